@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tags/ByteReader.h"
+#include "tags/Stream.h"
+
+namespace zelvic {
+
+// One field of a tag: a frame, an item, an atom or a chunk, named by its key.
+class TQFDAbstractTagField {
+public:
+    TQFDAbstractTagField(std::string key, bool exists) : FKey(std::move(key)), FExists(exists) {}
+    virtual ~TQFDAbstractTagField() = default;
+
+    virtual bool GetExists() const { return FExists; }
+    virtual void Clear() {}
+    virtual int32_t GetFrameSize() const { return 0; }
+    // Reads the field's body; never reads outside the reader.
+    virtual void LoadFromStream(ByteReader& stream, bool unsynchronization) = 0;
+    virtual void SaveToStream(TQFDStream& stream) = 0;
+    virtual std::string ToString() const = 0;
+    virtual std::string ToXML() const = 0;
+    // The class name shown by ToString.
+    virtual const char* ClassName() const = 0;
+
+    const std::string& Key() const { return FKey; }
+    void SetKey(std::string key) { FKey = std::move(key); }
+    bool Exists() const { return GetExists(); }
+    uint32_t OffsetInStream() const { return FOffsetInStream; }
+
+protected:
+    std::string FKey;
+    bool FExists = false;
+    uint32_t FOffsetInStream = 0;
+};
+
+// A field holding text. It exists exactly when the text is not empty.
+class TQFDAbstractTextField : public TQFDAbstractTagField {
+public:
+    using TQFDAbstractTagField::TQFDAbstractTagField;
+
+    bool GetExists() const override { return !FContent.empty(); }
+    virtual void SetValue(const std::string& value) { FContent = value; }
+    const std::string& Content() const { return FContent; }
+    std::string ToString() const override;
+    std::string ToXML() const override;
+
+protected:
+    std::string FContent;
+};
+
+// A field holding a number. It exists when the number is above 0.
+class TQFDAbstractValueField : public TQFDAbstractTagField {
+public:
+    using TQFDAbstractTagField::TQFDAbstractTagField;
+
+    bool GetExists() const override { return FContent > 0; }
+    virtual void SetValue(int32_t value) { FContent = value; }
+    // Text that is not a decimal integer stores -1.
+    void SetValueAsString(const std::string& value);
+    int32_t Content() const { return FContent; }
+    std::string ToString() const override;
+    std::string ToXML() const override;
+
+protected:
+    int32_t FContent = 0;
+};
+
+const char* BoolToStr(bool b);
+
+} // namespace zelvic

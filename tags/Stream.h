@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "tags/ByteReader.h"
+
+namespace zelvic {
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// A seekable byte stream, the thing every tag is loaded from and saved to.
+// Read returns what it could get; ReadBuffer and ReadBytes insist and throw
+// EQFDReadPastEnd. Writes past the end extend the stream.
+class TQFDStream {
+public:
+    virtual ~TQFDStream() = default;
+
+    virtual size_t Read(void* buffer, size_t count) = 0;
+    virtual void Write(const void* buffer, size_t count) = 0;
+    // Returns the new position. Seeking before 0 clamps to 0.
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+    virtual int64_t GetPosition() const = 0;
+    virtual int64_t GetSize() const = 0;
+
+    void ReadBuffer(void* buffer, size_t count);
+    // Exactly count bytes; checked against the stream's size before anything is
+    // allocated, so a damaged length can never ask for more memory than the
+    // stream holds.
+    std::string ReadBytes(uint64_t count);
+    int64_t Remaining() const;
+
+    void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+    void WriteByte(uint8_t b) { Write(&b, 1); }
+    void WriteU32BE(uint32_t v);
+    void WriteU32LE(uint32_t v);
+    void WriteZeros(size_t count);
+};
+
+// The stream over an in-memory buffer that it owns.
+class TQFDMemoryStream : public TQFDStream {
+public:
+    TQFDMemoryStream() = default;
+    explicit TQFDMemoryStream(std::string bytes) : data_(std::move(bytes)) {}
+
+    size_t Read(void* buffer, size_t count) override;
+    void Write(const void* buffer, size_t count) override;
+    using TQFDStream::Write;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t GetPosition() const override { return static_cast<int64_t>(pos_); }
+    int64_t GetSize() const override { return static_cast<int64_t>(data_.size()); }
+
+    const std::string& Data() const { return data_; }
+    std::string TakeData();
+    void Clear();
+    // A reader over the whole buffer; valid until the stream changes.
+    ByteReader Reader() const { return ByteReader(data_); }
+
+private:
+    std::string data_;
+    size_t pos_ = 0;
+};
+
+// The stream over a file. Open failures throw EQFDFileOpen.
+class TQFDFileStream : public TQFDStream {
+public:
+    enum class TMode { fmOpenRead, fmOpenReadWrite, fmCreate };
+
+    TQFDFileStream(const std::string& fileName, TMode mode);
+    ~TQFDFileStream() override;
+    TQFDFileStream(const TQFDFileStream&) = delete;
+    TQFDFileStream& operator=(const TQFDFileStream&) = delete;
+
+    size_t Read(void* buffer, size_t count) override;
+    void Write(const void* buffer, size_t count) override;
+    using TQFDStream::Write;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t GetPosition() const override;
+    int64_t GetSize() const override;
+    // Flushes and reports a failed write; the destructor cannot.
+    void Close();
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string name_;
+};
+
+class EQFDFileOpen : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class EQFDFileWrite : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Replaces the first oldHeadSize bytes of a file with newHead and keeps the rest.
+// When the sizes match the bytes are patched in place; otherwise the new file is
+// written beside the original and takes its place with rename() only once
+// complete, keeping the original's permission bits. Throws EQFDFileOpen or
+// EQFDFileWrite; the original is untouched when the rewrite fails.
+void ReplaceFileHead(const std::string& fileName, std::string_view newHead, uint64_t oldHeadSize);
+
+} // namespace zelvic

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Conversions between the encodings found in tags and the UTF-8 std::string the
+// rest of the program uses, and the small text operations every tag format needs.
+namespace zelvic::text {
+
+// Each byte is one character U+0000..U+00FF.
+std::string Latin1ToUtf8(std::string_view bytes);
+// True when every character fits a single Latin-1 byte.
+bool IsLatin1(std::string_view utf8);
+// Characters beyond U+00FF become '?'; callers that must not lose text check
+// IsLatin1 first.
+std::string Utf8ToLatin1(std::string_view utf8);
+
+// UTF-16 code units to UTF-8 (an odd last byte is ignored; unpaired surrogates
+// become U+FFFD).
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
+std::string Utf8ToUtf16LE(std::string_view utf8);
+// Number of UTF-16 code units the text needs.
+size_t Utf16Length(std::string_view utf8);
+
+// UTF-8 from a tag: valid sequences are kept, every other byte is taken as a
+// Latin-1 character (taggers that wrote Latin-1 under a UTF-8 flag).
+std::string SanitizeUtf8(std::string_view bytes);
+
+// Calls f(codePoint, byteOffset, byteLength) for every character of valid UTF-8.
+template <typename F> void ForEachCodePoint(std::string_view s, F f);
+
+// Blanks and control characters (codes up to 32) are trimmed, as in tags.
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+
+std::string UpperAscii(std::string_view s);
+std::string LowerAscii(std::string_view s);
+bool SameText(std::string_view a, std::string_view b);
+bool ContainsText(std::string_view haystack, std::string_view needle);
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+std::string RemoveChar(std::string_view s, char c);
+
+// Plain decimal conversion: optional sign, digits only, within 32 bits.
+bool TryStrToInt(std::string_view s, int& out);
+int StrToIntDef(std::string_view s, int def);
+
+// Escaping for the XML lines the tag classes render.
+std::string XmlEscape(std::string_view s);
+
+// --- implementation of the template ---
+namespace detail {
+// Length of the UTF-8 sequence at s[i] and its code point; 0 when invalid.
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp);
+} // namespace detail
+
+template <typename F> void ForEachCodePoint(std::string_view s, F f) {
+    for (size_t i = 0; i < s.size();) {
+        char32_t cp = 0;
+        size_t n = detail::DecodeUtf8(s, i, cp);
+        if (n == 0) {
+            cp = 0xFFFD;
+            n = 1;
+        }
+        f(cp, i, n);
+        i += n;
+    }
+}
+
+} // namespace zelvic::text
