@@ -1,0 +1,50 @@
+#include "audiofile/AbstractFile.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <ctime>
+
+namespace zelvic {
+
+int64_t RoundHalfEven(double value) {
+    const double lower = std::floor(value);
+    const double diff = value - lower;
+    auto result = static_cast<int64_t>(lower);
+    if (diff > 0.5 || (diff == 0.5 && (result % 2 != 0))) ++result;
+    return result;
+}
+
+uint32_t PackedFileTime(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) return 0;
+    std::tm local{};
+    const time_t t = st.st_mtime;
+    if (!::localtime_r(&t, &local)) return 0;
+    const int year = local.tm_year + 1900;
+    if (year < 1980 || year > 2107) return 0;
+    const uint32_t date = (uint32_t(year - 1980) << 9) | (uint32_t(local.tm_mon + 1) << 5) |
+                          uint32_t(local.tm_mday);
+    const uint32_t time = (uint32_t(local.tm_hour) << 11) | (uint32_t(local.tm_min) << 5) |
+                          uint32_t(local.tm_sec / 2);
+    return (date << 16) | time;
+}
+
+void TQFDAbstractFile::LoadFromStream(TQFDStream&, const std::string& fileName, int32_t) {
+    FFileName = fileName;
+    FFileTime = PackedFileTime(fileName);
+}
+
+void TQFDAudioFileUnknownFile::LoadFromStream(TQFDStream& stream, const std::string&, int32_t) {
+    FExists = true;
+    FVersion = "N/A";
+    FProfileName = "N/A";
+    FBitrate = 0;
+    FDuration = 0;
+    FSampleRate = 0;
+    FChannels = 0;
+    FBitsPerSample = 0;
+    FFileSize = static_cast<uint64_t>(stream.GetSize());
+}
+
+} // namespace zelvic
