@@ -112,13 +112,11 @@ std::string TQFDAudioFileHelper::GetFixedSizeUnicodeString(ByteReader& stream, i
         return text::Utf16ToUtf8(raw, false);
     }
     if (m0 == 0xFE && m1 == 0xFF) {
+        // Big-endian text is decoded whole, not just its low bytes: nothing
+        // beyond Latin-1 would survive otherwise.
         if (length - 2 <= 0) return {};
         stream.Require(static_cast<uint64_t>(length - 2));
-        const std::string_view raw = stream.Bytes(static_cast<uint64_t>(length - 2));
-        std::string low;
-        low.reserve(raw.size() / 2);
-        for (size_t k = 1; k < raw.size(); k += 2) low += raw[k];
-        return text::Trim(text::Latin1ToUtf8(low));
+        return text::Trim(text::Utf16ToUtf8(stream.Bytes(static_cast<uint64_t>(length - 2)), true));
     }
     return {};
 }

@@ -49,7 +49,7 @@ struct TQFDAudioFileHelper {
     static std::string GetFixedSizeString(ByteReader& stream, int64_t length);
     // Exactly length bytes of UTF-8; throws EQFDReadPastEnd when fewer are there.
     static std::string GetFixedSizeStringUTF8(ByteReader& stream, int64_t length);
-    // A UTF-16 field of length bytes with its byte-order mark. tagSize > 0 lets a
+    // A UTF-16 field of length bytes with its byte-order mark (either order). tagSize > 0 lets a
     // field that claims the whole tag be cut at its first unlikely character.
     static std::string GetFixedSizeUnicodeString(ByteReader& stream, int64_t length,
                                                  int64_t tagSize);

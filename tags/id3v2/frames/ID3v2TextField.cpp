@@ -1,0 +1,102 @@
+#include "tags/id3v2/frames/ID3v2TextField.h"
+
+#include "tags/TextCodec.h"
+
+namespace zelvic {
+
+namespace {
+
+bool IsPositiveInteger(std::string_view s) {
+    int v;
+    return text::TryStrToInt(s, v) && v > 0;
+}
+
+// BPM values come as 120, as BPM x 100 (12000) or with decimals (120.5).
+std::string NormaliseBPM(const std::string& value) {
+    const size_t dot = value.find('.');
+    if (dot == std::string::npos) {
+        int v;
+        if (!text::TryStrToInt(text::Trim(value), v)) return "000";
+        const std::string t = text::Trim(value);
+        return t.size() > 3 ? t.substr(0, t.size() - 2) : value;
+    }
+    const std::string before = value.substr(0, dot);
+    return IsPositiveInteger(before) ? before : value;
+}
+
+} // namespace
+
+bool TQFDID3v2TextField::GetExists() const {
+    if (FKey == "TBPM") return IsPositiveInteger(FContent);
+    return !FContent.empty();
+}
+
+void TQFDID3v2TextField::Parse(ByteReader& body, bool /*unsynchronised*/) {
+    FContent.clear();
+    const size_t n = body.Size();
+    if (n == 0) return;
+    FTextEncoding = TID3v2TagHelper::EncodingFromByte(body.U8());
+    std::string content;
+    switch (FTextEncoding) {
+    case teLatin1:
+    case teUTF8: {
+        const std::string_view raw = body.Peek(n - 1);
+        // A data length field, encoding 1 and an unsynchronised byte-order mark
+        // that the frame header did not announce.
+        if (raw.size() >= 7 && raw.substr(0, 2) == std::string_view("\0\0", 2) &&
+            raw.substr(3, 4) == std::string_view("\x01\xFF\x00\xFE", 4)) {
+            body.Seek(5);
+            content = TID3v2TagHelper::DecodeUTF16WithMark(
+                TID3v2TagHelper::UnsynchronizeData(body.Rest()));
+        } else {
+            content = TID3v2TagHelper::ReadText(body, n - 1, FTextEncoding);
+        }
+        break;
+    }
+    case teUTF16:
+        if (n == 1) break;
+        if (static_cast<uint8_t>(body.Peek(1)[0]) == 0xFF || static_cast<uint8_t>(body.Peek(1)[0]) == 0xFE)
+            content = TID3v2TagHelper::ReadText(body, n - 1, teUTF16);
+        else
+            content = text::RemoveChar(TID3v2TagHelper::ReadText(body, n - 1, teLatin1), '\0');
+        break;
+    default: body.Skip(n - 1); break;
+    }
+    // Several values of version 2.4 are separated by NUL; only these frames
+    // keep them apart.
+    if (FKey != "TMCL" && FKey != "TIPL" && FKey != "TPE1") content = text::RemoveChar(content, '\0');
+    if (FKey == "TBPM") content = NormaliseBPM(content);
+    FContent = text::Trim(content);
+}
+
+std::string TQFDID3v2TextField::WriteKey(TID3v2TagModes modes) const {
+    if (FKey == "TDRC" && !modes.Has(tmSaveID3v24)) return "TYER";
+    if (FKey == "TIPL" && !(modes.Has(tmSaveID3v24) && !modes.Has(tmCompatible))) return "IPLS";
+    return FKey;
+}
+
+void TQFDID3v2TextField::CalculateFrameSize(TID3v2TagModes modes) {
+    FWriteContent = FContent;
+    if (FKey == "TBPM" && modes.Has(tmSavePCDJBPM)) FWriteContent = text::Trim(FContent) + "00";
+    FWriteEncoding = TID3v2TagHelper::WriteEncoding(modes.Has(tmSaveUnicode), {FWriteContent});
+    FFrameSize = static_cast<int32_t>(
+        1 + TID3v2TagHelper::EncodedLength(FWriteContent, FWriteEncoding, false));
+}
+
+void TQFDID3v2TextField::WriteBody(TQFDStream& stream, TID3v2TagModes) {
+    stream.WriteByte(FWriteEncoding);
+    TID3v2TagHelper::WriteEncodedString(stream, FWriteContent, FWriteEncoding);
+}
+
+std::string TQFDID3v2TextField::ToString() const {
+    return "Key: " + FKey + ", Content: " + FContent + ", Class: " + ClassName() +
+           ", Exists: " + BoolToStr(GetExists());
+}
+
+std::string TQFDID3v2TextField::ToXML() const {
+    if (!GetExists()) return {};
+    return "  <TagField name=\"" + text::XmlEscape(FKey) + "\" content=\"" +
+           text::XmlEscape(FContent) + "\"/>";
+}
+
+} // namespace zelvic

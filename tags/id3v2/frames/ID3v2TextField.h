@@ -1,0 +1,40 @@
+#pragma once
+
+#include "tags/id3v2/ID3v2TagHelper.h"
+#include "tags/id3v2/frames/ID3v2BaseTagField.h"
+
+namespace zelvic {
+
+// A T*** text frame (also TMOO, TSO2, TCMP).
+class TQFDID3v2TextField : public TQFDID3v2BaseTagField {
+public:
+    using TQFDID3v2BaseTagField::TQFDID3v2BaseTagField;
+    TQFDID3v2TextField(std::string key, std::string content)
+        : TQFDID3v2BaseTagField(std::move(key)), FContent(std::move(content)) {}
+
+    // Not empty; for TBPM an integer above 0.
+    bool GetExists() const override;
+    void Clear() override { FContent.clear(); }
+    const std::string& Content() const { return FContent; }
+    void SetContent(std::string content) { FContent = std::move(content); }
+    TID3v2TextEncoding TextEncoding() const { return FTextEncoding; }
+
+    void CalculateFrameSize(TID3v2TagModes modes) override;
+    std::string WriteKey(TID3v2TagModes modes) const override;
+    std::string ToString() const override;
+    std::string ToXML() const override;
+    const char* ClassName() const override { return "TQFDID3v2TextField"; }
+
+protected:
+    void Parse(ByteReader& body, bool unsynchronised) override;
+    void WriteBody(TQFDStream& stream, TID3v2TagModes modes) override;
+
+private:
+    std::string FContent;
+    TID3v2TextEncoding FTextEncoding = teLatin1;
+    // What CalculateFrameSize decided to write.
+    std::string FWriteContent;
+    TID3v2TextEncoding FWriteEncoding = teLatin1;
+};
+
+} // namespace zelvic

@@ -1,0 +1,56 @@
+#include "tags/id3v2/frames/ID3v2USLTField.h"
+
+#include "tags/TextCodec.h"
+#include "tags/id3v2/frames/ID3v2CommentField.h"
+
+namespace zelvic {
+
+using H = TID3v2TagHelper;
+
+void TQFDID3v2USLTField::Parse(ByteReader& body, bool /*unsynchronised*/) {
+    FLanguage.clear();
+    FDescription.clear();
+    FContent.clear();
+    if (body.Size() == 0) return;
+    FTextEncoding = H::EncodingFromByte(body.U8());
+    if (FTextEncoding == teUnknown) return;
+    FLanguage = text::Trim(text::Latin1ToUtf8(body.Bytes(3)));
+    std::string content;
+    if (FTextEncoding == teUTF16) {
+        const std::string_view two = body.Peek(2);
+        if (two.size() == 2 && (two[0] != 0 || two[1] != 0))
+            FDescription = text::TrimRight(H::ReadTerminated(body, teUTF16));
+        else
+            body.Skip(2);
+        content = H::ReadText(body, body.Remaining(), teUTF16);
+    } else {
+        FDescription = text::TrimRight(H::ReadTerminated(body, FTextEncoding));
+        content = H::ReadText(body, body.Remaining(), FTextEncoding);
+    }
+    while (!content.empty() && content.back() == '\0') content.pop_back();
+    content = text::ReplaceAll(content, "\r\n", "\n");
+    FContent = text::ReplaceAll(content, "\n", "\r\n");
+}
+
+void TQFDID3v2USLTField::CalculateFrameSize(TID3v2TagModes modes) {
+    FWriteEncoding = H::WriteEncoding(modes.Has(tmSaveUnicode), {FDescription, FContent});
+    FFrameSize = static_cast<int32_t>(LanguageFrameBodySize(FWriteEncoding, FDescription, FContent));
+}
+
+void TQFDID3v2USLTField::WriteBody(TQFDStream& stream, TID3v2TagModes) {
+    WriteLanguageFrameBody(stream, FWriteEncoding, FLanguage, FDescription, FContent);
+}
+
+std::string TQFDID3v2USLTField::ToString() const {
+    return "Key: " + FKey + ", Language: " + FLanguage + ", Description: " + FDescription +
+           ", Content: " + FContent + ", Class: " + ClassName() +
+           ", Exists: " + BoolToStr(GetExists());
+}
+
+std::string TQFDID3v2USLTField::ToXML() const {
+    if (!GetExists()) return {};
+    return "  <TagField name=\"" + text::XmlEscape(FKey) + "\" description=\"" +
+           text::XmlEscape(FDescription) + "\" content=\"" + text::XmlEscape(FContent) + "\"/>";
+}
+
+} // namespace zelvic
