@@ -1,0 +1,281 @@
+#include "audiofile/AudioFile.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tags/TextCodec.h"
+
+namespace zelvic {
+
+namespace {
+
+struct TExtension {
+    const char* Ext;
+    TQFDAudioFileFileTypes Type;
+};
+
+// In the order they are compared.
+constexpr TExtension kExtensions[] = {
+    {".MP3", aftMPEG},   {".MP2", aftMPEG},         {".MPC", aftMPEGPlus}, {".MP+", aftMPEGPlus},
+    {".WMA", aftWMA},    {".APE", aftMonkey},       {".FLAC", aftFLAC},    {".FLA", aftFLAC},
+    {".OGG", aftOGG},    {".ID32", aftID3v2Cache},  {".L3", aftLyrics3Cache}, {".M4B", aftM4A},
+    {".MP4", aftM4A},    {".M4A", aftM4A},          {".M4P", aftM4A},      {".AAC", aftAAC},
+    {".WAV", aftWAVE},   {".WAVE", aftWAVE},        {".WV", aftWavePack},  {".WVC", aftWavePack},
+};
+
+constexpr const char* kTypeNames[] = {
+    "aftUnknown", "aftMPEG", "aftOGG",          "aftFLAC",         "aftMPEGPlus",
+    "aftWMA",     "aftMonkey", "aftAAC",        "aftID3v2Cache",   "aftM4A",
+    "aftCDA",     "aftLyrics3Cache", "aftCustomMedia", "aftWAVE", "aftWavePack",
+};
+
+bool FileExists(const std::string& fileName) {
+    struct stat st {};
+    return ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// SizeOnDisc of an ID3v2 tag at the current position, 0 when there is none or
+// its size is larger than the stream.
+int64_t ID3v2SizeAt(TQFDStream& stream, int64_t position) {
+    uint8_t h[10] = {};
+    stream.Seek(position, TSeekOrigin::soBeginning);
+    if (stream.Read(h, 10) != 10 || h[0] != 'I' || h[1] != 'D' || h[2] != '3') return 0;
+    if (h[3] < 2 || h[3] > 4) return 0;
+    const int64_t size = (int64_t(h[6]) << 21) + (int64_t(h[7]) << 14) + (int64_t(h[8]) << 7) + h[9];
+    if (size <= 0 || size > stream.GetSize()) return 0;
+    return size + 10;
+}
+
+} // namespace
+
+const char* FileTypeName(TQFDAudioFileFileTypes type) {
+    return type < std::size(kTypeNames) ? kTypeNames[type] : "aftUnknown";
+}
+
+TQFDAudioFile::TQFDAudioFile(bool giveAPE2Priority, bool fastScanID3v2, bool saveTrueID3v24)
+    : FGiveAPE2Priority(giveAPE2Priority),
+      FFastScanID3v2(fastScanID3v2),
+      FSaveTrueID3v24(saveTrueID3v24),
+      FMPEGFile(std::make_unique<TQFDAudioFileMPEGFile>()),
+      FUnknownFile(std::make_unique<TQFDAudioFileUnknownFile>()),
+      FID3v2Tag(std::make_unique<TID3v2SlotTag>()),
+      FID3v1Tag(std::make_unique<TQFDID3v1Tag>()),
+      FLyrics3Tag(std::make_unique<TQFDLyrics3v2Tag>()) {}
+
+TQFDAudioFile::~TQFDAudioFile() = default;
+
+TQFDAudioFileFileTypes TQFDAudioFile::DetectFileType(const std::string& fileName) const {
+    const std::string& name = fileName.empty() ? FActiveFilename : fileName;
+    const std::string ext = text::UpperAscii(std::filesystem::path(name).extension().string());
+    for (const TExtension& e : kExtensions)
+        if (ext == e.Ext) return e.Type;
+    return aftUnknown;
+}
+
+void TQFDAudioFile::SetForceSaveContentsFromID3v2(bool v) {
+    FForceSaveContentsFromID3v2 = v;
+    FActiveFileType = aftMPEG;
+}
+
+bool TQFDAudioFile::LoadFromFile(const std::string& fileName, bool skipID3v1) {
+    return Load(fileName, TLoadKind::Full, skipID3v1);
+}
+
+bool TQFDAudioFile::LoadFilePropertiesFromFile(const std::string& fileName) {
+    return Load(fileName, TLoadKind::Light, false);
+}
+
+bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipID3v1) {
+    if (!FileExists(fileName)) throw EQFDAudioFile("File not found (" + fileName + ")");
+
+    FActiveFilename = fileName;
+    FActiveFileType = DetectFileType(fileName);
+    FMPEGFile->SetExists(false);
+    FUnknownFile->SetExists(false);
+    if (kind == TLoadKind::Full) FErrorWMA = false;
+    // Tags this type does not read keep their content but no longer exist.
+    FID3v1Tag->SetExists(false);
+    FLyrics3Tag->SetExists(false);
+
+    std::unique_ptr<TQFDFileStream> stream;
+    try {
+        stream = std::make_unique<TQFDFileStream>(fileName, TQFDFileStream::TMode::fmOpenRead);
+    } catch (const EQFDFileOpen&) {
+        return false;
+    }
+
+    if (SupportsID3v2()) {
+        FID3v2Tag->SetFastDecoding(kind == TLoadKind::Light || FFastScanID3v2);
+        FID3v2Tag->LoadFromStream(*stream, fileName, 0, TSeekOrigin::soBeginning);
+    } else {
+        FID3v2Tag->Clear();
+    }
+    LoadContainer(*stream, kind);
+    LoadTailTags(*stream, kind, skipID3v1);
+    stream->Close();
+    return true;
+}
+
+void TQFDAudioFile::RunUnknownFallback(TQFDStream& stream, const TQFDAbstractFile* parser) {
+    if (parser && parser->Exists()) return;
+    stream.Seek(0, TSeekOrigin::soBeginning);
+    FUnknownFile->LoadFromStream(stream, FActiveFilename, 0);
+}
+
+void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
+    switch (FActiveFileType) {
+    case aftMPEG:
+        FMPEGFile->LoadFromStream(stream, FActiveFilename, FID3v2Tag->GetSize());
+        RunUnknownFallback(stream, FMPEGFile.get());
+        break;
+    case aftFLAC: {
+        // A leading ID3v2 tag is only marked; the model keeps no frames of it.
+        if (ID3v2SizeAt(stream, 0) != 0) FID3v2Tag->SetExists(true);
+        RunUnknownFallback(stream, nullptr);
+        break;
+    }
+    case aftMPEGPlus:
+        if (kind == TLoadKind::Full) {
+            if (ID3v2SizeAt(stream, 0) != 0) FID3v2Tag->SetExists(true);
+            RunUnknownFallback(stream, nullptr);
+            // Musepack files never keep an ID3v2 tag.
+            FID3v2Tag->Clear();
+        } else {
+            RunUnknownFallback(stream, nullptr);
+        }
+        break;
+    case aftMonkey:
+    case aftWavePack:
+        FID3v2Tag->SetFastDecoding(kind == TLoadKind::Light || FFastScanID3v2);
+        FID3v2Tag->LoadFromStream(stream, FActiveFilename, 0, TSeekOrigin::soBeginning);
+        RunUnknownFallback(stream, nullptr);
+        break;
+    case aftOGG:
+    case aftWMA:
+    case aftAAC:
+    case aftWAVE:
+        RunUnknownFallback(stream, nullptr);
+        break;
+    case aftM4A:
+        // The light load has no fallback for MP4; without its parser there is
+        // nothing to report but the size either way.
+        RunUnknownFallback(stream, nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+void TQFDAudioFile::LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1) {
+    int64_t tail = 0;
+    if (SupportsID3v1() && (kind == TLoadKind::Light || !skipID3v1)) {
+        FID3v1Tag->LoadFromStream(stream, FActiveFilename, -128, TSeekOrigin::soEnd);
+        tail = FID3v1Tag->Exists() ? 128 : 0;
+    }
+    if (SupportsLyrics3v2()) {
+        FLyrics3Tag->LoadFromStream(stream, FActiveFilename, -tail, TSeekOrigin::soEnd);
+        if (FLyrics3Tag->Exists()) tail += FLyrics3Tag->GetSize();
+    }
+}
+
+const TQFDAbstractFile& TQFDAudioFile::ActiveFileClass() const {
+    if (FMPEGFile->Exists()) return *FMPEGFile;
+    return *FUnknownFile;
+}
+
+TContainedTags TQFDAudioFile::GetTags() const {
+    TContainedTags t;
+    t.ID3v2 = FID3v2Tag->Exists();
+    t.ID3v1 = FID3v1Tag->Exists();
+    t.Lyrics3v2 = FLyrics3Tag->Exists();
+    return t;
+}
+
+bool TQFDAudioFile::SupportsID3v2() const {
+    return FActiveFileType == aftMPEG || FActiveFileType == aftID3v2Cache;
+}
+
+bool TQFDAudioFile::SupportsID3v1() const {
+    switch (FActiveFileType) {
+    case aftMPEG:
+    case aftFLAC:
+    case aftMPEGPlus:
+    case aftMonkey:
+    case aftWavePack:
+    case aftAAC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TQFDAudioFile::SupportsLyrics3v2() const {
+    return FActiveFileType == aftMPEG || FActiveFileType == aftLyrics3Cache;
+}
+
+bool TQFDAudioFile::SupportsAPEv2() const {
+    switch (FActiveFileType) {
+    case aftMPEG:
+    case aftMPEGPlus:
+    case aftMonkey:
+    case aftWavePack:
+    case aftAAC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint64_t TQFDAudioFile::AudioStartPosition() const {
+    return FID3v2Tag->Exists() ? static_cast<uint64_t>(std::max(0, FID3v2Tag->GetSize())) : 0;
+}
+
+uint64_t TQFDAudioFile::AudioEndPosition() const {
+    uint64_t end = FID3v1Tag->Exists() ? static_cast<uint64_t>(FID3v1Tag->OffsetInStream())
+                                       : ActiveFileClass().FileSize();
+    if (FLyrics3Tag->Exists()) end = static_cast<uint64_t>(FLyrics3Tag->OffsetInStream());
+    return end;
+}
+
+uint64_t TQFDAudioFile::AudioDataSize() const {
+    // Tags that overlap each other must not make the size wrap around.
+    const uint64_t start = AudioStartPosition(), end = AudioEndPosition();
+    return end > start ? end - start : 0;
+}
+
+void TQFDAudioFile::GetAudioStartAndEndPositionFromFile(const std::string& fileName, int64_t& startPos,
+                                                        int64_t& endPos) {
+    TQFDAudioFile probe(false, true, false);
+    probe.LoadFromFile(fileName);
+    startPos = static_cast<int64_t>(probe.AudioStartPosition());
+    endPos = static_cast<int64_t>(probe.AudioEndPosition());
+}
+
+std::string TQFDAudioFile::GetLyrics3v2AddImages() const {
+    if (const auto* image = dynamic_cast<const TQFDLyrics3v2ImageField*>(FLyrics3Tag->ItemByKey("IMG")))
+        return image->Content();
+    return FLyrics3Tag->GetContentByKey("IMG");
+}
+
+void TQFDAudioFile::SetLyrics3v2AddImages(const std::string& value) {
+    if (auto* image = dynamic_cast<TQFDLyrics3v2ImageField*>(FLyrics3Tag->ItemByKey("IMG")))
+        image->SetContent(value);
+    else
+        FLyrics3Tag->SetContentByKey("IMG", value);
+}
+
+void TQFDAudioFile::InvalidateTags(bool id3v1, bool lyrics3, bool, bool, bool id3v2) {
+    if (id3v1) {
+        FID3v1Tag->Clear();
+        FID3v1Tag->SetExists(false);
+    }
+    if (lyrics3) {
+        FLyrics3Tag->Clear();
+        FLyrics3Tag->SetExists(false);
+    }
+    if (id3v2) FID3v2Tag->Clear();
+}
+
+} // namespace zelvic

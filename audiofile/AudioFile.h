@@ -1,0 +1,246 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "audiofile/AbstractFile.h"
+#include "audiofile/MPEGFile.h"
+#include "audiofile/ID3v2Slot.h"
+#include "tags/AbstractTagClass.h"
+#include "tags/TagRecords.h"
+#include "tags/id3v1/ID3v1Tag.h"
+#include "tags/lyrics3/Lyrics3v2Tag.h"
+
+namespace zelvic {
+
+// The container of a file, chosen by its extension alone.
+enum TQFDAudioFileFileTypes : uint8_t {
+    aftUnknown = 0,
+    aftMPEG,
+    aftOGG,
+    aftFLAC,
+    aftMPEGPlus,
+    aftWMA,
+    aftMonkey,
+    aftAAC,
+    aftID3v2Cache,
+    aftM4A,
+    aftCDA,
+    aftLyrics3Cache,
+    aftCustomMedia,
+    aftWAVE,
+    aftWavePack
+};
+
+// The name of a container type ("aftMPEG", ...).
+const char* FileTypeName(TQFDAudioFileFileTypes type);
+
+// The one object through which the rest of the system reads and changes the
+// metadata of an audio file. It picks the container from the extension, loads
+// the container's stream properties and every tag the container may carry, and
+// answers each common property by fixed per-container priorities. Every setter
+// writes into the ID3v2 tag object, the in-memory model of the whole system.
+//
+// An instance belongs to one thread; it holds no open file between calls.
+// Containers whose parsers are not part of the build yet reach the unknown-file
+// parser, exactly as a file their parser does not recognise.
+class TQFDAudioFile {
+public:
+    TQFDAudioFile(bool giveAPE2Priority = false, bool fastScanID3v2 = false, bool saveTrueID3v24 = false);
+    ~TQFDAudioFile();
+    TQFDAudioFile(const TQFDAudioFile&) = delete;
+    TQFDAudioFile& operator=(const TQFDAudioFile&) = delete;
+
+    // --- loading ---
+    // Container and every tag. Throws EQFDAudioFile "File not found (%s)" for a
+    // missing file; false when it exists but cannot be opened.
+    bool LoadFromFile(const std::string& fileName, bool skipID3v1 = false);
+    // Stream properties and the tags at both ends, without the native tags.
+    bool LoadFilePropertiesFromFile(const std::string& fileName);
+    // Loads the file in an object of its own (fast ID3v2 scan) and reports
+    // where the audio starts and ends.
+    static void GetAudioStartAndEndPositionFromFile(const std::string& fileName, int64_t& startPos,
+                                                    int64_t& endPos);
+    // The container for a file name (the loaded file's name when empty).
+    TQFDAudioFileFileTypes DetectFileType(const std::string& fileName = {}) const;
+
+    // --- inspection ---
+    const std::string& ActiveFilename() const { return FActiveFilename; }
+    TQFDAudioFileFileTypes ActiveFileType() const { return FActiveFileType; }
+    // The first parser that recognised the file, else the unknown-file parser.
+    const TQFDAbstractFile& ActiveFileClass() const;
+    bool IsUnknownFile() const { return FUnknownFile->Exists(); }
+    bool ErrorWMA() const { return FErrorWMA; }
+    bool IsProtectedFile() const { return false; }
+    bool BadAPETag() const { return false; }
+    const TQFDAudioFileMPEGFile& MPEGObject() const { return *FMPEGFile; }
+    TContainedTags GetTags() const;
+
+    bool SupportsID3v2() const;
+    bool SupportsID3v1() const;
+    bool SupportsLyrics3v2() const;
+    bool SupportsAPEv2() const;
+
+    uint64_t AudioStartPosition() const;
+    uint64_t AudioEndPosition() const;
+    uint64_t AudioDataSize() const;
+    int32_t ID3v2Offset() const { return FID3v2Tag->OffsetInStream(); }
+    int32_t ID3v1Offset() const { return FID3v1Tag->OffsetInStream(); }
+    int32_t Lyrics3v2Offset() const { return FLyrics3Tag->OffsetInStream(); }
+    int32_t APEv2Offset() const { return 0; }
+    int32_t ID3v2Size() const { return FID3v2Tag->GetSize(); }
+    int32_t ID3v1Size() const { return FID3v1Tag->GetSize(); }
+    int32_t Lyrics3v2Size() const { return FLyrics3Tag->GetSize(); }
+    int32_t APEv2Size() const { return 0; }
+
+    // The tag objects, for callers that walk their fields.
+    TID3v2SlotTag& ID3v2Tag() const { return *FID3v2Tag; }
+    TQFDID3v1Tag& ID3v1Tag() const { return *FID3v1Tag; }
+    TQFDLyrics3v2Tag& Lyrics3Tag() const { return *FLyrics3Tag; }
+    TAbstractTagIterator* ID3v1Iterator() const { return FID3v1Tag->TagIterator(); }
+    TAbstractTagIterator* Lyrics3v2Iterator() const { return FLyrics3Tag->TagIterator(); }
+    TAbstractTagIterator* ID3v2Iterator() const { return FID3v2Tag->TagIterator(); }
+
+    // --- switches ---
+    bool GiveAPE2Priority() const { return FGiveAPE2Priority; }
+    void SetGiveAPE2Priority(bool v) { FGiveAPE2Priority = v; }
+    bool FastScanID3v2() const { return FFastScanID3v2; }
+    void SetFastScanID3v2(bool v) { FFastScanID3v2 = v; }
+    bool OverrideReadOnly() const { return FOverrideReadOnly; }
+    void SetOverrideReadOnly(bool v) { FOverrideReadOnly = v; }
+    bool ForceSaveContentsFromID3v2() const { return FForceSaveContentsFromID3v2; }
+    // Also makes the object an MPEG file, so that the model is saved as ID3v2.
+    void SetForceSaveContentsFromID3v2(bool v);
+
+    // --- common properties (resolved across the tags by container) ---
+    std::string GetTitle() const;
+    std::string GetSubTitle() const;
+    std::string GetArtist() const;
+    std::string GetAlbumArtist() const;
+    std::string GetMultipleArtists() const;
+    std::string GetAlbum() const;
+    std::string GetAlbumSubtitle() const;
+    std::string GetRemix() const;
+    std::string GetComment() const;
+    std::string GetGenre() const;
+    std::string GetLyrics() const;
+    std::string GetISRC() const;
+    std::string GetAlbumSortOrder() const;
+    std::string GetArtistSortOrder() const;
+    std::string GetTitleSortOrder() const;
+    std::string GetAlbumArtistSortOrder() const;
+    std::string GetBandOrchestra() const;
+    std::string GetComposer() const;
+    std::string GetConductor() const;
+    std::string GetLyricist() const;
+    std::string GetOriginalTitle() const;
+    std::string GetOriginalArtist() const;
+    std::string GetOriginalLyricist() const;
+    std::string GetOriginalFilename() const;
+    std::string GetBiography() const;
+    std::string GetBPM() const;
+    std::string GetTempo() const;
+    std::string GetMood() const;
+    std::string GetSituation() const;
+    std::string GetPreference() const;
+    std::string GetCopyright() const;
+    std::string GetEncodedBy() const;
+    std::string GetPublisher() const;
+    std::string GetStudio() const;
+    std::string GetOwner() const;
+    std::string GetProducedNotice() const;
+    std::string GetLanguage() const;
+    std::string GetMedia() const;
+    std::string GetSoftwareSettings() const;
+    std::string GetInitialKey() const;
+    std::string GetCatalogNumber() const;
+    std::string GetContentGroupDescription() const;
+    std::string GetPartOfSeries() const;
+    std::string GetSubtracks() const;
+    std::string GetArtistURL() const;
+    std::string GetAudioFileURL() const;
+    std::string GetCommercialURL() const;
+    std::string GetRadioStationURL() const;
+    std::string GetPublisherURL() const;
+    std::string GetTIPL() const;
+    std::string GetTMCL() const;
+    std::string GetPUID() const;
+    std::string GetMusicBrainzRecordingID() const;
+    std::string GetMusicBrainzAlbumID() const;
+    std::string GetMusicBrainzArtistID() const;
+    std::string GetAcoustID_ID() const;
+    std::string GetAcoustID_Fingerprint() const;
+    std::string GetAccurateRipId() const;
+    std::string GetAlbumID() const;
+    std::string GetCustomTagField1() const;
+    std::string GetCustomTagField2() const;
+    std::string GetCustomTagField3() const;
+    std::string GetCustomTagField4() const;
+    std::string GetCustomTagField5() const;
+    int32_t GetCurrentTrack() const;
+    int32_t GetTotalTrack() const;
+    int32_t GetCurrentCD() const;
+    int32_t GetTotalCD() const;
+    int32_t GetRating() const;
+    int32_t GetObscure() const;
+    TReleaseType GetReleaseType() const;
+    TTrackQuality GetQuality() const;
+    TQFDAudioFileDateRecord GetRecordingDate() const;
+    TQFDAudioFileDateRecord GetOriginalRecordingDate() const;
+    TQFDAudioFileDateRecord GetReleaseDate() const;
+    TQFDAudioFileDateRecord GetTaggingTime() const;
+    TQFDFeaturedArtistRecord GetFeaturedArtist() const;
+
+    // Lyrics3v2 image links, one a line.
+    std::string GetLyrics3v2AddImages() const;
+    void SetLyrics3v2AddImages(const std::string& value);
+
+    // Clears the selected in-memory tag objects.
+    void InvalidateTags(bool id3v1, bool lyrics3, bool ape2, bool vorbis, bool id3v2);
+
+private:
+    enum class TLoadKind { Full, Light };
+    bool Load(const std::string& fileName, TLoadKind kind, bool skipID3v1);
+    void LoadContainer(TQFDStream& stream, TLoadKind kind);
+    void LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1);
+    void RunUnknownFallback(TQFDStream& stream, const TQFDAbstractFile* parser);
+
+    // Property resolution.
+    enum TSource : uint8_t { srcID3v2, srcAPEv2, srcLyrics3v2, srcID3v1, srcVorbis, srcASF, srcM4A, srcWAV, srcCount };
+    using TSourceMask = uint16_t;
+    using TTextGetter = std::string (TQFDAudioFileAbstractPropertyGetter::*)() const;
+    using TIntGetter = int32_t (TQFDAudioFileAbstractPropertyGetter::*)() const;
+    using TDateGetter = TQFDAudioFileDateRecord (TQFDAudioFileAbstractPropertyGetter::*)() const;
+    const TQFDAudioFileAbstractPropertyGetter* Getter(TSource source) const;
+    // The sources in the container's order for texts, numbers and dates.
+    int TextChain(TSource* out) const;
+    int NumberChain(TSource* out) const;
+    int DateChain(TSource* out) const;
+    int PriorityPair(TSource* out) const;
+    std::string ResolveText(TTextGetter getter, TSourceMask leaveOut = 0) const;
+    std::string ResolveCustom(TTextGetter getter) const;
+    int32_t ResolveNumber(TIntGetter getter, bool id3v1Track) const;
+    int32_t ResolveByte(TIntGetter getter) const;
+    TQFDAudioFileDateRecord ResolveDate(TDateGetter getter) const;
+    // Track numbers of this type come from the ID3v2/APEv2 pair (and ID3v1).
+    bool NumberChainUsesPair() const;
+
+    TQFDAudioFileFileTypes FActiveFileType = aftUnknown;
+    bool FGiveAPE2Priority = false;
+    bool FFastScanID3v2 = false;
+    bool FSaveTrueID3v24 = false;
+    bool FOverrideReadOnly = false;
+    std::string FActiveFilename;
+    uint32_t FStreamReadMode = 0x40;
+    uint32_t FStreamWriteMode = 0xFF00;
+    std::unique_ptr<TQFDAudioFileMPEGFile> FMPEGFile;
+    std::unique_ptr<TQFDAudioFileUnknownFile> FUnknownFile;
+    std::unique_ptr<TID3v2SlotTag> FID3v2Tag;
+    std::unique_ptr<TQFDID3v1Tag> FID3v1Tag;
+    std::unique_ptr<TQFDLyrics3v2Tag> FLyrics3Tag;
+    bool FForceSaveContentsFromID3v2 = false;
+    bool FErrorWMA = false;
+};
+
+} // namespace zelvic
