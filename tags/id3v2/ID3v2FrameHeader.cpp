@@ -7,21 +7,34 @@ namespace zelvic {
 TID3v2FrameHeader::TID3v2FrameHeader(const std::string& key)
     : Exist(true), Key(text::UpperAscii(key)) {}
 
-void TID3v2FrameHeader::Read(ByteReader& r, bool syncSafe) {
+void TID3v2FrameHeader::Read(ByteReader& r, bool version24) {
     Key = std::string(r.Bytes(4));
     Key.resize(4, '\0');
     FirstFourBytesAsString = std::string(r.Peek(4));
-    Size = syncSafe ? r.SyncSafe32() : r.U32BE();
+    Size = version24 ? r.SyncSafe32() : r.U32BE();
     const uint8_t status = r.U8();
     const uint8_t format = r.U8();
-    TagAlterPreservation = status & 0x80;
-    FileAlterPreservation = status & 0x40;
-    ReadOnly = status & 0x20;
-    GroupingIdentity = format & 0x40;
-    Compression = format & 0x08;
-    Encryption = format & 0x04;
-    Unsynchronization = format & 0x02;
-    DataLengthIndicator = format & 0x01;
+    if (version24) {
+        TagAlterPreservation = status & 0x40;
+        FileAlterPreservation = status & 0x20;
+        ReadOnly = status & 0x10;
+        GroupingIdentity = format & 0x40;
+        Compression = format & 0x08;
+        Encryption = format & 0x04;
+        Unsynchronization = format & 0x02;
+        DataLengthIndicator = format & 0x01;
+    } else {
+        // Version 2.3 frames have no unsynchronisation or data length flags;
+        // read with the newer layout, a compressed frame would go unnoticed.
+        TagAlterPreservation = status & 0x80;
+        FileAlterPreservation = status & 0x40;
+        ReadOnly = status & 0x20;
+        Compression = format & 0x80;
+        Encryption = format & 0x40;
+        GroupingIdentity = format & 0x20;
+        Unsynchronization = false;
+        DataLengthIndicator = false;
+    }
     Exist = true;
 }
 

@@ -27,9 +27,9 @@ struct TID3v2FrameHeader {
     // A header for a new frame; the key is upper-cased.
     explicit TID3v2FrameHeader(const std::string& key);
 
-    // Reads 10 bytes; sizes are sync-safe when syncSafe. Reading past the end
-    // leaves zeros, which look like padding.
-    void Read(ByteReader& r, bool syncSafe);
+    // Reads 10 bytes. Version 2.4 headers have sync-safe sizes and their own
+    // flag layout. Reading past the end leaves zeros, which look like padding.
+    void Read(ByteReader& r, bool version24);
     void Invalidate();
     bool IsPadding() const;
 };

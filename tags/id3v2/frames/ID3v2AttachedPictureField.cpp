@@ -21,8 +21,10 @@ constexpr std::array<std::string_view, 21> kPictureTypes = {
     "Recording Location", "During recording", "During performance", "Movie/video screen capture",
     "A bright coloured fish", "Illustration", "Band/artist logotype", "Publisher/Studio logotype"};
 
+// UTF-8 descriptions (encoding 3) are common in version 2.4 tags; they are read
+// like Latin-1 ones, decoded as UTF-8.
 TID3v2TextEncoding PictureEncoding(uint8_t b) {
-    return b == 0 ? teLatin1 : b == 1 ? teUTF16 : teUnknown;
+    return b == 0 ? teLatin1 : b == 1 ? teUTF16 : b == 3 ? teUTF8 : teUnknown;
 }
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
@@ -116,7 +118,7 @@ void TQFDID3v2AttachedPictureField::Parse(ByteReader& body, bool) {
 
     if (FTextEncoding == teUTF16) {
         FDescription = H::ReadTerminated(body, teUTF16);
-    } else if (FTextEncoding == teLatin1) {
+    } else if (FTextEncoding == teLatin1 || FTextEncoding == teUTF8) {
         const size_t descStart = body.Position();
         const std::string_view raw = H::ReadTerminatedBytes(body);
         if (!raw.empty() && static_cast<uint8_t>(raw[0]) == 0xFF) {
@@ -129,7 +131,8 @@ void TQFDID3v2AttachedPictureField::Parse(ByteReader& body, bool) {
             std::string description(raw);
             if (!body.AtEnd() && !LooksLikeImage(body.Peek(4)))
                 description += H::ReadTerminatedBytes(body);
-            FDescription = text::Latin1ToUtf8(description);
+            FDescription = FTextEncoding == teUTF8 ? text::SanitizeUtf8(description)
+                                                   : text::Latin1ToUtf8(description);
         }
     } else {
         FMIMEType.clear();

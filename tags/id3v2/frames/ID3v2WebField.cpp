@@ -5,7 +5,10 @@
 
 namespace zelvic {
 
-void TQFDID3v2WebField::Parse(ByteReader& body, bool) { FURL = text::Latin1ToUtf8(body.Rest()); }
+void TQFDID3v2WebField::Parse(ByteReader& body, bool) {
+    // Some writers end the address with a zero byte; it is not part of it.
+    FURL = text::Latin1ToUtf8(TID3v2TagHelper::ReadTerminatedBytes(body));
+}
 
 void TQFDID3v2WebField::CalculateFrameSize(TID3v2TagModes) {
     FFrameSize = static_cast<int32_t>(TID3v2TagHelper::EncodedLength(FURL, teLatin1, false));

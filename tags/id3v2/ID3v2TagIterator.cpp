@@ -1,0 +1,180 @@
+#include "tags/id3v2/ID3v2TagIterator.h"
+
+#include "tags/TextCodec.h"
+#include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
+#include "tags/id3v2/frames/ID3v2CommentField.h"
+#include "tags/id3v2/frames/ID3v2POPMField.h"
+#include "tags/id3v2/frames/ID3v2TXXXWXXXField.h"
+#include "tags/id3v2/frames/ID3v2UFIDField.h"
+#include "tags/id3v2/frames/ID3v2USLTField.h"
+#include "tags/id3v2/frames/ID3v2UndefinedField.h"
+
+namespace zelvic {
+
+using K = TID3v2FrameKind;
+
+namespace {
+size_t Slot(K kind) { return static_cast<size_t>(kind); }
+} // namespace
+
+void TID3v2TagIterator::ClearAll() {
+    for (auto& l : FLists) l.clear();
+}
+
+void TID3v2TagIterator::Add(K kind, TQFDID3v2BaseTagField* frame) {
+    FLists[Slot(kind)].push_back(frame);
+}
+
+int TID3v2TagIterator::Count(K kind) const { return static_cast<int>(FLists[Slot(kind)].size()); }
+
+const std::vector<TQFDID3v2BaseTagField*>& TID3v2TagIterator::Frames(K kind) const {
+    return FLists[Slot(kind)];
+}
+
+void TID3v2TagIterator::AddAPICFrame(TQFDID3v2AttachedPictureField* f) { Add(K::APIC, f); }
+void TID3v2TagIterator::AddCOMMFrame(TQFDID3v2CommentField* f) { Add(K::COMM, f); }
+void TID3v2TagIterator::AddTXXXFrame(TQFDID3v2TXXXWXXXField* f) { Add(K::TXXX, f); }
+void TID3v2TagIterator::AddWXXXFrame(TQFDID3v2TXXXWXXXField* f) { Add(K::WXXX, f); }
+void TID3v2TagIterator::AddPOPMFrame(TQFDID3v2POPMField* f) { Add(K::POPM, f); }
+void TID3v2TagIterator::AddUFIDFrame(TQFDID3v2UFIDField* f) { Add(K::UFID, f); }
+void TID3v2TagIterator::AddUSLTFrame(TQFDID3v2USLTField* f) { Add(K::USLT, f); }
+
+#define ZELVIC_TYPED_ACCESS(Name, Type)                                                            \
+    Type* TID3v2TagIterator::Name(int index) const {                                               \
+        const auto& l = FLists[Slot(K::Name)];                                                     \
+        return index >= 0 && index < static_cast<int>(l.size())                                    \
+                   ? static_cast<Type*>(l[static_cast<size_t>(index)])                             \
+                   : nullptr;                                                                      \
+    }
+ZELVIC_TYPED_ACCESS(APIC, TQFDID3v2AttachedPictureField)
+ZELVIC_TYPED_ACCESS(COMM, TQFDID3v2CommentField)
+ZELVIC_TYPED_ACCESS(TXXX, TQFDID3v2TXXXWXXXField)
+ZELVIC_TYPED_ACCESS(POPM, TQFDID3v2POPMField)
+ZELVIC_TYPED_ACCESS(USLT, TQFDID3v2USLTField)
+#undef ZELVIC_TYPED_ACCESS
+
+TQFDID3v2TXXXWXXXField* TID3v2TagIterator::FindTXXXFrame(std::string_view description) const {
+    for (auto* f : FLists[Slot(K::TXXX)]) {
+        auto* t = static_cast<TQFDID3v2TXXXWXXXField*>(f);
+        if (text::SameText(t->Description(), description)) return t;
+    }
+    return nullptr;
+}
+
+TQFDID3v2TXXXWXXXField* TID3v2TagIterator::FindWXXXFrame(std::string_view description) const {
+    for (auto* f : FLists[Slot(K::WXXX)]) {
+        auto* t = static_cast<TQFDID3v2TXXXWXXXField*>(f);
+        if (text::SameText(t->Description(), description)) return t;
+    }
+    return nullptr;
+}
+
+TQFDID3v2UFIDField* TID3v2TagIterator::FindUFIDFrame(std::string_view owner) const {
+    for (auto* f : FLists[Slot(K::UFID)]) {
+        auto* t = static_cast<TQFDID3v2UFIDField*>(f);
+        if (text::SameText(t->OwnerID(), owner)) return t;
+    }
+    return nullptr;
+}
+
+TQFDID3v2CommentField* TID3v2TagIterator::FindCOMMFrame(std::string_view description) const {
+    for (auto* f : FLists[Slot(K::COMM)]) {
+        auto* t = static_cast<TQFDID3v2CommentField*>(f);
+        if (text::SameText(t->Description(), description)) return t;
+    }
+    return nullptr;
+}
+
+TQFDID3v2POPMField* TID3v2TagIterator::FindPOPMFrame(std::string_view email) const {
+    for (auto* f : FLists[Slot(K::POPM)]) {
+        auto* t = static_cast<TQFDID3v2POPMField*>(f);
+        if (text::SameText(t->EMail(), email)) return t;
+    }
+    return nullptr;
+}
+
+int TID3v2TagIterator::FindAPICIndexForType(int pictureType) const {
+    for (int i = 0; i < APICCount(); ++i)
+        if (APIC(i)->PictureType() == pictureType) return i;
+    return -1;
+}
+
+int TID3v2TagIterator::FindAPICIndexByTypeAndDescription(int pictureType,
+                                                         std::string_view description) const {
+    for (int i = 0; i < APICCount(); ++i)
+        if (APIC(i)->PictureType() == pictureType &&
+            text::SameText(APIC(i)->Description(), description))
+            return i;
+    return -1;
+}
+
+void TID3v2TagIterator::AddPictureFromFile(const std::string& fileName, int type,
+                                           const std::string& description) {
+    const int i = FindAPICIndexForType(type);
+    if (i >= 0) {
+        APIC(i)->LoadPictureFromFile(fileName);
+        return;
+    }
+    auto pic = std::make_unique<TQFDID3v2AttachedPictureField>();
+    pic->SetDescription(description);
+    pic->SetPictureType(static_cast<uint8_t>(type));
+    pic->LoadPictureFromFile(fileName);
+    AddAPICFrame(pic.get());
+    SourceList().push_back(std::move(pic));
+}
+
+void TID3v2TagIterator::AddAPICFrontFromFile(const std::string& fileName) {
+    AddPictureFromFile(fileName, 3, "Autocreated");
+}
+
+void TID3v2TagIterator::AddAPICArtistFromFile(const std::string& fileName,
+                                              const std::string& artist) {
+    AddPictureFromFile(fileName, 8, artist.empty() ? "Autocreated" : artist);
+}
+
+int TID3v2TagIterator::NumberOfNativeComments() const {
+    int n = 0;
+    for (int i = 0; i < COMMCount(); ++i) n += COMM(i)->IsNative() ? 1 : 0;
+    return n;
+}
+
+bool TID3v2TagIterator::RawKindOfKey(std::string_view key, TID3v2FrameKind& kind) {
+    static constexpr std::pair<std::string_view, K> kRawKinds[] = {
+        {"AENC", K::AENC}, {"ASPI", K::ASPI}, {"COMR", K::COMR}, {"ENCR", K::ENCR},
+        {"EQU2", K::EQU2}, {"GEOB", K::GEOB}, {"GRID", K::GRID}, {"LINK", K::LINK},
+        {"PRIV", K::PRIV}, {"SEEK", K::SEEK}, {"SIGN", K::SIGN}, {"SYLT", K::SYLT},
+        {"USER", K::USER}};
+    for (const auto& [k, v] : kRawKinds)
+        if (k == key) {
+            kind = v;
+            return true;
+        }
+    return false;
+}
+
+void TID3v2TagIterator::UpdateFieldLinks() {
+    // Every index is rebuilt, the raw kinds included, so that none can keep a
+    // frame that was removed.
+    ClearAll();
+    for (const auto& field : SourceList()) {
+        auto* f = dynamic_cast<TQFDID3v2BaseTagField*>(field.get());
+        if (!f) continue;
+        K raw;
+        if (dynamic_cast<TQFDID3v2UndefinedField*>(f)) {
+            if (RawKindOfKey(f->Key(), raw)) Add(raw, f);
+        } else if (dynamic_cast<TQFDID3v2AttachedPictureField*>(f))
+            Add(K::APIC, f);
+        else if (dynamic_cast<TQFDID3v2UFIDField*>(f))
+            Add(K::UFID, f);
+        else if (dynamic_cast<TQFDID3v2POPMField*>(f))
+            Add(K::POPM, f);
+        else if (dynamic_cast<TQFDID3v2CommentField*>(f))
+            Add(K::COMM, f);
+        else if (dynamic_cast<TQFDID3v2TXXXWXXXField*>(f))
+            Add(f->Key() == "WXXX" ? K::WXXX : K::TXXX, f);
+        else if (dynamic_cast<TQFDID3v2USLTField*>(f))
+            Add(K::USLT, f);
+    }
+}
+
+} // namespace zelvic
