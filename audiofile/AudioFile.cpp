@@ -36,18 +36,6 @@ bool FileExists(const std::string& fileName) {
     return ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-// SizeOnDisc of an ID3v2 tag at the current position, 0 when there is none or
-// its size is larger than the stream.
-int64_t ID3v2SizeAt(TQFDStream& stream, int64_t position) {
-    uint8_t h[10] = {};
-    stream.Seek(position, TSeekOrigin::soBeginning);
-    if (stream.Read(h, 10) != 10 || h[0] != 'I' || h[1] != 'D' || h[2] != '3') return 0;
-    if (h[3] < 2 || h[3] > 4) return 0;
-    const int64_t size = (int64_t(h[6]) << 21) + (int64_t(h[7]) << 14) + (int64_t(h[8]) << 7) + h[9];
-    if (size <= 0 || size > stream.GetSize()) return 0;
-    return size + 10;
-}
-
 } // namespace
 
 const char* FileTypeName(TQFDAudioFileFileTypes type) {
@@ -60,11 +48,22 @@ TQFDAudioFile::TQFDAudioFile(bool giveAPE2Priority, bool fastScanID3v2, bool sav
       FSaveTrueID3v24(saveTrueID3v24),
       FMPEGFile(std::make_unique<TQFDAudioFileMPEGFile>()),
       FUnknownFile(std::make_unique<TQFDAudioFileUnknownFile>()),
-      FID3v2Tag(std::make_unique<TID3v2SlotTag>()),
+      FID3v2Tag(std::make_unique<TQFDAudioFileID3v2TagClass>()),
       FID3v1Tag(std::make_unique<TQFDID3v1Tag>()),
-      FLyrics3Tag(std::make_unique<TQFDLyrics3v2Tag>()) {}
+      FLyrics3Tag(std::make_unique<TQFDLyrics3v2Tag>()) {
+    if (saveTrueID3v24) FID3v2Tag->ID3v2TagModes.Include(tmSaveID3v24);
+    FID3v2Tag->ID3v2TagModes.Include(tmCompatible);
+}
 
 TQFDAudioFile::~TQFDAudioFile() = default;
+
+int32_t TQFDAudioFile::LeadingID3v2Size(TQFDStream& stream) const {
+    int32_t size = 0;
+    stream.Seek(0, TSeekOrigin::soBeginning);
+    if (!FID3v2Tag->ID3v2TagExists(stream, size)) size = 0;
+    stream.Seek(size, TSeekOrigin::soBeginning);
+    return size;
+}
 
 TQFDAudioFileFileTypes TQFDAudioFile::DetectFileType(const std::string& fileName) const {
     const std::string& name = fileName.empty() ? FActiveFilename : fileName;
@@ -107,7 +106,7 @@ bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipI
     }
 
     if (SupportsID3v2()) {
-        FID3v2Tag->SetFastDecoding(kind == TLoadKind::Light || FFastScanID3v2);
+        FID3v2Tag->FastDecoding = kind == TLoadKind::Light || FFastScanID3v2;
         FID3v2Tag->LoadFromStream(*stream, fileName, 0, TSeekOrigin::soBeginning);
     } else {
         FID3v2Tag->Clear();
@@ -132,13 +131,13 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
         break;
     case aftFLAC: {
         // A leading ID3v2 tag is only marked; the model keeps no frames of it.
-        if (ID3v2SizeAt(stream, 0) != 0) FID3v2Tag->SetExists(true);
+        if (LeadingID3v2Size(stream) != 0) FID3v2Tag->SetExists(true);
         RunUnknownFallback(stream, nullptr);
         break;
     }
     case aftMPEGPlus:
         if (kind == TLoadKind::Full) {
-            if (ID3v2SizeAt(stream, 0) != 0) FID3v2Tag->SetExists(true);
+            if (LeadingID3v2Size(stream) != 0) FID3v2Tag->SetExists(true);
             RunUnknownFallback(stream, nullptr);
             // Musepack files never keep an ID3v2 tag.
             FID3v2Tag->Clear();
@@ -148,7 +147,7 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
         break;
     case aftMonkey:
     case aftWavePack:
-        FID3v2Tag->SetFastDecoding(kind == TLoadKind::Light || FFastScanID3v2);
+        FID3v2Tag->FastDecoding = kind == TLoadKind::Light || FFastScanID3v2;
         FID3v2Tag->LoadFromStream(stream, FActiveFilename, 0, TSeekOrigin::soBeginning);
         RunUnknownFallback(stream, nullptr);
         break;

@@ -6,10 +6,10 @@
 
 #include "audiofile/AbstractFile.h"
 #include "audiofile/MPEGFile.h"
-#include "audiofile/ID3v2Slot.h"
 #include "tags/AbstractTagClass.h"
 #include "tags/TagRecords.h"
 #include "tags/id3v1/ID3v1Tag.h"
+#include "tags/id3v2/ID3v2Tag.h"
 #include "tags/lyrics3/Lyrics3v2Tag.h"
 
 namespace zelvic {
@@ -95,7 +95,7 @@ public:
     int32_t APEv2Size() const { return 0; }
 
     // The tag objects, for callers that walk their fields.
-    TID3v2SlotTag& ID3v2Tag() const { return *FID3v2Tag; }
+    TQFDAudioFileID3v2TagClass& ID3v2Tag() const { return *FID3v2Tag; }
     TQFDID3v1Tag& ID3v1Tag() const { return *FID3v1Tag; }
     TQFDLyrics3v2Tag& Lyrics3Tag() const { return *FLyrics3Tag; }
     TAbstractTagIterator* ID3v1Iterator() const { return FID3v1Tag->TagIterator(); }
@@ -204,6 +204,9 @@ private:
     bool Load(const std::string& fileName, TLoadKind kind, bool skipID3v1);
     void LoadContainer(TQFDStream& stream, TLoadKind kind);
     void LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1);
+    // The size of an ID3v2 tag at the start of the stream (0 when none); the
+    // stream is left behind it.
+    int32_t LeadingID3v2Size(TQFDStream& stream) const;
     void RunUnknownFallback(TQFDStream& stream, const TQFDAbstractFile* parser);
 
     // Property resolution.
@@ -236,7 +239,7 @@ private:
     uint32_t FStreamWriteMode = 0xFF00;
     std::unique_ptr<TQFDAudioFileMPEGFile> FMPEGFile;
     std::unique_ptr<TQFDAudioFileUnknownFile> FUnknownFile;
-    std::unique_ptr<TID3v2SlotTag> FID3v2Tag;
+    std::unique_ptr<TQFDAudioFileID3v2TagClass> FID3v2Tag;
     std::unique_ptr<TQFDID3v1Tag> FID3v1Tag;
     std::unique_ptr<TQFDLyrics3v2Tag> FLyrics3Tag;
     bool FForceSaveContentsFromID3v2 = false;
