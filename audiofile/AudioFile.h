@@ -192,6 +192,144 @@ public:
     TQFDAudioFileDateRecord GetTaggingTime() const;
     TQFDFeaturedArtistRecord GetFeaturedArtist() const;
 
+    // --- setters: every one writes into the ID3v2 model ---
+    void SetTitle(const std::string& v);
+    void SetSubTitle(const std::string& v);
+    void SetArtist(const std::string& v);
+    void SetAlbumArtist(const std::string& v);
+    void SetMultipleArtists(const std::string& v);
+    void SetAlbum(const std::string& v);
+    void SetAlbumSubtitle(const std::string& v);
+    void SetRemix(const std::string& v);
+    void SetComment(const std::string& v);
+    void SetGenre(const std::string& v);
+    void SetLyrics(const std::string& v);
+    void SetISRC(const std::string& v);
+    void SetAlbumSortOrder(const std::string& v);
+    void SetArtistSortOrder(const std::string& v);
+    void SetTitleSortOrder(const std::string& v);
+    void SetAlbumArtistSortOrder(const std::string& v);
+    void SetBandOrchestra(const std::string& v);
+    void SetComposer(const std::string& v);
+    void SetConductor(const std::string& v);
+    void SetLyricist(const std::string& v);
+    void SetOriginalTitle(const std::string& v);
+    void SetOriginalArtist(const std::string& v);
+    void SetOriginalLyricist(const std::string& v);
+    void SetOriginalFilename(const std::string& v);
+    void SetBiography(const std::string& v);
+    void SetBPM(const std::string& v);
+    void SetTempo(const std::string& v);
+    void SetMood(const std::string& v);
+    void SetSituation(const std::string& v);
+    void SetPreference(const std::string& v);
+    void SetCopyright(const std::string& v);
+    void SetEncodedBy(const std::string& v);
+    void SetPublisher(const std::string& v);
+    void SetStudio(const std::string& v);
+    void SetOwner(const std::string& v);
+    void SetProducedNotice(const std::string& v);
+    void SetLanguage(const std::string& v);
+    void SetMedia(const std::string& v);
+    void SetSoftwareSettings(const std::string& v);
+    void SetInitialKey(const std::string& v);
+    void SetCatalogNumber(const std::string& v);
+    void SetContentGroupDescription(const std::string& v);
+    void SetPartOfSeries(const std::string& v);
+    void SetSubtracks(const std::string& v);
+    void SetArtistURL(const std::string& v);
+    void SetAudioFileURL(const std::string& v);
+    void SetCommercialURL(const std::string& v);
+    void SetRadioStationURL(const std::string& v);
+    void SetPublisherURL(const std::string& v);
+    void SetTIPL(const std::string& v);
+    void SetTMCL(const std::string& v);
+    void SetPUID(const std::string& v);
+    void SetMusicBrainzRecordingID(const std::string& v);
+    void SetMusicBrainzAlbumID(const std::string& v);
+    void SetMusicBrainzArtistID(const std::string& v);
+    void SetAcoustID_ID(const std::string& v);
+    void SetAcoustID_Fingerprint(const std::string& v);
+    void SetAccurateRipId(const std::string& v);
+    void SetAlbumID(const std::string& v);
+    void SetiTunesTSO2(const std::string& v);
+    void SetCustomTagField1(const std::string& v) { SetCustomTagField(1, v); }
+    void SetCustomTagField2(const std::string& v) { SetCustomTagField(2, v); }
+    void SetCustomTagField3(const std::string& v) { SetCustomTagField(3, v); }
+    void SetCustomTagField4(const std::string& v) { SetCustomTagField(4, v); }
+    void SetCustomTagField5(const std::string& v) { SetCustomTagField(5, v); }
+    void SetCurrentTrack(int32_t v);
+    void SetTotalTrack(int32_t v);
+    void SetCurrentCD(int32_t v);
+    void SetTotalCD(int32_t v);
+    void SetRating(int32_t v);
+    void SetObscure(int32_t v);
+    void SetReleaseType(TReleaseType v);
+    void SetQuality(TTrackQuality v);
+    void SetRecordingDate(const TQFDAudioFileDateRecord& v);
+    void SetOriginalRecordingDate(const TQFDAudioFileDateRecord& v);
+    void SetReleaseDate(const TQFDAudioFileDateRecord& v);
+    void SetTaggingTime(const TQFDAudioFileDateRecord& v);
+
+    // --- the ID3v2 model ---
+    void AddTXXXItemToID3v2List(const std::string& description, const std::string& value);
+    // 0 deletes the frame.
+    void AddTXXXItemToID3v2List(const std::string& description, int32_t value);
+    void AddUFIDItemToID3v2List(const std::string& owner, const std::string& value);
+    void AddCOMMItemToID3v2List(const std::string& description, const std::string& value);
+    // The picture of that type and description (new when missing) takes the image file.
+    void AddAPICItemToID3v2List(uint8_t type, const std::string& description, const std::string& fileName);
+    void ClearComments(bool nativeOnly);
+    void ClearPictures();
+    void ClearTXXX();
+    void ClearPRIV();
+    void ClearPCNT();
+    // The play counter; "" leaves it alone. Without an ID3v2 tag the ID3v1 tag
+    // is copied into the model first.
+    void UpdatePCNT(const std::string& value);
+    void ClearID3v1Comment();
+    void ClearID3v1Track();
+    void SetHasID3v2();
+    void ConvertITunesTags();
+    // Copies title, artist, album, comment, genre, year and track of an ID3v1
+    // tag (the file's own when none is given) into the model.
+    void CopyID3v1ToID3v2(bool overwrite, const TQFDID3v1Tag* tag = nullptr);
+    // Writes the resolved value of every common property into the model.
+    void RemapTagContentsToID3v2();
+
+    std::string ID3v2TagVersion() const { return FID3v2Tag->GetVersion(); }
+    uint32_t ID3v2PCNT() const { return FID3v2Tag->PCNTValue(); }
+    bool HasConvertedMultipleArtists() const { return FID3v2Tag->HasConvertedMultipleArtists; }
+    bool OldFeaturedArtistConverted() const { return FID3v2Tag->FeaturedArtistConverted; }
+    bool HasMultipleComments() const;
+    bool HasPictures() const;
+    uint32_t PaddingSize() const { return FID3v2Tag->PaddingSize; }
+    void SetPaddingSize(uint32_t v) { FID3v2Tag->PaddingSize = v; }
+    bool SaveInCompatibleMode() const { return FID3v2Tag->ID3v2TagModes.Has(tmCompatible); }
+    void SetSaveInCompatibleMode(bool v) { FID3v2Tag->ID3v2TagModes.Set(tmCompatible, v); }
+    bool NoAutoConversionID3v2() const { return FID3v2Tag->ID3v2TagModes.Has(tmNoFrameConversion); }
+    void SetNoAutoConversionID3v2(bool v) { FID3v2Tag->ID3v2TagModes.Set(tmNoFrameConversion, v); }
+
+    // --- replay gain ---
+    // Gains in dB, peaks as stored; 0 when absent, 1.0 for text that is not a
+    // number and for gains above 100.
+    double ReplayTrackGain() const;
+    double ReplayAlbumGain() const;
+    double ReplayTrackPeak() const;
+    double ReplayAlbumPeak() const;
+    double ReplayGain() const { return 1.0; }
+    bool ID3v2TrackGain() const;
+    bool ID3v2AlbumGain() const;
+    bool ID3v2TrackPeak() const;
+    bool ID3v2AlbumPeak() const;
+    // Copies the four replay gain texts unchanged into TXXX frames.
+    void MapReplayGain();
+    // Stores the four values as lower-case TXXX frames where the model has none,
+    // optionally with the iTunNORM comment; true when a frame was written.
+    bool ConvertReplayGainToID3v2(bool writeNORM);
+    // The iTunNORM comment text for a gain in dB.
+    static std::string ITunNORMText(double gain);
+
     // Lyrics3v2 image links, one a line.
     std::string GetLyrics3v2AddImages() const;
     void SetLyrics3v2AddImages(const std::string& value);
@@ -226,6 +364,12 @@ private:
     int32_t ResolveNumber(TIntGetter getter, bool id3v1Track) const;
     int32_t ResolveByte(TIntGetter getter) const;
     TQFDAudioFileDateRecord ResolveDate(TDateGetter getter) const;
+    void SetCustomTagField(int n, const std::string& v);
+    void SetTrackPart(const char* key, bool current, int32_t value);
+    // The replay gain text of that name from the tags of this container.
+    std::string ReplayGainText(const char* name) const;
+    double ReplayGainValue(const char* name, bool gain) const;
+    bool HasID3v2TXXX(const char* name) const;
     // Track numbers of this type come from the ID3v2/APEv2 pair (and ID3v1).
     bool NumberChainUsesPair() const;
 
