@@ -27,6 +27,7 @@ int RunHelp(std::vector<std::string>);
 const cli::TCommand kCommands[] = {
     {"--help", "show this help and exit", RunHelp},
     {"--version", "show the program version and exit", RunVersion},
+    {"info", "show stream properties, common properties and every tag field of files", cli::RunInfo},
 };
 
 int RunHelp(std::vector<std::string>) {

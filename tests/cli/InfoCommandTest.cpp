@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/TestSupport.h"
+
+namespace zelvic::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Info : public ::testing::Test {
+protected:
+    TempDir home;
+
+    ProcessResult Zelvic(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {ZelvicExe().string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProcess(argv, {"XDG_CONFIG_HOME=" + (home / "config").string(), "HOME=" + home.path().string(),
+                                 "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="});
+    }
+
+    // A lame VBR file tagged by mutagen, with an ID3v1.1 tag behind it.
+    fs::path TaggedMP3() {
+        const fs::path wav = home / "a.wav", mp3 = home / "song name.mp3";
+        EXPECT_EQ(RunProcess({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=4", "-ac", "2", wav.string()})
+                      .exitCode,
+                  0);
+        EXPECT_EQ(RunProcess({"lame", "--quiet", "-V", "4", wav.string(), mp3.string()}).exitCode, 0);
+        const ProcessResult tag = RunProcess(
+            {"/usr/bin/python3", "-c",
+             "import sys\nfrom mutagen.id3 import ID3, TIT2, TRCK, APIC, TXXX\nt=ID3()\n"
+             "t.add(TIT2(encoding=3, text='Caf\\u00e9'))\nt.add(TRCK(encoding=0, text='2/9'))\n"
+             "t.add(TXXX(encoding=0, desc='Comment', text='note'))\n"
+             "t.add(APIC(encoding=0, mime='image/jpeg', type=3, desc='Front', data=b'\\xff\\xd8\\xff\\xe0' + b'x' * 996))\n"
+             "t.save(sys.argv[1], v2_version=3)",
+             mp3.string()});
+        EXPECT_EQ(tag.exitCode, 0) << tag.err;
+        std::string v1(128, '\0');
+        v1.replace(0, 3, "TAG");
+        v1.replace(33, 9, "v1 artist");
+        v1[127] = 8;
+        WriteFile(mp3, ReadFile(mp3) + v1);
+        return mp3;
+    }
+};
+
+} // namespace
+
+TEST_F(Info, JsonShowsStreamPropertiesAndEveryTagField) {
+    const fs::path mp3 = TaggedMP3();
+    const ProcessResult r = Zelvic({"info", "--json", mp3.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc["schema"], 1);
+    const auto& f = doc["files"][0];
+    EXPECT_EQ(f["file"], mp3.string());
+    EXPECT_EQ(f["ok"], true);
+    EXPECT_EQ(f["container"], "aftMPEG");
+    EXPECT_EQ(f["stream"]["format"], "MPEG 1 (Layer III)");
+    EXPECT_EQ(f["stream"]["vbr"], true);
+    EXPECT_EQ(f["stream"]["sampleRate"], 44100);
+    EXPECT_NEAR(f["stream"]["length"].get<double>(), 4, 1);
+    EXPECT_EQ(f["stream"]["fileSize"], fs::file_size(mp3));
+    EXPECT_EQ(f["stream"]["audioEnd"], fs::file_size(mp3) - 128);
+
+    EXPECT_EQ(f["properties"]["Title"], "Café");
+    EXPECT_EQ(f["properties"]["Artist"], "v1 artist");
+    EXPECT_EQ(f["properties"]["Comment"], "note");
+    EXPECT_EQ(f["properties"]["CurrentTrack"], 2);
+    EXPECT_EQ(f["properties"]["TotalTrack"], 9);
+    EXPECT_EQ(f["properties"]["Genre"], "Jazz");
+    EXPECT_FALSE(f["properties"].contains("Album"));
+
+    ASSERT_EQ(f["tags"].size(), 2u);
+    const auto& id3v2 = f["tags"][0];
+    EXPECT_EQ(id3v2["type"], "ID3v2");
+    EXPECT_EQ(id3v2["offset"], 0);
+    nlohmann::json picture;
+    for (const auto& field : id3v2["fields"])
+        if (field["key"] == "APIC") picture = field;
+    ASSERT_FALSE(picture.is_null());
+    EXPECT_EQ(picture["mimeType"], "image/jpeg");
+    EXPECT_EQ(picture["pictureType"], 3);
+    EXPECT_EQ(picture["description"], "Front");
+    EXPECT_EQ(picture["byteSize"], 1000);
+    EXPECT_EQ(f["tags"][1]["type"], "ID3v1");
+    EXPECT_EQ(f["tags"][1]["fields"][0]["key"], "Artist");
+}
+
+TEST_F(Info, BadFilesAreReportedAndTheOthersStillShown) {
+    const fs::path empty = home / "empty.mp3", junk = home / "junk.flac";
+    WriteFile(empty, "");
+    WriteFile(junk, std::string(5000, 'j'));
+    const ProcessResult r = Zelvic({"info", "--json", empty.string(), (home / "missing.mp3").string(), junk.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    const auto doc = nlohmann::json::parse(r.out);
+    ASSERT_EQ(doc["files"].size(), 3u);
+    EXPECT_EQ(doc["files"][0]["ok"], true);
+    EXPECT_EQ(doc["files"][0]["stream"]["recognised"], false);
+    EXPECT_EQ(doc["files"][0]["stream"]["format"], "N/A");
+    EXPECT_EQ(doc["files"][1]["ok"], false);
+    EXPECT_NE(doc["files"][1]["error"].get<std::string>().find("File not found"), std::string::npos);
+    EXPECT_EQ(doc["files"][2]["container"], "aftFLAC");
+    EXPECT_EQ(doc["files"][2]["stream"]["fileSize"], 5000);
+
+    const ProcessResult text = Zelvic({"info", empty.string()});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.out.find("Format:       N/A"), std::string::npos) << text.out;
+
+    EXPECT_EQ(Zelvic({"info"}).exitCode, 2);
+    EXPECT_EQ(Zelvic({"info", "--bogus", empty.string()}).exitCode, 2);
+}
+
+} // namespace zelvic::test
