@@ -375,6 +375,7 @@ void TQFDAudioFileID3v2TagClass::LoadFromStream(TQFDStream& stream, const std::s
     }
     if (MajorVersion != 2) {
         ConvertMultipleArtists();
+        JoinID3v23Date();
         if (reader.MetNORM() && !FTagList.empty()) {
             // Some taggers count padding they never wrote; the tag ends where
             // the first non-zero header after the last frame starts.
@@ -652,6 +653,33 @@ void TQFDAudioFileID3v2TagClass::ConvertMultipleArtists() {
         AppendTXXX("#Zelvic Multiple Artists", packed);
         FID3v2Iterator->UpdateFieldLinks();
     }
+}
+
+void TQFDAudioFileID3v2TagClass::JoinID3v23Date() {
+    auto* tdrc = FindTextFrame("TDRC");
+    int year;
+    if (!tdrc || tdrc->Content().size() != 4 || !text::TryStrToInt(tdrc->Content(), year)) return;
+    // TDAT (DDMM) and TIME (HHMM) of version 2.3 complete the year of TYER.
+    const auto frameText = [this](std::string_view key, std::string& out) {
+        auto* raw = dynamic_cast<TQFDID3v2UndefinedField*>(FindFrame(key));
+        if (!raw) return static_cast<TQFDID3v2UndefinedField*>(nullptr);
+        TQFDID3v2TextField parsed{std::string(key), ""};
+        ByteReader body(raw->Data());
+        parsed.LoadFromStream(body, false);
+        int v;
+        if (parsed.Content().size() != 4 || !text::TryStrToInt(parsed.Content(), v)) return raw;
+        out = parsed.Content();
+        return raw;
+    };
+    std::string dat, time;
+    auto* tdat = frameText("TDAT", dat);
+    auto* ttime = frameText("TIME", time);
+    if (dat.empty()) return;
+    std::string date = tdrc->Content() + "-" + dat.substr(2, 2) + "-" + dat.substr(0, 2);
+    if (!time.empty()) date += "T" + time.substr(0, 2) + ":" + time.substr(2, 2);
+    tdrc->SetContent(date);
+    RemoveFrame(tdat);
+    if (ttime) RemoveFrame(ttime);
 }
 
 void TQFDAudioFileID3v2TagClass::LoadTimeConversions() {

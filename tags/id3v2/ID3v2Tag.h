@@ -105,6 +105,7 @@ private:
     TQFDID3v2TXXXWXXXField* AppendTXXX(const std::string& description, const std::string& value);
     TQFDID3v2TextField* AppendText(const std::string& key, const std::string& value);
     void ConvertMultipleArtists();
+    void JoinID3v23Date();
     void LoadTimeConversions();
     void PrepareForSave();
     void MovePicturesForSave();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <nlohmann/json.hpp>
+
 #include "tags/ID3v2TestSupport.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 #include "tags/id3v2/frames/ID3v2CommentField.h"
@@ -82,10 +85,9 @@ TEST_P(MutagenTags, LoadWithEveryValueRight) {
     EXPECT_EQ(g.GetTotalCD(), 2);
     EXPECT_EQ(g.GetBPM(), "120");
     const auto date = g.GetRecordingDate();
-    EXPECT_EQ(date.Year, 2004);
+    // Version 2.3 keeps the day in TDAT beside TYER.
+    EXPECT_EQ(date, (TQFDAudioFileDateRecord{2004, 7, 15, -1, -1, -1}));
     if (v.version == 4) {
-        EXPECT_EQ(date.Month, 7);
-        EXPECT_EQ(date.Day, 15);
         EXPECT_EQ(g.GetMood(), "Calm");
         EXPECT_EQ(g.GetArtistSortOrder(), "Sort Artist");
     }
@@ -137,5 +139,79 @@ INSTANTIATE_TEST_SUITE_P(Variants, MutagenTags,
                              return "v" + std::to_string(v.version) + "enc" +
                                     std::to_string(v.encoding) + (v.unsync ? "unsync" : "");
                          });
+
+} // namespace zelvic::test
+
+namespace zelvic::test {
+
+namespace {
+
+nlohmann::json MutagenDump(const std::filesystem::path& file) {
+    const auto r = Mutagen({"dump", file.string()});
+    if (r.exitCode != 0) throw std::runtime_error(r.err);
+    return nlohmann::json::parse(r.out);
+}
+
+std::map<std::string, nlohmann::json> ByHash(const nlohmann::json& dump) {
+    std::map<std::string, nlohmann::json> out;
+    for (const auto& f : dump["frames"]) out[f["hash"].get<std::string>()] = f;
+    return out;
+}
+
+} // namespace
+
+TEST(ID3v2Save, ReadsBackThroughMutagenWithTheAudioUnchanged) {
+    for (const int encoding : {1, 3}) {
+        TempDir dir;
+        const auto file = dir / "t.mp3";
+        MakeMp3(file);
+        const std::string audioBefore = DecodedMd5(file);
+        ASSERT_EQ(Mutagen({"write", file.string(), "4", std::to_string(encoding)}).exitCode, 0);
+        const auto before = ByHash(MutagenDump(file));
+
+        TQFDAudioFileID3v2TagClass tag;
+        tag.ID3v2TagModes.Include(tmCompatible);
+        tag.LoadFromFile(file.string());
+        tag.SaveToFile(file.string());
+
+        EXPECT_EQ(DecodedMd5(file), audioBefore);
+        const auto dump = MutagenDump(file);
+        EXPECT_EQ(dump["version"][1], 3); // written as version 2.3
+        auto after = ByHash(dump);
+        // What the load deliberately normalises.
+        auto expected = before;
+        expected["TBPM"]["text"] = {"120"};
+        expected["POPM:Default"]["rating"] = 204;
+        for (auto& [hash, frame] : expected) {
+            ASSERT_TRUE(after.count(hash)) << hash << " lost (encoding " << encoding << ")";
+            EXPECT_EQ(after[hash], frame) << hash;
+        }
+        EXPECT_EQ(after.size(), expected.size());
+    }
+}
+
+TEST(ID3v2Save, SameSizeIsPatchedInPlaceOtherwiseRewritten) {
+    TempDir dir;
+    const auto file = dir / "t.mp3";
+    MakeMp3(file);
+    const std::string audio = DecodedMd5(file);
+    ASSERT_EQ(Mutagen({"write", file.string(), "3", "0"}).exitCode, 0);
+    const auto inode = [&] { return RunProcess({"stat", "-c", "%i", file.string()}).out; };
+
+    TQFDAudioFileID3v2TagClass tag;
+    tag.LoadFromFile(file.string());
+    const std::string first = inode();
+    tag.SaveToFile(file.string()); // mutagen's padding goes: a new file
+    const std::string second = inode();
+    EXPECT_NE(first, second);
+    tag.LoadFromFile(file.string());
+    tag.SetTextFrame("TIT2", "Cafe Ole"); // as many Latin-1 characters as before
+    tag.SaveToFile(file.string());
+    EXPECT_EQ(inode(), second);
+    EXPECT_EQ(DecodedMd5(file), audio);
+    TQFDAudioFileID3v2TagClass again;
+    again.LoadFromFile(file.string());
+    EXPECT_EQ(again.Getter()->GetTitle(), "Cafe Ole");
+}
 
 } // namespace zelvic::test

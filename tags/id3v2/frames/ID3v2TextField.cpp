@@ -1,5 +1,8 @@
 #include "tags/id3v2/frames/ID3v2TextField.h"
 
+#include <cstdio>
+
+#include "tags/AudioFileHelper.h"
 #include "tags/TextCodec.h"
 
 namespace zelvic {
@@ -81,6 +84,26 @@ void TQFDID3v2TextField::CalculateFrameSize(TID3v2TagModes modes) {
     FWriteEncoding = TID3v2TagHelper::WriteEncoding(modes.Has(tmSaveUnicode), {FWriteContent});
     FFrameSize = static_cast<int32_t>(
         1 + TID3v2TagHelper::EncodedLength(FWriteContent, FWriteEncoding, false));
+}
+
+void TQFDID3v2TextField::SaveToStream(TQFDStream& stream, TID3v2TagModes modes) {
+    if (FKey != "TDRC" || WriteKey(modes) != "TYER" || FContent.size() <= 4)
+        return TQFDID3v2BaseTagField::SaveToStream(stream, modes);
+    // Version 2.3 keeps the year, the day and the time in three frames; a full
+    // date in TYER is not read by other programs.
+    const TQFDAudioFileDateRecord d = TQFDAudioFileHelper::GetDateItem(FContent);
+    if (d.Year <= 0) return TQFDID3v2BaseTagField::SaveToStream(stream, modes);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.4d", d.Year);
+    TQFDID3v2TextField("TYER", buf).SaveToStream(stream, modes);
+    if (d.Month > 0 && d.Day > 0) {
+        std::snprintf(buf, sizeof buf, "%.2d%.2d", d.Day % 100, d.Month % 100);
+        TQFDID3v2TextField("TDAT", buf).SaveToStream(stream, modes);
+        if (d.Hours >= 0 && d.Minutes >= 0) {
+            std::snprintf(buf, sizeof buf, "%.2d%.2d", d.Hours % 100, d.Minutes % 100);
+            TQFDID3v2TextField("TIME", buf).SaveToStream(stream, modes);
+        }
+    }
 }
 
 void TQFDID3v2TextField::WriteBody(TQFDStream& stream, TID3v2TagModes) {

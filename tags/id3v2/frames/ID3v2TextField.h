@@ -20,6 +20,9 @@ public:
     TID3v2TextEncoding TextEncoding() const { return FTextEncoding; }
 
     void CalculateFrameSize(TID3v2TagModes modes) override;
+    // A recording date written for version 2.3 becomes TYER, TDAT and TIME.
+    void SaveToStream(TQFDStream& stream, TID3v2TagModes modes) override;
+    using TQFDID3v2BaseTagField::SaveToStream;
     std::string WriteKey(TID3v2TagModes modes) const override;
     std::string ToString() const override;
     std::string ToXML() const override;
