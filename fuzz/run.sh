@@ -16,8 +16,13 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target "$target"
 mkdir -p "$corpus" "$artifacts"
-if [ -z "$(ls -A "$corpus")" ] && [ -f "$root/fuzz/make_seeds.py" ]; then
-    /usr/bin/python3 "$root/fuzz/make_seeds.py" "$corpus"
+if [ -z "$(ls -A "$corpus")" ]; then
+    case "$target" in
+    MPEGFuzzer|ID3v1Fuzzer|Lyrics3v2Fuzzer|AudioFileFuzzer)
+        /usr/bin/python3 "$root/fuzz/seeds-audio.py" "$corpus" "$target" ;;
+    *)
+        [ -f "$root/fuzz/make_seeds.py" ] && /usr/bin/python3 "$root/fuzz/make_seeds.py" "$corpus" ;;
+    esac
 fi
 exec "$build/bin/$target" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 \
     -timeout=10 -artifact_prefix="$artifacts/" -print_final_stats=1 "$@"
