@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "audiofile/BufferedFileStream.h"
 #include "tags/TextCodec.h"
 
 namespace zelvic {
@@ -98,9 +99,9 @@ bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipI
     FID3v1Tag->SetExists(false);
     FLyrics3Tag->SetExists(false);
 
-    std::unique_ptr<TQFDFileStream> stream;
+    std::unique_ptr<TQFDBufferedFileStream> stream;
     try {
-        stream = std::make_unique<TQFDFileStream>(fileName, TQFDFileStream::TMode::fmOpenRead);
+        stream = std::make_unique<TQFDBufferedFileStream>(fileName);
     } catch (const EQFDFileOpen&) {
         return false;
     }
@@ -113,7 +114,6 @@ bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipI
     }
     LoadContainer(*stream, kind);
     LoadTailTags(*stream, kind, skipID3v1);
-    stream->Close();
     return true;
 }
 
