@@ -38,7 +38,7 @@ ordered_json FileJson(const std::string& name, const TQFDAudioFile& f) {
     j["ok"] = true;
     j["container"] = FileTypeName(f.ActiveFileType());
     j["stream"] = {
-        {"recognised", !f.IsUnknownFile()},
+        {"recognised", s.Exists() && !f.IsUnknownFile()},
         {"type", s.FileType()},
         {"format", s.Version()},
         {"profile", s.ProfileName()},
@@ -87,7 +87,7 @@ std::string Indent(const std::string& s) {
 void PrintText(const std::string& name, const TQFDAudioFile& f) {
     const TQFDAbstractFile& s = f.ActiveFileClass();
     std::printf("%s\n", name.c_str());
-    std::printf("  Container:    %s%s\n", FileTypeName(f.ActiveFileType()), f.IsUnknownFile() ? " (not recognised)" : "");
+    std::printf("  Container:    %s%s\n", FileTypeName(f.ActiveFileType()), s.Exists() && !f.IsUnknownFile() ? "" : " (not recognised)");
     std::printf("  Format:       %s\n", s.Version().c_str());
     std::printf("  Profile:      %s\n", s.ProfileName().c_str());
     std::printf("  Length:       %u s\n", s.Duration());

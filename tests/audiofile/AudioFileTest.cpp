@@ -107,6 +107,27 @@ TEST(AudioFile, ExtensionThatLiesFallsBackToTheUnknownParser) {
     EXPECT_EQ(f.ActiveFileClass().FileType(), "DB");
 }
 
+TEST(AudioFile, LeadingID3v2OfOtherContainers) {
+    TempDir dir;
+    const std::string id3 = ID3v2WithTitle("t");
+    TQFDAudioFile f;
+    // Musepack: measured and skipped, then dropped from the model.
+    WriteFile(dir / "a.mpc", id3 + std::string(3000, 'm'));
+    ASSERT_TRUE(f.LoadFromFile((dir / "a.mpc").string()));
+    EXPECT_FALSE(f.GetTags().ID3v2);
+    EXPECT_EQ(f.AudioStartPosition(), 0u);
+    // FLAC: only marked as there; Monkey's Audio: loaded although not supported.
+    WriteFile(dir / "a.flac", id3 + std::string(3000, 'f'));
+    ASSERT_TRUE(f.LoadFromFile((dir / "a.flac").string()));
+    EXPECT_TRUE(f.GetTags().ID3v2);
+    WriteFile(dir / "a.ape", id3 + std::string(3000, 'a'));
+    ASSERT_TRUE(f.LoadFromFile((dir / "a.ape").string()));
+    EXPECT_TRUE(f.GetTags().ID3v2);
+    EXPECT_FALSE(f.SupportsID3v2());
+    EXPECT_EQ(f.AudioStartPosition(), id3.size());
+    EXPECT_EQ(f.GetTitle(), "t");
+}
+
 TEST(AudioFile, BadInputNeverCrashes) {
     TempDir dir;
     const std::string id3 = ID3v2WithTitle("t");
