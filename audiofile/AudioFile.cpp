@@ -32,6 +32,29 @@ constexpr const char* kTypeNames[] = {
     "aftCDA",     "aftLyrics3Cache", "aftCustomMedia", "aftWAVE", "aftWavePack",
 };
 
+// The tags each container may carry at its start and end, by container type.
+struct TSupportedTags {
+    bool ID3v2, ID3v1, Lyrics3v2, APEv2;
+};
+constexpr TSupportedTags kSupports[] = {
+    /* aftUnknown      */ {false, false, false, false},
+    /* aftMPEG         */ {true, true, true, true},
+    /* aftOGG          */ {false, false, false, false},
+    /* aftFLAC         */ {false, true, false, false},
+    /* aftMPEGPlus     */ {false, true, false, true},
+    /* aftWMA          */ {false, false, false, false},
+    /* aftMonkey       */ {false, true, false, true},
+    /* aftAAC          */ {false, true, false, true},
+    /* aftID3v2Cache   */ {true, false, false, false},
+    /* aftM4A          */ {false, false, false, false},
+    /* aftCDA          */ {false, false, false, false},
+    /* aftLyrics3Cache */ {false, false, true, false},
+    /* aftCustomMedia  */ {false, false, false, false},
+    /* aftWAVE         */ {false, false, false, false},
+    /* aftWavePack     */ {false, true, false, true},
+};
+static_assert(std::size(kSupports) == aftWavePack + 1);
+
 bool FileExists(const std::string& fileName) {
     struct stat st {};
     return ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -192,40 +215,10 @@ TContainedTags TQFDAudioFile::GetTags() const {
     return t;
 }
 
-bool TQFDAudioFile::SupportsID3v2() const {
-    return FActiveFileType == aftMPEG || FActiveFileType == aftID3v2Cache;
-}
-
-bool TQFDAudioFile::SupportsID3v1() const {
-    switch (FActiveFileType) {
-    case aftMPEG:
-    case aftFLAC:
-    case aftMPEGPlus:
-    case aftMonkey:
-    case aftWavePack:
-    case aftAAC:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool TQFDAudioFile::SupportsLyrics3v2() const {
-    return FActiveFileType == aftMPEG || FActiveFileType == aftLyrics3Cache;
-}
-
-bool TQFDAudioFile::SupportsAPEv2() const {
-    switch (FActiveFileType) {
-    case aftMPEG:
-    case aftMPEGPlus:
-    case aftMonkey:
-    case aftWavePack:
-    case aftAAC:
-        return true;
-    default:
-        return false;
-    }
-}
+bool TQFDAudioFile::SupportsID3v2() const { return kSupports[FActiveFileType].ID3v2; }
+bool TQFDAudioFile::SupportsID3v1() const { return kSupports[FActiveFileType].ID3v1; }
+bool TQFDAudioFile::SupportsLyrics3v2() const { return kSupports[FActiveFileType].Lyrics3v2; }
+bool TQFDAudioFile::SupportsAPEv2() const { return kSupports[FActiveFileType].APEv2; }
 
 uint64_t TQFDAudioFile::AudioStartPosition() const {
     return FID3v2Tag->Exists() ? static_cast<uint64_t>(std::max(0, FID3v2Tag->GetSize())) : 0;
