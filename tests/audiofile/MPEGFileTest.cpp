@@ -73,6 +73,24 @@ TEST(MPEGFile, XingHeaderGivesLengthAndAverageBitrate) {
     EXPECT_EQ(mpeg.ProfileName(), "LAME 3.99");
 }
 
+TEST(MPEGFile, VBRIHeaderNamesFhG) {
+    std::string f = MPEGFrame(0xFB, 0x90, 0x44, 417);
+    std::fill(f.begin() + 4, f.begin() + 36, '\0');
+    // "VBRI", version, delay, quality, bytes, frames.
+    const std::string vbri = std::string("VBRI\0\x01\0\0\0\x4B", 10) + std::string("\0\x4C\x4B\x40", 4) +
+                             std::string("\0\0\x27\x10", 4);
+    f.replace(36, vbri.size(), vbri);
+    const auto mpegPtr = Load(f + CBRFrames(3));
+    const auto& mpeg = *mpegPtr;
+    ASSERT_TRUE(mpeg.IsVBR());
+    EXPECT_EQ(mpeg.VBR().ID, "VBRI");
+    EXPECT_EQ(mpeg.VBR().Scale, 0x4B);
+    EXPECT_EQ(mpeg.VBR().Bytes, 5000000u);
+    EXPECT_EQ(mpeg.VBR().Frames, 10000u);
+    EXPECT_EQ(mpeg.ProfileName(), "FhG");
+    EXPECT_EQ(mpeg.Duration(), 261u);
+}
+
 TEST(MPEGFile, VendorTextAtTheEndNamesTheEncoder) {
     std::string frames = CBRFrames(6);
     frames.replace(frames.size() - 300, 9, "LAME3.99r");
