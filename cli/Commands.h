@@ -16,5 +16,6 @@ struct TCommand {
 };
 
 // The sub-commands, each in its own cli/<Name>Command.cpp.
+int RunConvertCommand(std::vector<std::string> args);
 
 } // namespace zelvic::cli

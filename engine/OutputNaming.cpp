@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/ACGlobal.h"
+#include "app/Logger.h"
 #include "engine/ToolFileList.h"
 
 namespace zelvic {
@@ -18,13 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void ProgramLog(const std::string& /*line*/) {}
-
-// Whether anything (file, folder, even a dangling link) holds the name.
-bool NameTaken(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
+void ProgramLog(const std::string& line) { Log(line); }
 
 std::string WithExtension(const std::string& name, const std::string& ext) {
     return fs::path(name).replace_extension(ext).string();
@@ -144,6 +140,22 @@ bool CopyBeside(const std::string& source, const std::string& target, std::strin
 
 } // namespace
 
+bool NameTaken(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string NewWorkFolderName(const std::string& tempFolder) {
+    return IncludeTrailingSeparator(tempFolder) + TACGlobal::GetNewGUID() + "/";
+}
+
+std::string NewTemporaryOutputName(const std::string& workFolder, TEncoderMode mode) {
+    const std::string ext = TEncodingHelpers::GetFileExtByType(mode);
+    const std::string name = TACGlobal::GetNewGUID() + ext;
+    const std::string path = IncludeTrailingSeparator(workFolder) + name;
+    return NameTaken(path) ? GetUniqueFilename(workFolder, name, "", ext) : path;
+}
+
 TConflictPolicy ConflictPolicyFromSetting(int value) {
     switch (value) {
     case 0: return cpOverwrite;
@@ -198,13 +210,19 @@ std::string GetUniqueFilename(const std::string& folder, const std::string& name
 
 std::string GetUniqueFilenameAppendNumber(const std::string& folder, const std::string& name,
                                           const std::string& prefix, const std::string& ext) {
+    return GetUniqueFilenameAppendNumber(folder, name, prefix, ext, NameTaken);
+}
+
+std::string GetUniqueFilenameAppendNumber(const std::string& folder, const std::string& name,
+                                          const std::string& prefix, const std::string& ext,
+                                          const std::function<bool(const std::string&)>& taken) {
     const std::string base = IncludeTrailingSeparator(folder) + prefix;
     std::string result = base + WithExtension(ReplaceSeparators(name), ext);
     // The name is expected to end with ext; otherwise its own extension goes.
     const std::string stem = ReplaceSeparators(
         EndsWith(name, ext) ? name.substr(0, name.size() - ext.size())
                             : fs::path(name).replace_extension().string());
-    for (long n = 1; NameTaken(result); ++n)
+    for (long n = 1; taken(result); ++n)
         result = base + stem + " (" + std::to_string(n) + ")" + ext;
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,19 @@ std::string GetUniqueFilename(const std::string& folder, const std::string& name
 // its last ext.size() characters.
 std::string GetUniqueFilenameAppendNumber(const std::string& folder, const std::string& name,
                                           const std::string& prefix, const std::string& ext);
+// The same, with taken(path) deciding which names are in use (a plan that has not
+// written its files yet counts the names it has handed out).
+std::string GetUniqueFilenameAppendNumber(const std::string& folder, const std::string& name,
+                                          const std::string& prefix, const std::string& ext,
+                                          const std::function<bool(const std::string&)>& taken);
+// Whether anything (a file, a folder, even a dangling link) holds the name.
+bool NameTaken(const std::string& path);
+
+// A run's work folder: the temporary folder + a new GUID text + the separator.
+std::string NewWorkFolderName(const std::string& tempFolder);
+// A temporary output in the work folder: a new GUID text with the format's extension
+// (GetUniqueFilename's choice in the unlikely case that it exists).
+std::string NewTemporaryOutputName(const std::string& workFolder, TEncoderMode mode);
 
 // Moves source to target, which must not exist (fails otherwise) unless replace is set,
 // in which case an existing target is replaced in one step. Across file systems the

@@ -1,41 +1,17 @@
 #include "engine/ToolFileList.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
+
+#include "app/ACGlobal.h"
 
 namespace zelvic {
 
-std::string NewGuidText() {
-    // Version 4 (random) GUID. A thread-local engine seeded once from the system
-    // keeps names unique without a lock.
-    thread_local std::mt19937_64 engine = [] {
-        std::random_device rd;
-        std::seed_seq seq{rd(), rd(), rd(), rd(), rd(), rd(), rd(), rd()};
-        return std::mt19937_64(seq);
-    }();
-    std::array<unsigned char, 16> b{};
-    for (std::size_t i = 0; i < b.size(); i += 8) {
-        const auto v = engine();
-        for (std::size_t k = 0; k < 8; ++k) b[i + k] = static_cast<unsigned char>(v >> (8 * k));
-    }
-    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
-    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-    char text[40];
-    std::snprintf(text, sizeof text,
-                  "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0],
-                  b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
-                  b[14], b[15]);
-    return text;
-}
-
-TToolFileList::TToolFileList() : FGuids(NewGuidText) {}
+TToolFileList::TToolFileList() : FGuids(&TACGlobal::GetNewGUID) {}
 
 TToolFileList::TToolFileList(TGuidSource guids)
-    : FGuids(guids ? std::move(guids) : TGuidSource(NewGuidText)) {}
+    : FGuids(guids ? std::move(guids) : TGuidSource(&TACGlobal::GetNewGUID)) {}
 
 void TToolFileList::AddFile(const std::string& filename, std::int32_t databaseId,
                             bool copyOriginalContents) {

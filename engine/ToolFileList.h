@@ -75,7 +75,4 @@ private:
     TGuidSource FGuids;
 };
 
-// A new GUID in its standard text form: 32 upper-case hex digits, 8-4-4-4-12, in braces.
-std::string NewGuidText();
-
 } // namespace zelvic
