@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "app/ACGlobal.h"
 #include "engine/OutputNaming.h"
 #include "engine/RecursiveScan.h"
 #include "engine/ToolFileList.h"
@@ -116,6 +118,16 @@ struct RenameFixture {
 
 TEST(RenameEncodedFiles, MovesConvertedFilesAndLeavesFailedOnesAlone) {
     RenameFixture f;
+    // The program log receives the outcome of every move.
+    auto programLog = std::make_shared<TLogger>();
+    programLog->SetCapture(true);
+    TACPaths paths;
+    paths.ConfigHome = f.dir / "config";
+    paths.ShareFolder = paths.ExecutableFolder = f.dir / "bin";
+    paths.TempFolder = paths.MusicFolder = f.dir.path();
+    TACGlobalScope context(
+        std::make_unique<TACGlobal>(paths, programLog, std::make_unique<TSessionSecretStore>()));
+
     AddConverted(f.list, f.work, "{1}.mp3", (f.music / "It's $(x); `y`.flac").string(), "new1");
     AddConverted(f.list, f.work, "{2}.mp3", (f.music / "failed.flac").string(), "new2");
     f.list.Item(1).Modified = false;
@@ -134,6 +146,15 @@ TEST(RenameEncodedFiles, MovesConvertedFilesAndLeavesFailedOnesAlone) {
     EXPECT_EQ(f.log[0], "DestFile(5): " + final1);
     EXPECT_EQ(f.log[1], "SourceFile: " + (f.work / "{1}.mp3").string());
     EXPECT_EQ(f.log[2], "File renamed to: " + final1);
+    const auto captured = programLog->Captured();
+    auto logged = [&](const std::string& text) {
+        return std::any_of(captured.begin(), captured.end(), [&](const std::string& l) {
+            return l.size() >= text.size() && l.compare(l.size() - text.size(), text.size(), text) == 0;
+        });
+    };
+    EXPECT_TRUE(logged("File renamed to: " + final1));
+    EXPECT_FALSE(logged("Unable to rename file: " + (f.work / "{2}.mp3").string()))
+        << "a failed conversion is not moved at all";
 }
 
 TEST(RenameEncodedFiles, BesideTheSourceWithEachConflictPolicy) {
