@@ -48,6 +48,8 @@ as the graphical user interface does; nothing given here is saved.
                      name, the decision on an existing name and the exact command
                      (as shell words) that will run
   -h, --help         show this help
+  --                 everything after it is a file or folder, even if it starts
+                     with a dash
 
 Format options (each is refused for a format it does not apply to):
   --mode cbr|vbr     MP3, WMA: constant or variable bit rate
