@@ -8,10 +8,11 @@
 
 #include "app/Logger.h"
 #include "app/RegistryUnit.h"
+#include "app/SecretStore.h"
 
 namespace zelvic {
 
-class TSecretStore;
+
 
 // Switches of one run; never saved. All start false.
 class TACSession {

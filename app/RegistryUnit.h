@@ -7,10 +7,12 @@
 #include <mutex>
 #include <string>
 
+#include "app/SecretStore.h"
+
 namespace zelvic {
 
 class TLogger;
-class TSecretStore;
+
 
 // The number is what the options file stores.
 enum TRegValueType : std::uint8_t { rtUndefined = 0, rtString = 1, rtInteger = 2, rtBoolean = 3 };
