@@ -320,11 +320,8 @@ TTranslationLoadResult TACTranslationEngine::LoadTranslation(const std::string& 
     FLanguageManager.Clear();
 
     std::error_code ec;
-    if (!std::filesystem::exists(nativeFile, ec)) {
-        TTranslationLoadResult result{TTranslationLoadResult::tlsNativeMissing, "File not found: " + nativeFile};
-        Log(result.Message);
-        return result;
-    }
+    if (!std::filesystem::exists(nativeFile, ec))
+        return {TTranslationLoadResult::tlsNativeMissing, "File not found: " + nativeFile};
     Log("Before load native");
     const bool nativeOK = FNativeManager.LoadFromFile(nativeFile, FLog);
     Log("After load native");
@@ -384,13 +381,6 @@ std::string TACTranslationEngine::GetStringByIndexNative(std::string_view catego
 
 int TACTranslationEngine::StringCountNative(std::string_view category) const {
     return CountOf(FNativeManager.Strings().Find(category));
-}
-
-std::array<std::string, 10> TACTranslationEngine::DescriptionWords() const {
-    std::array<std::string, 10> words;
-    for (std::size_t i = 0; i < words.size(); ++i)
-        words[i] = MiscString(56 + static_cast<int>(i));
-    return words;
 }
 
 TRTForm* TACTranslationEngine::FindForm(std::string_view name) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -142,12 +141,6 @@ public:
     int StringCount(std::string_view category) const; // -1 when no file has it
     std::string GetStringByIndexNative(std::string_view category, int position) const;
     int StringCountNative(std::string_view category) const;
-
-    // The ten words of encoder setting descriptions (MiscStrings 56 to 65),
-    // in order: variable bitrate, constant bitrate, normalize (track),
-    // normalize (album), fast mode, high quality, channels, quality,
-    // compression, normalize volume.
-    std::array<std::string, 10> DescriptionWords() const;
 
     // Translates a window and the components it owns from its form entry.
     // Throws ETranslationError when an action cannot be translated.

@@ -116,11 +116,14 @@ TEST(LanguageFiles, EveryUsedTextResolvesInEachFile) {
     TACTranslationEngine both;
     ASSERT_TRUE(both.LoadTranslation(kNative, kGerman).OK());
     EXPECT_EQ(both.MiscString(1), "Möchten Sie die Konvertierung wirklich abbrechen?");
-    EXPECT_EQ(both.DescriptionWords()[0], "Variable Bitrate");
-    EXPECT_EQ(native.DescriptionWords(),
-              (std::array<std::string, 10>{"Variable bitrate", "Constant bitrate", "normalize volume (track)",
-                                           "normalize volume (album)", "Fast mode", "High quality", "channels",
-                                           "quality", "Compression", "normalize volume"}));
+    EXPECT_EQ(both.MiscString(56), "Variable Bitrate");
+    // The words of the settings descriptions start in English as the job model
+    // has them, so the native file changes nothing.
+    const char* words[] = {"Variable bitrate", "Constant bitrate", "normalize volume (track)",
+                           "normalize volume (album)", "Fast mode", "High quality", "channels",
+                           "quality", "Compression", "normalize volume"};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(native.MiscString(56 + i), words[i]);
 }
 
 TEST(LanguageFiles, TranslationMatchesNativeInShape) {

@@ -219,7 +219,6 @@ TEST(TranslationEngine, MissingFiles) {
         Loaded l(std::nullopt, kPartial);
         EXPECT_EQ(l.result.Status, TTranslationLoadResult::tlsNativeMissing);
         EXPECT_EQ(l.result.Message, "File not found: " + (l.dir / "native.xml").string());
-        EXPECT_TRUE(l.Logged("File not found: "));
         EXPECT_FALSE(l.engine.Loaded());
         EXPECT_EQ(l.engine.MiscString(1), "Missing category:MiscStrings id: 1");
     }
