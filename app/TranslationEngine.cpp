@@ -197,10 +197,37 @@ void ReadForm(const TXmlElement& element, TRTForm& form) {
     }
 }
 
-void ReadCategory(const TXmlElement& element, TRTStringCategory& category) {
+// Collects what a translator should hear about: parts of the file that are
+// ignored. A broken file could repeat the same mistake thousands of times,
+// so only the first few are told one by one.
+class TLoadNotes {
+public:
+    TLoadNotes(const std::string& filename, const TTranslationLog& log) : FFilename(filename), FLog(log) {}
+    ~TLoadNotes() {
+        if (FCount > kMaxLines && FLog)
+            FLog(std::to_string(FCount - kMaxLines) + " more parts of " + FFilename + " ignored");
+    }
+    void Add(const std::string& what) {
+        if (++FCount <= kMaxLines && FLog)
+            FLog(FFilename + ": " + what);
+    }
+
+private:
+    static constexpr int kMaxLines = 20;
+    const std::string& FFilename;
+    const TTranslationLog& FLog;
+    int FCount = 0;
+};
+
+void ReadCategory(const TXmlElement& element, TRTStringCategory& category, TLoadNotes& notes) {
     category.FName = element.Attribute("name");
-    for (const auto& text : element.Children)
-        category.FItems.push_back({ParseIndex(text.Attribute("index")), text.Text});
+    for (const auto& text : element.Children) {
+        const int index = ParseIndex(text.Attribute("index"));
+        if (index == -1)
+            notes.Add("text without a usable index in category \"" + category.FName +
+                      "\" ignored: " + text.Text.substr(0, 60));
+        category.FItems.push_back({index, text.Text});
+    }
 }
 
 std::string FormatParseReport(const TParseError& e, long pos, const std::string& filename) {
@@ -282,6 +309,7 @@ bool TRTTranslationManager::LoadFromText(std::string_view text, const std::strin
             log(FormatParseReport(error, OffsetOf(text, error.Line, error.Column), filename));
         return false;
     }
+    TLoadNotes notes(filename, log);
     for (const auto& section : root.Children) {
         if (EqualNoCase(section.Name, "metadata")) {
             for (const auto& m : section.Children) {
@@ -298,7 +326,9 @@ bool TRTTranslationManager::LoadFromText(std::string_view text, const std::strin
                 ReadForm(form, FFormCollection.Items().emplace_back());
         } else if (EqualNoCase(section.Name, "categories")) {
             for (const auto& category : section.Children)
-                ReadCategory(category, FStringsCollection.Items().emplace_back());
+                ReadCategory(category, FStringsCollection.Items().emplace_back(), notes);
+        } else {
+            notes.Add("unknown element <" + section.Name + "> ignored");
         }
     }
     return true;

@@ -128,8 +128,10 @@ TEST(LanguageFiles, EveryUsedTextResolvesInEachFile) {
 
 TEST(LanguageFiles, TranslationMatchesNativeInShape) {
     TRTTranslationManager native, german;
-    ASSERT_TRUE(native.LoadFromFile(kNative, {}));
-    ASSERT_TRUE(german.LoadFromFile(kGerman, {}));
+    // The shipped files have nothing the reader ignores.
+    const TTranslationLog noNotes = [](const std::string& line) { ADD_FAILURE() << line; };
+    ASSERT_TRUE(native.LoadFromFile(kNative, noNotes));
+    ASSERT_TRUE(german.LoadFromFile(kGerman, noNotes));
 
     ASSERT_EQ(native.Strings().Items().size(), german.Strings().Items().size());
     for (std::size_t c = 0; c < native.Strings().Items().size(); ++c) {

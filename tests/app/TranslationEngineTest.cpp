@@ -125,6 +125,7 @@ struct Loaded {
 };
 
 TEST(TranslationEngine, ReadsFileWithCaseInsensitiveElementsAndRawText) {
+    std::vector<std::string> log;
     TRTTranslationManager m;
     ASSERT_TRUE(m.LoadFromText(R"(<?xml version="1.0"?>
 <Anything>
@@ -139,7 +140,7 @@ TEST(TranslationEngine, ReadsFileWithCaseInsensitiveElementsAndRawText) {
  text </s><s index="x">bad</s><s>none</s><s index="-3">neg</s><s index="+4">plus</s><s index="5 ">tail</s></c></Categories>
   <ignored><categories/></ignored>
 </Anything>)",
-                               "mem.xml", {}));
+                               "mem.xml", [&](const std::string& s) { log.push_back(s); }));
     EXPECT_EQ(m.Name(), "N");
     EXPECT_EQ(m.Language(), "L");
     EXPECT_EQ(m.Author(), ""); // missing metadata reads as empty
@@ -166,6 +167,22 @@ TEST(TranslationEngine, ReadsFileWithCaseInsensitiveElementsAndRawText) {
     EXPECT_EQ(cat->FItems[0].FValue, "  spaced\n text ");
     EXPECT_EQ(cat->FindIndex(-1), nullptr); // a bad index is never found
     EXPECT_EQ(m.Strings().Items().size(), 1u);
+    // Ignored parts are told to the translator.
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "mem.xml: text without a usable index in category \"Cat\" ignored: bad",
+                       "mem.xml: text without a usable index in category \"Cat\" ignored: none",
+                       "mem.xml: text without a usable index in category \"Cat\" ignored: tail",
+                       "mem.xml: unknown element <ignored> ignored"}));
+
+    // A file full of mistakes gives a bounded number of lines.
+    std::string many;
+    for (int i = 0; i < 500; ++i)
+        many += "<s index=\"?\">t</s>";
+    log.clear();
+    ASSERT_TRUE(m.LoadFromText("<l><categories><c name=\"C\">" + many + "</c></categories></l>", "m.xml",
+                               [&](const std::string& s) { log.push_back(s); }));
+    ASSERT_EQ(log.size(), 21u);
+    EXPECT_EQ(log.back(), "480 more parts of m.xml ignored");
 }
 
 TEST(TranslationEngine, LoadLogsAndMetadata) {
