@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 namespace zelvic {
 
@@ -244,11 +245,15 @@ TRTComponent* TRTForm::FindComponent(std::string_view name) {
     return nullptr;
 }
 
-TRTForm* TRTFormCollection::Find(std::string_view name) {
-    for (auto& f : FItems)
+const TRTForm* TRTFormCollection::Find(std::string_view name) const {
+    for (const auto& f : FItems)
         if (f.FName == name)
             return &f;
     return nullptr;
+}
+
+TRTForm* TRTFormCollection::Find(std::string_view name) {
+    return const_cast<TRTForm*>(std::as_const(*this).Find(name));
 }
 
 const TRTStringProperty* TRTStringCategory::FindIndex(int index) const {

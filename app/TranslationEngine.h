@@ -49,6 +49,7 @@ public:
     const std::vector<TRTForm>& Items() const { return FItems; }
     // First form with exactly this name, or nullptr.
     TRTForm* Find(std::string_view name);
+    const TRTForm* Find(std::string_view name) const;
 
 private:
     std::vector<TRTForm> FItems;
@@ -98,6 +99,7 @@ public:
     TRTStringCollection& Strings() { return FStringsCollection; }
     const TRTStringCollection& Strings() const { return FStringsCollection; }
     TRTFormCollection& Forms() { return FFormCollection; }
+    const TRTFormCollection& Forms() const { return FFormCollection; }
 
 private:
     std::string FFilename;
