@@ -47,7 +47,7 @@ struct TSource {
     std::string Name;
     bool Lossless;
     std::string Codec;      // FFmpeg decoder name
-    int FrameSamples;       // one codec frame, the tolerance of lossy lengths
+    int FrameSamples;       // one codec frame, the tolerance of lossy length estimates
 };
 
 // Short sources of every input format that can be made here, made once.
@@ -86,8 +86,8 @@ private:
         ff("src.aac", {"-c:a", "aac", "-f", "adts"});
         FAll = {{"src.wav", true, "pcm_s16le", 1},    {"src.flac", true, "flac", 1},
                 {"alac.m4a", true, "alac", 1},        {"src.wv", true, "wavpack", 1},
-                {"src.mp3", false, "mp3float", 1152}, {"src.mp2", false, "mp2float", 1152},
-                {"src.ogg", false, "libvorbis", 2048}, {"src.wma", false, "wmav2", 2048},
+                {"src.mp3", false, "mp3float", 1152}, {"src.mp2", false, "mp2", 1152},
+                {"src.ogg", false, "vorbis", 2048}, {"src.wma", false, "wmav2", 2048},
                 {"src.m4a", false, "aac", 1024},      {"src.aac", false, "aac", 1024},
                 {"src.mpc", false, "mpc8", 1152}};
     }
@@ -122,20 +122,23 @@ TEST_F(Bass, EveryInputFormatDecodesLikeFfmpeg) {
         ASSERT_TRUE(BASS_ChannelGetInfo(h, &info));
         EXPECT_EQ(info.freq, 44100u);
         EXPECT_EQ(info.chans, 2u);
+        EXPECT_EQ(info.codec, s.Codec);
+        EXPECT_EQ(info.origres, s.Lossless ? 16u : 0u);
         const QWORD lengthAtStart = BASS_ChannelGetLength(h, BASS_POS_BYTE);
 
         const std::string pcm = Pump(h);
         const std::string reference = FfmpegPcm(src / s.Name);
         ASSERT_FALSE(reference.empty());
-        const long frameBytes = 4L * s.FrameSamples;
+        // Same decoders, same conversion: byte for byte what FFmpeg's tool gives,
+        // lossy formats included.
+        EXPECT_TRUE(pcm == reference) << pcm.size() << " vs " << reference.size();
+        // The length known before decoding: exact for lossless, within a frame or
+        // two (priming and padding) for lossy.
         if (s.Lossless) {
-            EXPECT_TRUE(pcm == reference) << pcm.size() << " vs " << reference.size();
             EXPECT_EQ(lengthAtStart, pcm.size());
         } else {
-            EXPECT_LE(std::labs(static_cast<long>(pcm.size()) - static_cast<long>(reference.size())),
-                      frameBytes);
             EXPECT_LE(std::labs(static_cast<long>(lengthAtStart) - static_cast<long>(pcm.size())),
-                      2 * frameBytes);
+                      2 * 4L * s.FrameSamples);
         }
         // At the end: nothing more, the position is what was delivered and the
         // length is exact.
