@@ -313,6 +313,14 @@ TEST_F(BassEncode, WaveWriterCompletesTheFile) {
     EXPECT_EQ(le32(4), file.size() - 8);
     EXPECT_EQ(le32(40), pcm.size());
     EXPECT_EQ(Probe(out, "stream=codec_name"), "pcm_s16le");
+
+    // A file that cannot be made or written gives no encoder.
+    const HSTREAM h2 = Open("src.wav");
+    for (const std::string bad : {(dir / "no/such/folder.wav").string(), std::string("/dev/full")}) {
+        EXPECT_EQ(BASS_Encode_Start(h2, bad, BASS_ENCODE_PCM), 0u) << bad;
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
+    }
+    BASS_StreamFree(h2);
 }
 
 TEST_F(BassEncode, AnEncoderThatDiesIsNotRunningAndNothingHangs) {
