@@ -7,6 +7,8 @@
 #include <map>
 #include <thread>
 
+#include "app/ACGlobal.h"
+#include "app/SecretStore.h"
 #include "engine/bass/Bass.h"
 #include "support/TestSupport.h"
 
@@ -316,7 +318,7 @@ TEST_F(BassEncode, WaveWriterCompletesTheFile) {
 
     // A file that cannot be made or written gives no encoder.
     const HSTREAM h2 = Open("src.wav");
-    for (const std::string bad : {(dir / "no/such/folder.wav").string(), std::string("/dev/full")}) {
+    for (const std::string& bad : {(dir / "no/such/folder.wav").string(), std::string("/dev/full")}) {
         EXPECT_EQ(BASS_Encode_Start(h2, bad, BASS_ENCODE_PCM), 0u) << bad;
         EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
     }
@@ -336,12 +338,30 @@ TEST_F(BassEncode, AnEncoderThatDiesIsNotRunningAndNothingHangs) {
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_UNKNOWN);
     EXPECT_TRUE(BASS_StreamFree(h));
 
-    // Reads everything but fails: the stop reports it.
-    const HSTREAM h2 = Open("src.wav");
-    ASSERT_NE(BASS_Encode_Start(h2, BASS_ENCODE_COMMAND{{"sh", "-c", "cat >/dev/null; exit 3"}, "sh"}, 0), 0u);
-    EXPECT_TRUE(PumpWhileActive(h2));
-    EXPECT_FALSE(BASS_Encode_Stop(h2));
-    BASS_StreamFree(h2);
+    // Reads everything but fails: the stop reports it and the log says why.
+    auto log = std::make_shared<TLogger>();
+    log->SetCapture(true);
+    TACPaths paths;
+    paths.ConfigHome = dir / "config";
+    paths.TempFolder = dir.path();
+    {
+        TACGlobalScope scope(std::make_unique<TACGlobal>(paths, log, std::make_unique<TSessionSecretStore>()));
+        const HSTREAM h2 = Open("src.wav");
+        ASSERT_NE(BASS_Encode_Start(h2,
+                                    BASS_ENCODE_COMMAND{{"sh", "-c", "cat >/dev/null; echo disk on fire >&2; exit 3"},
+                                                        "failing encoder"},
+                                    0),
+                  0u);
+        EXPECT_TRUE(PumpWhileActive(h2));
+        EXPECT_FALSE(BASS_Encode_Stop(h2));
+        BASS_StreamFree(h2);
+    }
+    bool logged = false;
+    for (const auto& line : log->Captured())
+        logged = logged || (line.find("failing encoder") != std::string::npos &&
+                            line.find("status 3") != std::string::npos &&
+                            line.find("disk on fire") != std::string::npos);
+    EXPECT_TRUE(logged);
 
     // A program that does not exist never starts.
     const HSTREAM h3 = Open("src.wav");
