@@ -250,24 +250,41 @@ protected:
 TEST_F(BassEncode, ExternalEncodersReadAWaveStreamOnStandardInput) {
     TempDir dir;
     // A name that a shell would split, expand and run.
-    const std::string flacOut = (dir / "a b 'q' \"d\" $(touch pwned); x.flac").string();
-    const std::string mp3Out = (dir / "out.mp3").string();
+    const std::string tricky = (dir / "a b 'q' \"d\" $(touch pwned); x").string();
+    struct Encoder {
+        std::vector<std::string> argv;
+        std::string out, codec;
+        bool lossless;
+    };
+    // The stream's length is not known in advance: wavpack needs -i for that.
+    const std::vector<Encoder> encoders = {
+        {{"flac", "-s", "-f", "-o", tricky + ".flac", "-"}, tricky + ".flac", "flac", true},
+        {{"wavpack", "-q", "-y", "-i", "-", "-o", (dir / "out.wv").string()}, (dir / "out.wv").string(), "wavpack", true},
+        {{"lame", "--quiet", "-b", "128", "-", (dir / "out.mp3").string()}, (dir / "out.mp3").string(), "mp3", false},
+        {{"oggenc", "-Q", "-o", (dir / "out.ogg").string(), "-"}, (dir / "out.ogg").string(), "vorbis", false},
+        {{"mpcenc", "--silent", "-", (dir / "out.mpc").string()}, (dir / "out.mpc").string(), "musepack8", false},
+    };
     const HSTREAM h = Open("src.mp3");
     ASSERT_NE(h, 0u);
-    BASS_ENCODE_COMMAND flac{{"flac", "-s", "-f", "-o", flacOut, "-"}, "flac -s -f -o \"...\" -"};
-    BASS_ENCODE_COMMAND lame{{"lame", "--quiet", "-b", "128", "-", mp3Out}, "lame ..."};
-    ASSERT_NE(BASS_Encode_Start(h, flac, BASS_ENCODE_AUTOFREE | BASS_UNICODE), 0u);
-    ASSERT_NE(BASS_Encode_Start(h, lame, BASS_ENCODE_AUTOFREE | BASS_UNICODE), 0u);
+    for (const auto& e : encoders)
+        ASSERT_NE(BASS_Encode_Start(h, BASS_ENCODE_COMMAND{e.argv, e.argv[0] + " ..."},
+                                    BASS_ENCODE_AUTOFREE | BASS_UNICODE), 0u);
     std::string pcm;
     EXPECT_TRUE(PumpWhileActive(h, &pcm));
     EXPECT_TRUE(BASS_Encode_Stop(h));
     BASS_StreamFree(h);
 
     EXPECT_FALSE(fs::exists(dir / "pwned"));
-    EXPECT_EQ(Probe(flacOut, "stream=codec_name"), "flac");
-    EXPECT_TRUE(FfmpegPcm(flacOut) == pcm); // every byte delivered reached the encoder
-    EXPECT_EQ(Probe(mp3Out, "stream=codec_name"), "mp3");
-    EXPECT_NEAR(ProbeDuration(mp3Out), 2.0, 0.1);
+    for (const auto& e : encoders) {
+        SCOPED_TRACE(e.argv[0]);
+        EXPECT_EQ(Probe(e.out, "stream=codec_name"), e.codec);
+        // Lossless: every byte delivered reached the encoder.
+        if (e.lossless) {
+            EXPECT_TRUE(FfmpegPcm(e.out) == pcm);
+        } else {
+            EXPECT_NEAR(FfmpegPcm(e.out).size() / 4.0 / 44100, 2.0, 0.1);
+        }
+    }
 }
 
 TEST_F(BassEncode, ManyChannelsAndDownmixForAnEncoderThatNeedsIt) {
