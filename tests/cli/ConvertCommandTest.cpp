@@ -289,6 +289,26 @@ TEST_F(Convert, DefaultsComeFromTheSettingsStore) {
     EXPECT_NE(ReadFile(base / "Options.dat").find(">2</item>"), std::string::npos);
 }
 
+TEST_F(Convert, DescriptionWordsComeFromTheActiveLanguage) {
+    const fs::path language = home / "deutsch.xml";
+    WriteFile(language, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<language>"
+                        "<metadata><name>Deutsch</name><language>Deutsch</language></metadata>"
+                        "<categories><category name=\"MiscStrings\">"
+                        "<string index=\"56\">Variable Bitrate</string>"
+                        "<string index=\"62\">Kanäle</string>"
+                        "<string index=\"63\">Qualität</string>"
+                        "</category></categories></language>");
+    fs::create_directories(base);
+    WriteFile(base / "Options.dat", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n"
+                                    "<item name=\"ActiveLanguage\" type=\"1\">" +
+                                        language.string() + "</item>\r\n</items>\r\n");
+    const auto src = Source("x.flac").string();
+    const auto r = Run({"--to", "wma", "--quality", "75", "--beside", "--dry-run", src});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("(Variable Bitrate, Qualität: 75, 44100 Hz, 2 Kanäle)"), std::string::npos)
+        << r.out;
+}
+
 TEST_F(Convert, BadInputGivesAClearErrorAndNoPlan) {
     const auto src = Source("x.flac").string();
     const auto txt = Source("x.txt").string();

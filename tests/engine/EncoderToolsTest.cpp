@@ -81,7 +81,8 @@ struct Tools {
                     "-ar", "44100", "-c:a", "pcm_s16le", src.string()});
         wav = ReadFile(src);
         const char* path = std::getenv("PATH");
-        SetEncoderPaths(job, (dir / "Encoders").string(), path ? path : "");
+        // The program's own Encoders folder first (the project's AAC encoder), then PATH.
+        SetEncoderPaths(job, ZELVIC_BIN_DIR "/Encoders", path ? path : "");
     }
 };
 
@@ -118,7 +119,6 @@ TEST(EncoderTools, EveryCommandLineRunsWithTheRealEncoder) {
         {"aac", emToAAC, [](auto& j) { j.AACEncodeParams.VBRQuality = 3; }, "aac"},
         {"m4a", emToM4A, [](auto& j) { j.M4AEncodeParams.VBRQuality = 3; }, "aac"},
     };
-    int ran = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TEncodeParams j = t.job;
@@ -128,12 +128,10 @@ TEST(EncoderTools, EveryCommandLineRunsWithTheRealEncoder) {
             t.work / (std::string("out ") + c.name + TEncodingHelpers::GetFileExtByType(c.mode));
         const auto cmd = BuildEncoderCommand(j, out.string());
         ASSERT_TRUE(cmd.Ok()) << cmd.Error;
-        if (!IsExecutableFile(cmd.Argv[0])) continue; // the project's AAC encoder may be absent
-        ++ran;
+        ASSERT_TRUE(IsExecutableFile(cmd.Argv[0])) << cmd.Argv[0];
         EXPECT_EQ(RunFeeding(cmd.Argv, t.wav), 0) << JoinShellWords(cmd.Argv);
         EXPECT_EQ(Probe(out, "stream=codec_name"), c.codec);
     }
-    EXPECT_GE(ran, 11);
     EXPECT_FALSE(fs::exists(fs::current_path() / "x")) << "nothing was expanded";
 }
 
