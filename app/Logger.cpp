@@ -144,7 +144,7 @@ const char* TLogger::LevelName(TLogLevel level) {
 
 std::string TLogger::FormatLine(const std::string& timeStamp, TLogLevel level,
                                 const std::string& message) {
-    std::string text = message;
+    const std::string& text = message;
     // One message, one line: a CR LF pair becomes one space, a lone CR or LF too.
     std::string flat;
     flat.reserve(text.size());

@@ -264,12 +264,16 @@ void TACRegistryUnit::LoadSettings() {
         }
     }
     // No network, no external entities: the file is data, nothing more.
+    if (bytes.size() > INT_MAX) readable = false;
     xmlDoc* doc = readable ? xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()),
                                            FFilename.c_str(), nullptr,
                                            XML_PARSE_NONET | XML_PARSE_NOERROR |
                                                XML_PARSE_NOWARNING)
                            : nullptr;
     xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    // The file never carries a document type; one that does could declare entities
+    // that expand without bound when the values are read.
+    if (root && (doc->intSubset || doc->extSubset)) root = nullptr;
     if (!root) {
         if (doc) xmlFreeDoc(doc);
         // Keep the user's file for inspection; the next save writes a fresh one.

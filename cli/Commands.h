@@ -15,7 +15,9 @@ struct TCommand {
     TCommandFunction Run;
 };
 
-// The sub-commands, each in its own cli/<Name>Command.cpp.
-int RunInfo(std::vector<std::string> args);
+// The sub-commands, each in its own cli/<Name>Command.cpp. A new one declares
+// its function here and gets a row in the table of cli/main.cpp.
+int RunConvertCommand(std::vector<std::string> args);
+int RunInfoCommand(std::vector<std::string> args);
 
 } // namespace zelvic::cli

@@ -125,7 +125,7 @@ void PrintText(const std::string& name, const TQFDAudioFile& f) {
 
 } // namespace
 
-int RunInfo(std::vector<std::string> args) {
+int RunInfoCommand(std::vector<std::string> args) {
     bool json = false;
     std::vector<std::string> files;
     bool optionsDone = false;

@@ -7,6 +7,7 @@
 #include "app/ACGlobal.h"
 #include "app/Version.h"
 #include "cli/Commands.h"
+#include "engine/EncodeParams.h"
 
 #ifdef ZELVIC_WITH_GUI
 #include "ui/GuiMain.h"
@@ -27,7 +28,8 @@ int RunHelp(std::vector<std::string>);
 const cli::TCommand kCommands[] = {
     {"--help", "show this help and exit", RunHelp},
     {"--version", "show the program version and exit", RunVersion},
-    {"info", "show stream properties, common properties and every tag field of files", cli::RunInfo},
+    {"convert", "convert audio files (zelvic convert --help)", cli::RunConvertCommand},
+    {"info", "show stream properties, common properties and every tag field of files", cli::RunInfoCommand},
 };
 
 int RunHelp(std::vector<std::string>) {
@@ -53,6 +55,13 @@ const cli::TCommand* FindCommand(std::string name) {
 
 int Dispatch(int argc, char** argv) {
     if (argc < 2) {
+        // Every window text comes from the native language file: without it
+        // there is no user interface to show. Headless commands need no texts.
+        const TTranslationLoadResult& texts = ACGlobal().TranslationStatus();
+        if (!texts.OK()) {
+            std::fprintf(stderr, "zelvic: %s\n", texts.Message.c_str());
+            return 1;
+        }
 #ifdef ZELVIC_WITH_GUI
         return ui::RunGui(argc, argv);
 #else
@@ -76,6 +85,9 @@ int main(int argc, char** argv) {
     auto logger = std::make_shared<TLogger>();
     try {
         TACGlobalScope context(std::make_unique<TACGlobal>(TACPaths::FromSystem(), logger));
+        // The words of the encoder settings descriptions follow the active language.
+        if (context.Global().TranslationStatus().OK())
+            LoadEncoderWords([&](int n) { return context.Global().TM().MiscString(n); });
         return Dispatch(argc, argv);
     } catch (const std::exception& e) {
         logger->Log(std::string("Unhandled exception: ") + e.what(), TLogLevel::Error);

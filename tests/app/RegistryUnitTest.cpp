@@ -271,8 +271,12 @@ TEST_F(RegistryUnitTest, BrokenFileFallsBackToDefaultsAndIsKept) {
     EXPECT_EQ(ReadFile(options.string() + ".bad"), broken);
 }
 
-TEST_F(RegistryUnitTest, EmptyAndBinaryFilesAreBroken) {
-    for (const std::string& bytes : {std::string(), std::string("\0\xFF\xFE<", 4)}) {
+TEST_F(RegistryUnitTest, EmptyBinaryAndEntityFilesAreBroken) {
+    const std::string entities =
+        "<?xml version=\"1.0\"?>\r\n<!DOCTYPE items [<!ENTITY a \"aaaaaaaaaa\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+        "<items><item name=\"ProxyPort\" type=\"2\">&c;</item></items>";
+    for (const std::string& bytes : {std::string(), std::string("\0\xFF\xFE<", 4), entities}) {
         auto reg = Load(bytes);
         EXPECT_EQ(reg->GetInteger("ProxyPort", -1), 80);
         EXPECT_TRUE(std::filesystem::exists(options.string() + ".bad"));

@@ -25,6 +25,10 @@ TEST(XMLHelper, PrepareXMLString) {
         {"\xF0\x9F\x8E\xB5", {}, "&#127925;"},
         // A stray byte that is not UTF-8 is taken as Latin-1.
         {"caf\xE9", {}, "caf&#233;"},
+        // Overlong forms, encoded surrogates and cut sequences are not UTF-8 either.
+        {"\xC0\xAF", {}, "&#192;&#175;"},
+        {"\xED\xA0\x80", {}, "&#237;&#160;&#128;"},
+        {"x\xE2\x82", {}, "x&#226;&#130;"},
         {"\x7F", {}, "\x7F"},
         {"C:\\a b", {}, "C:\\a b"},
         {"C:\\a b", Opt{true, false, false}, "C:\\\\a b"},
