@@ -112,7 +112,7 @@ void TQFDAudioFileID3v2TagClass::TFrameReader::ReadID3v22() {
                 Keep(Load(std::make_unique<TQFDID3v2TextField>(h, ""), n, false));
             }
         } else if (h.Key == "COM") {
-            auto c = std::make_unique<TQFDID3v2CommentField>(h, "");
+            auto c = std::make_unique<TQFDID3v2CommentField>(h, "COMM");
             c->SetTagSize(tag_.ID3v2Header.SizeOnDisc());
             it.AddCOMMFrame(Keep(Load(std::move(c), n, false)));
         } else if (h.Key == "PIC" && n > 64) {
