@@ -176,6 +176,31 @@ TEST(ID3v2Tag, ReaderToleratesOtherTaggersDamage) {
     EXPECT_EQ(compressed->Getter()->GetAlbum(), "A");
 }
 
+TEST(ID3v2Tag, OtherTaggersFrames) {
+    const std::string frames =
+        Frame("TPE1", Text("Main")) + Frame("NCON", "xyz") + Frame("MCDI", std::string(8, '\x01')) +
+        Frame("TFEA", Text("feat.|Guest")) + Frame("TORY", Text("1990")) +
+        Frame("IPLS", Text(std::string("mix\0Someone", 11))) + Frame("XABC", "raw") +
+        Frame("TXXX", Text(std::string("MOOD\0" "Calm", 9))) + Frame("WOAR", "x") +
+        Frame("NORM", std::string(86, 'n')) + Frame("COM ", Text(std::string("engd\0Old comment", 17)));
+    auto tag = LoadBytes(Tag(3, frames, 20) + std::string(40, '\xAA'));
+    const auto& g = *tag->Getter();
+    EXPECT_EQ(g.GetArtist(), "Main feat. Guest");
+    EXPECT_EQ(g.GetMultipleArtists(), "|Main|feat.|Guest");
+    EXPECT_EQ(g.GetOriginalRecordingDate().Year, 1990);
+    EXPECT_EQ(g.GetTIPL(), "mix\r\nSomeone");
+    EXPECT_EQ(g.GetMood(), "Calm");
+    EXPECT_EQ(g.GetArtistURL(), "");
+    EXPECT_TRUE(tag->Iterator()->ContainsConvertedID3v23Tags);
+    ASSERT_NE(tag->Iterator()->FindCOMMFrame("d"), nullptr);
+    EXPECT_EQ(tag->Iterator()->FindCOMMFrame("d")->Content(), "Old comment");
+    EXPECT_EQ(tag->FindFrame("MCDI"), nullptr);
+    EXPECT_EQ(tag->FindFrame("NCON"), nullptr);
+    EXPECT_NE(tag->FindFrame("XABC"), nullptr);
+    // After a NORM frame the size is taken from where non-zero bytes resume.
+    EXPECT_EQ(tag->GetSize(), 10 + int(frames.size()) + 23);
+}
+
 TEST(ID3v2Tag, MalformedTagsLoadWhatCanBeRead) {
     struct Case {
         const char* name;
