@@ -346,4 +346,41 @@ TEST(ID3v2Mapping, LookupsAndSetters) {
     EXPECT_EQ(H::ConvertID3v22Key("XYZ"), "");
 }
 
+TEST(ID3v2Mapping, TagOperations) {
+    auto tag = LoadBytes(Tag(3, Frame("TPE1", Text("Artist")) + Frame("TIT2", Text("Title")) +
+                                    Frame("TXXX", Text(std::string("AlbumArtist\0AA", 14))) +
+                                    Frame("APIC", Apic(3, Jpeg(100), "")) +
+                                    Frame("COMM", Text(std::string("engMusicMatch_Preference\0Good", 30))) +
+                                    Frame("COMM", Text(std::string("eng\0native", 11)))));
+    tag->ConvertITunesTags();
+    EXPECT_EQ(tag->Getter()->GetBandOrchestra(), "AA");
+    EXPECT_EQ(tag->Iterator()->APIC(0)->Description(), "Artist - Title");
+
+    EXPECT_EQ(tag->PCNTValue(), 0u);
+    tag->SetPCNT(-1);
+    tag->SetPCNT(-1);
+    EXPECT_EQ(tag->PCNTValue(), 2u);
+    tag->SetPCNT(40);
+    EXPECT_EQ(tag->PCNTValue(), 40u);
+
+    tag->DeleteMMJBRating();
+    EXPECT_FALSE(tag->Iterator()->FindCOMMFrame("MusicMatch_Preference")->GetExists());
+    tag->ClearComments(true);
+    EXPECT_EQ(tag->Iterator()->COMMCount(), 1); // the MusicMatch comment is not native
+
+    TempDir dir;
+    const auto picture = dir / "cover.png";
+    WriteFile(picture, std::string("\x89PNG") + std::string(200, 'p'));
+    tag->Iterator()->AddAPICArtistFromFile(picture.string(), "");
+    const int artist = tag->Iterator()->FindAPICIndexForType(8);
+    ASSERT_GE(artist, 0);
+    const auto* pic = tag->Iterator()->APIC(artist);
+    EXPECT_EQ(pic->Description(), "Autocreated");
+    EXPECT_EQ(pic->MIMEType(), "image/png");
+    const std::string written = pic->SavePictureToFilename(dir.path().string(), 0, false, false, "");
+    EXPECT_EQ(std::filesystem::path(written).filename(), "Autocreated.png");
+    EXPECT_EQ(ReadFile(written), ReadFile(picture));
+    EXPECT_NE(pic->SavePictureToFilename(dir.path().string(), 0, false, false, ""), written);
+}
+
 } // namespace zelvic::test
