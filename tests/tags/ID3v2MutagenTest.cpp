@@ -15,6 +15,8 @@
 
 namespace zelvic::test {
 
+using namespace std::string_literals;
+
 using namespace id3;
 
 namespace {
@@ -47,7 +49,7 @@ Expected ExpectedTexts(int encoding) {
 std::string Picture(int seed, size_t size) {
     std::string body;
     for (size_t i = 0; i < size; ++i) body += char((seed * 31 + i * 7) % 256);
-    return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + body;
+    return "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00"s + body;
 }
 
 class MutagenTags : public ::testing::TestWithParam<Variant> {};

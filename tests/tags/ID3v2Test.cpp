@@ -13,6 +13,8 @@
 
 namespace zelvic::test {
 
+using namespace std::string_literals;
+
 using namespace id3;
 using H = TID3v2TagHelper;
 
@@ -106,13 +108,13 @@ TEST(ID3v2Tag, EmptyFramesGiveABareHeaderAndNoFramesNothing) {
     const std::string saved = SaveBytes(*tag);
     EXPECT_TRUE(tag->EmptyTagWritten);
     // The bare header claims no bytes, so nothing after it is taken for a tag.
-    EXPECT_EQ(saved, std::string("ID3\x03\x00\x00\x00\x00\x00\x00", 10));
+    EXPECT_EQ(saved, "ID3\x03\x00\x00\x00\x00\x00\x00"s);
 }
 
 TEST(ID3v2Tag, LoadTimeConversions) {
     const std::string frames =
-        Frame("TPE1", std::string("\0A\0B\0", 5), 4) + Frame("TRCK", Text("2-05"), 4) +
-        Frame("POPM", std::string("x\0", 2) + char(100), 4) + Frame("TCON", std::string("\0Rock\0Pop", 9), 4);
+        Frame("TPE1", "\0A\0B\0"s, 4) + Frame("TRCK", Text("2-05"), 4) +
+        Frame("POPM", "x\0"s + char(100), 4) + Frame("TCON", "\0Rock\0Pop"s, 4);
     auto tag = LoadBytes(Tag(4, frames));
     const auto& g = *tag->Getter();
     EXPECT_EQ(g.GetArtist(), "A,B");
@@ -127,13 +129,13 @@ TEST(ID3v2Tag, LoadTimeConversions) {
         int in, out;
     };
     for (const Case c : {Case{22, 51}, Case{100, 127}, Case{240, 255}, Case{76, 76}}) {
-        auto t = LoadBytes(Tag(3, Frame("POPM", std::string("e\0", 2) + char(c.in))));
+        auto t = LoadBytes(Tag(3, Frame("POPM", "e\0"s + char(c.in))));
         EXPECT_EQ(t->Getter()->GetRating(), c.out) << c.in;
     }
     // The featured artist and the private rating of older versions.
     auto old = LoadBytes(Tag(3, Frame("TPE1", Text("Main")) +
-                                    Frame("TXXX", Text(std::string("#Zelvic Featured Artist\0feat.|Guest", 35))) +
-                                    Frame("TXXX", Text(std::string("#Zelvic2 Rating\0" "4", 17)))));
+                                    Frame("TXXX", Text("#Zelvic Featured Artist\0feat.|Guest"s)) +
+                                    Frame("TXXX", Text("#Zelvic2 Rating\0" "4"s))));
     EXPECT_EQ(old->Getter()->GetArtist(), "Main feat. Guest");
     EXPECT_EQ(old->Getter()->GetMultipleArtists(), "|Main|feat.|Guest");
     EXPECT_TRUE(old->FeaturedArtistConverted);
@@ -180,9 +182,9 @@ TEST(ID3v2Tag, OtherTaggersFrames) {
     const std::string frames =
         Frame("TPE1", Text("Main")) + Frame("NCON", "xyz") + Frame("MCDI", std::string(8, '\x01')) +
         Frame("TFEA", Text("feat.|Guest")) + Frame("TORY", Text("1990")) +
-        Frame("IPLS", Text(std::string("mix\0Someone", 11))) + Frame("XABC", "raw") +
-        Frame("TXXX", Text(std::string("MOOD\0" "Calm", 9))) + Frame("WOAR", "x") +
-        Frame("NORM", std::string(86, 'n')) + Frame("COM ", Text(std::string("engd\0Old comment", 17)));
+        Frame("IPLS", Text("mix\0Someone"s)) + Frame("XABC", "raw") +
+        Frame("TXXX", Text("MOOD\0" "Calm"s)) + Frame("WOAR", "x") +
+        Frame("NORM", std::string(86, 'n')) + Frame("COM ", Text("engd\0Old comment"s));
     auto tag = LoadBytes(Tag(3, frames, 20) + std::string(40, '\xAA'));
     const auto& g = *tag->Getter();
     EXPECT_EQ(g.GetArtist(), "Main feat. Guest");
@@ -219,17 +221,17 @@ TEST(ID3v2Tag, MalformedTagsLoadWhatCanBeRead) {
         {"frame past the tag, audio after it",
          Tag(3, tit2 + FrameWithSize("TALB", 40, Text("abc"))) + std::string(100, '\xAA'), true, false, "Kept"},
         {"zero sizes", Tag(3, FrameWithSize("TIT1", 0, "") + FrameWithSize("TPE1", 0, "") + tit2), true, false, "Kept"},
-        {"odd UTF-16", Tag(3, Frame("TIT2", std::string("\x01\xFF\xFEK\0e\0p\0t\0x", 12))), true, false, "Kept"},
+        {"odd UTF-16", Tag(3, Frame("TIT2", "\x01\xFF\xFEK\0e\0p\0t\0x"s)), true, false, "Kept"},
         {"unknown encoding", Tag(3, Frame("TIT2", "\x07Kept")), true, false, ""},
         {"missing terminators",
          Tag(3, tit2 + Frame("TXXX", Text("desc")) + Frame("COMM", Text("engdesc")) +
                     Frame("USLT", "\x01" "eng\xFF") + Frame("APIC", "\0image/jpeg", 3)),
          true, false, "Kept"},
         {"unsynchronised garbage",
-         Tag(3, std::string("\xFF\x00\xFF\xE0\xFF\x00\x00\x00TIT2\0\0\0\x05\0\0\0Kept\xFF", 27), 0, 0x80),
+         Tag(3, "\xFF\x00\xFF\xE0\xFF\x00\x00\x00TIT2\0\0\0\x05\0\0\0Kept\xFF"s, 0, 0x80),
          true, false, "Kept"},
         {"a picture header entered late, forever",
-         Tag(3, std::string("\0PIC\0\0\0\0\0\0", 10) + std::string(30, '\x01')), true, false, ""},
+         Tag(3, "\0PIC\0\0\0\0\0\0"s + std::string(30, '\x01')), true, false, ""},
         {"extended header claiming everything",
          Tag(3, BigEndian(0x7FFFFFFF) + tit2, 0, 0x40), true, false, ""},
     };
@@ -278,9 +280,9 @@ TEST(ID3v2Frames, TextFrameRules) {
 
 TEST(ID3v2Frames, CommentPopmPcntPicture) {
     auto tag = LoadBytes(Tag(
-        3, Frame("COMM", std::string("\0\0Only description", 18)) +
-               Frame("POPM", std::string("Zelvic Music Manager\0", 21) + char(255)) +
-               Frame("PCNT", std::string("\x05\0\0\0", 4)) + Frame("APIC", Apic(25, Jpeg(100))) +
+        3, Frame("COMM", "\0\0Only description"s) +
+               Frame("POPM", "Zelvic Music Manager\0"s + char(255)) +
+               Frame("PCNT", "\x05\0\0\0"s) + Frame("APIC", Apic(25, Jpeg(100))) +
                Frame("APIC", Apic(3, Jpeg(64)))));
     const auto& it = *tag->Iterator();
     ASSERT_EQ(it.COMMCount(), 1);
@@ -296,8 +298,8 @@ TEST(ID3v2Frames, CommentPopmPcntPicture) {
     const auto keys = SavedKeys(saved);
     EXPECT_EQ(keys, (std::vector<std::string>{"COMM", "PCNT", "APIC"}));
     // An empty language is written as ENG; the counter little-endian.
-    EXPECT_NE(saved.find(std::string("\0ENGOnly", 8)), std::string::npos);
-    EXPECT_NE(saved.find(std::string("PCNT\0\0\0\x04\0\0\x05\0\0\0", 14)), std::string::npos);
+    EXPECT_NE(saved.find("\0ENGOnly"s), std::string::npos);
+    EXPECT_NE(saved.find("PCNT\0\0\0\x04\0\0\x05\0\0\0"s), std::string::npos);
 }
 
 TEST(ID3v2Frames, DefaultModesWriteLatin1AndUnicodeOnlyWhereNeeded) {
@@ -308,15 +310,15 @@ TEST(ID3v2Frames, DefaultModesWriteLatin1AndUnicodeOnlyWhereNeeded) {
     tag.SetTXXX("ReleaseType", "0");
     tag.SetCOMM("", "c");
     const std::string saved = SaveBytes(tag);
-    EXPECT_NE(saved.find(std::string("TIT2\0\0\0\x05\0\0\0Caf\xE9", 15)), std::string::npos);
-    EXPECT_NE(saved.find(std::string("TPE1\0\0\0\x05\0\0\x01\xFF\xFE\xE5\x65", 15)), std::string::npos);
+    EXPECT_NE(saved.find("TIT2\0\0\0\x05\0\0\0Caf\xE9"s), std::string::npos);
+    EXPECT_NE(saved.find("TPE1\0\0\0\x05\0\0\x01\xFF\xFE\xE5\x65"s), std::string::npos);
     EXPECT_EQ(SavedKeys(saved), (std::vector<std::string>{"TIT2", "TPE1", "COMM"}));
 }
 
 TEST(ID3v2Mapping, LookupsAndSetters) {
-    auto tag = LoadBytes(Tag(3, Frame("COMM", std::string("\0engx\0comm text", 15)) +
-                                    Frame("TXXX", Text(std::string("AlbumArtist\0AA", 14))) +
-                                    Frame("TXXX", Text(std::string("ReleaseType\0" "5", 13)))));
+    auto tag = LoadBytes(Tag(3, Frame("COMM", "\0engx\0comm text"s) +
+                                    Frame("TXXX", Text("AlbumArtist\0AA"s)) +
+                                    Frame("TXXX", Text("ReleaseType\0" "5"s))));
     auto& g = *tag->Getter();
     EXPECT_EQ(g.GetComment(), ""); // a COMM is not the comment
     tag->SetTXXX("Comment", "the comment");
@@ -337,7 +339,7 @@ TEST(ID3v2Mapping, LookupsAndSetters) {
     EXPECT_EQ(tag->TagList().size(), 3u); // COMM, TDRC, TYER
 
     // A rating set is the rating read, even behind another popularimeter.
-    auto rated = LoadBytes(Tag(3, Frame("POPM", std::string("x@y\0", 4) + char(51))));
+    auto rated = LoadBytes(Tag(3, Frame("POPM", "x@y\0"s + char(51))));
     rated->SetRating(204);
     EXPECT_EQ(rated->Getter()->GetRating(), 204);
     EXPECT_EQ(rated->Iterator()->POPMCount(), 2);
@@ -348,10 +350,10 @@ TEST(ID3v2Mapping, LookupsAndSetters) {
 
 TEST(ID3v2Mapping, TagOperations) {
     auto tag = LoadBytes(Tag(3, Frame("TPE1", Text("Artist")) + Frame("TIT2", Text("Title")) +
-                                    Frame("TXXX", Text(std::string("AlbumArtist\0AA", 14))) +
+                                    Frame("TXXX", Text("AlbumArtist\0AA"s)) +
                                     Frame("APIC", Apic(3, Jpeg(100), "")) +
-                                    Frame("COMM", Text(std::string("engMusicMatch_Preference\0Good", 30))) +
-                                    Frame("COMM", Text(std::string("eng\0native", 11)))));
+                                    Frame("COMM", Text("engMusicMatch_Preference\0Good"s)) +
+                                    Frame("COMM", Text("eng\0native"s))));
     tag->ConvertITunesTags();
     EXPECT_EQ(tag->Getter()->GetBandOrchestra(), "AA");
     EXPECT_EQ(tag->Iterator()->APIC(0)->Description(), "Artist - Title");
