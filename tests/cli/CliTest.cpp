@@ -1,22 +1,91 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
+#include "app/RegistryUnit.h"
 #include "app/Version.h"
 #include "support/TestSupport.h"
 
 namespace zelvic::test {
 
-TEST(Cli, VersionPrintsTheFourNumbers) {
+namespace fs = std::filesystem;
+
+class Cli : public ::testing::Test {
+protected:
     TempDir home;
-    const auto r = RunProcess({ZelvicExe().string(), "--version"},
-                              {"XDG_CONFIG_HOME=" + (home / "config").string()});
+    fs::path config = home / "config";
+    fs::path base = config / "Quenford Software" / "Zelvic Audio Converter";
+
+    ProcessResult Run(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {ZelvicExe().string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        // No session bus: the keyring is not asked.
+        return RunProcess(argv, {"XDG_CONFIG_HOME=" + config.string(), "HOME=" + home.path().string(),
+                                 "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="});
+    }
+};
+
+TEST_F(Cli, VersionOnAFirstRunCreatesTheUserFolderLogAndOptions) {
+    fs::create_directories(config);
+    const auto r = Run({"--version"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find(VersionUrlText()), std::string::npos) << r.out;
+
+    ASSERT_TRUE(fs::is_directory(base));
+    std::vector<std::string> logs;
+    for (const auto& e : fs::directory_iterator(base / "logs")) logs.push_back(e.path().filename());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_TRUE(std::regex_match(logs[0], std::regex(R"(qrt-log_\d{4}-\d\d-\d\d \d\d_\d\d_\d\d\.mjf)")))
+        << logs[0];
+    const std::string log = ReadFile(base / "logs" / logs[0]);
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(^\[[-0-9: ]{19}\]\[Start  \] Process: )"))) << log;
+
+    const std::string options = ReadFile(base / "Options.dat");
+    ASSERT_EQ(options.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n", 0), 0u);
+    const TACRegistryUnit registered(base / "unused", TRegistryEnvironment{});
+    for (const auto& [key, item] : registered.Defaults()) {
+        const std::regex line("\r\n<item name=\"" + key + "\" type=\"" +
+                              std::to_string(int(item.ValueType)) + "\">([^<]*)</item>\r\n");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(options, m, line)) << key;
+        if (item.ValueType == rtBoolean) {
+            EXPECT_TRUE(m[1] == "-1" || m[1] == "0") << key << "=" << m[1];
+        }
+    }
 }
 
-TEST(Cli, UnknownCommandFails) {
-    const auto r = RunProcess({ZelvicExe().string(), "--no-such-command"});
+TEST_F(Cli, SettingsSurviveRunsAndABrokenFileIsKeptAside) {
+    fs::create_directories(base);
+    WriteFile(base / "Options.dat",
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n"
+              "<item name=\"Foo\" type=\"3\">-1</item>\r\n"
+              "<item name=\"ProxyPassword\" type=\"1\">plain</item>\r\n</items>\r\n");
+    ASSERT_EQ(Run({"--help"}).exitCode, 0);
+    std::string options = ReadFile(base / "Options.dat");
+    EXPECT_NE(options.find("<item name=\"Foo\" type=\"3\">-1</item>\r\n"), std::string::npos);
+    EXPECT_EQ(options.find("plain"), std::string::npos);
+
+    WriteFile(base / "Options.dat", "<items><item");
+    ASSERT_EQ(Run({"--version"}).exitCode, 0);
+    EXPECT_EQ(ReadFile(base / "Options.dat.bad"), "<items><item");
+    options = ReadFile(base / "Options.dat");
+    EXPECT_NE(options.find("<item name=\"ProxyPort\" type=\"2\">80</item>"), std::string::npos);
+}
+
+TEST_F(Cli, HelpListsTheCommandsAndUnknownOnesFail) {
+    const auto help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    const auto r = Run({"--no-such-command"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("unknown command"), std::string::npos);
+}
+
+TEST_F(Cli, UnusableConfigFolderStillRuns) {
+    WriteFile(config, "a file, not a folder");
+    const auto r = Run({"--version"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(VersionUrlText()), std::string::npos);
 }
 
 } // namespace zelvic::test

@@ -1,0 +1,385 @@
+#include "app/RegistryUnit.h"
+
+#include <fcntl.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "app/Logger.h"
+#include "app/SecretStore.h"
+#include "app/SystemPaths.h"
+#include "app/TextUtil.h"
+#include "app/XMLHelper.h"
+
+namespace zelvic {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ParseInt(const std::string& text, long long& out) {
+    if (text.empty()) return false;
+    size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (i == text.size()) return false;
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        v = v * 10 + (text[i] - '0');
+        if (v > 0xFFFFFFFFLL) return false;
+    }
+    out = text[0] == '-' ? -v : v;
+    return true;
+}
+
+// Decimal number with optional fraction and exponent: what reads as a number.
+bool ReadsAsNumber(const std::string& t, double& value) {
+    size_t i = 0, n = t.size();
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < n && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+    if (i < n && t[i] == '.') {
+        ++i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+        size_t exp = 0;
+        while (i < n && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++exp;
+        if (exp == 0) return false;
+    }
+    if (i != n) return false;
+    std::istringstream in(t);
+    in.imbue(std::locale::classic());
+    in >> value;
+    return true;
+}
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+    return a.size() == std::strlen(b) && ::strncasecmp(a.c_str(), b, a.size()) == 0;
+}
+
+std::string AttributeText(xmlNode* node, const char* name, bool& present) {
+    xmlChar* v = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    present = v != nullptr;
+    std::string s = v ? reinterpret_cast<const char*>(v) : "";
+    xmlFree(v);
+    return s;
+}
+
+} // namespace
+
+double NowAsDayNumber() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    // 25569 days lie between 30 December 1899 and 1 January 1970.
+    return static_cast<double>(t + tm.tm_gmtoff) / 86400.0 + 25569.0;
+}
+
+TRegistryEnvironment TRegistryEnvironment::FromSystem(const fs::path& shareFolder) {
+    TRegistryEnvironment env;
+    env.MusicFolder = WithTrailingSlash(XdgMusicFolder(XdgConfigHome()).string());
+    env.TempFolder = WithTrailingSlash(TrimBlanks(SystemTempFolder().string()));
+    std::ifstream in(shareFolder / "active-language");
+    std::string line;
+    if (std::getline(in, line)) env.InstallerLanguage = TrimBlanks(line);
+    env.Now = NowAsDayNumber();
+    return env;
+}
+
+TACRegistryUnit::TACRegistryUnit(fs::path optionsFile, const TRegistryEnvironment& env,
+                                 std::unique_ptr<TSecretStore> secrets, TLogger* log)
+    : FFilename(std::move(optionsFile)), FSecrets(std::move(secrets)), FLog(log) {
+    if (!FSecrets) FSecrets = std::make_unique<TSessionSecretStore>();
+    RegisterDefaults(env);
+}
+
+TACRegistryUnit::~TACRegistryUnit() = default;
+
+void TACRegistryUnit::Register(const std::string& name, TRegValueType type,
+                               const std::string& value) {
+    FDefaultKeyList[name] = TRegValueItem{type, value};
+    FKeyList[name] = TRegValueItem{type, value};
+}
+
+void TACRegistryUnit::RegisterDefaults(const TRegistryEnvironment& env) {
+    const auto str = [&](const char* n, const std::string& v) { Register(n, rtString, v); };
+    const auto num = [&](const char* n, int v) { Register(n, rtInteger, std::to_string(v)); };
+    const auto flag = [&](const char* n, bool v) { Register(n, rtBoolean, v ? "-1" : "0"); };
+    // Halves go to the even day (the default rounding mode).
+    const int firstUpdateCheck = static_cast<int>(std::nearbyint(env.Now)) + 30;
+
+    str("SaveToFolder", WithTrailingSlash(env.MusicFolder));
+    num("ActiveEncoderType", 3);
+    flag("OutputToSameFolder", false);
+    flag("PostAnalyse", false);
+    str("AddFolderFormats", "*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;"
+                            "*.mp4;*.m4b;*.wav;*.wave;*.wv;*.wvc;*.aac");
+    num("ConflictingFilename", 1);
+    flag("DeleteSourceFiles", false);
+    flag("PerformConversionPreChecks", false);
+    num("PrecheckOption", 0);
+    flag("AutoCheckForUpdates", true);
+    num("UpdateCheckInterval", 30);
+    num("NextUpdateCheck", firstUpdateCheck);
+    str("ProxyAddress", "");
+    str("ProxyUser", "");
+    str(kProxyPasswordKey, ""); // the value itself lives in the secret store
+    num("ProxyPort", 80);
+    str("ActiveLanguage", env.InstallerLanguage);
+    str("TempPath", WithTrailingSlash(TrimBlanks(env.TempFolder)));
+    num("AAC_VBRQuality", 3);
+    flag("MP3_EncodeInCBR", true);
+    num("MP3_CBRPreset", 5);
+    num("MP3_VBRPreset", 4);
+    flag("MP3_UseMP3Gain", false);
+    flag("MP3_UseTrackGain", true);
+    num("MPC_Quality", 2);
+    num("OGG_Quality", 4);
+    flag("OGG_UseVorbisGain", false);
+    flag("OGG_UseTrackGain", true);
+    num("WMA_Frequency", 44100);
+    num("WMA_Channels", 2);
+    flag("WMA_EncodeInCBR", true);
+    num("WMA_CBRBitrate", 128);
+    num("WMA_VBRBitrate", 100);
+    num("WAVPACK_Quality", 1);
+    flag("WAVPACK_UseVolumeGain", false);
+    flag("WAVPACK_UseTrackGain", true);
+    num("MP4_VBRQuality", 3);
+    num("M4A_VBRQuality", 3);
+    num("FLAC_Compression", 4);
+    flag("FLAC_UseFLACGain", false);
+    num("InsertSilenceSeconds", 0);
+    flag("GenerateCueFile", true);
+    flag("WarnMixedFileModes", true);
+    // Host of the maker's web site and update service.
+    str("WebHost", "www.quenford-software.example");
+}
+
+const TRegValueItem* TACRegistryUnit::Find(const std::string& name) const {
+    if (auto it = FKeyList.find(name); it != FKeyList.end()) return &it->second;
+    if (auto it = FDefaultKeyList.find(name); it != FDefaultKeyList.end()) return &it->second;
+    return nullptr;
+}
+
+std::string TACRegistryUnit::GetString(const std::string& name) const {
+    if (name == kProxyPasswordKey) return ProxyPassword();
+    const TRegValueItem* item = Find(name);
+    return item ? item->Value : std::string();
+}
+
+int TACRegistryUnit::GetInteger(const std::string& name, int def) const {
+    const TRegValueItem* item = Find(name);
+    if (!item) return def;
+    long long v = 0;
+    const std::string text = name == kProxyPasswordKey ? ProxyPassword() : item->Value;
+    if (!ParseInt(text, v) || v < INT_MIN || v > INT_MAX) return def;
+    return static_cast<int>(v);
+}
+
+bool TACRegistryUnit::GetBoolean(const std::string& name) const {
+    if (!Find(name)) return false;
+    const std::string text = GetString(name);
+    double v = 0;
+    if (ReadsAsNumber(text, v)) return v != 0;
+    return EqualsNoCase(text, "true");
+}
+
+void TACRegistryUnit::Set(const std::string& name, TRegValueType newType,
+                          const std::string& value) {
+    if (name == kProxyPasswordKey) {
+        SetProxyPassword(value);
+        return;
+    }
+    if (auto it = FKeyList.find(name); it != FKeyList.end()) it->second.Value = value;
+    else FKeyList[name] = TRegValueItem{newType, value};
+}
+
+void TACRegistryUnit::SetString(const std::string& name, const std::string& value) {
+    Set(name, rtString, value);
+}
+
+void TACRegistryUnit::SetInteger(const std::string& name, int value) {
+    Set(name, rtInteger, std::to_string(value));
+}
+
+void TACRegistryUnit::SetBoolean(const std::string& name, bool value) {
+    Set(name, rtBoolean, value ? "-1" : "0");
+}
+
+bool TACRegistryUnit::PropertyExists(const std::string& name) const {
+    return FKeyList.count(name) != 0;
+}
+
+TRegValueType TACRegistryUnit::GetValueType(const std::string& name) const {
+    const auto it = FKeyList.find(name);
+    return it == FKeyList.end() ? rtUndefined : it->second.ValueType;
+}
+
+std::string TACRegistryUnit::ProxyPassword() const {
+    std::lock_guard lock(FSecretLock);
+    if (!FProxyPasswordKnown) {
+        FProxyPassword = FSecrets->Lookup(kProxyPasswordKey).value_or("");
+        FProxyPasswordKnown = true;
+    }
+    return FProxyPassword;
+}
+
+void TACRegistryUnit::SetProxyPassword(const std::string& value) {
+    std::lock_guard lock(FSecretLock);
+    FProxyPassword = value;
+    FProxyPasswordKnown = true;
+    FSecrets->Store(kProxyPasswordKey, value);
+}
+
+bool TACRegistryUnit::SecretsPersistent() const { return FSecrets->Persistent(); }
+
+std::string TACRegistryUnit::SettingsFilename() const { return FFilename.string(); }
+
+void TACRegistryUnit::LoadSettings() {
+    std::error_code ec;
+    if (!fs::exists(FFilename, ec)) return;
+
+    std::string bytes;
+    bool readable = false;
+    {
+        std::ifstream in(FFilename, std::ios::binary);
+        if (in) {
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            bytes = ss.str();
+            readable = !in.bad();
+        }
+    }
+    // No network, no external entities: the file is data, nothing more.
+    if (bytes.size() > INT_MAX) readable = false;
+    xmlDoc* doc = readable ? xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()),
+                                           FFilename.c_str(), nullptr,
+                                           XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                               XML_PARSE_NOWARNING)
+                           : nullptr;
+    xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    // The file never carries a document type; one that does could declare entities
+    // that expand without bound when the values are read.
+    if (root && (doc->intSubset || doc->extSubset)) root = nullptr;
+    if (!root) {
+        if (doc) xmlFreeDoc(doc);
+        // Keep the user's file for inspection; the next save writes a fresh one.
+        fs::path bad = FFilename;
+        bad += ".bad";
+        fs::rename(FFilename, bad, ec);
+        if (FLog)
+            FLog->Log("Options file " + FFilename.string() + " could not be " +
+                          (readable ? "parsed" : "read") + "; using the defaults" +
+                          (ec ? " (could not keep it as " + bad.string() + ": " + ec.message() + ")"
+                              : ", kept as " + bad.string()),
+                      TLogLevel::Warning);
+        return;
+    }
+
+    for (xmlNode* node = root->children; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE) continue;
+        bool hasName = false, hasType = false;
+        const std::string key = AttributeText(node, "name", hasName);
+        if (!hasName) continue;
+        const std::string typeText = AttributeText(node, "type", hasType);
+        long long typeNumber = 0;
+        if (!ParseInt(typeText, typeNumber)) typeNumber = 0;
+        xmlChar* content = xmlNodeGetContent(node);
+        const std::string value = content ? reinterpret_cast<const char*>(content) : "";
+        xmlFree(content);
+
+        if (key == kProxyPasswordKey) {
+            // Files of older versions held the password in the clear: move it to
+            // the secret store; it is never written back here.
+            if (!value.empty()) {
+                SetProxyPassword(value);
+                if (FLog)
+                    FLog->Log("Proxy password moved out of the options file", TLogLevel::Info);
+            }
+            continue;
+        }
+        if (auto it = FKeyList.find(key); it != FKeyList.end())
+            it->second.Value = value;
+        else
+            FKeyList[key] =
+                TRegValueItem{static_cast<TRegValueType>(typeNumber & 0xFF), value};
+    }
+    xmlFreeDoc(doc);
+}
+
+std::string TACRegistryUnit::RenderSettings() const {
+    std::string out = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n";
+    for (const auto& [key, item] : FKeyList) {
+        // The password's slot stays empty; its value lives in the secret store.
+        const std::string value = key == kProxyPasswordKey ? std::string() : item.Value;
+        out += "<item name=\"" + TQFDXMLHelper::PrepareXMLString(key) + "\" type=\"" +
+               std::to_string(static_cast<int>(item.ValueType)) + "\">" +
+               TQFDXMLHelper::PrepareXMLString(value) + "</item>\r\n";
+    }
+    out += "</items>\r\n";
+    return out;
+}
+
+bool TACRegistryUnit::SaveSettings() const {
+    const std::string text = RenderSettings();
+    const fs::path folder = FFilename.parent_path();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+
+    const auto fail = [&](const std::string& what, int err) {
+        if (FLog)
+            FLog->Log("Could not save the options file " + FFilename.string() + ": " + what +
+                          ": " + std::strerror(err),
+                      TLogLevel::Error);
+        return false;
+    };
+    // Written beside the old file and renamed over it, so a crash or a full disk
+    // leaves either the old or the new settings, never half of them.
+    std::string tmpl = (folder / (FFilename.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return fail("cannot create a temporary file", errno);
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(tmpl.c_str());
+            return fail("write failed", err);
+        }
+        done += static_cast<size_t>(n);
+    }
+    const int syncErr = ::fsync(fd) != 0 ? errno : 0;
+    const int closeErr = ::close(fd) != 0 ? errno : 0;
+    if (syncErr || closeErr) {
+        ::unlink(tmpl.c_str());
+        return fail("flush failed", syncErr ? syncErr : closeErr);
+    }
+    if (::rename(tmpl.c_str(), FFilename.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmpl.c_str());
+        return fail("rename failed", err);
+    }
+    // Make the rename itself durable.
+    if (const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+} // namespace zelvic

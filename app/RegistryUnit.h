@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/SecretStore.h"
+
+namespace zelvic {
+
+class TLogger;
+
+
+// The number is what the options file stores.
+enum TRegValueType : std::uint8_t { rtUndefined = 0, rtString = 1, rtInteger = 2, rtBoolean = 3 };
+
+// One setting's value, always held as text: integers as decimal, booleans as "-1"/"0".
+struct TRegValueItem {
+    TRegValueType ValueType = rtUndefined;
+    std::string Value;
+};
+
+// What the defaults are computed from; taken from the system by FromSystem().
+struct TRegistryEnvironment {
+    std::string MusicFolder;       // with a trailing separator
+    std::string TempFolder;        // with a trailing separator
+    std::string InstallerLanguage; // full path of the language file the package chose, or empty
+    double Now = 0;                // local date and time as days since 30 December 1899
+
+    // Music folder from XDG user-dirs (default ~/Music), temporary folder from
+    // $TMPDIR (default /tmp), installer language from share/active-language.
+    static TRegistryEnvironment FromSystem(const std::filesystem::path& shareFolder);
+};
+
+// Local date and time now as days (with fraction) since 30 December 1899.
+double NowAsDayNumber();
+
+// The settings store: named values in memory, filled from the options file at start
+// and written back at exit. Keys are case-sensitive. Not locked: written only from
+// the main thread, read from workers.
+class TACRegistryUnit {
+public:
+    // optionsFile is where LoadSettings/SaveSettings read and write. secrets keeps
+    // ProxyPassword (a session-only store when null); log may be null.
+    TACRegistryUnit(std::filesystem::path optionsFile, const TRegistryEnvironment& env,
+                    std::unique_ptr<TSecretStore> secrets = nullptr, TLogger* log = nullptr);
+    ~TACRegistryUnit();
+    TACRegistryUnit(const TACRegistryUnit&) = delete;
+    TACRegistryUnit& operator=(const TACRegistryUnit&) = delete;
+
+    // Current value, else the registered default, else "".
+    std::string GetString(const std::string& name) const;
+    // The text as a signed decimal; def when missing or not a number.
+    int GetInteger(const std::string& name, int def) const;
+    // Non-zero numbers and "true" (any case) are true; anything else false.
+    bool GetBoolean(const std::string& name) const;
+
+    // A known key keeps its type; a new key gets the setter's type.
+    void SetString(const std::string& name, const std::string& value);
+    void SetInteger(const std::string& name, int value);
+    void SetBoolean(const std::string& name, bool value);
+
+    bool PropertyExists(const std::string& name) const;
+    // rtUndefined for an unknown key.
+    TRegValueType GetValueType(const std::string& name) const;
+
+    // Reads the options file. A missing file keeps the defaults; a file that cannot
+    // be read or parsed keeps the defaults, is moved to "<file>.bad" and is logged.
+    void LoadSettings();
+    // Writes every current value through a temporary file renamed over the old one.
+    // Returns false (and logs) when the file cannot be written; the old file stays.
+    bool SaveSettings() const;
+    // The options file text as SaveSettings writes it.
+    std::string RenderSettings() const;
+
+    std::string SettingsFilename() const;
+
+    // Whether ProxyPassword outlives the session (a keyring is reachable).
+    bool SecretsPersistent() const;
+
+    // Name of the one secret setting, kept out of the options file.
+    static constexpr const char* kProxyPasswordKey = "ProxyPassword";
+
+    const std::map<std::string, TRegValueItem>& Items() const { return FKeyList; }
+    const std::map<std::string, TRegValueItem>& Defaults() const { return FDefaultKeyList; }
+
+private:
+    void RegisterDefaults(const TRegistryEnvironment& env);
+    void Register(const std::string& name, TRegValueType type, const std::string& value);
+    const TRegValueItem* Find(const std::string& name) const;
+    void Set(const std::string& name, TRegValueType newType, const std::string& value);
+    std::string ProxyPassword() const;
+    void SetProxyPassword(const std::string& value);
+
+    std::filesystem::path FFilename;
+    std::map<std::string, TRegValueItem> FKeyList;
+    std::map<std::string, TRegValueItem> FDefaultKeyList;
+    std::unique_ptr<TSecretStore> FSecrets;
+    TLogger* FLog = nullptr;
+    // The password as last set or looked up, so the keyring is asked at most once.
+    mutable std::mutex FSecretLock;
+    mutable std::string FProxyPassword;
+    mutable bool FProxyPasswordKnown = false;
+};
+
+} // namespace zelvic

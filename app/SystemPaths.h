@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+
+namespace zelvic {
+
+// Where the desktop keeps things, by the XDG conventions.
+
+// $XDG_CONFIG_HOME when set and absolute, else ~/.config.
+std::filesystem::path XdgConfigHome();
+// XDG_MUSIC_DIR from <configHome>/user-dirs.dirs, else ~/Music.
+std::filesystem::path XdgMusicFolder(const std::filesystem::path& configHome);
+// $TMPDIR when set, else /tmp.
+std::filesystem::path SystemTempFolder();
+// The folder of the running executable.
+std::filesystem::path ExecutableFolder();
+// <prefix>/share/zelvic for an executable in <prefix>/bin; the build tree has the same shape.
+std::filesystem::path ShareFolderFor(const std::filesystem::path& executableFolder);
+// The user's home folder ($HOME, else the password database).
+std::filesystem::path HomeFolder();
+
+} // namespace zelvic

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zelvic::cli {
+
+// A headless sub-command: gets the arguments after its name, returns the exit
+// status. The application context is installed while it runs.
+using TCommandFunction = int (*)(std::vector<std::string> args);
+
+struct TCommand {
+    const char* Name;
+    const char* Summary;
+    TCommandFunction Run;
+};
+
+// The sub-commands, each in its own cli/<Name>Command.cpp. A new one declares
+// its function here and gets a row in the table of cli/main.cpp.
+
+} // namespace zelvic::cli

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app/Logger.h"
+#include "app/RegistryUnit.h"
+#include "app/SecretStore.h"
+#include "support/TestSupport.h"
+
+namespace zelvic {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+TRegistryEnvironment TestEnv() {
+    TRegistryEnvironment env;
+    env.MusicFolder = "/home/u/Music";
+    env.TempFolder = " /var/tmp ";
+    env.InstallerLanguage = "/usr/share/zelvic/Languages/de.xml";
+    env.Now = 45000.5; // a half: rounds to the even day
+    return env;
+}
+
+// Records what reaches the secret store.
+struct RecordingSecrets : TSecretStore {
+    std::map<std::string, std::string>* values;
+    explicit RecordingSecrets(std::map<std::string, std::string>* v) : values(v) {}
+    bool Persistent() const override { return true; }
+    std::optional<std::string> Lookup(const std::string& key) override {
+        auto it = values->find(key);
+        return it == values->end() ? std::nullopt : std::optional(it->second);
+    }
+    bool Store(const std::string& key, const std::string& value) override {
+        (*values)[key] = value;
+        return true;
+    }
+};
+
+class RegistryUnitTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::filesystem::path options = dir / "cfg" / "Options.dat";
+    std::map<std::string, std::string> secrets;
+    TLogger log;
+
+    RegistryUnitTest() { log.SetCapture(true); }
+    std::unique_ptr<TACRegistryUnit> Make() {
+        return std::make_unique<TACRegistryUnit>(
+            options, TestEnv(), std::make_unique<RecordingSecrets>(&secrets), &log);
+    }
+    std::unique_ptr<TACRegistryUnit> Load(const std::string& fileText) {
+        std::filesystem::create_directories(options.parent_path());
+        WriteFile(options, fileText);
+        auto reg = Make();
+        reg->LoadSettings();
+        return reg;
+    }
+    static std::string File(const std::string& items) {
+        return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n" + items +
+               "</items>\r\n";
+    }
+};
+
+TEST_F(RegistryUnitTest, FirstRunDefaults) {
+    auto reg = Make();
+    reg->LoadSettings(); // no file: nothing changes
+    struct Row {
+        const char* key;
+        TRegValueType type;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"SaveToFolder", rtString, "/home/u/Music/"},
+        {"ActiveEncoderType", rtInteger, "3"},
+        {"OutputToSameFolder", rtBoolean, "0"},
+        {"ConflictingFilename", rtInteger, "1"},
+        {"AutoCheckForUpdates", rtBoolean, "-1"},
+        {"NextUpdateCheck", rtInteger, "45030"},
+        {"ProxyPort", rtInteger, "80"},
+        {"ActiveLanguage", rtString, "/usr/share/zelvic/Languages/de.xml"},
+        {"TempPath", rtString, "/var/tmp/"},
+        {"WMA_Frequency", rtInteger, "44100"},
+        {"WarnMixedFileModes", rtBoolean, "-1"},
+        {"AddFolderFormats", rtString,
+         "*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;*.mp4;*.m4b;*.wav;"
+         "*.wave;*.wv;*.wvc;*.aac"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(reg->GetString(r.key), r.text) << r.key;
+        EXPECT_EQ(reg->GetValueType(r.key), r.type) << r.key;
+    }
+    EXPECT_EQ(reg->Items().size(), 44u); // the table and WebHost
+    EXPECT_EQ(reg->Defaults().size(), reg->Items().size());
+    EXPECT_TRUE(reg->GetBoolean("MP3_EncodeInCBR"));
+    EXPECT_FALSE(reg->GetBoolean("MP3_UseMP3Gain"));
+    EXPECT_EQ(reg->GetInteger("FLAC_Compression", -1), 4);
+    // Keys without a default read as empty, false or the caller's default.
+    EXPECT_EQ(reg->GetString("MP3_VerboseGain"), "");
+    EXPECT_FALSE(reg->GetBoolean("MP3_VerboseGain"));
+    EXPECT_EQ(reg->GetInteger("MP3_VerboseGain", -1), -1);
+    EXPECT_FALSE(reg->PropertyExists("MP3_VerboseGain"));
+}
+
+TEST_F(RegistryUnitTest, NextUpdateCheckRoundsHalvesToEven) {
+    auto env = TestEnv();
+    env.Now = 45001.5;
+    EXPECT_EQ(TACRegistryUnit(options, env).GetInteger("NextUpdateCheck", -1), 45032);
+    env.Now = 45001.49;
+    EXPECT_EQ(TACRegistryUnit(options, env).GetInteger("NextUpdateCheck", -1), 45031);
+}
+
+TEST_F(RegistryUnitTest, SaveWritesEveryKeyInTheFileFormat) {
+    auto reg = Make();
+    ASSERT_TRUE(reg->SaveSettings());
+    const std::string text = ReadFile(options);
+    EXPECT_EQ(text, reg->RenderSettings());
+    ASSERT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n", 0), 0u);
+    ASSERT_GE(text.size(), 10u);
+    EXPECT_EQ(text.substr(text.size() - 10), "</items>\r\n");
+    // CR LF everywhere, no bare LF.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r'));
+    for (const auto& [key, item] : reg->Defaults()) {
+        const std::string line = "<item name=\"" + key + "\" type=\"" +
+                                 std::to_string(int(item.ValueType)) + "\">" + item.Value +
+                                 "</item>\r\n";
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+    EXPECT_NE(text.find("<item name=\"GenerateCueFile\" type=\"3\">-1</item>"), std::string::npos);
+    EXPECT_NE(text.find("<item name=\"PostAnalyse\" type=\"3\">0</item>"), std::string::npos);
+    // Nothing left behind from the temporary file.
+    int files = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(options.parent_path()))
+        ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(RegistryUnitTest, EscapedValuesRoundTrip) {
+    auto reg = Make();
+    reg->SetString("Special", "a&b<c>d'e\"f@g");
+    reg->SetString("Breaks", "one\r\ntwo\tthree");
+    reg->SetString("Accent", "caf\xC3\xA9");
+    reg->SetString("Key & <name>", "x");
+    ASSERT_TRUE(reg->SaveSettings());
+    const std::string text = ReadFile(options);
+    EXPECT_NE(text.find(">a&amp;b&lt;c&gt;d&apos;e&quot;f&#64;g<"), std::string::npos);
+    EXPECT_NE(text.find(">onetwothree<"), std::string::npos);
+    EXPECT_NE(text.find(">caf&#233;<"), std::string::npos);
+    for (unsigned char c : text) EXPECT_LT(c, 128) << "the file holds ASCII only";
+
+    auto again = Make();
+    again->LoadSettings();
+    EXPECT_EQ(again->GetString("Special"), "a&b<c>d'e\"f@g");
+    EXPECT_EQ(again->GetString("Breaks"), "onetwothree");
+    EXPECT_EQ(again->GetString("Accent"), "caf\xC3\xA9");
+    EXPECT_EQ(again->GetString("Key & <name>"), "x");
+}
+
+TEST_F(RegistryUnitTest, LoadKeepsRegisteredTypesAndAddsUnknownKeys) {
+    auto reg = Load(File("<item name=\"ProxyPort\" type=\"1\">8080</item>\r\n"
+                         "<item name=\"Foo\" type=\"3\">-1</item>\r\n"
+                         "<item name=\"Bar\" type=\"x\">text</item>\r\n"
+                         "<item name=\"Wide\" type=\"258\">w</item>\r\n"
+                         "<other name=\"Elem\" type=\"2\">7</other>\r\n"
+                         "<item type=\"2\">no name</item>\r\n"
+                         "<!-- a comment -->\r\n"
+                         "<item name=\"ConflictingFilename\" type=\"2\">abc</item>\r\n"));
+    EXPECT_EQ(reg->GetInteger("ProxyPort", -1), 8080);
+    EXPECT_EQ(reg->GetValueType("ProxyPort"), rtInteger);
+    EXPECT_TRUE(reg->GetBoolean("Foo"));
+    EXPECT_EQ(reg->GetValueType("Foo"), rtBoolean);
+    EXPECT_EQ(reg->GetValueType("Bar"), rtUndefined);
+    EXPECT_EQ(reg->GetValueType("Wide"), rtInteger); // only the low byte counts
+    EXPECT_EQ(reg->GetInteger("Elem", -1), 7);      // element names play no part
+    // The stored text wins over the registered default, even when it is no number.
+    EXPECT_EQ(reg->GetInteger("ConflictingFilename", 1), 1);
+    EXPECT_EQ(reg->GetInteger("ConflictingFilename", 2), 2);
+
+    ASSERT_TRUE(reg->SaveSettings());
+    const std::string text = ReadFile(options);
+    EXPECT_NE(text.find("<item name=\"ProxyPort\" type=\"2\">8080</item>"), std::string::npos);
+    EXPECT_NE(text.find("<item name=\"Foo\" type=\"3\">-1</item>"), std::string::npos);
+    EXPECT_NE(text.find("<item name=\"Bar\" type=\"0\">text</item>"), std::string::npos);
+}
+
+TEST_F(RegistryUnitTest, TextConversions) {
+    auto reg = Make();
+    struct Row {
+        const char* text;
+        bool boolean;
+        int integer; // with default -7
+    };
+    const Row rows[] = {
+        {"-1", true, -1},   {"0", false, 0},     {"2", true, 2},          {"True", true, -7},
+        {"FALSE", false, -7}, {"yes", false, -7}, {"1.5", true, -7},       {"0.0", false, -7},
+        {"", false, -7},    {" 1", false, -7},   {"99999999999", true, -7}, {"+12", true, 12},
+    };
+    for (const auto& r : rows) {
+        reg->SetString("V", r.text);
+        EXPECT_EQ(reg->GetBoolean("V"), r.boolean) << '"' << r.text << '"';
+        EXPECT_EQ(reg->GetInteger("V", -7), r.integer) << '"' << r.text << '"';
+    }
+}
+
+TEST_F(RegistryUnitTest, SettersKeepTheTypeOfKnownKeys) {
+    auto reg = Make();
+    reg->SetString("ActiveEncoderType", "5");
+    EXPECT_EQ(reg->GetValueType("ActiveEncoderType"), rtInteger);
+    reg->SetBoolean("ProxyPort", true);
+    EXPECT_EQ(reg->GetValueType("ProxyPort"), rtInteger);
+    EXPECT_EQ(reg->GetString("ProxyPort"), "-1");
+    reg->SetBoolean("NewFlag", false);
+    reg->SetInteger("NewNumber", -42);
+    reg->SetString("NewText", "t");
+    EXPECT_EQ(reg->GetValueType("NewFlag"), rtBoolean);
+    EXPECT_EQ(reg->GetString("NewFlag"), "0");
+    EXPECT_EQ(reg->GetValueType("NewNumber"), rtInteger);
+    EXPECT_EQ(reg->GetString("NewNumber"), "-42");
+    EXPECT_EQ(reg->GetValueType("NewText"), rtString);
+    EXPECT_EQ(reg->Defaults().count("NewText"), 0u);
+}
+
+TEST_F(RegistryUnitTest, ProxyPasswordNeverReachesTheFile) {
+    auto reg = Make();
+    reg->SetString("ProxyPassword", "s3cret&pw");
+    EXPECT_EQ(reg->GetString("ProxyPassword"), "s3cret&pw");
+    EXPECT_EQ(secrets["ProxyPassword"], "s3cret&pw");
+    ASSERT_TRUE(reg->SaveSettings());
+    const std::string text = ReadFile(options);
+    EXPECT_EQ(text.find("s3cret"), std::string::npos);
+    EXPECT_NE(text.find("<item name=\"ProxyPassword\" type=\"1\"></item>"), std::string::npos);
+
+    // A new run finds it in the store again.
+    auto next = Make();
+    next->LoadSettings();
+    EXPECT_EQ(next->GetString("ProxyPassword"), "s3cret&pw");
+}
+
+TEST_F(RegistryUnitTest, PlainTextPasswordOfAnOldFileMovesToTheStore) {
+    auto reg = Load(File("<item name=\"ProxyPassword\" type=\"1\">old</item>\r\n"));
+    EXPECT_EQ(secrets["ProxyPassword"], "old");
+    EXPECT_EQ(reg->GetString("ProxyPassword"), "old");
+    ASSERT_TRUE(reg->SaveSettings());
+    EXPECT_EQ(ReadFile(options).find(">old<"), std::string::npos);
+}
+
+TEST_F(RegistryUnitTest, SessionStoreKeepsThePasswordForTheRunOnly) {
+    TACRegistryUnit reg(options, TestEnv()); // no keyring given
+    EXPECT_FALSE(reg.SecretsPersistent());
+    reg.SetString("ProxyPassword", "pw");
+    EXPECT_EQ(reg.GetString("ProxyPassword"), "pw");
+    ASSERT_TRUE(reg.SaveSettings());
+    TACRegistryUnit next(options, TestEnv());
+    next.LoadSettings();
+    EXPECT_EQ(next.GetString("ProxyPassword"), "");
+}
+
+TEST_F(RegistryUnitTest, BrokenFileFallsBackToDefaultsAndIsKept) {
+    const std::string broken = File("<item name=\"ProxyPort\" type=\"2\">8080</item>\r\n<item");
+    auto reg = Load(broken);
+    EXPECT_EQ(reg->GetInteger("ProxyPort", -1), 80);
+    EXPECT_FALSE(std::filesystem::exists(options));
+    EXPECT_EQ(ReadFile(options.string() + ".bad"), broken);
+    const auto lines = log.Captured();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("[Warning] Options file"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("Options.dat.bad"), std::string::npos) << lines[0];
+    // The next save writes a fresh file and leaves the kept one alone.
+    ASSERT_TRUE(reg->SaveSettings());
+    EXPECT_EQ(ReadFile(options.string() + ".bad"), broken);
+}
+
+TEST_F(RegistryUnitTest, EmptyBinaryAndEntityFilesAreBroken) {
+    const std::string entities =
+        "<?xml version=\"1.0\"?>\r\n<!DOCTYPE items [<!ENTITY a \"aaaaaaaaaa\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+        "<items><item name=\"ProxyPort\" type=\"2\">&c;</item></items>";
+    for (const std::string& bytes : {std::string(), std::string("\0\xFF\xFE<", 4), entities}) {
+        auto reg = Load(bytes);
+        EXPECT_EQ(reg->GetInteger("ProxyPort", -1), 80);
+        EXPECT_TRUE(std::filesystem::exists(options.string() + ".bad"));
+    }
+}
+
+TEST_F(RegistryUnitTest, FailedSaveReportsAndLeavesNothing) {
+    // The options file's folder is a regular file: nothing can be written there.
+    WriteFile(dir / "cfg", "not a folder");
+    auto reg = Make();
+    EXPECT_FALSE(reg->SaveSettings());
+    const auto lines = log.Captured();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("[Error  ] Could not save the options file"), std::string::npos);
+}
+
+TEST_F(RegistryUnitTest, SaveReplacesTheOldFileWhole) {
+    auto reg = Load(File(std::string(5000, ' ') + "<item name=\"Long\" type=\"1\">" +
+                         std::string(20000, 'x') + "</item>\r\n"));
+    reg->SetString("Long", "short");
+    ASSERT_TRUE(reg->SaveSettings());
+    const std::string text = ReadFile(options);
+    EXPECT_EQ(text, reg->RenderSettings());
+    EXPECT_EQ(text.find("xxx"), std::string::npos);
+}
+
+} // namespace
+} // namespace zelvic
