@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tags/PropertyList.h"
 #include "tags/id3v2/ID3v2Tag.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 
@@ -30,32 +31,7 @@ size_t ReadOurs(const std::string& file) {
     tag.LoadFromFile(file);
     size_t n = tag.TagList().size();
     for (int i = 0; i < tag.Iterator()->APICCount(); ++i) n += tag.Iterator()->APIC(i)->PictureSize();
-    const auto& g = *tag.Getter();
-    for (const std::string& s :
-         {g.GetArtist(), g.GetTitle(), g.GetISRC(), g.GetAlbum(), g.GetComment(), g.GetGenre(),
-          g.GetLyrics(), g.GetFeaturedArtist(), g.GetSubtitle(), g.GetAlbumArtist(), g.GetRemix(),
-          g.GetArtistSortOrder(), g.GetAlbumSortOrder(), g.GetTitleSortOrder(),
-          g.GetBandOrchestra(), g.GetBiography(), g.GetBPM(), g.GetComposer(), g.GetConductor(),
-          g.GetCopyright(), g.GetEncodedBy(), g.GetLyricist(), g.GetMood(),
-          g.GetOriginalFilename(), g.GetPreference(), g.GetPublisher(), g.GetSituation(),
-          g.GetStudio(), g.GetTempo(), g.GetOriginalTitle(), g.GetOriginalArtist(),
-          g.GetArtistURL(), g.GetAudioFileURL(), g.GetOriginalLyricist(), g.GetLanguage(),
-          g.GetPartOfSeries(), g.GetSubtracks(), g.GetAlbumSubtitle(), g.GetAlbumID(),
-          g.GetMedia(), g.GetSoftwareSettings(), g.GetAlbumArtistSortOrder(),
-          g.GetCustomTagField1(), g.GetCustomTagField2(), g.GetCustomTagField3(),
-          g.GetCustomTagField4(), g.GetCustomTagField5(), g.GetInitialKey(),
-          g.GetContentGroupDescription(), g.GetCommercialURL(), g.GetRadioStationURL(),
-          g.GetPublisherURL(), g.GetTIPL(), g.GetTMCL(), g.GetOwner(), g.GetProducedNotice(),
-          g.GetCatalogNumber(), g.GetMultipleArtists(), g.GetPUID(), g.GetMusicBrainzArtistID(),
-          g.GetMusicBrainzAlbumID(), g.GetMusicBrainzRecordingID(), g.GetAcoustIDFingerprint(),
-          g.GetAcoustID(), g.GetAccurateRipId()})
-        n += s.size();
-    n += static_cast<size_t>(g.GetCurrentTrack() + g.GetTotalTrack() + g.GetCurrentCD() +
-                             g.GetTotalCD() + g.GetRating() + g.GetObscure() + g.GetReleaseType() +
-                             g.GetQuality());
-    for (const auto& d : {g.GetRecordingDate(), g.GetOriginalRecordingDate(), g.GetReleaseDate(),
-                          g.GetTaggingTime()})
-        n += static_cast<size_t>(d.Year + d.Month + d.Day);
+    for (const auto& p : zelvic::ListProperties(*tag.Getter())) n += p.Text.size();
     return n;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tags/PropertyList.h"
 #include "tags/id3v2/ID3v2Tag.h"
 #include "tags/id3v2/frames/ID3v2BaseTagField.h"
 
@@ -13,32 +14,8 @@ using namespace zelvic;
 namespace {
 
 void ReadEverything(const TQFDAudioFileID3v2TagClass& tag) {
-    const auto& g = *tag.Getter();
     size_t sink = 0;
-    for (const std::string& s :
-         {g.GetArtist(), g.GetTitle(), g.GetISRC(), g.GetAlbum(), g.GetComment(), g.GetGenre(),
-          g.GetLyrics(), g.GetFeaturedArtist(), g.GetSubtitle(), g.GetAlbumArtist(), g.GetRemix(),
-          g.GetArtistSortOrder(), g.GetAlbumSortOrder(), g.GetTitleSortOrder(),
-          g.GetBandOrchestra(), g.GetBiography(), g.GetBPM(), g.GetComposer(), g.GetConductor(),
-          g.GetCopyright(), g.GetEncodedBy(), g.GetLyricist(), g.GetMood(),
-          g.GetOriginalFilename(), g.GetPreference(), g.GetPublisher(), g.GetSituation(),
-          g.GetStudio(), g.GetTempo(), g.GetOriginalTitle(), g.GetOriginalArtist(),
-          g.GetArtistURL(), g.GetAudioFileURL(), g.GetOriginalLyricist(), g.GetLanguage(),
-          g.GetPartOfSeries(), g.GetSubtracks(), g.GetAlbumSubtitle(), g.GetAlbumID(),
-          g.GetMedia(), g.GetSoftwareSettings(), g.GetAlbumArtistSortOrder(),
-          g.GetCustomTagField1(), g.GetCustomTagField5(), g.GetInitialKey(),
-          g.GetContentGroupDescription(), g.GetCommercialURL(), g.GetRadioStationURL(),
-          g.GetPublisherURL(), g.GetTIPL(), g.GetTMCL(), g.GetOwner(), g.GetProducedNotice(),
-          g.GetCatalogNumber(), g.GetMultipleArtists(), g.GetPUID(), g.GetMusicBrainzArtistID(),
-          g.GetMusicBrainzAlbumID(), g.GetMusicBrainzRecordingID(), g.GetAcoustIDFingerprint(),
-          g.GetAcoustID(), g.GetAccurateRipId()})
-        sink += s.size();
-    sink += static_cast<size_t>(g.GetCurrentTrack() + g.GetTotalTrack() + g.GetCurrentCD() +
-                                g.GetTotalCD() + g.GetRating() + g.GetObscure() +
-                                g.GetReleaseType() + g.GetQuality());
-    for (const auto& d : {g.GetRecordingDate(), g.GetOriginalRecordingDate(), g.GetReleaseDate(),
-                          g.GetTaggingTime()})
-        sink += static_cast<size_t>(d.Year + d.Month + d.Day + d.Hours);
+    for (const auto& p : ListProperties(*tag.Getter())) sink += p.Text.size();
     for (const auto& f : tag.TagList()) sink += f->ToString().size() + f->ToXML().size();
     volatile size_t keep = sink;
     (void)keep;
