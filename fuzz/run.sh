@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds and runs one fuzz target: fuzz/run.sh TARGET SECONDS [extra libFuzzer options]
-# e.g. fuzz/run.sh ID3v2Fuzzer 900. Crashes land in fuzz/artifacts/.
+# e.g. fuzz/run.sh fuzz_ID3v2TagFuzz 900. Crashes land in fuzz/artifacts/; an empty
+# corpus is seeded by fuzz/make_seeds_<name>.py when there is one.
 set -eu
 target=${1:?usage: fuzz/run.sh TARGET SECONDS}
 seconds=${2:?usage: fuzz/run.sh TARGET SECONDS}
@@ -16,13 +17,9 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target "$target"
 mkdir -p "$corpus" "$artifacts"
-if [ -z "$(ls -A "$corpus")" ]; then
-    case "$target" in
-    MPEGFuzzer|ID3v1Fuzzer|Lyrics3v2Fuzzer|AudioFileFuzzer)
-        /usr/bin/python3 "$root/fuzz/seeds-audio.py" "$corpus" "$target" ;;
-    *)
-        [ -f "$root/fuzz/make_seeds.py" ] && /usr/bin/python3 "$root/fuzz/make_seeds.py" "$corpus" ;;
-    esac
+seeds="$root/fuzz/make_seeds_${target#fuzz_}.py"
+if [ -z "$(ls -A "$corpus")" ] && [ -f "$seeds" ]; then
+    /usr/bin/python3 "$seeds" "$corpus"
 fi
 exec "$build/bin/$target" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 \
     -timeout=10 -artifact_prefix="$artifacts/" -print_final_stats=1 "$@"

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "app/XMLHelper.h"
+
 namespace zelvic::text {
 
 namespace {
@@ -237,20 +239,6 @@ int StrToIntDef(std::string_view s, int def) {
     return TryStrToInt(s, v) ? v : def;
 }
 
-std::string XmlEscape(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (const char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+std::string XmlEscape(std::string_view s) { return TQFDXMLHelper::PrepareXMLString(std::string(s)); }
 
 } // namespace zelvic::text

@@ -46,7 +46,8 @@ std::string RemoveChar(std::string_view s, char c);
 bool TryStrToInt(std::string_view s, int& out);
 int StrToIntDef(std::string_view s, int def);
 
-// Escaping for the XML lines the tag classes render.
+// Escaping for the XML lines the tag classes render: the program's one XML
+// escaping routine.
 std::string XmlEscape(std::string_view s);
 
 // --- implementation of the template ---

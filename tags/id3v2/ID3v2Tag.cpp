@@ -112,7 +112,7 @@ void TQFDAudioFileID3v2TagClass::TFrameReader::ReadID3v22() {
                 Keep(Load(std::make_unique<TQFDID3v2TextField>(h, ""), n, false));
             }
         } else if (h.Key == "COM") {
-            auto c = std::make_unique<TQFDID3v2CommentField>(h, "");
+            auto c = std::make_unique<TQFDID3v2CommentField>(h, "COMM");
             c->SetTagSize(tag_.ID3v2Header.SizeOnDisc());
             it.AddCOMMFrame(Keep(Load(std::move(c), n, false)));
         } else if (h.Key == "PIC" && n > 64) {
@@ -376,10 +376,13 @@ void TQFDAudioFileID3v2TagClass::LoadFromStream(TQFDStream& stream, const std::s
     if (MajorVersion != 2) {
         ConvertMultipleArtists();
         JoinID3v23Date();
-        if (reader.MetNORM() && !FTagList.empty()) {
+        // The last frame that was read from the stream (not one made by a conversion).
+        const TQFDID3v2BaseTagField* last = nullptr;
+        for (auto i = FTagList.rbegin(); i != FTagList.rend() && !last; ++i)
+            if ((*i)->OffsetInStream() != 0) last = static_cast<const TQFDID3v2BaseTagField*>(i->get());
+        if (reader.MetNORM() && last) {
             // Some taggers count padding they never wrote; the tag ends where
             // the first non-zero header after the last frame starts.
-            const auto* last = static_cast<const TQFDID3v2BaseTagField*>(FTagList.back().get());
             stream.Seek(static_cast<int64_t>(last->OffsetInStream()) + last->GetFrameSize(),
                         TSeekOrigin::soBeginning);
             char probe[10];

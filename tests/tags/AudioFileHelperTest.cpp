@@ -7,6 +7,8 @@
 
 namespace zelvic::test {
 
+using namespace std::string_literals;
+
 using H = TQFDAudioFileHelper;
 
 TEST(ByteReader, ReadsPastTheEndNeverLeaveTheBuffer) {
@@ -32,12 +34,12 @@ TEST(AudioFileHelper, SyncSafeAndBigEndianCodecs) {
     TQFDMemoryStream out;
     H::WriteSyncSafeInteger(out, 257);
     H::WriteSize(out, 0x01020304);
-    EXPECT_EQ(out.Data(), std::string("\x00\x00\x02\x01\x01\x02\x03\x04", 8));
+    EXPECT_EQ(out.Data(), "\x00\x00\x02\x01\x01\x02\x03\x04"s);
     EXPECT_EQ(H::CovertToSyncSafeInteger(0, 0, 2, 1), 257);
     ByteReader r(out.Data());
     std::string raw;
     EXPECT_EQ(H::GetID3v2SyncSafeSizeFromStream(r, raw), 257);
-    EXPECT_EQ(raw, std::string("\x00\x00\x02\x01", 4));
+    EXPECT_EQ(raw, "\x00\x00\x02\x01"s);
     EXPECT_EQ(H::GetID3v22SizeFromStream(r), 0x010203);
     // The top bit of each byte is not masked.
     EXPECT_EQ(H::CovertToSyncSafeInteger(0, 0, 0, 0x80), 128);
@@ -62,7 +64,7 @@ TEST(AudioFileHelper, StringReaders) {
     }
     {
         ByteReader r(std::string_view("a\0b", 3));
-        EXPECT_EQ(H::GetFixedSizeString(r, 3), std::string("a\0b", 3));
+        EXPECT_EQ(H::GetFixedSizeString(r, 3), "a\0b"s);
         EXPECT_THROW(H::GetFixedSizeString(r, 1), EQFDReadPastEnd);
     }
     // Little-endian with mark; big-endian keeps the low bytes; anything else is empty.
@@ -83,9 +85,9 @@ TEST(AudioFileHelper, TextHelpers) {
     EXPECT_EQ(H::ValidateString("ab"), "ab");
     EXPECT_EQ(H::ZeroPadString(std::string_view("abc"), 6), "000003");
     EXPECT_EQ(H::ZeroPadString(42, 4), "0042");
-    EXPECT_EQ(H::SplitNullSeparatedList(std::string("a\0b", 3)), "a\r\nb");
-    EXPECT_EQ(H::SplitNullSeparatedList(std::string("a\0b\0", 4)), "a\r\nb");
-    EXPECT_EQ(H::ReplaceNullCharacters(std::string("a\0\xC3\xBF\xE6\x97\xA5", 7)), "a\xE6\x97\xA5");
+    EXPECT_EQ(H::SplitNullSeparatedList("a\0b"s), "a\r\nb");
+    EXPECT_EQ(H::SplitNullSeparatedList("a\0b\0"s), "a\r\nb");
+    EXPECT_EQ(H::ReplaceNullCharacters("a\0\xC3\xBF\xE6\x97\xA5"s), "a\xE6\x97\xA5");
     EXPECT_EQ(H::GetZeroStringLength(""), 1);
     EXPECT_EQ(H::GetZeroStringLength("abc"), 4);
 }
@@ -182,7 +184,7 @@ TEST(TextCodec, RoundTripsAndRepairs) {
     EXPECT_FALSE(text::IsLatin1(s));
     EXPECT_EQ(text::Utf8ToLatin1("\xC3\xA9"), "\xE9");
     // A lone surrogate and an odd last byte do not break decoding.
-    EXPECT_EQ(text::Utf16ToUtf8(std::string("\x00\xD8x", 3), false), "\xEF\xBF\xBD");
+    EXPECT_EQ(text::Utf16ToUtf8("\x00\xD8x"s, false), "\xEF\xBF\xBD");
     // Latin-1 bytes under a UTF-8 flag are kept as Latin-1 characters.
     EXPECT_EQ(text::SanitizeUtf8("caf\xE9"), "caf\xC3\xA9");
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tags/ID3v2TestSupport.h"
+#include "tags/PropertyList.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 #include "tags/id3v2/frames/ID3v2CommentField.h"
 #include "tags/id3v2/frames/ID3v2POPMField.h"
@@ -14,6 +15,8 @@
 #include "tags/id3v2/frames/ID3v2USLTField.h"
 
 namespace zelvic::test {
+
+using namespace std::string_literals;
 
 using namespace id3;
 
@@ -47,7 +50,7 @@ Expected ExpectedTexts(int encoding) {
 std::string Picture(int seed, size_t size) {
     std::string body;
     for (size_t i = 0; i < size; ++i) body += char((seed * 31 + i * 7) % 256);
-    return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + body;
+    return "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00"s + body;
 }
 
 class MutagenTags : public ::testing::TestWithParam<Variant> {};
@@ -102,6 +105,11 @@ TEST_P(MutagenTags, LoadWithEveryValueRight) {
     EXPECT_EQ(g.GetLyrics(), tag.Iterator()->USLT(0)->Content());
     EXPECT_EQ(g.GetArtistURL(), "http://artist.example.com/");
     EXPECT_EQ(g.GetRating(), 204); // 196 snapped to the next level
+    const auto all = ListProperties(g);
+    ASSERT_EQ(all.size(), 77u);
+    EXPECT_STREQ(all[1].Name, "Title");
+    EXPECT_EQ(all[1].Text, e.title);
+    EXPECT_EQ(all[67].Text, "2004-07-15"); // RecordingDate
 
     const auto& it = *tag.Iterator();
     EXPECT_EQ(it.COMMCount(), 4);

@@ -53,4 +53,19 @@ std::string TQFDID3v2BaseTagField::ToXML() const {
     return "  <TagField name=\"" + text::XmlEscape(FKey) + "\"/>";
 }
 
+std::string TQFDID3v2BaseTagField::DescribedXML(const std::string& description,
+                                                const std::string& content) const {
+    if (!GetExists()) return {};
+    return "  <TagField name=\"" + text::XmlEscape(FKey) + "\" description=\"" +
+           text::XmlEscape(description) + "\" content=\"" + text::XmlEscape(content) + "\"/>";
+}
+
+std::string TQFDID3v2BaseTagField::DescribedString(const std::string& language,
+                                                   const std::string& description,
+                                                   const std::string& content) const {
+    return "Key: " + FKey + (language.empty() ? "" : ", Language: " + language) +
+           ", Description: " + description + ", Content: " + content + ", Class: " + ClassName() +
+           ", Exists: " + BoolToStr(GetExists());
+}
+
 } // namespace zelvic

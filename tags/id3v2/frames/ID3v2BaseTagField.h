@@ -44,6 +44,12 @@ public:
     const char* ClassName() const override { return "TQFDID3v2BaseTagField"; }
 
 protected:
+    // The examiner's line of a frame with a description and a text.
+    std::string DescribedXML(const std::string& description, const std::string& content) const;
+    // "Key: ..., Language: ..., Description: ..., Content: ..., Class: ..., Exists: ...".
+    std::string DescribedString(const std::string& language, const std::string& description,
+                                const std::string& content) const;
+
     // unsynchronised: the body was restored from unsynchronised bytes.
     virtual void Parse(ByteReader& body, bool unsynchronised) = 0;
     virtual void WriteBody(TQFDStream& stream, TID3v2TagModes modes) = 0;

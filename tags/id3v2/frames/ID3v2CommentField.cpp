@@ -123,15 +123,9 @@ void TQFDID3v2CommentField::WriteBody(TQFDStream& stream, TID3v2TagModes) {
 }
 
 std::string TQFDID3v2CommentField::ToString() const {
-    return "Key: " + FKey + ", Language: " + FLanguage + ", Description: " + FDescription +
-           ", Content: " + FContent + ", Class: " + ClassName() +
-           ", Exists: " + BoolToStr(GetExists());
+    return DescribedString(FLanguage, FDescription, FContent);
 }
 
-std::string TQFDID3v2CommentField::ToXML() const {
-    if (!GetExists()) return {};
-    return "  <TagField name=\"" + text::XmlEscape(FKey) + "\" description=\"" +
-           text::XmlEscape(FDescription) + "\" content=\"" + text::XmlEscape(FContent) + "\"/>";
-}
+std::string TQFDID3v2CommentField::ToXML() const { return DescribedXML(FDescription, FContent); }
 
 } // namespace zelvic

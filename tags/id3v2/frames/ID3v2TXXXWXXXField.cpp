@@ -63,14 +63,9 @@ void TQFDID3v2TXXXWXXXField::WriteBody(TQFDStream& stream, TID3v2TagModes) {
 }
 
 std::string TQFDID3v2TXXXWXXXField::ToString() const {
-    return "Key: " + FKey + ", Description: " + FDescription + ", Content: " + FContent +
-           ", Class: " + ClassName() + ", Exists: " + BoolToStr(GetExists());
+    return DescribedString("", FDescription, FContent);
 }
 
-std::string TQFDID3v2TXXXWXXXField::ToXML() const {
-    if (!GetExists()) return {};
-    return "  <TagField name=\"" + text::XmlEscape(FKey) + "\" description=\"" +
-           text::XmlEscape(FDescription) + "\" content=\"" + text::XmlEscape(FContent) + "\"/>";
-}
+std::string TQFDID3v2TXXXWXXXField::ToXML() const { return DescribedXML(FDescription, FContent); }
 
 } // namespace zelvic

@@ -42,15 +42,9 @@ void TQFDID3v2USLTField::WriteBody(TQFDStream& stream, TID3v2TagModes) {
 }
 
 std::string TQFDID3v2USLTField::ToString() const {
-    return "Key: " + FKey + ", Language: " + FLanguage + ", Description: " + FDescription +
-           ", Content: " + FContent + ", Class: " + ClassName() +
-           ", Exists: " + BoolToStr(GetExists());
+    return DescribedString(FLanguage, FDescription, FContent);
 }
 
-std::string TQFDID3v2USLTField::ToXML() const {
-    if (!GetExists()) return {};
-    return "  <TagField name=\"" + text::XmlEscape(FKey) + "\" description=\"" +
-           text::XmlEscape(FDescription) + "\" content=\"" + text::XmlEscape(FContent) + "\"/>";
-}
+std::string TQFDID3v2USLTField::ToXML() const { return DescribedXML(FDescription, FContent); }
 
 } // namespace zelvic

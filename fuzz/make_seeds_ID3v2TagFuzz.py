@@ -1,4 +1,4 @@
-"""Writes the seed corpus of the ID3v2 fuzzer: tags written by mutagen in every version and
+"""Writes the seed corpus of fuzz_ID3v2TagFuzz: tags written by mutagen in every version and
 encoding, and the hand-made fixtures of the tests.  make_seeds.py OUTDIR"""
 import glob
 import os

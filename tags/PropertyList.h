@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tags/AbstractPropertyGetter.h"
+
+namespace zelvic {
+
+struct TPropertyValue {
+    const char* Name;
+    std::string Text;
+};
+
+// Every property one getter answers, in slot order, as text: numbers in
+// decimal, dates in the saved form, enumerations as their ordinal.
+std::vector<TPropertyValue> ListProperties(const TQFDAudioFileAbstractPropertyGetter& getter);
+
+} // namespace zelvic
