@@ -99,7 +99,8 @@ TQFDFileStream::~TQFDFileStream() {
 
 void TQFDFileStream::Close() {
     if (!file_) return;
-    const bool failed = std::ferror(file_) != 0;
+    // Flushed to the disc before a rename can make the file the original.
+    const bool failed = std::ferror(file_) != 0 || std::fflush(file_) != 0 || fsync(fileno(file_)) != 0;
     const int rc = std::fclose(file_);
     file_ = nullptr;
     if (failed || rc != 0) throw EQFDFileWrite("Error writing \"" + name_ + "\"");

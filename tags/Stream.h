@@ -79,7 +79,7 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t GetPosition() const override;
     int64_t GetSize() const override;
-    // Flushes and reports a failed write; the destructor cannot.
+    // Flushes to the disc and reports a failed write; the destructor cannot.
     void Close();
 
 private:
