@@ -17,5 +17,6 @@ struct TCommand {
 
 // The sub-commands, each in its own cli/<Name>Command.cpp. A new one declares
 // its function here and gets a row in the table of cli/main.cpp.
+int RunConvertCommand(std::vector<std::string> args);
 
 } // namespace zelvic::cli

@@ -27,6 +27,7 @@ int RunHelp(std::vector<std::string>);
 const cli::TCommand kCommands[] = {
     {"--help", "show this help and exit", RunHelp},
     {"--version", "show the program version and exit", RunVersion},
+    {"convert", "convert audio files (zelvic convert --help)", cli::RunConvertCommand},
 };
 
 int RunHelp(std::vector<std::string>) {

@@ -1,0 +1,522 @@
+// zelvic convert: builds the conversion job from the command line and the user's
+// settings, and shows the plan (--dry-run).
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/ACGlobal.h"
+#include "app/TextUtil.h"
+#include "cli/Commands.h"
+#include "engine/EncoderCommand.h"
+#include "engine/EncoderSettings.h"
+#include "engine/OutputNaming.h"
+#include "engine/RecursiveScan.h"
+#include "engine/ShellWords.h"
+#include "engine/ToolFileList.h"
+
+namespace zelvic::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kConvertHelp = R"(Usage: zelvic convert --to FORMAT [--out DIR | --beside]
+                      [--on-conflict skip|overwrite|number] [FORMAT OPTIONS]
+                      [--dry-run] FILES|FOLDERS...
+
+Converts audio files into one output format. Folders are searched with all their
+subfolders for the file types of the setting AddFolderFormats (letter case does not
+matter). Every option not given takes the value the program keeps in its settings,
+as the graphical user interface does; nothing given here is saved.
+
+  --to FORMAT        AAC, FLAC, M4A, MP3, MP4, MPC, Ogg Vorbis (or ogg), Wave (or wav),
+                     WAVPack (or wv), WMA; any letter case
+  --out DIR          write the outputs into DIR (created when the run starts)
+  --beside           write each output beside its source
+  --on-conflict P    when an output name exists: skip the source, overwrite the
+                     file, or number the new name "name (1).ext"
+  --dry-run          show the plan and change nothing: for each source its output
+                     name, the decision on an existing name and the exact command
+                     (as shell words) that will run
+  -h, --help         show this help
+
+Format options (each is refused for a format it does not apply to):
+  --mode cbr|vbr     MP3, WMA: constant or variable bit rate
+  --bitrate KBPS     MP3: 96, 128, 160, 192, 256 or 320 (implies cbr);
+                     WMA: the constant bit rate (implies cbr)
+  --vbr-range R      MP3: 96-128, 128-160, 160-192, 192-256 or 256-320 (implies vbr)
+  --quality N        Ogg Vorbis 0-10; AAC, MP4, M4A 0-10 (about 30 to 305 kbps);
+                     WMA: the variable-rate quality number (implies vbr)
+  --profile P        MPC: thumb, radio, standard, extreme, insane (or 0-4);
+                     WAVPack: fast or high (or 0-1)
+  --compression N    FLAC: 0-8
+  --custom ARGS      MP3, FLAC, Ogg Vorbis, MPC, WAVPack, AAC, MP4, M4A: your own
+                     encoder arguments in place of the quality switches. They are
+                     split into words as a shell would (quotes, backslashes) but
+                     never expanded. The program adds the output name and, for
+                     FLAC and Ogg Vorbis, the output switch; for MPC and WAVPack
+                     your text must name standard input ("-"), for AAC, MP4 and M4A
+                     it must end with the output switch ("-o"). An empty text
+                     returns to the quality settings.
+  --gain G           MP3, Ogg Vorbis, WAVPack: off, track or album;
+                     FLAC: off or on (replay gain per track)
+  --frequency HZ     WMA: 44100 or 48000
+  --channels C       WMA: 2, 5.1 or 7.1
+)";
+
+struct TUsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct TOptions {
+    std::optional<std::string> To, Out, OnConflict;
+    bool Beside = false, DryRun = false, Help = false;
+    std::map<std::string, std::string> Format; // format option name without "--" -> value
+    std::vector<std::string> Inputs;
+};
+
+const std::set<std::string> kFormatOptions = {"mode",    "bitrate", "vbr-range",
+                                              "quality", "profile", "compression",
+                                              "custom",  "gain",    "frequency",
+                                              "channels"};
+
+TOptions ParseArgs(const std::vector<std::string>& args) {
+    TOptions o;
+    bool optionsEnd = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (optionsEnd || a.size() < 2 || a[0] != '-') {
+            o.Inputs.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        if (a == "-h" || a == "--help") {
+            o.Help = true;
+            continue;
+        }
+        std::string name = a.substr(2);
+        std::optional<std::string> inlineValue;
+        if (const auto eq = name.find('='); eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name.erase(eq);
+        }
+        if (a.rfind("--", 0) != 0) throw TUsageError("unknown option '" + a + "'");
+        auto flag = [&](bool& target) {
+            if (inlineValue) throw TUsageError("--" + name + " takes no value");
+            target = true;
+        };
+        auto value = [&]() -> std::string {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= args.size()) throw TUsageError("--" + name + " needs a value");
+            return args[++i];
+        };
+        if (name == "dry-run") flag(o.DryRun);
+        else if (name == "beside") flag(o.Beside);
+        else if (name == "to") o.To = value();
+        else if (name == "out") o.Out = value();
+        else if (name == "on-conflict") o.OnConflict = value();
+        else if (kFormatOptions.count(name)) o.Format[name] = value();
+        else throw TUsageError("unknown option '--" + name + "'");
+    }
+    return o;
+}
+
+std::string Lower(std::string s) {
+    for (auto& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+TEncoderMode ParseFormat(const std::string& text) {
+    const std::string t = Lower(text);
+    for (const auto& f : EncoderFormats())
+        if (t == Lower(f.Name)) return f.Mode;
+    static const std::map<std::string, TEncoderMode> shortForms = {
+        {"ogg", emToOgg}, {"wav", emToWAVE}, {"wave", emToWAVE}, {"wv", emToWAVPack}};
+    if (auto it = shortForms.find(t); it != shortForms.end()) return it->second;
+    throw TUsageError("unknown output format '" + text +
+                      "' (AAC, FLAC, M4A, MP3, MP4, MPC, Ogg Vorbis, Wave, WAVPack, WMA)");
+}
+
+int ParseInt(const std::string& option, const std::string& text, int low, int high) {
+    std::size_t used = 0;
+    int v = 0;
+    try {
+        v = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size() || v < low || v > high)
+        throw TUsageError("--" + option + " needs a whole number from " + std::to_string(low) +
+                          " to " + std::to_string(high) + ", not '" + text + "'");
+    return v;
+}
+
+// The index of text among choices (any letter case), else a whole number in range.
+int ParseChoice(const std::string& option, const std::string& text,
+                const std::vector<std::string>& choices, bool numbersToo) {
+    for (std::size_t k = 0; k < choices.size(); ++k)
+        if (Lower(text) == choices[k]) return static_cast<int>(k);
+    if (numbersToo && !text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
+        return ParseInt(option, text, 0, static_cast<int>(choices.size()) - 1);
+    std::string list;
+    for (const auto& c : choices) list += (list.empty() ? "" : ", ") + c;
+    throw TUsageError("--" + option + " takes one of " + list + ", not '" + text + "'");
+}
+
+// Applies the format options to the settings of the chosen format.
+void ApplyFormatOptions(const TOptions& o, TEncoderMode mode, TEncoderSettings& s) {
+    const std::string formatName = FindEncoderFormat(mode)->Name;
+    std::set<std::string> used;
+    auto take = [&](const char* name) -> const std::string* {
+        auto it = o.Format.find(name);
+        if (it == o.Format.end()) return nullptr;
+        used.insert(name);
+        return &it->second;
+    };
+    // --mode first: --bitrate, --vbr-range and --quality must agree with it.
+    std::optional<bool> cbr;
+    auto setRateMode = [&](bool wantCbr, const char* by) {
+        if (cbr && *cbr != wantCbr)
+            throw TUsageError(std::string("--") + by + " needs --mode " +
+                              (wantCbr ? "cbr" : "vbr"));
+        cbr = wantCbr;
+    };
+    auto gainOf = [&](const std::string& text, bool& use, bool& track, bool& album) {
+        const int g = ParseChoice("gain", text, {"off", "track", "album"}, false);
+        use = g != 0;
+        if (use) {
+            track = g == 1;
+            album = g == 2;
+        }
+    };
+
+    if (mode == emToMP3 || mode == emToWMA) {
+        if (const auto* v = take("mode")) cbr = ParseChoice("mode", *v, {"vbr", "cbr"}, false) == 1;
+    }
+    switch (mode) {
+    case emToMP3: {
+        if (const auto* v = take("bitrate")) {
+            setRateMode(true, "bitrate");
+            s.MP3.CBRPreset = ParseChoice("bitrate", *v,
+                                          {"96", "128", "160", "192", "256", "320"}, false);
+        }
+        if (const auto* v = take("vbr-range")) {
+            setRateMode(false, "vbr-range");
+            s.MP3.VBRPreset = ParseChoice(
+                "vbr-range", *v, {"96-128", "128-160", "160-192", "192-256", "256-320"}, false);
+        }
+        if (cbr) s.MP3.EncodeInCBR = *cbr;
+        if (const auto* v = take("custom")) s.MP3.CustomLameParams = TrimBlanks(*v);
+        if (const auto* v = take("gain"))
+            gainOf(*v, s.MP3.UseMP3Gain, s.MP3.UseMP3TrackGain, s.MP3.UseMP3AlbumGain);
+        break;
+    }
+    case emToWMA:
+        if (const auto* v = take("bitrate")) {
+            setRateMode(true, "bitrate");
+            s.WMA.CBRBitrate = ParseInt("bitrate", *v, 1, 100000);
+        }
+        if (const auto* v = take("quality")) {
+            setRateMode(false, "quality");
+            s.WMA.VBRBitrate = ParseInt("quality", *v, 1, 100);
+        }
+        if (cbr) s.WMA.IsCBR = *cbr;
+        if (const auto* v = take("frequency"))
+            s.WMA.Frequency = ParseChoice("frequency", *v, {"44100", "48000"}, false) ? 48000
+                                                                                         : 44100;
+        if (const auto* v = take("channels")) {
+            const int c = ParseChoice("channels", *v, {"2", "5.1", "7.1"}, false);
+            s.WMA.Channels = c == 0 ? 2 : c == 1 ? 6 : 8;
+        }
+        break;
+    case emToFLAC:
+        if (const auto* v = take("compression"))
+            s.FLAC.FLACCompression = ParseInt("compression", *v, 0, 8);
+        if (const auto* v = take("custom")) s.FLAC.CustomString = *v;
+        if (const auto* v = take("gain"))
+            s.FLAC.UseFLACGain = ParseChoice("gain", *v, {"off", "on", "track"}, false) != 0;
+        break;
+    case emToOgg:
+        if (const auto* v = take("quality")) s.Ogg.OggQuality = ParseInt("quality", *v, 0, 10);
+        if (const auto* v = take("custom")) s.Ogg.CustomString = *v;
+        if (const auto* v = take("gain"))
+            gainOf(*v, s.Ogg.UseVorbisGain, s.Ogg.UseVorbisTrackGain, s.Ogg.UseVorbisAlbumGain);
+        break;
+    case emToMPC:
+        if (const auto* v = take("profile"))
+            s.MPC.Quality = ParseChoice(
+                "profile", *v, {"thumb", "radio", "standard", "extreme", "insane"}, true);
+        if (const auto* v = take("custom")) s.MPC.CustomString = *v;
+        break;
+    case emToWAVPack:
+        if (const auto* v = take("profile"))
+            s.WAVPack.Quality = ParseChoice("profile", *v, {"fast", "high"}, true);
+        if (const auto* v = take("custom")) s.WAVPack.CustomString = *v;
+        if (const auto* v = take("gain"))
+            gainOf(*v, s.WAVPack.UseWVPackGain, s.WAVPack.UseWVPackTrackGain,
+                   s.WAVPack.UseWVPackAlbumGain);
+        break;
+    case emToAAC:
+    case emToMP4:
+    case emToM4A: {
+        auto& r = mode == emToAAC ? s.AAC : mode == emToMP4 ? s.MP4 : s.M4A;
+        if (const auto* v = take("quality")) r.VBRQuality = ParseInt("quality", *v, 0, 10);
+        if (const auto* v = take("custom")) r.CustomString = *v;
+        break;
+    }
+    default: break;
+    }
+    for (const auto& [name, value] : o.Format)
+        if (!used.count(name))
+            throw TUsageError("--" + name + " does not apply to " + formatName);
+}
+
+// Absolute and tidy, without resolving links: the name the user meant.
+std::string AbsolutePath(const std::string& p) {
+    std::error_code ec;
+    fs::path a = fs::absolute(p, ec);
+    if (ec) a = p;
+    std::string s = a.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+// The files to convert: files as given (known audio types only), folders searched.
+void CollectInputs(const std::vector<std::string>& inputs, const std::string& masks,
+                   const std::string& audioMasks, TToolFileList& list) {
+    const auto audio = TRecursiveScan::SplitMasks(audioMasks);
+    std::string problems;
+    for (const auto& input : inputs) {
+        const std::string path = AbsolutePath(input);
+        std::error_code ec;
+        const auto status = fs::status(path, ec);
+        if (fs::is_directory(status)) {
+            if (::access(path.c_str(), R_OK | X_OK) != 0) {
+                problems += "cannot read the folder '" + input + "'\n";
+                continue;
+            }
+            TRecursiveScan scan;
+            scan.AddDirectories(path, masks);
+            for (const auto& f : scan.FileList()) list.AddFile(f, -1, true);
+        } else if (fs::is_regular_file(status)) {
+            if (!TRecursiveScan::Matches(path, audio))
+                problems += "not an audio file this program converts: '" + input + "'\n";
+            else
+                list.AddFile(path, -1, true);
+        } else {
+            problems += "no such file or folder: '" + input + "'\n";
+        }
+    }
+    if (!problems.empty()) {
+        problems.pop_back();
+        throw TUsageError(problems);
+    }
+}
+
+// Empty when folder can receive files, now or once it is created; else why not.
+std::string OutputFolderProblem(const std::string& folder, bool& willCreate) {
+    willCreate = false;
+    fs::path p(folder);
+    std::error_code ec;
+    while (!fs::exists(p, ec)) {
+        willCreate = true;
+        if (!p.has_relative_path()) break;
+        p = p.parent_path();
+    }
+    if (!fs::is_directory(p, ec)) return "'" + p.string() + "' is not a folder";
+    if (::access(p.c_str(), W_OK | X_OK) != 0) return "cannot write into '" + p.string() + "'";
+    return {};
+}
+
+std::string PolicyName(TConflictPolicy p) {
+    return p == cpOverwrite ? "overwrite" : p == cpAppendNumber ? "number" : "skip";
+}
+
+// The plan of one source.
+struct TPlanEntry {
+    std::string Source, FinalName, Decision;
+    bool Converts = true;
+    std::string TempName;
+    TEncoderCommand Command;
+};
+
+std::vector<TPlanEntry> BuildPlan(TToolFileList& list, const TEncodeParams& job,
+                                  TConflictPolicy policy, const std::string& workFolder) {
+    std::vector<TPlanEntry> plan;
+    // Names earlier sources of this run will take.
+    std::set<std::string> claimed;
+    auto taken = [&](const std::string& n) { return NameTaken(n) || claimed.count(n) > 0; };
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        auto& e = list.Item(i);
+        TPlanEntry p;
+        p.Source = e.Filename;
+        p.FinalName = GetFinalFilename(e.Filename, job.CustomFolder, job.EncoderMode);
+        if (e.Skipped) {
+            p.Converts = false;
+            p.Decision = "skip: the output exists";
+            plan.push_back(std::move(p));
+            continue;
+        }
+        const bool onDisk = NameTaken(p.FinalName);
+        if (!taken(p.FinalName)) {
+            p.Decision = "new file";
+        } else if (policy == cpOverwrite) {
+            p.Decision = onDisk && p.FinalName == p.Source ? "overwrite: replaces the source"
+                         : onDisk ? "overwrite: replaces the existing file"
+                                  : "overwrite: replaces the output of an earlier source";
+        } else if (policy == cpAppendNumber) {
+            const fs::path f(p.FinalName);
+            p.FinalName = GetUniqueFilenameAppendNumber(
+                f.parent_path().string(), f.filename().string(), "", f.extension().string(), taken);
+            p.Decision = "number: the name is taken";
+        } else {
+            p.Decision = "fails: an earlier source of this run takes the name";
+        }
+        claimed.insert(p.FinalName);
+        p.TempName = NewTemporaryOutputName(workFolder, job.EncoderMode);
+        e.OldFilename = p.TempName;
+        p.Command = BuildEncoderCommand(job, p.TempName);
+        plan.push_back(std::move(p));
+    }
+    return plan;
+}
+
+void PrintPlan(const std::vector<TPlanEntry>& plan, const TEncodeParams& job,
+               const std::string& description, TConflictPolicy policy, const std::string& workFolder, bool willCreate,
+               const TToolFileList& converting) {
+    const auto* format = FindEncoderFormat(job.EncoderMode);
+    std::size_t count = 0;
+    for (const auto& p : plan) count += p.Converts;
+    std::printf("Plan: %zu of %zu files to %s (%s)\n", count, plan.size(), format->Name,
+                description.c_str());
+    if (job.CustomFolder.empty())
+        std::printf("Output folder: beside each source\n");
+    else
+        std::printf("Output folder: %s%s\n", job.CustomFolder.c_str(),
+                    willCreate ? " (created when the run starts)" : "");
+    std::printf("On conflict: %s\n", PolicyName(policy).c_str());
+    std::printf("Work folder: %s (new for every run)\n", workFolder.c_str());
+    for (const auto& p : plan) {
+        std::printf("\n%s\n", p.Source.c_str());
+        std::printf("  output:   %s\n", p.FinalName.c_str());
+        std::printf("  decision: %s\n", p.Decision.c_str());
+        if (!p.Converts) continue;
+        if (p.Command.Argv.empty())
+            std::printf("  encoder:  written by the program itself to %s\n", p.TempName.c_str());
+        else
+            std::printf("  argv:     %s\n", JoinShellWords(p.Command.Argv).c_str());
+    }
+    const TGainStep gain = BuildGainStep(job, converting);
+    if (gain.Runs && !gain.Commands.empty()) {
+        std::printf("\nGain step (%s):\n", gain.IsTrackGain ? "track" : "album");
+        for (const auto& c : gain.Commands) {
+            if (c.Argv.empty()) // album mode: the files exist only once encoded
+                std::printf("  command:  %s (the wildcard stands for the files themselves;"
+                            " no shell expands it)\n",
+                            c.Display.c_str());
+            else
+                std::printf("  argv:     %s\n", JoinShellWords(c.Argv).c_str());
+        }
+    }
+}
+
+// The executables the job will start that are not there.
+std::vector<std::string> MissingTools(const std::vector<TPlanEntry>& plan, const TGainStep& gain) {
+    std::set<std::string> missing;
+    auto check = [&](const TEncoderCommand& c) {
+        if (!c.Argv.empty() && !IsExecutableFile(c.Argv[0])) missing.insert(c.Argv[0]);
+    };
+    for (const auto& p : plan) check(p.Command);
+    for (const auto& c : gain.Commands) check(c);
+    return {missing.begin(), missing.end()};
+}
+
+int Convert(const std::vector<std::string>& args) {
+    const TOptions o = ParseArgs(args);
+    if (o.Help) {
+        std::fputs(kConvertHelp, stdout);
+        return 0;
+    }
+    if (!o.To) throw TUsageError("--to FORMAT is required");
+    const TEncoderMode mode = ParseFormat(*o.To);
+    if (o.Out && o.Beside) throw TUsageError("--out and --beside exclude each other");
+
+    TACGlobal& g = ACGlobal();
+    TEncoderSettings settings = LoadEncoderSettings(g.Reg());
+    ApplyFormatOptions(o, mode, settings);
+    TConflictPolicy policy = settings.Conflict;
+    if (o.OnConflict)
+        policy = static_cast<TConflictPolicy>(
+            ParseChoice("on-conflict", *o.OnConflict, {"overwrite", "skip", "number"}, false));
+
+    std::string outFolder;
+    if (o.Out)
+        outFolder = AbsolutePath(*o.Out);
+    else if (!o.Beside && !settings.OutputToSameFolder)
+        outFolder = AbsolutePath(settings.SaveToFolder);
+    if (o.Out && o.Out->empty()) throw TUsageError("--out needs a folder");
+    bool willCreate = false;
+    if (!outFolder.empty()) {
+        if (const auto why = OutputFolderProblem(outFolder, willCreate); !why.empty())
+            throw TUsageError("output folder: " + why);
+    }
+
+    if (o.Inputs.empty()) throw TUsageError("no files or folders to convert");
+    TToolFileList list;
+    CollectInputs(o.Inputs, settings.AddFolderFormats, g.Session().AllAudioFilesFilter(), list);
+    if (list.Count() == 0) throw TUsageError("no audio files found");
+
+    const char* pathEnv = std::getenv("PATH");
+    TEncodeParams job = BuildEncodeParams(settings, mode, outFolder, policy, &list,
+                                          g.GetEncoderPaths(), pathEnv ? pathEnv : "");
+    if (const auto why = CheckCustomArguments(job); !why.empty()) throw TUsageError(why);
+
+    if (policy == cpSkip) MarkExistingOutputsSkipped(list, job.CustomFolder, mode);
+    const std::string workFolder = NewWorkFolderName(g.GetTempPath());
+    const auto plan = BuildPlan(list, job, policy, workFolder);
+    TToolFileList converting;
+    converting.CopyFromWithSkipCheck(list);
+
+    if (!o.DryRun) {
+        std::fprintf(stderr, "zelvic: running a conversion is not available yet; "
+                             "--dry-run shows the plan\n");
+        return 1;
+    }
+    PrintPlan(plan, job, Description(settings, mode), policy, workFolder, willCreate, converting);
+    for (const auto& exe : MissingTools(plan, BuildGainStep(job, converting))) {
+        const std::string name = fs::path(exe).filename().string();
+        std::string package;
+        for (const auto& t : EncoderTools())
+            if (name == t.FileName) package = t.Package;
+        std::fprintf(stderr, "zelvic: warning: %s not found%s\n", name.c_str(),
+                     package.empty() ? " (built with the program into Encoders/)"
+                                     : (" (Debian package " + package + ")").c_str());
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunConvertCommand(std::vector<std::string> args) {
+    try {
+        return Convert(args);
+    } catch (const TUsageError& e) {
+        std::fprintf(stderr, "zelvic convert: %s\n", e.what());
+        return 2;
+    }
+}
+
+} // namespace zelvic::cli

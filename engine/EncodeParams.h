@@ -1,0 +1,247 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelvic {
+
+class TToolFileList;
+
+enum TEncoderMode : std::uint8_t {
+    emUnknown,
+    emToWAVE,
+    emToMP3,
+    emToFLAC,
+    emToOgg,
+    emToMPC,
+    emToWAVPack,
+    emToWMA,
+    emToAAC,
+    emToMP4,
+    emToM4A
+};
+
+enum TEncoderOperation : std::uint8_t {
+    eoUndefined,
+    eoTranscoding,     // decoding and encoding a file
+    eoNormalizing,     // running a gain tool
+    eoTranscodingTags, // copying tags to the new file
+    eoApplyTags        // writing cached tags
+};
+
+enum TEncoderBitrateMode : std::uint8_t { tbmUndefined, tbmCBR, tbmVBR, tbmCustom };
+
+// "Location" and "Path" fields hold the full path of an executable.
+struct TMP3EncodeParams {
+    bool EncodeInCBR = false;
+    int CBRPreset = 0; // 96, 128, 160, 192, 256, 320 kbit/s
+    int VBRPreset = 0; // 96-128, 128-160, 160-192, 192-256, 256-320 kbit/s
+    std::string LamePreset; // the finished LAME arguments; filled only in the job
+    std::string LameLocation;
+    std::string CustomLameParams; // empty means none; cleared in the job
+    std::string MP3GainPath;
+    bool UseMP3Gain = false;
+    bool UseMP3AlbumGain = false;
+    bool UseMP3TrackGain = false;
+    bool VerboseMP3Gain = false;
+};
+
+struct TWMAEncodeParams {
+    int Frequency = 0; // 44100 or 48000
+    int Channels = 0;  // 2, 6 (5.1) or 8 (7.1)
+    bool IsCBR = false;
+    int CBRBitrate = 0; // kbit/s
+    int VBRBitrate = 0; // quality number, higher is better
+};
+
+// One record each for AAC, MP4 and M4A.
+struct TAACEncodeParams {
+    std::string FAACLocation;
+    int VBRQuality = 0; // 0 to 10
+    std::string CustomString;
+};
+
+struct TMPCEncodeParams {
+    std::string MPCEncLocation;
+    int Quality = 0; // thumb, radio, standard, extreme, insane
+    std::string CustomString;
+};
+
+struct TOggEncodeParams {
+    std::string OggLocation;
+    int OggQuality = 0; // 0 to 10, passed on as is
+    std::string CustomString;
+    std::string VorbisGainPath;
+    bool UseVorbisGain = false;
+    bool UseVorbisAlbumGain = false;
+    bool UseVorbisTrackGain = false;
+    bool VerboseVorbisGain = false;
+};
+
+struct TFLACEncodeParams {
+    std::string FLACLocation;
+    int FLACCompression = 0; // passed on as "-N"
+    std::string CustomString;
+    bool UseFLACGain = false;
+    std::string MetaFlacPath;
+    bool VerboseFLACGain = false;
+};
+
+struct TWAVPackEncodeParams {
+    std::string WAVPackLocation;
+    int Quality = 0; // 0 fast mode, 1 high quality
+    std::string CustomString;
+    std::string WVPackGainPath;
+    bool UseWVPackGain = false;
+    bool UseWVPackAlbumGain = false;
+    bool UseWVPackTrackGain = false;
+    bool VerboseWVPackGain = false;
+};
+
+struct TSplitCUEItem {
+    double StartOfs = 0;
+    double EndOfs = 0;
+    double Offset = 0;
+    std::string Filename;
+    std::string TempFilename;
+    std::string ID3v2TagFilename;
+    std::string ID3v1TagFilename;
+};
+
+// The conversion job: a value. Copying it copies every string it owns; FileList and
+// SplitList point to lists owned elsewhere.
+struct TEncodeParams {
+    int ActiveBitrate = 0;
+    TEncoderBitrateMode ActiveBitrateMode = tbmUndefined;
+    bool CopyToCache = false;
+    bool NoLogging = false;
+    TMP3EncodeParams MP3EncodeParams;
+    TMPCEncodeParams MPCEncodeParams;
+    TOggEncodeParams OggEncodeParams;
+    TFLACEncodeParams FLACEncodeParams;
+    TWAVPackEncodeParams WAVPackEncodeParams;
+    TWMAEncodeParams WMAEncodeParams;
+    TAACEncodeParams AACEncodeParams;
+    TAACEncodeParams MP4EncodeParams;
+    TAACEncodeParams M4AEncodeParams;
+    bool SplitMode = false;
+    std::string SplitSourceFile;
+    const std::vector<TSplitCUEItem>* SplitList = nullptr;
+    std::string SplitLocalFolder;
+    std::string JoinedFilename;
+    bool JoinMode = false;
+    int InsertSilenceBetweenTracks = 0;
+    std::string CustomFolder; // ends with the path separator; empty: beside each source
+    TEncoderMode EncoderMode = emUnknown;
+    TToolFileList* FileList = nullptr;
+    bool CDRipMode = false;
+    bool EncodeToTempFolder = false;
+    bool UseGUIDNames = false;
+    int CDDriveID = 0;
+    bool DeleteSourceFile = false;
+    bool OverwriteExistingFiles = false;
+    bool AppendNumberOnExistingFiles = false;
+};
+
+// One failed file: the source as listed, and the short failure text.
+struct TEncoderErrorItem {
+    std::string Filename;
+    std::string Error;
+};
+using TEncoderErrorList = std::vector<TEncoderErrorItem>;
+
+// The ten words the settings descriptions are made of. They start in English and are
+// replaced once at start-up from the active language (misc strings 56 to 65).
+struct TEncoderWords {
+    std::string VariableBitrate = "Variable bitrate";
+    std::string ConstantBitrate = "Constant bitrate";
+    std::string NormalizeTrack = "normalize volume (track)";
+    std::string NormalizeAlbum = "normalize volume (album)";
+    std::string FastMode = "Fast mode";
+    std::string HighQuality = "High quality";
+    std::string Channels = "channels";
+    std::string Quality = "quality";
+    std::string Compression = "Compression";
+    std::string NormalizeVolume = "normalize volume";
+};
+
+// The number of the misc string that replaces the first word; the rest follow in order.
+inline constexpr int kFirstEncoderWordMiscString = 56;
+
+const TEncoderWords& EncoderWords();
+// Call at start-up, before any conversion thread exists.
+void SetEncoderWords(const TEncoderWords& words);
+// Takes misc strings 56 to 65 from miscString(number); an empty text keeps the word.
+template <class MiscStringFn> void LoadEncoderWords(MiscStringFn&& miscString) {
+    TEncoderWords w = EncoderWords();
+    std::string* slots[] = {&w.VariableBitrate, &w.ConstantBitrate, &w.NormalizeTrack,
+                            &w.NormalizeAlbum,  &w.FastMode,        &w.HighQuality,
+                            &w.Channels,        &w.Quality,         &w.Compression,
+                            &w.NormalizeVolume};
+    int number = kFirstEncoderWordMiscString;
+    for (std::string* slot : slots) {
+        std::string text = miscString(number++);
+        if (!text.empty()) *slot = std::move(text);
+    }
+    SetEncoderWords(w);
+}
+
+// One row of the output format table.
+struct TEncoderFormat {
+    TEncoderMode Mode;
+    const char* Name;      // as the format list shows it
+    int ListIndex;         // position in the alphabetical format list
+    const char* Extension; // with the dot
+    const char* Caption;   // the name the summary shows
+    const char* LogTag;    // "ToMP3", ...
+};
+// The ten output formats in list order (AAC first, WMA last).
+const std::array<TEncoderFormat, 10>& EncoderFormats();
+// nullptr for emUnknown.
+const TEncoderFormat* FindEncoderFormat(TEncoderMode mode);
+// emUnknown for an index outside 0 to 9.
+TEncoderMode EncoderModeFromListIndex(int index);
+// -1 for emUnknown.
+int ListIndexOfEncoderMode(TEncoderMode mode);
+
+struct TEncodingHelpers {
+    // With the dot; empty for emUnknown.
+    static std::string GetFileExtByType(TEncoderMode mode);
+    // Estimated kbit/s of the format; 128 for emUnknown.
+    static int GetActiveEncodingBitrate(TEncoderMode mode, const TMP3EncodeParams& mp3,
+                                        const TAACEncodeParams& m4a, const TAACEncodeParams& mp4,
+                                        const TAACEncodeParams& aac, const TWMAEncodeParams& wma,
+                                        const TMPCEncodeParams& mpc, const TOggEncodeParams& ogg);
+    static int GetActiveEncodingBitrate(const TEncodeParams& job);
+};
+
+int EstimatedBitrate(const TMP3EncodeParams& p);
+int EstimatedBitrate(const TMPCEncodeParams& p);
+int EstimatedBitrate(const TOggEncodeParams& p);
+int EstimatedBitrate(const TWMAEncodeParams& p);
+int EstimatedBitrate(const TAACEncodeParams& p);
+
+// The settings text the main window shows under the format list.
+std::string Description(const TMP3EncodeParams& p);
+std::string Description(const TFLACEncodeParams& p);
+std::string Description(const TOggEncodeParams& p);
+std::string Description(const TMPCEncodeParams& p);
+std::string Description(const TWAVPackEncodeParams& p);
+std::string Description(const TWMAEncodeParams& p);
+std::string Description(const TAACEncodeParams& p);
+// "Wave" for Wave, else the Description of the job's record for that format.
+std::string Description(const TEncodeParams& job, TEncoderMode mode);
+
+// "5.1 channels", "7.1 channels" or "2 channels".
+std::string ChannelsText(const TWMAEncodeParams& p);
+
+// Encoder argument texts.
+std::string LAMEArguments(const TMP3EncodeParams& p);
+std::string ProfileSwitch(const TMPCEncodeParams& p); // ends with " - "
+std::string ModeSwitch(const TWAVPackEncodeParams& p); // ends with " - "
+int QualityValue(const TAACEncodeParams& p);
+std::string QualityArgument(const TAACEncodeParams& p);
+
+} // namespace zelvic

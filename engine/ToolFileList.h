@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zelvic {
+
+// One entry of the conversion file list. Before a run OldFilename is empty; during a
+// run it holds the temporary output and after a successful move the final output.
+struct TFileListItemEx {
+    std::string OldFilename;
+    std::string Filename;      // the source
+    std::string CacheFilename; // a GUID text given when the entry is added
+    std::int32_t DatabaseID = -1;
+    bool Modified = false; // the file was converted
+    bool Exists = false;   // the file existed when it was added
+    bool CopyOriginalContents = false;
+    std::int32_t NewVolumeID = 0;
+    std::string NewVolumeName;
+    bool Skipped = false; // leave the entry out of the next run
+};
+
+// The list of files that travels through a conversion. It owns its entries; passing
+// it on means copying (CopyFrom, CopyFromWithSkipCheck), never sharing entries.
+class TToolFileList {
+public:
+    // Makes the CacheFilename of each entry AddFile appends; the default gives a
+    // fresh GUID text in braces.
+    using TGuidSource = std::function<std::string()>;
+
+    TToolFileList();
+    explicit TToolFileList(TGuidSource guids);
+
+    // Appends an entry unless one with exactly this Filename (letter case counts)
+    // and DatabaseID is listed already.
+    void AddFile(const std::string& filename, std::int32_t databaseId, bool copyOriginalContents);
+    void AddFileEx(const std::string& oldFilename, const std::string& filename,
+                   const std::string& cacheFilename, std::int32_t databaseId, bool modified,
+                   bool exists, bool copyOriginalContents);
+    void ClearList();
+
+    // Replaces the entries by copies of other's; onlyModified keeps entries with
+    // Modified set, checkExistence those whose Filename exists now. NewVolumeID and
+    // NewVolumeName are not copied.
+    void CopyFrom(const TToolFileList& other, bool onlyModified = false,
+                  bool checkExistence = false);
+    // Replaces the entries by copies of other's entries that are not Skipped.
+    void CopyFromWithSkipCheck(const TToolFileList& other);
+
+    // Sets Skipped of the first entry whose Filename equals name; nothing if none.
+    void SetSkippedByFilename(const std::string& name, bool value);
+
+    // Out-of-range indexes throw std::out_of_range.
+    void UpdateFilename(std::size_t index, const std::string& newName);
+    void UpdateFilenames(std::size_t index, const std::string& oldName,
+                         const std::string& newName);
+
+    // Every entry's Filename, in order.
+    void GetFileList(std::vector<std::string>& list) const;
+
+    std::size_t Count() const { return FItemList.size(); }
+    // Checked access; out-of-range indexes throw std::out_of_range.
+    TFileListItemEx& Item(std::size_t index);
+    const TFileListItemEx& Item(std::size_t index) const;
+    const std::vector<TFileListItemEx>& Items() const { return FItemList; }
+
+    std::string FTempDir;
+    bool FWMAWarningShown = false;
+
+private:
+    std::vector<TFileListItemEx> FItemList;
+    TGuidSource FGuids;
+};
+
+} // namespace zelvic

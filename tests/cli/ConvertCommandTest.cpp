@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "engine/ShellWords.h"
+#include "support/TestSupport.h"
+
+namespace zelvic::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the plan says about one source.
+struct PlannedFile {
+    std::string output, decision, argvText;
+    std::vector<std::string> argv;
+};
+
+std::map<std::string, PlannedFile> ParsePlan(const std::string& out) {
+    std::map<std::string, PlannedFile> plan;
+    std::istringstream in(out);
+    std::string line, source;
+    bool blockStart = false;
+    while (std::getline(in, line)) {
+        if (line.empty()) {
+            blockStart = true;
+            continue;
+        }
+        if (blockStart) {
+            source = line[0] == '/' ? line : ""; // a source, or the gain step
+            if (!source.empty()) plan[source];
+        } else if (!source.empty() && line.rfind("  ", 0) == 0) {
+            const auto colon = line.find(':');
+            const std::string key = line.substr(2, colon - 2);
+            const std::string value = line.substr(line.find_first_not_of(' ', colon + 1));
+            auto& f = plan[source];
+            if (key == "output") f.output = value;
+            if (key == "decision") f.decision = value;
+            if (key == "argv") {
+                f.argvText = value;
+                f.argv = SplitShellWords(value).Words;
+            }
+        }
+        blockStart = false;
+    }
+    return plan;
+}
+
+} // namespace
+
+class Convert : public ::testing::Test {
+protected:
+    TempDir home;
+    fs::path config = home / "config";
+    fs::path base = config / "Quenford Software" / "Zelvic Audio Converter";
+    fs::path music = home / "music";
+    fs::path tmp = home / "tmp";
+
+    void SetUp() override {
+        fs::create_directories(config);
+        fs::create_directories(tmp);
+        fs::create_directories(music);
+    }
+
+    ProcessResult Run(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {ZelvicExe().string(), "convert"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProcess(argv, {"XDG_CONFIG_HOME=" + config.string(),
+                                 "HOME=" + home.path().string(), "TMPDIR=" + tmp.string(),
+                                 "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="});
+    }
+
+    fs::path Source(const std::string& relative, const std::string& bytes = "audio") {
+        const fs::path p = music / relative;
+        fs::create_directories(p.parent_path());
+        WriteFile(p, bytes);
+        return p;
+    }
+
+    // Everything below the home folder but the settings and logs the program keeps.
+    std::vector<std::string> Tree() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(home.path()))
+            if (e.path().string().rfind(config.string(), 0) != 0) names.push_back(e.path());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(Convert, DryRunPlansAMixedFolderWithHostileNamesAndTouchesNothing) {
+    const std::vector<std::string> names = {
+        "plain.flac",          "with blanks.OGG",       "It's \"quoted\".wav",
+        "$(touch pwned).mp3",  "semi;colon `id`.wv",    "Björk — Jóga.m4a",
+        "sub/.hidden/deep.ape", "sub/Live.mp3.flac",
+    };
+    for (const auto& n : names) Source(n);
+    Source("sub/empty.mp3", "");
+    Source("cover.jpg");
+    Source("notes.txt");
+    const fs::path out = home / "out dir";
+    const auto before = Tree();
+
+    const auto r = Run({"--to", "mp3", "--out", out.string(), "--dry-run", music.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(Tree(), before) << "a dry run creates and changes nothing";
+
+    const auto plan = ParsePlan(r.out);
+    EXPECT_EQ(plan.size(), names.size()) << r.out;
+    for (const auto& n : names) {
+        SCOPED_TRACE(n);
+        const std::string src = (music / n).string();
+        ASSERT_TRUE(plan.count(src)) << r.out;
+        const auto& f = plan.at(src);
+        const std::string expected =
+            (out / fs::path(n).filename()).replace_extension(".mp3").string();
+        EXPECT_EQ(f.output, expected);
+        EXPECT_EQ(f.decision, "new file");
+        ASSERT_EQ(f.argv.size(), 6u) << f.argvText;
+        EXPECT_EQ(fs::path(f.argv[0]).filename(), "lame");
+        EXPECT_EQ(std::vector<std::string>(f.argv.begin() + 1, f.argv.end() - 1),
+                  (std::vector<std::string>{"-h", "-b", "320", "-"}))
+            << "the stored defaults: constant 320 kbps";
+        // The encoder writes into the run's work folder under the temporary folder.
+        EXPECT_EQ(fs::path(f.argv.back()).parent_path().parent_path(), tmp);
+        EXPECT_EQ(fs::path(f.argv.back()).extension(), ".mp3");
+    }
+    EXPECT_NE(r.out.find("Output folder: " + out.string() + "/ (created when the run starts)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(home / "pwned"));
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(Convert, ConflictPolicies) {
+    Source("Song.flac");
+    Source("Song.ogg");
+    Source("Other.flac");
+    Source("Same.mp3");
+    const fs::path out = home / "out";
+    fs::create_directories(out);
+    WriteFile(out / "Song.mp3", "old");
+    WriteFile(out / "Song (1).mp3", "old");
+    WriteFile(out / "Same.mp3", "old");
+
+    struct Case {
+        std::string policy;
+        std::map<std::string, std::pair<std::string, std::string>> expected; // source -> output, decision
+    };
+    const std::string o = out.string() + "/";
+    const Case cases[] = {
+        {"skip",
+         {{"Song.flac", {o + "Song.mp3", "skip: the output exists"}},
+          {"Song.ogg", {o + "Song.mp3", "skip: the output exists"}},
+          {"Other.flac", {o + "Other.mp3", "new file"}},
+          {"Same.mp3", {o + "Same.mp3", "skip: the output exists"}}}},
+        {"overwrite",
+         {{"Song.flac", {o + "Song.mp3", "overwrite: replaces the existing file"}},
+          {"Other.flac", {o + "Other.mp3", "new file"}}}},
+        {"number",
+         {{"Song.flac", {o + "Song (2).mp3", "number: the name is taken"}},
+          {"Song.ogg", {o + "Song (3).mp3", "number: the name is taken"}},
+          {"Same.mp3", {o + "Same (1).mp3", "number: the name is taken"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.policy);
+        const auto r = Run({"--to", "MP3", "--out", out.string(), "--on-conflict", c.policy,
+                            "--dry-run", music.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto plan = ParsePlan(r.out);
+        for (const auto& [src, want] : c.expected) {
+            const auto& f = plan.at((music / src).string());
+            EXPECT_EQ(f.output, want.first) << src;
+            EXPECT_EQ(f.decision, want.second) << src;
+            EXPECT_EQ(f.argv.empty(), want.second.rfind("skip", 0) == 0) << src;
+        }
+    }
+    // Two sources, one final name, and the skip policy: the plan says the second fails.
+    fs::remove(out / "Song.mp3");
+    const auto r = Run({"--to", "mp3", "--out", out.string(), "--on-conflict", "skip",
+                        "--dry-run", (music / "Song.flac").string(), (music / "Song.ogg").string()});
+    const auto plan = ParsePlan(r.out);
+    EXPECT_EQ(plan.at((music / "Song.flac").string()).decision, "new file");
+    EXPECT_EQ(plan.at((music / "Song.ogg").string()).decision,
+              "fails: an earlier source of this run takes the name");
+    EXPECT_EQ(ReadFile(out / "Song (1).mp3"), "old");
+}
+
+TEST_F(Convert, BesideTheSourceOfTheSameFormat) {
+    const auto src = Source("a b/Song.mp3").string();
+    auto r = Run({"--to", "mp3", "--beside", "--dry-run", src});
+    EXPECT_EQ(ParsePlan(r.out).at(src).decision, "skip: the output exists") << r.out;
+    EXPECT_NE(r.out.find("Plan: 0 of 1 files"), std::string::npos);
+    r = Run({"--to", "mp3", "--beside", "--on-conflict", "overwrite", "--dry-run", src});
+    EXPECT_EQ(ParsePlan(r.out).at(src).decision, "overwrite: replaces the source");
+}
+
+TEST_F(Convert, FormatOptionsReachEveryEncoderSetting) {
+    const auto src = Source("x.ape").string(); // no output format has its extension
+    struct Case {
+        std::vector<std::string> args;
+        std::string argvTail;    // the argv after the executable, temp output as OUT
+        std::string description; // as the plan's first line shows it
+    };
+    const Case cases[] = {
+        {{"--to", "mp3", "--bitrate", "128"}, "-h -b 128 - OUT", "Constant bitrate, 128 kbps"},
+        {{"--to", "mp3", "--vbr-range", "192-256", "--gain", "album"},
+         "-h --vbr-new -b 192 -B 256 - OUT",
+         "Variable bitrate, ~192-256 kbps, normalize volume (album)"},
+        {{"--to", "mp3", "--mode", "vbr"}, "-h --vbr-new -b 256 -B 320 - OUT",
+         "Variable bitrate, ~256-320 kbps"},
+        {{"--to", "mp3", "--custom", "  -V 2 --tt 'A B'  "}, "-V 2 --tt 'A B' - OUT",
+         "Custom: -V 2 --tt 'A B'"},
+        {{"--to", "FLAC", "--compression", "8", "--gain", "on"}, "-8 -f -o OUT -",
+         "Compression 8, normalize volume"},
+        {{"--to", "flac", "--custom", "-5 --verify"}, "-5 --verify -f -o OUT -", "Custom settings"},
+        {{"--to", "ogg", "--quality", "9", "--gain", "track"}, "-q 9 -o OUT -",
+         "Variable bitrate, 320-500 kbps, normalize volume (track)"},
+        {{"--to", "Ogg Vorbis", "--custom", "-b 200"}, "-b 200 -o OUT -", "Custom: -b 200"},
+        {{"--to", "mpc", "--profile", "insane"}, "--insane - OUT", "Variable bitrate, ~240 kbps"},
+        {{"--to", "MPC", "--profile", "0"}, "--thumb - OUT", "Variable bitrate, ~90 kbps"},
+        {{"--to", "wv", "--profile", "fast"}, "-i -f - -o OUT", "Fast mode"},
+        {{"--to", "wavpack", "--custom", "-hh -"}, "-hh - -o OUT", "Custom settings"},
+        {{"--to", "aac", "--quality", "0"}, "-q 10 -o OUT -", "~25-35 kbps"},
+        {{"--to", "mp4", "--quality", "10"}, "-q 500 -w -o OUT -", "~285-320 kbps"},
+        {{"--to", "m4a"}, "-q 150 -w -o OUT -", "~175-205 kbps"},
+        {{"--to", "m4a", "--custom", "-q 80 -w -o"}, "-q 80 -w -o OUT -", "Custom: -q 80 -w -o"},
+        {{"--to", "WMA", "--quality", "90", "--frequency", "48000", "--channels", "5.1"}, "",
+         "Variable bitrate, quality: 90, 48000 Hz, 5.1 channels"},
+        {{"--to", "wma", "--bitrate", "192"}, "", "Constant bitrate, 192 kbps, 44100 Hz, 2 channels"},
+        {{"--to", "wav"}, "", "Wave"},
+        {{"--to", "WAVE"}, "", "Wave"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + (c.args.size() > 2 ? c.args[2] : ""));
+        auto args = c.args;
+        args.insert(args.end(), {"--beside", "--dry-run", src});
+        const auto r = Run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find("(" + c.description + ")\n"), std::string::npos) << r.out;
+        const auto f = ParsePlan(r.out).at(src);
+        if (c.argvTail.empty()) {
+            EXPECT_TRUE(f.argv.empty());
+            EXPECT_NE(r.out.find("written by the program itself"), std::string::npos);
+            continue;
+        }
+        ASSERT_FALSE(f.argv.empty()) << r.out;
+        auto tail = std::vector<std::string>(f.argv.begin() + 1, f.argv.end());
+        for (auto& w : tail)
+            if (fs::path(w).parent_path().parent_path() == tmp) w = "OUT";
+        EXPECT_EQ(tail, SplitShellWords(c.argvTail).Words) << f.argvText;
+    }
+}
+
+TEST_F(Convert, DefaultsComeFromTheSettingsStore) {
+    fs::create_directories(base);
+    WriteFile(base / "Options.dat",
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n"
+              "<item name=\"MP3_EncodeInCBR\" type=\"3\">0</item>\r\n"
+              "<item name=\"MP3_VBRPreset\" type=\"2\">1</item>\r\n"
+              "<item name=\"MP3_UseMP3Gain\" type=\"3\">-1</item>\r\n"
+              "<item name=\"MP3_UseTrackGain\" type=\"3\">-1</item>\r\n"
+              "<item name=\"OutputToSameFolder\" type=\"3\">-1</item>\r\n"
+              "<item name=\"ConflictingFilename\" type=\"2\">2</item>\r\n"
+              "<item name=\"AddFolderFormats\" type=\"1\">*.FLAC;</item>\r\n"
+              "</items>\r\n");
+    const auto flac = Source("a.flac").string();
+    Source("b.ogg");
+    const auto r = Run({"--to", "mp3", "--dry-run", music.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto plan = ParsePlan(r.out);
+    ASSERT_EQ(plan.size(), 1u) << "only the stored masks are searched";
+    EXPECT_EQ(plan.at(flac).output, (music / "a.mp3").string()) << "beside, as stored";
+    EXPECT_NE(r.out.find("On conflict: number"), std::string::npos);
+    EXPECT_NE(r.out.find("Variable bitrate, ~128-160 kbps, normalize volume (track)"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("Gain step (track):"), std::string::npos) << r.out;
+    const auto gainLine = r.out.substr(r.out.find("Gain step"));
+    EXPECT_NE(gainLine.find("mp3gain -r -c "), std::string::npos) << gainLine;
+    // The command line never changes what is stored.
+    EXPECT_NE(ReadFile(base / "Options.dat").find(">2</item>"), std::string::npos);
+}
+
+TEST_F(Convert, BadInputGivesAClearErrorAndNoPlan) {
+    const auto src = Source("x.flac").string();
+    const auto txt = Source("x.txt").string();
+    const fs::path file = home / "a file";
+    WriteFile(file, "x");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--beside", src}, "--to FORMAT is required"},
+        {{"--to", "mp5", src}, "unknown output format 'mp5'"},
+        {{"--to", "mp3", "--beside"}, "no files or folders"},
+        {{"--to", "mp3", "--beside", (music / "nope.flac").string()}, "no such file or folder"},
+        {{"--to", "mp3", "--beside", txt}, "not an audio file"},
+        {{"--to", "mp3", "--out", "/x", "--beside", src}, "exclude each other"},
+        {{"--to", "mp3", "--out", (file / "sub").string(), src}, "is not a folder"},
+        {{"--to", "mp3", "--beside", "--bitrate", "100", src}, "--bitrate takes one of"},
+        {{"--to", "mp3", "--beside", "--mode", "vbr", "--bitrate", "128", src}, "needs --mode cbr"},
+        {{"--to", "mp3", "--beside", "--quality", "3", src}, "--quality does not apply to MP3"},
+        {{"--to", "flac", "--beside", "--compression", "9", src}, "from 0 to 8"},
+        {{"--to", "flac", "--beside", "--gain", "album", src}, "--gain takes one of"},
+        {{"--to", "ogg", "--beside", "--quality", "x", src}, "whole number"},
+        {{"--to", "ogg", "--beside", "--custom", "--comment 'T=it", src}, "closing quote"},
+        {{"--to", "mp3", "--beside", "--custom", "-V 2 \\", src}, "lone backslash"},
+        {{"--to", "wav", "--beside", "--custom", "-x", src}, "does not apply to Wave"},
+        {{"--to", "mp3", "--beside", "--on-conflict", "ask", src}, "--on-conflict takes one of"},
+        {{"--to", "mp3", "--beside", "--frobnicate", src}, "unknown option '--frobnicate'"},
+        {{"--to"}, "--to needs a value"},
+        {{"--to", "mp3", "--dry-run=yes", src}, "takes no value"},
+    };
+    for (const auto& c : cases) {
+        const auto r = Run(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.message;
+    }
+    if (::geteuid() != 0) {
+        const fs::path locked = home / "locked";
+        fs::create_directories(locked);
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        const auto r = Run({"--to", "mp3", "--out", (locked / "new").string(), src});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("cannot write into"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Convert, RunningIsNotAvailableYetAndChangesNothing) {
+    const auto src = Source("x.flac").string();
+    const auto before = Tree();
+    const auto r = Run({"--to", "=mp3", "--beside", src});
+    EXPECT_EQ(r.exitCode, 2) << "'=mp3' is no format";
+    const auto r2 = Run({"--to=mp3", "--beside", "--", src});
+    EXPECT_EQ(r2.exitCode, 1);
+    EXPECT_NE(r2.err.find("not available yet"), std::string::npos) << r2.err;
+    EXPECT_EQ(Tree(), before);
+}
+
+TEST_F(Convert, HelpDocumentsEveryOption) {
+    const auto r = Run({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* option :
+         {"--to", "--out", "--beside", "--on-conflict", "--dry-run", "--mode", "--bitrate",
+          "--vbr-range", "--quality", "--profile", "--compression", "--custom", "--gain",
+          "--frequency", "--channels", "AddFolderFormats", "Ogg Vorbis (or ogg)", "(or wav)",
+          "(or wv)"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    const auto top = RunProcess({ZelvicExe().string(), "--help"});
+    EXPECT_NE(top.out.find("convert"), std::string::npos);
+}
+
+} // namespace zelvic::test
