@@ -1,0 +1,281 @@
+#include "engine/bass/DecodeStream.h"
+
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "engine/bass/Bass.h"
+#include "engine/bass/LayerLog.h"
+
+namespace zelvic::bass {
+
+namespace {
+
+// Reads a file name as FFmpeg would, without letting it pick another protocol
+// from a colon in the name.
+std::string FileUrl(const std::string& file) { return "file:" + file; }
+
+std::string ErrText(int averror) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(averror, text, sizeof text);
+    return text;
+}
+
+int OpenError(int averror) {
+    if (averror == AVERROR(ENOMEM)) return BASS_ERROR_MEM;
+    // The file was readable a moment ago: a read error here is a short or broken file.
+    if (averror == AVERROR(ENOENT) || averror == AVERROR(EACCES)) return BASS_ERROR_FILEOPEN;
+    return BASS_ERROR_FILEFORM;
+}
+
+} // namespace
+
+// Musepack SV8 keeps its exact sample count in the stream header packet; FFmpeg
+// rounds its duration to whole 73728-sample blocks. Returns 0 when not found.
+std::int64_t Sv8Samples(const std::string& file) {
+    std::uint8_t head[256];
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const ssize_t got = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (got < 4 || std::memcmp(head, "MPCK", 4) != 0) return 0;
+    const std::size_t size = static_cast<std::size_t>(got);
+    std::size_t pos = 4;
+    // Packet sizes and counts are big-endian base-128 numbers of at most 9 bytes.
+    auto number = [&](std::uint64_t& v) {
+        v = 0;
+        for (int i = 0; i < 9 && pos < size; ++i) {
+            const std::uint8_t b = head[pos++];
+            v = (v << 7) | (b & 0x7F);
+            if (!(b & 0x80)) return true;
+        }
+        return false;
+    };
+    while (pos + 2 < size) {
+        const std::size_t start = pos;
+        const bool isHeader = head[pos] == 'S' && head[pos + 1] == 'H';
+        pos += 2;
+        std::uint64_t packetSize = 0;
+        if (!number(packetSize) || packetSize < 3 || packetSize > size) return 0;
+        if (isHeader) {
+            pos += 5; // CRC and version
+            std::uint64_t samples = 0, silence = 0;
+            if (!number(samples) || !number(silence) || silence > samples) return 0;
+            return static_cast<std::int64_t>(samples - silence);
+        }
+        pos = start + static_cast<std::size_t>(packetSize);
+    }
+    return 0;
+}
+
+std::unique_ptr<TDecodeStream> TDecodeStream::Open(const std::string& file, int& error) {
+    std::unique_ptr<TDecodeStream> s(new TDecodeStream);
+    error = s->OpenFile(file);
+    if (error != BASS_OK) return nullptr;
+    return s;
+}
+
+TDecodeStream::~TDecodeStream() {
+    av_frame_free(&FFrame);
+    av_packet_free(&FPacket);
+    avcodec_free_context(&FCodec);
+    avformat_close_input(&FFormat);
+    av_channel_layout_uninit(&FLayout);
+}
+
+int TDecodeStream::OpenFile(const std::string& file) {
+    FFileName = file;
+    // FFmpeg reports a missing file, a folder and an empty file in ways that differ
+    // between demuxers; decide those here.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOMEM ? BASS_ERROR_MEM : BASS_ERROR_FILEOPEN;
+    struct stat st {};
+    const bool statOk = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!statOk || !S_ISREG(st.st_mode)) return BASS_ERROR_FILEOPEN;
+    if (st.st_size == 0) return BASS_ERROR_FILEFORM;
+
+    FFormat = avformat_alloc_context();
+    FPacket = av_packet_alloc();
+    FFrame = av_frame_alloc();
+    if (!FFormat || !FPacket || !FFrame) return BASS_ERROR_MEM;
+    // A source is outside input: playlists and similar demuxers inside it must not
+    // reach the network.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int rc = avformat_open_input(&FFormat, FileUrl(file).c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        FFormat = nullptr; // freed by avformat_open_input
+        return OpenError(rc);
+    }
+    // Failing here is not fatal: the decoder may still find its way.
+    avformat_find_stream_info(FFormat, nullptr);
+
+    const AVCodec* decoder = nullptr;
+    rc = av_find_best_stream(FFormat, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (rc == AVERROR_DECODER_NOT_FOUND) return BASS_ERROR_CODEC;
+    if (rc < 0) return BASS_ERROR_FILEFORM;
+    FStreamIndex = rc;
+    for (unsigned i = 0; i < FFormat->nb_streams; ++i)
+        if (static_cast<int>(i) != FStreamIndex) FFormat->streams[i]->discard = AVDISCARD_ALL;
+    AVStream* stream = FFormat->streams[FStreamIndex];
+
+    FCodec = avcodec_alloc_context3(decoder);
+    if (!FCodec) return BASS_ERROR_MEM;
+    if (avcodec_parameters_to_context(FCodec, stream->codecpar) < 0) return BASS_ERROR_CODEC;
+    FCodec->pkt_timebase = stream->time_base;
+    if (avcodec_open2(FCodec, decoder, nullptr) < 0) return BASS_ERROR_CODEC;
+    FCodecName = decoder->name;
+    const AVCodecDescriptor* desc = avcodec_descriptor_get(decoder->id);
+    FLossless = desc && (desc->props & AV_CODEC_PROP_LOSSLESS) && !(desc->props & AV_CODEC_PROP_LOSSY);
+    FSourceBits = stream->codecpar->bits_per_raw_sample;
+    if (FSourceBits == 0 && FLossless) FSourceBits = stream->codecpar->bits_per_coded_sample;
+
+    // The first frame fixes the output format; a file of which nothing decodes is
+    // not audio we can use.
+    if (!DecodeNextFrame() || FRate <= 0 || Channels() <= 0) return BASS_ERROR_FILEFORM;
+
+    std::int64_t samples = 0;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        samples = av_rescale_q_rnd(stream->duration, stream->time_base, AVRational{1, FRate},
+                                   AV_ROUND_NEAR_INF);
+    else if (FFormat->duration != AV_NOPTS_VALUE && FFormat->duration > 0)
+        samples = av_rescale_q_rnd(FFormat->duration, AVRational{1, AV_TIME_BASE},
+                                   AVRational{1, FRate}, AV_ROUND_NEAR_INF);
+    if (std::strcmp(FFormat->iformat->name, "mpc8") == 0)
+        if (const std::int64_t exact = Sv8Samples(file); exact > 0) samples = exact;
+    // Only a stream's own count is exact; the container-wide figure is an estimate.
+    FStatedExact = stream->duration != AV_NOPTS_VALUE && stream->duration > 0;
+    FStatedBytes = samples > 0 ? static_cast<std::uint64_t>(samples) * FrameBytes() : 0;
+    return BASS_OK;
+}
+
+std::uint64_t TDecodeStream::LengthBytes() const {
+    if (FEnded) return FDecodedBytes;
+    return std::max(FStatedBytes, FDecodedBytes);
+}
+
+bool TDecodeStream::Damaged() const {
+    if (FDecodeErrors > 0) return true;
+    return FEnded && FLossless && FStatedExact && FDecodedBytes < FStatedBytes;
+}
+
+std::size_t TDecodeStream::Read(std::uint8_t* buffer, std::size_t length) {
+    length -= length % FrameBytes();
+    // One byte more than asked for, so that Active() is already false after the
+    // call that delivers the last bytes.
+    Fill(length + 1);
+    const std::size_t n = std::min(length, Buffered());
+    if (n) std::memcpy(buffer, FPcm.data() + FPcmRead, n);
+    FPcmRead += n;
+    FDelivered += n;
+    if (FPcmRead == FPcm.size()) {
+        FPcm.clear();
+        FPcmRead = 0;
+    } else if (FPcmRead > (1u << 16)) {
+        FPcm.erase(FPcm.begin(), FPcm.begin() + static_cast<std::ptrdiff_t>(FPcmRead));
+        FPcmRead = 0;
+    }
+    return n;
+}
+
+void TDecodeStream::Fill(std::size_t want) {
+    while (Buffered() < want && !FEnded) {
+        if (!DecodeNextFrame()) {
+            Drain();
+            FEnded = true;
+        }
+    }
+}
+
+bool TDecodeStream::ReceiveFrame() {
+    const int rc = avcodec_receive_frame(FCodec, FFrame);
+    if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return false;
+    if (rc < 0) {
+        ++FDecodeErrors;
+        return false;
+    }
+    AppendFrame(FFrame);
+    av_frame_unref(FFrame);
+    return true;
+}
+
+bool TDecodeStream::DecodeNextFrame() {
+    for (;;) {
+        if (ReceiveFrame()) return true;
+        if (FDemuxEnded) return false;
+        const int rc = av_read_frame(FFormat, FPacket);
+        if (rc < 0) {
+            // A read error is the end of the input, as for FFmpeg's own tools, but the
+            // output may be incomplete.
+            if (rc != AVERROR_EOF) {
+                ++FDecodeErrors;
+                LayerLog("Read error in " + FFileName + ": " + ErrText(rc));
+            }
+            FDemuxEnded = true;
+            avcodec_send_packet(FCodec, nullptr);
+            continue;
+        }
+        if (FPacket->stream_index == FStreamIndex) {
+            const int sent = avcodec_send_packet(FCodec, FPacket);
+            if (sent < 0 && sent != AVERROR(EAGAIN)) ++FDecodeErrors;
+        }
+        av_packet_unref(FPacket);
+    }
+}
+
+void TDecodeStream::AppendFrame(const AVFrame* frame) {
+    if (frame->nb_samples <= 0 || frame->ch_layout.nb_channels <= 0 || frame->sample_rate <= 0) return;
+    const auto fmt = static_cast<AVSampleFormat>(frame->format);
+    if (FRate == 0) {
+        FRate = frame->sample_rate;
+        av_channel_layout_copy(&FLayout, &frame->ch_layout);
+    }
+    if (!FConverter.InputIs(fmt, frame->sample_rate, frame->ch_layout)) {
+        if (FConverter.IsSetUp()) {
+            // The stream changed its format midway (chained Ogg, odd MP3): keep the
+            // output format of the start and convert.
+            Drain();
+            LayerLog("Format change in " + FFileName + ": converting " +
+                     std::to_string(frame->sample_rate) + " Hz, " +
+                     std::to_string(frame->ch_layout.nb_channels) + " channels to " +
+                     std::to_string(FRate) + " Hz, " + std::to_string(Channels()) + " channels");
+        }
+        if (!FConverter.Setup(fmt, frame->sample_rate, frame->ch_layout, AV_SAMPLE_FMT_S16, FRate,
+                              FLayout)) {
+            ++FDecodeErrors;
+            return;
+        }
+    }
+    const int n = FConverter.Convert(frame->extended_data, frame->nb_samples);
+    if (n < 0) {
+        ++FDecodeErrors;
+        return;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(n) * FrameBytes();
+    FPcm.insert(FPcm.end(), FConverter.Output()[0], FConverter.Output()[0] + bytes);
+    FDecodedBytes += bytes;
+}
+
+void TDecodeStream::Drain() {
+    if (!FConverter.IsSetUp()) return;
+    for (;;) {
+        const int n = FConverter.Convert(nullptr, 0);
+        if (n <= 0) return;
+        const std::size_t bytes = static_cast<std::size_t>(n) * FrameBytes();
+        FPcm.insert(FPcm.end(), FConverter.Output()[0], FConverter.Output()[0] + bytes);
+        FDecodedBytes += bytes;
+    }
+}
+
+} // namespace zelvic::bass

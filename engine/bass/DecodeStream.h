@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/bass/PcmConverter.h"
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVPacket;
+struct AVFrame;
+
+namespace zelvic::bass {
+
+// One source file decoded by FFmpeg into 16-bit interleaved PCM at the rate and
+// channel count of its first decoded frame. Not thread-safe; the caller locks.
+class TDecodeStream {
+public:
+    // Opens the file and decodes its first frame. On failure returns nullptr and
+    // sets error to a layer error code.
+    static std::unique_ptr<TDecodeStream> Open(const std::string& file, int& error);
+    ~TDecodeStream();
+    TDecodeStream(const TDecodeStream&) = delete;
+    TDecodeStream& operator=(const TDecodeStream&) = delete;
+
+    int Rate() const { return FRate; }
+    int Channels() const { return FLayout.nb_channels; }
+    const AVChannelLayout& Layout() const { return FLayout; }
+    int FrameBytes() const { return 2 * Channels(); }
+    int SourceBits() const { return FSourceBits; }
+    const std::string& CodecName() const { return FCodecName; }
+
+    std::uint64_t LengthBytes() const;
+    std::uint64_t Position() const { return FDelivered; }
+    bool Active() const { return !(FEnded && Buffered() == 0); }
+    bool Damaged() const;
+    std::size_t Buffered() const { return FPcm.size() - FPcmRead; }
+
+    // Copies up to length bytes (whole sample frames) of PCM into buffer;
+    // 0 once everything has been delivered.
+    std::size_t Read(std::uint8_t* buffer, std::size_t length);
+
+private:
+    TDecodeStream() = default;
+    int OpenFile(const std::string& file);
+    // Decodes until at least want bytes are buffered or the source ends.
+    void Fill(std::size_t want);
+    // Reads packets until the decoder yields a frame; false at the end.
+    bool DecodeNextFrame();
+    bool ReceiveFrame();
+    void AppendFrame(const AVFrame* frame);
+    void Drain();
+
+    AVFormatContext* FFormat = nullptr;
+    AVCodecContext* FCodec = nullptr;
+    AVPacket* FPacket = nullptr;
+    AVFrame* FFrame = nullptr;
+    int FStreamIndex = -1;
+    TPcmConverter FConverter;
+    AVChannelLayout FLayout{};
+    int FRate = 0;
+    int FSourceBits = 0;
+    bool FLossless = false;
+    std::string FCodecName;
+    std::uint64_t FStatedBytes = 0; // from the container; 0 when unknown
+    bool FStatedExact = false;
+    std::uint64_t FDelivered = 0;
+    std::uint64_t FDecodedBytes = 0;
+    std::vector<std::uint8_t> FPcm;
+    std::size_t FPcmRead = 0;
+    bool FDemuxEnded = false;
+    bool FEnded = false;
+    unsigned FDecodeErrors = 0;
+    std::string FFileName;
+};
+
+} // namespace zelvic::bass
