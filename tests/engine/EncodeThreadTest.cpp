@@ -247,6 +247,65 @@ TEST_F(EncodeRun, AMissingEncoderFailsEachFileAsDesigned) {
     EXPECT_EQ(ListTree(tmp), std::vector<std::string>{});
 }
 
+// A small tmpfs mounted for the test's life; Mounted() is false where the machine does
+// not allow mounting.
+class TScopedTmpfs {
+public:
+    TScopedTmpfs(const fs::path& where, const std::string& options) : FWhere(where) {
+        fs::create_directories(where);
+        FMounted = test::RunProcess({"mount", "-t", "tmpfs", "-o", options, "tmpfs", where.string()})
+                       .exitCode == 0;
+    }
+    ~TScopedTmpfs() {
+        if (FMounted) test::RunProcess({"umount", FWhere.string()});
+    }
+    bool Mounted() const { return FMounted; }
+
+private:
+    fs::path FWhere;
+    bool FMounted = false;
+};
+
+TEST_F(EncodeRun, AnOutputThatCannotBeMovedIsAFailureNotASilentLoss) {
+    test::MakeWave(src / "small.wav", 0.02);
+    test::MakeWave(src / "large.wav", 1);
+    struct TCase {
+        const char* Options;
+        std::vector<const char*> Failing;
+    };
+    for (const TCase& c : {TCase{"ro,size=64k", {"small", "large"}}, TCase{"size=64k", {"large"}}}) {
+        SCOPED_TRACE(c.Options);
+        const fs::path target = dir / "mnt";
+        TScopedTmpfs mount(target, c.Options);
+        if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+        TToolFileList list = ListOf({src / "small.wav", src / "large.wav"});
+        TEncodeThread worker(test::MakeJob(emToWAVE, list, target.string() + "/"), Folders());
+        worker.Execute();
+        std::vector<std::string> lines;
+        std::vector<std::string> items;
+        for (const char* stem : c.Failing) {
+            const std::string source = (src / (std::string(stem) + ".wav")).string();
+            lines.push_back("Unable to move the converted file to " +
+                            (target / (std::string(stem) + ".wav")).string() + ". File: " + source);
+            items.push_back(source);
+        }
+        EXPECT_EQ(worker.ErrorList(), lines);
+        ASSERT_EQ(worker.ErrorFileList().size(), items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(worker.ErrorFileList()[i].Filename, items[i]);
+            EXPECT_EQ(worker.ErrorFileList()[i].Error, "Unable to move the converted file");
+        }
+        EXPECT_FALSE(worker.FileList().Item(1).Modified) << "not counted as converted";
+        EXPECT_TRUE(HasInOrder(worker.Log(), {"Unable to rename file: "}));
+        EXPECT_FALSE(fs::exists(target / "large.wav")) << "no partial file at the final name";
+        if (c.Failing.size() == 1) {
+            EXPECT_TRUE(worker.FileList().Item(0).Modified);
+            EXPECT_TRUE(fs::exists(target / "small.wav")) << "the run went on";
+        }
+        EXPECT_EQ(ListTree(tmp), std::vector<std::string>{});
+    }
+}
+
 TEST_F(EncodeRun, GainToolsRunOverTheOutputsBeforeTheyMove) {
     test::MakeWave(src / "a.wav", 1);
     test::MakeWave(src / "b.wav", 1);
