@@ -141,7 +141,7 @@ TACGlobal::TACGlobal(TACPaths paths, std::shared_ptr<TLogger> logger,
     if (!FLogger->IsOpen() && !FLogger->Open(GetLogsFolder()))
         FLogger->Log("Could not open a log file in " + GetLogsFolder(), TLogLevel::Warning);
 
-    // Translation engine: create it here, before the settings store.
+    FTM = std::make_unique<TACTranslationEngine>([this](const std::string& text) { FLogger->Log(text); });
 
     TRegistryEnvironment env = TRegistryEnvironment::FromSystem(FPaths.ShareFolder);
     env.MusicFolder = WithTrailingSlash(FPaths.MusicFolder.string());
@@ -152,16 +152,9 @@ TACGlobal::TACGlobal(TACPaths paths, std::shared_ptr<TLogger> logger,
     FReg->LoadSettings();
     FActiveLanguage = FReg->GetString("ActiveLanguage");
 
-    // Translation engine: load GetLanguagePath() + "native.xml" and FActiveLanguage
-    // here. Until it lands a missing native file only leaves a log line.
-    {
-        std::error_code ec;
-        const std::string native = GetLanguagePath() + "native.xml";
-        FLogger->Log("Native: " + native);
-        FLogger->Log("LanguageFile: " + FActiveLanguage);
-        if (!fs::exists(native, ec))
-            FLogger->Log("Native language file not found: " + native, TLogLevel::Warning);
-    }
+    FTranslationStatus = FTM->LoadTranslation(GetLanguagePath() + "native.xml", FActiveLanguage);
+    if (!FTranslationStatus.OK())
+        FLogger->Log(FTranslationStatus.Message, TLogLevel::Error);
     // The analysis report's label style sheet is written here once it exists.
 
     FACSession.SetFLACPath(GetEncoderPaths() + "flac");
@@ -172,6 +165,7 @@ TACGlobal::~TACGlobal() {
     if (gInstalled == this) gInstalled = nullptr;
     FReg->SaveSettings();
     FReg.reset();
+    FTM.reset();
     FLogger->Log("Application context closed", TLogLevel::End);
 }
 

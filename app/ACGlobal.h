@@ -8,6 +8,7 @@
 
 #include "app/Logger.h"
 #include "app/RegistryUnit.h"
+#include "app/TranslationEngine.h"
 #include "app/SecretStore.h"
 
 namespace zelvic {
@@ -97,7 +98,13 @@ public:
     const TACRegistryUnit& Reg() const { return *FReg; }
     TLogger& Logger() { return *FLogger; }
     const TACPaths& Paths() const { return FPaths; }
-    // Translation engine: TM() joins here with the engine.
+    // The program's texts. Loaded at creation; read-only afterwards.
+    TACTranslationEngine& TM() { return *FTM; }
+    const TACTranslationEngine& TM() const { return *FTM; }
+    // How loading the language files went. Not OK means the native file is
+    // missing or broken: there are no texts, so the user interface must not
+    // start; headless commands still work.
+    const TTranslationLoadResult& TranslationStatus() const { return FTranslationStatus; }
 
     bool NeedsRestart() const { return FNeedsRestart; }
     void SetNeedsRestart(bool v) { FNeedsRestart = v; }
@@ -154,8 +161,8 @@ private:
     std::shared_ptr<TLogger> FLogger;
     TACSession FACSession;
     std::unique_ptr<TACRegistryUnit> FReg;
-    // Translation engine: owned here, created before the settings store and loaded
-    // from GetLanguagePath() + "native.xml" and FActiveLanguage after it.
+    std::unique_ptr<TACTranslationEngine> FTM;
+    TTranslationLoadResult FTranslationStatus;
     std::string FActiveLanguage;
     bool FNeedsRestart = false;
     TProcessLauncher FLauncher;

@@ -53,6 +53,13 @@ const cli::TCommand* FindCommand(std::string name) {
 
 int Dispatch(int argc, char** argv) {
     if (argc < 2) {
+        // Every window text comes from the native language file: without it
+        // there is no user interface to show. Headless commands need no texts.
+        const TTranslationLoadResult& texts = ACGlobal().TranslationStatus();
+        if (!texts.OK()) {
+            std::fprintf(stderr, "zelvic: %s\n", texts.Message.c_str());
+            return 1;
+        }
 #ifdef ZELVIC_WITH_GUI
         return ui::RunGui(argc, argv);
 #else

@@ -58,6 +58,9 @@ bool TEncoderSink::SetFormat(int inRate, const AVChannelLayout& inLayout, int ou
         av_channel_layout_copy(&FOutLayout, &inLayout);
     FConverting = FOutRate != inRate || FOutLayout.nb_channels != inLayout.nb_channels;
     if (!FConverting) return true;
+    LayerLog("Converting " + std::to_string(inRate) + " Hz, " + std::to_string(inLayout.nb_channels) +
+             " channels to " + std::to_string(FOutRate) + " Hz, " +
+             std::to_string(FOutLayout.nb_channels) + " channels for the encoder");
     return FConverter.Setup(AV_SAMPLE_FMT_S16, inRate, inLayout, AV_SAMPLE_FMT_S16, FOutRate,
                             FOutLayout);
 }

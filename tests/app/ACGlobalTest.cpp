@@ -65,8 +65,37 @@ TEST_F(ACGlobalTest, FoldersAndFiles) {
     EXPECT_FALSE(g->Session().DetailedLogging());
     // The log file of the run lies in the logs folder.
     EXPECT_EQ(log->FileName().parent_path().string() + "/", b + "logs/");
-    // A missing native language file does not stop the start.
-    EXPECT_TRUE(Logged("[Warning] Native language file not found"));
+    // A missing native language file does not stop the context; the status
+    // tells the user interface that it cannot start.
+    EXPECT_TRUE(Logged("[Error  ] File not found: " + (dir / "bin" / "Languages" / "native.xml").string()));
+    EXPECT_EQ(g->TranslationStatus().Status, TTranslationLoadResult::tlsNativeMissing);
+    EXPECT_EQ(g->TM().MiscString(1), "Missing category:MiscStrings id: 1");
+}
+
+TEST_F(ACGlobalTest, LanguageFilesLoadAndTheChosenLanguageAppliesAtTheNextStart) {
+    const fs::path languages = dir / "bin" / "Languages";
+    fs::create_directories(languages);
+    for (const char* name : {"native.xml", "deutsch.xml"})
+        fs::copy_file(fs::path(ZELVIC_SOURCE_DIR) / "data" / "Languages" / name, languages / name);
+    {
+        auto g = Make();
+        EXPECT_TRUE(g->TranslationStatus().OK());
+        EXPECT_EQ(g->TM().MPEGAString(2), "Good");
+        EXPECT_TRUE(Logged("Native: " + (languages / "native.xml").string()));
+        g->Reg().SetString("ActiveLanguage", (languages / "deutsch.xml").string());
+        EXPECT_EQ(g->TM().MPEGAString(2), "Good"); // not before the restart
+    }
+    auto g = Make();
+    EXPECT_EQ(g->ActiveLanguage(), (languages / "deutsch.xml").string());
+    EXPECT_EQ(g->TM().MPEGAString(2), "Gut");
+    EXPECT_EQ(g->TM().LanguageManager().Language(), "Deutsch");
+
+    // A broken native file: the parser's report is logged and there are no texts.
+    WriteFile(languages / "native.xml", "<language><categories>");
+    auto broken = Make();
+    EXPECT_EQ(broken->TranslationStatus().Status, TTranslationLoadResult::tlsNativeUnreadable);
+    EXPECT_TRUE(Logged("Code: "));
+    EXPECT_EQ(broken->TM().MPEGAString(2), "Gut"); // the language file still loads
 }
 
 TEST_F(ACGlobalTest, TemplatesAreSeededOnceWithoutOverwriting) {

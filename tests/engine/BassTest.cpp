@@ -7,6 +7,8 @@
 #include <map>
 #include <thread>
 
+#include "app/ACGlobal.h"
+#include "app/SecretStore.h"
 #include "engine/bass/Bass.h"
 #include "support/TestSupport.h"
 
@@ -47,7 +49,7 @@ struct TSource {
     std::string Name;
     bool Lossless;
     std::string Codec;      // FFmpeg decoder name
-    int FrameSamples;       // one codec frame, the tolerance of lossy lengths
+    int FrameSamples;       // one codec frame, the tolerance of lossy length estimates
 };
 
 // Short sources of every input format that can be made here, made once.
@@ -86,8 +88,8 @@ private:
         ff("src.aac", {"-c:a", "aac", "-f", "adts"});
         FAll = {{"src.wav", true, "pcm_s16le", 1},    {"src.flac", true, "flac", 1},
                 {"alac.m4a", true, "alac", 1},        {"src.wv", true, "wavpack", 1},
-                {"src.mp3", false, "mp3float", 1152}, {"src.mp2", false, "mp2float", 1152},
-                {"src.ogg", false, "libvorbis", 2048}, {"src.wma", false, "wmav2", 2048},
+                {"src.mp3", false, "mp3float", 1152}, {"src.mp2", false, "mp2", 1152},
+                {"src.ogg", false, "vorbis", 2048}, {"src.wma", false, "wmav2", 2048},
                 {"src.m4a", false, "aac", 1024},      {"src.aac", false, "aac", 1024},
                 {"src.mpc", false, "mpc8", 1152}};
     }
@@ -122,20 +124,23 @@ TEST_F(Bass, EveryInputFormatDecodesLikeFfmpeg) {
         ASSERT_TRUE(BASS_ChannelGetInfo(h, &info));
         EXPECT_EQ(info.freq, 44100u);
         EXPECT_EQ(info.chans, 2u);
+        EXPECT_EQ(info.codec, s.Codec);
+        EXPECT_EQ(info.origres, s.Lossless ? 16u : 0u);
         const QWORD lengthAtStart = BASS_ChannelGetLength(h, BASS_POS_BYTE);
 
         const std::string pcm = Pump(h);
         const std::string reference = FfmpegPcm(src / s.Name);
         ASSERT_FALSE(reference.empty());
-        const long frameBytes = 4L * s.FrameSamples;
+        // Same decoders, same conversion: byte for byte what FFmpeg's tool gives,
+        // lossy formats included.
+        EXPECT_TRUE(pcm == reference) << pcm.size() << " vs " << reference.size();
+        // The length known before decoding: exact for lossless, within a frame or
+        // two (priming and padding) for lossy.
         if (s.Lossless) {
-            EXPECT_TRUE(pcm == reference) << pcm.size() << " vs " << reference.size();
             EXPECT_EQ(lengthAtStart, pcm.size());
         } else {
-            EXPECT_LE(std::labs(static_cast<long>(pcm.size()) - static_cast<long>(reference.size())),
-                      frameBytes);
             EXPECT_LE(std::labs(static_cast<long>(lengthAtStart) - static_cast<long>(pcm.size())),
-                      2 * frameBytes);
+                      2 * 4L * s.FrameSamples);
         }
         // At the end: nothing more, the position is what was delivered and the
         // length is exact.
@@ -245,24 +250,41 @@ protected:
 TEST_F(BassEncode, ExternalEncodersReadAWaveStreamOnStandardInput) {
     TempDir dir;
     // A name that a shell would split, expand and run.
-    const std::string flacOut = (dir / "a b 'q' \"d\" $(touch pwned); x.flac").string();
-    const std::string mp3Out = (dir / "out.mp3").string();
+    const std::string tricky = (dir / "a b 'q' \"d\" $(touch pwned); x").string();
+    struct Encoder {
+        std::vector<std::string> argv;
+        std::string out, codec;
+        bool lossless;
+    };
+    // The stream's length is not known in advance: wavpack needs -i for that.
+    const std::vector<Encoder> encoders = {
+        {{"flac", "-s", "-f", "-o", tricky + ".flac", "-"}, tricky + ".flac", "flac", true},
+        {{"wavpack", "-q", "-y", "-i", "-", "-o", (dir / "out.wv").string()}, (dir / "out.wv").string(), "wavpack", true},
+        {{"lame", "--quiet", "-b", "128", "-", (dir / "out.mp3").string()}, (dir / "out.mp3").string(), "mp3", false},
+        {{"oggenc", "-Q", "-o", (dir / "out.ogg").string(), "-"}, (dir / "out.ogg").string(), "vorbis", false},
+        {{"mpcenc", "--silent", "-", (dir / "out.mpc").string()}, (dir / "out.mpc").string(), "musepack8", false},
+    };
     const HSTREAM h = Open("src.mp3");
     ASSERT_NE(h, 0u);
-    BASS_ENCODE_COMMAND flac{{"flac", "-s", "-f", "-o", flacOut, "-"}, "flac -s -f -o \"...\" -"};
-    BASS_ENCODE_COMMAND lame{{"lame", "--quiet", "-b", "128", "-", mp3Out}, "lame ..."};
-    ASSERT_NE(BASS_Encode_Start(h, flac, BASS_ENCODE_AUTOFREE | BASS_UNICODE), 0u);
-    ASSERT_NE(BASS_Encode_Start(h, lame, BASS_ENCODE_AUTOFREE | BASS_UNICODE), 0u);
+    for (const auto& e : encoders)
+        ASSERT_NE(BASS_Encode_Start(h, BASS_ENCODE_COMMAND{e.argv, e.argv[0] + " ..."},
+                                    BASS_ENCODE_AUTOFREE | BASS_UNICODE), 0u);
     std::string pcm;
     EXPECT_TRUE(PumpWhileActive(h, &pcm));
     EXPECT_TRUE(BASS_Encode_Stop(h));
     BASS_StreamFree(h);
 
     EXPECT_FALSE(fs::exists(dir / "pwned"));
-    EXPECT_EQ(Probe(flacOut, "stream=codec_name"), "flac");
-    EXPECT_TRUE(FfmpegPcm(flacOut) == pcm); // every byte delivered reached the encoder
-    EXPECT_EQ(Probe(mp3Out, "stream=codec_name"), "mp3");
-    EXPECT_NEAR(ProbeDuration(mp3Out), 2.0, 0.1);
+    for (const auto& e : encoders) {
+        SCOPED_TRACE(e.argv[0]);
+        EXPECT_EQ(Probe(e.out, "stream=codec_name"), e.codec);
+        // Lossless: every byte delivered reached the encoder.
+        if (e.lossless) {
+            EXPECT_TRUE(FfmpegPcm(e.out) == pcm);
+        } else {
+            EXPECT_NEAR(FfmpegPcm(e.out).size() / 4.0 / 44100, 2.0, 0.1);
+        }
+    }
 }
 
 TEST_F(BassEncode, ManyChannelsAndDownmixForAnEncoderThatNeedsIt) {
@@ -310,6 +332,14 @@ TEST_F(BassEncode, WaveWriterCompletesTheFile) {
     EXPECT_EQ(le32(4), file.size() - 8);
     EXPECT_EQ(le32(40), pcm.size());
     EXPECT_EQ(Probe(out, "stream=codec_name"), "pcm_s16le");
+
+    // A file that cannot be made or written gives no encoder.
+    const HSTREAM h2 = Open("src.wav");
+    for (const std::string& bad : {(dir / "no/such/folder.wav").string(), std::string("/dev/full")}) {
+        EXPECT_EQ(BASS_Encode_Start(h2, bad, BASS_ENCODE_PCM), 0u) << bad;
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
+    }
+    BASS_StreamFree(h2);
 }
 
 TEST_F(BassEncode, AnEncoderThatDiesIsNotRunningAndNothingHangs) {
@@ -325,12 +355,30 @@ TEST_F(BassEncode, AnEncoderThatDiesIsNotRunningAndNothingHangs) {
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_UNKNOWN);
     EXPECT_TRUE(BASS_StreamFree(h));
 
-    // Reads everything but fails: the stop reports it.
-    const HSTREAM h2 = Open("src.wav");
-    ASSERT_NE(BASS_Encode_Start(h2, BASS_ENCODE_COMMAND{{"sh", "-c", "cat >/dev/null; exit 3"}, "sh"}, 0), 0u);
-    EXPECT_TRUE(PumpWhileActive(h2));
-    EXPECT_FALSE(BASS_Encode_Stop(h2));
-    BASS_StreamFree(h2);
+    // Reads everything but fails: the stop reports it and the log says why.
+    auto log = std::make_shared<TLogger>();
+    log->SetCapture(true);
+    TACPaths paths;
+    paths.ConfigHome = dir / "config";
+    paths.TempFolder = dir.path();
+    {
+        TACGlobalScope scope(std::make_unique<TACGlobal>(paths, log, std::make_unique<TSessionSecretStore>()));
+        const HSTREAM h2 = Open("src.wav");
+        ASSERT_NE(BASS_Encode_Start(h2,
+                                    BASS_ENCODE_COMMAND{{"sh", "-c", "cat >/dev/null; echo disk on fire >&2; exit 3"},
+                                                        "failing encoder"},
+                                    0),
+                  0u);
+        EXPECT_TRUE(PumpWhileActive(h2));
+        EXPECT_FALSE(BASS_Encode_Stop(h2));
+        BASS_StreamFree(h2);
+    }
+    bool logged = false;
+    for (const auto& line : log->Captured())
+        logged = logged || (line.find("failing encoder") != std::string::npos &&
+                            line.find("status 3") != std::string::npos &&
+                            line.find("disk on fire") != std::string::npos);
+    EXPECT_TRUE(logged);
 
     // A program that does not exist never starts.
     const HSTREAM h3 = Open("src.wav");
