@@ -1,18 +1,6 @@
 // zelvic convert: builds the conversion job from the command line and the user's
 // settings, and runs it or shows the plan (--dry-run).
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <map>
-#include <optional>
-#include <set>
-#include <stdexcept>
-#include <string>
-#include <vector>
-
 #include "app/ACGlobal.h"
 #include "app/TextUtil.h"
 #include "cli/Commands.h"
@@ -23,6 +11,17 @@
 #include "engine/RecursiveScan.h"
 #include "engine/ShellWords.h"
 #include "engine/ToolFileList.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace zelvic::cli {
 
@@ -49,6 +48,8 @@ as the graphical user interface does; nothing given here is saved.
                      name, the decision on an existing name and the exact command
                      (as shell words) that will run
   -h, --help         show this help
+  --                 everything after it is a file or folder, even if it starts
+                     with a dash
 
 Format options (each is refused for a format it does not apply to):
   --mode cbr|vbr     MP3, WMA: constant or variable bit rate
@@ -85,10 +86,9 @@ struct TOptions {
     std::vector<std::string> Inputs;
 };
 
-const std::set<std::string> kFormatOptions = {"mode",    "bitrate", "vbr-range",
-                                              "quality", "profile", "compression",
-                                              "custom",  "gain",    "frequency",
-                                              "channels"};
+const std::set<std::string> kFormatOptions = {"mode",      "bitrate",     "vbr-range", "quality",
+                                              "profile",   "compression", "custom",    "gain",
+                                              "frequency", "channels"};
 
 TOptions ParseArgs(const std::vector<std::string>& args) {
     TOptions o;
@@ -123,13 +123,20 @@ TOptions ParseArgs(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw TUsageError("--" + name + " needs a value");
             return args[++i];
         };
-        if (name == "dry-run") flag(o.DryRun);
-        else if (name == "beside") flag(o.Beside);
-        else if (name == "to") o.To = value();
-        else if (name == "out") o.Out = value();
-        else if (name == "on-conflict") o.OnConflict = value();
-        else if (kFormatOptions.count(name)) o.Format[name] = value();
-        else throw TUsageError("unknown option '--" + name + "'");
+        if (name == "dry-run")
+            flag(o.DryRun);
+        else if (name == "beside")
+            flag(o.Beside);
+        else if (name == "to")
+            o.To = value();
+        else if (name == "out")
+            o.Out = value();
+        else if (name == "on-conflict")
+            o.OnConflict = value();
+        else if (kFormatOptions.count(name))
+            o.Format[name] = value();
+        else
+            throw TUsageError("unknown option '--" + name + "'");
     }
     return o;
 }
@@ -173,7 +180,8 @@ int ParseChoice(const std::string& option, const std::string& text,
     if (numbersToo && !text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
         return ParseInt(option, text, 0, static_cast<int>(choices.size()) - 1);
     std::string list;
-    for (const auto& c : choices) list += (list.empty() ? "" : ", ") + c;
+    for (const auto& c : choices)
+        list += (list.empty() ? "" : ", ") + c;
     throw TUsageError("--" + option + " takes one of " + list + ", not '" + text + "'");
 }
 
@@ -211,8 +219,8 @@ void ApplyFormatOptions(const TOptions& o, TEncoderMode mode, TEncoderSettings& 
     case emToMP3: {
         if (const auto* v = take("bitrate")) {
             setRateMode(true, "bitrate");
-            s.MP3.CBRPreset = ParseChoice("bitrate", *v,
-                                          {"96", "128", "160", "192", "256", "320"}, false);
+            s.MP3.CBRPreset =
+                ParseChoice("bitrate", *v, {"96", "128", "160", "192", "256", "320"}, false);
         }
         if (const auto* v = take("vbr-range")) {
             setRateMode(false, "vbr-range");
@@ -236,8 +244,8 @@ void ApplyFormatOptions(const TOptions& o, TEncoderMode mode, TEncoderSettings& 
         }
         if (cbr) s.WMA.IsCBR = *cbr;
         if (const auto* v = take("frequency"))
-            s.WMA.Frequency = ParseChoice("frequency", *v, {"44100", "48000"}, false) ? 48000
-                                                                                         : 44100;
+            s.WMA.Frequency =
+                ParseChoice("frequency", *v, {"44100", "48000"}, false) ? 48000 : 44100;
         if (const auto* v = take("channels")) {
             const int c = ParseChoice("channels", *v, {"2", "5.1", "7.1"}, false);
             s.WMA.Channels = c == 0 ? 2 : c == 1 ? 6 : 8;
@@ -258,8 +266,8 @@ void ApplyFormatOptions(const TOptions& o, TEncoderMode mode, TEncoderSettings& 
         break;
     case emToMPC:
         if (const auto* v = take("profile"))
-            s.MPC.Quality = ParseChoice(
-                "profile", *v, {"thumb", "radio", "standard", "extreme", "insane"}, true);
+            s.MPC.Quality = ParseChoice("profile", *v,
+                                        {"thumb", "radio", "standard", "extreme", "insane"}, true);
         if (const auto* v = take("custom")) s.MPC.CustomString = *v;
         break;
     case emToWAVPack:
@@ -278,11 +286,11 @@ void ApplyFormatOptions(const TOptions& o, TEncoderMode mode, TEncoderSettings& 
         if (const auto* v = take("custom")) r.CustomString = *v;
         break;
     }
-    default: break;
+    default:
+        break;
     }
     for (const auto& [name, value] : o.Format)
-        if (!used.count(name))
-            throw TUsageError("--" + name + " does not apply to " + formatName);
+        if (!used.count(name)) throw TUsageError("--" + name + " does not apply to " + formatName);
 }
 
 // Absolute and tidy, without resolving links: the name the user meant.
@@ -291,7 +299,8 @@ std::string AbsolutePath(const std::string& p) {
     fs::path a = fs::absolute(p, ec);
     if (ec) a = p;
     std::string s = a.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
     return s;
 }
 
@@ -311,7 +320,8 @@ void CollectInputs(const std::vector<std::string>& inputs, const std::string& ma
             }
             TRecursiveScan scan;
             scan.AddDirectories(path, masks);
-            for (const auto& f : scan.FileList()) list.AddFile(f, -1, true);
+            for (const auto& f : scan.FileList())
+                list.AddFile(f, -1, true);
         } else if (fs::is_regular_file(status)) {
             if (!TRecursiveScan::Matches(path, audio))
                 problems += "not an audio file this program converts: '" + input + "'\n";
@@ -376,7 +386,7 @@ std::vector<TPlanEntry> BuildPlan(TToolFileList& list, const TEncodeParams& job,
             p.Decision = "new file";
         } else if (policy == cpOverwrite) {
             p.Decision = onDisk && p.FinalName == p.Source ? "overwrite: replaces the source"
-                         : onDisk ? "overwrite: replaces the existing file"
+                         : onDisk                          ? "overwrite: replaces the existing file"
                                   : "overwrite: replaces the output of an earlier source";
         } else if (policy == cpAppendNumber) {
             const fs::path f(p.FinalName);
@@ -396,11 +406,12 @@ std::vector<TPlanEntry> BuildPlan(TToolFileList& list, const TEncodeParams& job,
 }
 
 void PrintPlan(const std::vector<TPlanEntry>& plan, const TEncodeParams& job,
-               const std::string& description, TConflictPolicy policy, const std::string& workFolder, bool willCreate,
-               const TToolFileList& converting) {
+               const std::string& description, TConflictPolicy policy,
+               const std::string& workFolder, bool willCreate, const TToolFileList& converting) {
     const auto* format = FindEncoderFormat(job.EncoderMode);
     std::size_t count = 0;
-    for (const auto& p : plan) count += p.Converts;
+    for (const auto& p : plan)
+        count += p.Converts;
     std::printf("Plan: %zu of %zu files to %s (%s)\n", count, plan.size(), format->Name,
                 description.c_str());
     if (job.CustomFolder.empty())
@@ -437,17 +448,22 @@ void PrintPlan(const std::vector<TPlanEntry>& plan, const TEncodeParams& job,
 // The gain tool the job runs after the last file, if any.
 std::string GainToolPath(const TEncodeParams& job) {
     switch (job.EncoderMode) {
-    case emToMP3: return job.MP3EncodeParams.UseMP3Gain ? job.MP3EncodeParams.MP3GainPath : "";
-    case emToFLAC: return job.FLACEncodeParams.UseFLACGain ? job.FLACEncodeParams.MetaFlacPath : "";
-    case emToOgg: return job.OggEncodeParams.UseVorbisGain ? job.OggEncodeParams.VorbisGainPath : "";
+    case emToMP3:
+        return job.MP3EncodeParams.UseMP3Gain ? job.MP3EncodeParams.MP3GainPath : "";
+    case emToFLAC:
+        return job.FLACEncodeParams.UseFLACGain ? job.FLACEncodeParams.MetaFlacPath : "";
+    case emToOgg:
+        return job.OggEncodeParams.UseVorbisGain ? job.OggEncodeParams.VorbisGainPath : "";
     case emToWAVPack:
         return job.WAVPackEncodeParams.UseWVPackGain ? job.WAVPackEncodeParams.WVPackGainPath : "";
-    default: return {};
+    default:
+        return {};
     }
 }
 
 // The executables the job will start that are not there.
-std::vector<std::string> MissingTools(const std::vector<TPlanEntry>& plan, const TEncodeParams& job) {
+std::vector<std::string> MissingTools(const std::vector<TPlanEntry>& plan,
+                                      const TEncodeParams& job) {
     std::set<std::string> missing;
     auto check = [&](const std::string& exe) {
         if (!exe.empty() && !IsExecutableFile(exe)) missing.insert(exe);
@@ -531,7 +547,8 @@ int Convert(const std::vector<std::string>& args) {
             std::error_code ec;
             fs::create_directories(outFolder, ec);
             if (ec)
-                throw TUsageError("output folder: cannot create '" + outFolder + "': " + ec.message());
+                throw TUsageError("output folder: cannot create '" + outFolder +
+                                  "': " + ec.message());
         }
         job.FileList = &converting;
         return RunConversion(job, EncodeFoldersFromContext());

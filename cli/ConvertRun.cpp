@@ -2,18 +2,17 @@
 
 #include "cli/ConvertRun.h"
 
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "engine/EncodeSupervisor.h"
+#include "engine/ToolFileList.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <signal.h>
 #include <string>
-
-#include "engine/EncodeSupervisor.h"
-#include "engine/ToolFileList.h"
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace zelvic::cli {
 
@@ -21,12 +20,14 @@ namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
 
-extern "C" void OnInterrupt(int) { gInterrupted = 1; }
+extern "C" void OnInterrupt(int) {
+    gInterrupted = 1;
+}
 
 // Ctrl+C and a polite kill set a flag for the run to notice; the previous handlers
 // come back when the run ends.
 class TInterruptScope {
-public:
+  public:
     TInterruptScope() {
         gInterrupted = 0;
         struct sigaction sa {};
@@ -41,7 +42,7 @@ public:
         sigaction(SIGTERM, &FOldTerm, nullptr);
     }
 
-private:
+  private:
     struct sigaction FOldInt {};
     struct sigaction FOldTerm {};
 };
@@ -66,9 +67,15 @@ std::string ProgressLine(const TEncodeProgress& p, const TToolFileList& files,
                          std::chrono::steady_clock::duration elapsed, bool cancelling) {
     std::string phase;
     switch (p.EncoderOperation) {
-    case eoNormalizing: phase = p.IsTrackGain ? "gain" : "album gain"; break;
-    case eoTranscodingTags: phase = "tags"; break;
-    default: phase = std::to_string(p.Percent) + "%"; break;
+    case eoNormalizing:
+        phase = p.IsTrackGain ? "gain" : "album gain";
+        break;
+    case eoTranscodingTags:
+        phase = "tags";
+        break;
+    default:
+        phase = std::to_string(p.Percent) + "%";
+        break;
     }
     std::string line = "File " + std::to_string(p.CurrentFile + 1) + " of " +
                        std::to_string(p.FileCount) + "  " + phase + "  " + Elapsed(elapsed);
@@ -99,9 +106,8 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders) {
     std::size_t shown = 0;
     auto draw = [&] {
         if (!terminal) return;
-        const std::string line =
-            ProgressLine(run.Progress(), files, std::chrono::steady_clock::now() - started,
-                         cancelling);
+        const std::string line = ProgressLine(
+            run.Progress(), files, std::chrono::steady_clock::now() - started, cancelling);
         std::printf("\r%s%*s", line.c_str(),
                     static_cast<int>(shown > line.size() ? shown - line.size() : 0), "");
         std::fflush(stdout);
@@ -121,7 +127,8 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders) {
         std::fprintf(stderr, "zelvic convert: cancelled; nothing of this run was kept\n");
         return 130;
     }
-    for (const auto& line : run.ErrorList()) std::fprintf(stderr, "zelvic convert: %s\n", line.c_str());
+    for (const auto& line : run.ErrorList())
+        std::fprintf(stderr, "zelvic convert: %s\n", line.c_str());
     for (const auto& item : run.ErrorFileList())
         std::fprintf(stderr, "zelvic convert: not converted: %s%s%s\n", item.Filename.c_str(),
                      item.Error.empty() ? "" : ": ", item.Error.c_str());

@@ -7,6 +7,7 @@
 #include "app/ACGlobal.h"
 #include "app/Version.h"
 #include "cli/Commands.h"
+#include "engine/EncodeParams.h"
 
 #ifdef ZELVIC_WITH_GUI
 #include "ui/GuiMain.h"
@@ -83,6 +84,9 @@ int main(int argc, char** argv) {
     auto logger = std::make_shared<TLogger>();
     try {
         TACGlobalScope context(std::make_unique<TACGlobal>(TACPaths::FromSystem(), logger));
+        // The words of the encoder settings descriptions follow the active language.
+        if (context.Global().TranslationStatus().OK())
+            LoadEncoderWords([&](int n) { return context.Global().TM().MiscString(n); });
         return Dispatch(argc, argv);
     } catch (const std::exception& e) {
         logger->Log(std::string("Unhandled exception: ") + e.what(), TLogLevel::Error);

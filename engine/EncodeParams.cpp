@@ -24,8 +24,7 @@ constexpr std::array<TEncoderFormat, 10> kFormats{{
 }};
 
 // Value of table[index], or fallback when index is outside the table.
-template <class T, std::size_t N>
-T Pick(const T (&table)[N], int index, T fallback) {
+template <class T, std::size_t N> T Pick(const T (&table)[N], int index, T fallback) {
     return index >= 0 && static_cast<std::size_t>(index) < N ? table[index] : fallback;
 }
 
@@ -63,10 +62,16 @@ constexpr const char* kWavPackModes[] = {"-i -f", "-i -h"};
 
 } // namespace
 
-const TEncoderWords& EncoderWords() { return gWords; }
-void SetEncoderWords(const TEncoderWords& words) { gWords = words; }
+const TEncoderWords& EncoderWords() {
+    return gWords;
+}
+void SetEncoderWords(const TEncoderWords& words) {
+    gWords = words;
+}
 
-const std::array<TEncoderFormat, 10>& EncoderFormats() { return kFormats; }
+const std::array<TEncoderFormat, 10>& EncoderFormats() {
+    return kFormats;
+}
 
 const TEncoderFormat* FindEncoderFormat(TEncoderMode mode) {
     for (const auto& f : kFormats)
@@ -89,25 +94,33 @@ std::string TEncodingHelpers::GetFileExtByType(TEncoderMode mode) {
     return f ? f->Extension : "";
 }
 
-int TEncodingHelpers::GetActiveEncodingBitrate(TEncoderMode mode, const TMP3EncodeParams& mp3,
-                                               const TAACEncodeParams& m4a,
-                                               const TAACEncodeParams& mp4,
-                                               const TAACEncodeParams& aac,
-                                               const TWMAEncodeParams& wma,
-                                               const TMPCEncodeParams& mpc,
-                                               const TOggEncodeParams& ogg) {
+int TEncodingHelpers::GetActiveEncodingBitrate(
+    TEncoderMode mode, const TMP3EncodeParams& mp3, const TAACEncodeParams& m4a,
+    const TAACEncodeParams& mp4, const TAACEncodeParams& aac, const TWMAEncodeParams& wma,
+    const TMPCEncodeParams& mpc, const TOggEncodeParams& ogg) {
     switch (mode) {
-    case emToWAVE: return 1411;
-    case emToMP3: return EstimatedBitrate(mp3);
-    case emToFLAC: return 900;
-    case emToOgg: return EstimatedBitrate(ogg);
-    case emToMPC: return EstimatedBitrate(mpc);
-    case emToWAVPack: return 700;
-    case emToWMA: return EstimatedBitrate(wma);
-    case emToAAC: return EstimatedBitrate(aac);
-    case emToMP4: return EstimatedBitrate(mp4);
-    case emToM4A: return EstimatedBitrate(m4a);
-    case emUnknown: break;
+    case emToWAVE:
+        return 1411;
+    case emToMP3:
+        return EstimatedBitrate(mp3);
+    case emToFLAC:
+        return 900;
+    case emToOgg:
+        return EstimatedBitrate(ogg);
+    case emToMPC:
+        return EstimatedBitrate(mpc);
+    case emToWAVPack:
+        return 700;
+    case emToWMA:
+        return EstimatedBitrate(wma);
+    case emToAAC:
+        return EstimatedBitrate(aac);
+    case emToMP4:
+        return EstimatedBitrate(mp4);
+    case emToM4A:
+        return EstimatedBitrate(m4a);
+    case emUnknown:
+        break;
     }
     return 128;
 }
@@ -122,18 +135,25 @@ int EstimatedBitrate(const TMP3EncodeParams& p) {
     return p.EncodeInCBR ? Pick(kMP3CBRRates, p.CBRPreset, 0)
                          : Pick(kMP3VBREstimates, p.VBRPreset, 0);
 }
-int EstimatedBitrate(const TMPCEncodeParams& p) { return Pick(kMPCEstimates, p.Quality, 0); }
-int EstimatedBitrate(const TOggEncodeParams& p) { return Pick(kOggEstimates, p.OggQuality, 144); }
-int EstimatedBitrate(const TWMAEncodeParams& p) { return p.IsCBR ? p.CBRBitrate : p.VBRBitrate; }
-int EstimatedBitrate(const TAACEncodeParams& p) { return Pick(kAACEstimates, p.VBRQuality, 192); }
+int EstimatedBitrate(const TMPCEncodeParams& p) {
+    return Pick(kMPCEstimates, p.Quality, 0);
+}
+int EstimatedBitrate(const TOggEncodeParams& p) {
+    return Pick(kOggEstimates, p.OggQuality, 144);
+}
+int EstimatedBitrate(const TWMAEncodeParams& p) {
+    return p.IsCBR ? p.CBRBitrate : p.VBRBitrate;
+}
+int EstimatedBitrate(const TAACEncodeParams& p) {
+    return Pick(kAACEstimates, p.VBRQuality, 192);
+}
 
 std::string Description(const TMP3EncodeParams& p) {
     if (!p.CustomLameParams.empty()) return "Custom: " + p.CustomLameParams;
-    std::string s =
-        p.EncodeInCBR
-            ? Format("%s, %d kbps", gWords.ConstantBitrate.c_str(), EstimatedBitrate(p))
-            : Format("%s, ~%s kbps", gWords.VariableBitrate.c_str(),
-                     Pick(kMP3VBRRanges, p.VBRPreset, ""));
+    std::string s = p.EncodeInCBR
+                        ? Format("%s, %d kbps", gWords.ConstantBitrate.c_str(), EstimatedBitrate(p))
+                        : Format("%s, ~%s kbps", gWords.VariableBitrate.c_str(),
+                                 Pick(kMP3VBRRanges, p.VBRPreset, ""));
     return s + GainSuffix(p.UseMP3Gain, p.UseMP3TrackGain);
 }
 
@@ -168,8 +188,8 @@ std::string Description(const TWMAEncodeParams& p) {
     if (p.IsCBR)
         return Format("%s, %d kbps, %d Hz, %s", gWords.ConstantBitrate.c_str(), p.CBRBitrate,
                       p.Frequency, channels.c_str());
-    return Format("%s, %s: %d, %d Hz, %s", gWords.VariableBitrate.c_str(),
-                  gWords.Quality.c_str(), p.VBRBitrate, p.Frequency, channels.c_str());
+    return Format("%s, %s: %d, %d Hz, %s", gWords.VariableBitrate.c_str(), gWords.Quality.c_str(),
+                  p.VBRBitrate, p.Frequency, channels.c_str());
 }
 
 std::string Description(const TAACEncodeParams& p) {
@@ -179,17 +199,28 @@ std::string Description(const TAACEncodeParams& p) {
 
 std::string Description(const TEncodeParams& j, TEncoderMode mode) {
     switch (mode) {
-    case emToWAVE: return "Wave";
-    case emToMP3: return Description(j.MP3EncodeParams);
-    case emToFLAC: return Description(j.FLACEncodeParams);
-    case emToOgg: return Description(j.OggEncodeParams);
-    case emToMPC: return Description(j.MPCEncodeParams);
-    case emToWAVPack: return Description(j.WAVPackEncodeParams);
-    case emToWMA: return Description(j.WMAEncodeParams);
-    case emToAAC: return Description(j.AACEncodeParams);
-    case emToMP4: return Description(j.MP4EncodeParams);
-    case emToM4A: return Description(j.M4AEncodeParams);
-    case emUnknown: break;
+    case emToWAVE:
+        return "Wave";
+    case emToMP3:
+        return Description(j.MP3EncodeParams);
+    case emToFLAC:
+        return Description(j.FLACEncodeParams);
+    case emToOgg:
+        return Description(j.OggEncodeParams);
+    case emToMPC:
+        return Description(j.MPCEncodeParams);
+    case emToWAVPack:
+        return Description(j.WAVPackEncodeParams);
+    case emToWMA:
+        return Description(j.WMAEncodeParams);
+    case emToAAC:
+        return Description(j.AACEncodeParams);
+    case emToMP4:
+        return Description(j.MP4EncodeParams);
+    case emToM4A:
+        return Description(j.M4AEncodeParams);
+    case emUnknown:
+        break;
     }
     return {};
 }
@@ -214,7 +245,9 @@ std::string ModeSwitch(const TWAVPackEncodeParams& p) {
     return std::string(Pick(kWavPackModes, p.Quality, "")) + " - ";
 }
 
-int QualityValue(const TAACEncodeParams& p) { return Pick(kAACQualities, p.VBRQuality, 100); }
+int QualityValue(const TAACEncodeParams& p) {
+    return Pick(kAACQualities, p.VBRQuality, 100);
+}
 
 std::string QualityArgument(const TAACEncodeParams& p) {
     return Format("-q %d", QualityValue(p));

@@ -36,8 +36,8 @@ enum TEncoderBitrateMode : std::uint8_t { tbmUndefined, tbmCBR, tbmVBR, tbmCusto
 // "Location" and "Path" fields hold the full path of an executable.
 struct TMP3EncodeParams {
     bool EncodeInCBR = false;
-    int CBRPreset = 0; // 96, 128, 160, 192, 256, 320 kbit/s
-    int VBRPreset = 0; // 96-128, 128-160, 160-192, 192-256, 256-320 kbit/s
+    int CBRPreset = 0;      // 96, 128, 160, 192, 256, 320 kbit/s
+    int VBRPreset = 0;      // 96-128, 128-160, 160-192, 192-256, 256-320 kbit/s
     std::string LamePreset; // the finished LAME arguments; filled only in the job
     std::string LameLocation;
     std::string CustomLameParams; // empty means none; cleared in the job
@@ -239,7 +239,7 @@ std::string ChannelsText(const TWMAEncodeParams& p);
 
 // Encoder argument texts.
 std::string LAMEArguments(const TMP3EncodeParams& p);
-std::string ProfileSwitch(const TMPCEncodeParams& p); // ends with " - "
+std::string ProfileSwitch(const TMPCEncodeParams& p);  // ends with " - "
 std::string ModeSwitch(const TWAVPackEncodeParams& p); // ends with " - "
 int QualityValue(const TAACEncodeParams& p);
 std::string QualityArgument(const TAACEncodeParams& p);

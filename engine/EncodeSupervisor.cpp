@@ -72,9 +72,13 @@ bool TEncodeSupervisor::Finished() const {
     return FFinished;
 }
 
-void TEncodeSupervisor::PauseThread() { FEncodeThread->Pause(); }
+void TEncodeSupervisor::PauseThread() {
+    FEncodeThread->Pause();
+}
 
-void TEncodeSupervisor::UnpauseThread() { FEncodeThread->Unpause(); }
+void TEncodeSupervisor::UnpauseThread() {
+    FEncodeThread->Unpause();
+}
 
 void TEncodeSupervisor::TerminateThread() {
     if (FEncodeThread->Terminated()) return;
@@ -98,7 +102,8 @@ TEncodeProgress TEncodeSupervisor::Progress() const {
 
 std::size_t TEncodeSupervisor::ConvertedCount() const {
     std::size_t n = 0;
-    for (const auto& e : FResultList.Items()) n += e.Modified;
+    for (const auto& e : FResultList.Items())
+        n += e.Modified;
     return n;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EncodeThread.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -7,8 +9,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include "engine/EncodeThread.h"
 
 namespace zelvic {
 
@@ -28,7 +28,7 @@ struct TEncodeProgress {
 // resume and cancel, and takes over its results when it ends. The front ends (the
 // command line, the main window's wait thread) sit on top of it.
 class TEncodeSupervisor {
-public:
+  public:
     // Runs on the worker thread, which waits until it returns; a window hands the
     // update to its own thread from here.
     using TProgressHandler = std::function<void(const TEncodeProgress&)>;
@@ -71,7 +71,7 @@ public:
     // How many entries converted.
     std::size_t ConvertedCount() const;
 
-private:
+  private:
     void OnInternalThreadUpdate();
     void OnInternalThreadDone();
 

@@ -1,22 +1,21 @@
 #include "engine/EncodeThread.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstring>
-#include <filesystem>
-
 #include "app/ACGlobal.h"
 #include "engine/EncoderCommand.h"
 #include "engine/OutputNaming.h"
 #include "engine/ShellWords.h"
 #include "engine/bass/Bass.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -27,8 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr DWORD kPassBytes = 20000;
-constexpr DWORD kFlagWaveFile = 0x80000040;  // UTF-16 name, write a WAV file
-constexpr DWORD kFlagProcess = 0x80040000;   // UTF-16 name, ends with the stream
+constexpr DWORD kFlagWaveFile = 0x80000040; // UTF-16 name, write a WAV file
+constexpr DWORD kFlagProcess = 0x80040000;  // UTF-16 name, ends with the stream
 constexpr DWORD kFlagUnicode = 0x80000000;
 
 std::string MinutesSeconds(double seconds) {
@@ -68,7 +67,8 @@ int ExecNewProcess(const std::vector<std::string>& argv) {
                                         POSIX_SPAWN_SETPGROUP);
     std::vector<std::string> args = argv;
     std::vector<char*> argp;
-    for (auto& a : args) argp.push_back(a.data());
+    for (auto& a : args)
+        argp.push_back(a.data());
     argp.push_back(nullptr);
     pid_t pid = -1;
     const int rc = ::posix_spawn(&pid, argp[0], &actions, &attr, argp.data(), environ);
@@ -95,7 +95,8 @@ void EncoderInputFormat(TEncoderMode mode, DWORD rate, DWORD chans, DWORD& outRa
         if (rate != 32000 && rate != 37800 && rate != 44100 && rate != 48000)
             outRate = rate <= 44100 ? 44100 : 48000;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -117,38 +118,56 @@ TEncodeFolders EncodeFoldersFromContext() {
 
 std::string InitErrorText(int code) {
     switch (code) {
-    case 1: return "There is insufficient memory.";
-    case 3: return "There is no available device driver. The device may already be in use.";
+    case 1:
+        return "There is insufficient memory.";
+    case 3:
+        return "There is no available device driver. The device may already be in use.";
     case 6:
         return "The specified format is not supported by the device. Try changing the freq and "
                "flags parameters.";
-    case 14: return "The device has already been initialized.";
-    case 21: return "Could not initialize 3D support.";
-    case 23: return "Device is invalid.";
-    case 39: return "DirectX (or ALSA) is not installed.";
-    case -1: return "Some other mystery problem!";
-    default: return "Code: " + std::to_string(code);
+    case 14:
+        return "The device has already been initialized.";
+    case 21:
+        return "Could not initialize 3D support.";
+    case 23:
+        return "Device is invalid.";
+    case 39:
+        return "DirectX (or ALSA) is not installed.";
+    case -1:
+        return "Some other mystery problem!";
+    default:
+        return "Code: " + std::to_string(code);
     }
 }
 
 std::string StreamErrorText(int code) {
     switch (code) {
-    case 1: return "There is insufficient memory.";
-    case 2: return "The file could not be opened.";
-    case 6: return "The sample format is not supported by the device/drivers.";
-    case 8: return "BASS_Init has not been successfully called.";
-    case 20: return "The length must be specified when streaming from memory.";
-    case 21: return "Couldn't initialize 3D support for the stream.";
+    case 1:
+        return "There is insufficient memory.";
+    case 2:
+        return "The file could not be opened.";
+    case 6:
+        return "The sample format is not supported by the device/drivers.";
+    case 8:
+        return "BASS_Init has not been successfully called.";
+    case 20:
+        return "The length must be specified when streaming from memory.";
+    case 21:
+        return "Couldn't initialize 3D support for the stream.";
     case 37:
         return "Only decoding streams (BASS_STREAM_DECODE) are allowed when using the \"no "
                "sound\" device.";
-    case 41: return "The file's format is not recognised/supported.";
+    case 41:
+        return "The file's format is not recognised/supported.";
     case 42:
         return "The device/drivers do not support the requested speaker(s), or you're "
                "attempting to assign a stereo stream to a mono speaker.";
-    case 44: return "The file uses a codec that's not available/supported.";
-    case -1: return "Some other mystery problem!";
-    default: return {};
+    case 44:
+        return "The file uses a codec that's not available/supported.";
+    case -1:
+        return "Some other mystery problem!";
+    default:
+        return {};
     }
 }
 
@@ -217,7 +236,8 @@ void TEncodeThread::Report() {
 
 void TEncodeThread::GetEncodedFileNames(std::vector<std::string>& list) const {
     list.clear();
-    for (const auto& e : FFileList.Items()) list.push_back(e.OldFilename);
+    for (const auto& e : FFileList.Items())
+        list.push_back(e.OldFilename);
 }
 
 // Appends each line to the open file. Rewriting the whole file per line would make a
@@ -283,11 +303,20 @@ void TEncodeThread::Run() {
         if (BASS_PluginLoad(plugin, kFlagUnicode) || std::strcmp(plugin, "bassflac.dll") != 0)
             continue;
         switch (BASS_ErrorGetCode()) {
-        case 2: WriteLog("BASS_ERROR_FILEOPEN"); break;
-        case 14: WriteLog("BASS_ERROR_ALREADY"); break;
-        case 41: WriteLog("BASS_ERROR_FILEFORM"); break;
-        case 43: WriteLog("BASS_ERROR_VERSION"); break;
-        default: break;
+        case 2:
+            WriteLog("BASS_ERROR_FILEOPEN");
+            break;
+        case 14:
+            WriteLog("BASS_ERROR_ALREADY");
+            break;
+        case 41:
+            WriteLog("BASS_ERROR_FILEFORM");
+            break;
+        case 43:
+            WriteLog("BASS_ERROR_VERSION");
+            break;
+        default:
+            break;
         }
     }
     WriteLog("Bass is inited");
@@ -382,10 +411,10 @@ void TEncodeThread::Run() {
         auto& e = FFileList.Item(i);
         if (!e.Modified || e.OldFilename.rfind(FLocalFolder, 0) != 0) continue;
         e.Modified = false;
-        FErrorList.push_back("Unable to move the converted file to " +
-                             GetFinalFilename(e.Filename, FEncodeParams.CustomFolder,
-                                              FEncodeParams.EncoderMode) +
-                             ". File: " + e.Filename);
+        FErrorList.push_back(
+            "Unable to move the converted file to " +
+            GetFinalFilename(e.Filename, FEncodeParams.CustomFolder, FEncodeParams.EncoderMode) +
+            ". File: " + e.Filename);
         FErrorFileList.push_back({e.Filename, "Unable to move the converted file"});
     }
     DeleteFolder(FLocalFolder);
@@ -402,9 +431,9 @@ bool TEncodeThread::StartEncoder() {
         const auto& w = FEncodeParams.WMAEncodeParams;
         const DWORD bitrate =
             w.IsCBR ? static_cast<DWORD>(w.CBRBitrate) * 1000 : static_cast<DWORD>(w.VBRBitrate);
-        FEncodingChannel = BASS_WMA_EncodeOpenFile(static_cast<DWORD>(w.Frequency),
-                                                   static_cast<DWORD>(w.Channels), kFlagUnicode,
-                                                   bitrate, FEncoderString);
+        FEncodingChannel =
+            BASS_WMA_EncodeOpenFile(static_cast<DWORD>(w.Frequency), static_cast<DWORD>(w.Channels),
+                                    kFlagUnicode, bitrate, FEncoderString);
         BASS_CHANNELINFO info;
         if (FEncodingChannel && BASS_ChannelGetInfo(FChan, &info))
             BASS_WMA_EncodeSetInput(FEncodingChannel, info.freq, info.chans);
@@ -587,7 +616,8 @@ void TEncodeThread::NormalizeFiles() {
     FEncoderOperation = eoNormalizing;
     FPercent = 100;
     Report();
-    for (const auto& c : gain.Commands) run(c);
+    for (const auto& c : gain.Commands)
+        run(c);
 }
 
 } // namespace zelvic

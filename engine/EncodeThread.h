@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/EncodeParams.h"
+#include "engine/ToolFileList.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -9,9 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "engine/EncodeParams.h"
-#include "engine/ToolFileList.h"
 
 namespace zelvic {
 
@@ -37,7 +37,7 @@ using TTagTransferHook = std::function<void(const std::string& source, const std
 // while it waits, or after the run. Pause, Unpause and Terminate may be called from
 // any thread.
 class TEncodeThread {
-public:
+  public:
     using TThreadMethod = std::function<void()>;
 
     // Copies the job and its file list (all entries); nothing runs yet.
@@ -87,7 +87,7 @@ public:
     // Every entry's OldFilename: after the run the final output names.
     void GetEncodedFileNames(std::vector<std::string>& list) const;
 
-private:
+  private:
     void Run();
     void WriteLog(const std::string& text);
     void WaitIfPaused();

@@ -1,15 +1,14 @@
 #include "engine/EncoderCommand.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "engine/ShellWords.h"
+#include "engine/ToolFileList.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
-
-#include "engine/ShellWords.h"
-#include "engine/ToolFileList.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zelvic {
 
@@ -31,7 +30,9 @@ constexpr std::array<TEncoderToolInfo, 10> kTools{{
     {TEncoderTool::Faac, "faac", ""},
 }};
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 // Output and gain file names are absolute in practice; a relative one that starts with
 // a dash would be read as an option.
@@ -46,25 +47,37 @@ struct TPieces {
 
 TPieces PiecesOf(const TEncodeParams& j) {
     switch (j.EncoderMode) {
-    case emToMP3: return {j.MP3EncodeParams.LameLocation, ActiveCustomArguments(j)};
-    case emToFLAC: return {j.FLACEncodeParams.FLACLocation, j.FLACEncodeParams.CustomString};
-    case emToOgg: return {j.OggEncodeParams.OggLocation, j.OggEncodeParams.CustomString};
-    case emToMPC: return {j.MPCEncodeParams.MPCEncLocation, j.MPCEncodeParams.CustomString};
+    case emToMP3:
+        return {j.MP3EncodeParams.LameLocation, ActiveCustomArguments(j)};
+    case emToFLAC:
+        return {j.FLACEncodeParams.FLACLocation, j.FLACEncodeParams.CustomString};
+    case emToOgg:
+        return {j.OggEncodeParams.OggLocation, j.OggEncodeParams.CustomString};
+    case emToMPC:
+        return {j.MPCEncodeParams.MPCEncLocation, j.MPCEncodeParams.CustomString};
     case emToWAVPack:
         return {j.WAVPackEncodeParams.WAVPackLocation, j.WAVPackEncodeParams.CustomString};
-    case emToAAC: return {j.AACEncodeParams.FAACLocation, j.AACEncodeParams.CustomString};
-    case emToMP4: return {j.MP4EncodeParams.FAACLocation, j.MP4EncodeParams.CustomString};
-    case emToM4A: return {j.M4AEncodeParams.FAACLocation, j.M4AEncodeParams.CustomString};
-    default: return {};
+    case emToAAC:
+        return {j.AACEncodeParams.FAACLocation, j.AACEncodeParams.CustomString};
+    case emToMP4:
+        return {j.MP4EncodeParams.FAACLocation, j.MP4EncodeParams.CustomString};
+    case emToM4A:
+        return {j.M4AEncodeParams.FAACLocation, j.M4AEncodeParams.CustomString};
+    default:
+        return {};
     }
 }
 
 const TAACEncodeParams* AACRecord(const TEncodeParams& j) {
     switch (j.EncoderMode) {
-    case emToAAC: return &j.AACEncodeParams;
-    case emToMP4: return &j.MP4EncodeParams;
-    case emToM4A: return &j.M4AEncodeParams;
-    default: return nullptr;
+    case emToAAC:
+        return &j.AACEncodeParams;
+    case emToMP4:
+        return &j.MP4EncodeParams;
+    case emToM4A:
+        return &j.M4AEncodeParams;
+    default:
+        return nullptr;
     }
 }
 
@@ -79,7 +92,9 @@ void Append(std::vector<std::string>& argv, std::initializer_list<std::string> m
 
 } // namespace
 
-const std::array<TEncoderToolInfo, 10>& EncoderTools() { return kTools; }
+const std::array<TEncoderToolInfo, 10>& EncoderTools() {
+    return kTools;
+}
 
 const TEncoderToolInfo& EncoderToolInfo(TEncoderTool tool) {
     for (const auto& t : kTools)
@@ -93,8 +108,7 @@ bool IsExecutableFile(const std::string& path) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string ResolveEncoderExecutable(const std::string& fileName,
-                                     const std::string& encodersFolder,
+std::string ResolveEncoderExecutable(const std::string& fileName, const std::string& encodersFolder,
                                      const std::string& searchPath) {
     const std::string local = (fs::path(encodersFolder) / fileName).string();
     if (IsExecutableFile(local)) return local;
@@ -122,8 +136,7 @@ std::string ResolveEncoderExecutable(const std::string& fileName,
 void SetEncoderPaths(TEncodeParams& j, const std::string& encodersFolder,
                      const std::string& searchPath) {
     auto at = [&](TEncoderTool tool) {
-        return ResolveEncoderExecutable(EncoderToolInfo(tool).FileName, encodersFolder,
-                                        searchPath);
+        return ResolveEncoderExecutable(EncoderToolInfo(tool).FileName, encodersFolder, searchPath);
     };
     j.MP3EncodeParams.LameLocation = at(TEncoderTool::Lame);
     j.MP3EncodeParams.MP3GainPath = at(TEncoderTool::MP3Gain);
@@ -173,13 +186,17 @@ TEncoderCommand BuildEncoderCommand(const TEncodeParams& j, const std::string& o
     const std::string outArg = PathArgument(out);
     std::vector<std::string> argv{p.Exe};
     auto add = [&](const std::string& text) {
-        for (auto& w : Words(text)) argv.push_back(std::move(w));
+        for (auto& w : Words(text))
+            argv.push_back(std::move(w));
     };
 
     switch (j.EncoderMode) {
-    case emUnknown: return c;
+    case emUnknown:
+        return c;
     case emToWAVE:
-    case emToWMA: c.Display = out; return c;
+    case emToWMA:
+        c.Display = out;
+        return c;
     case emToMP3:
         c.Display = p.Exe + " " + p.Custom + " - " + Quoted(out);
         add(p.Custom);
@@ -278,22 +295,44 @@ bool GainToolOf(const TEncodeParams& j, TGainTool& t) {
     const auto& w = j.WAVPackEncodeParams;
     switch (j.EncoderMode) {
     case emToMP3:
-        t = {m.UseMP3Gain, m.UseMP3TrackGain, m.VerboseMP3Gain, m.MP3GainPath, " /r /c ",
-             " /a /c ", ".mp3", {"-r", "-c"}, {"-a", "-c"}};
+        t = {m.UseMP3Gain, m.UseMP3TrackGain, m.VerboseMP3Gain, m.MP3GainPath, " /r /c ", " /a /c ",
+             ".mp3",       {"-r", "-c"},      {"-a", "-c"}};
         return true;
     case emToFLAC: // no album mode
-        t = {f.UseFLACGain, true, f.VerboseFLACGain, f.MetaFlacPath, " --add-replay-gain ",
-             "", "", {"--add-replay-gain"}, {}};
+        t = {f.UseFLACGain,
+             true,
+             f.VerboseFLACGain,
+             f.MetaFlacPath,
+             " --add-replay-gain ",
+             "",
+             "",
+             {"--add-replay-gain"},
+             {}};
         return true;
     case emToOgg:
-        t = {o.UseVorbisGain, o.UseVorbisTrackGain, o.VerboseVorbisGain, o.VorbisGainPath,
-             " ", " -a ", ".ogg", {}, {"-a"}};
+        t = {o.UseVorbisGain,
+             o.UseVorbisTrackGain,
+             o.VerboseVorbisGain,
+             o.VorbisGainPath,
+             " ",
+             " -a ",
+             ".ogg",
+             {},
+             {"-a"}};
         return true;
     case emToWAVPack:
-        t = {w.UseWVPackGain, w.UseWVPackTrackGain, w.VerboseWVPackGain, w.WVPackGainPath,
-             " ", " -a ", ".wv", {}, {"-a"}};
+        t = {w.UseWVPackGain,
+             w.UseWVPackTrackGain,
+             w.VerboseWVPackGain,
+             w.WVPackGainPath,
+             " ",
+             " -a ",
+             ".wv",
+             {},
+             {"-a"}};
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 

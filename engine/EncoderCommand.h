@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/EncodeParams.h"
+#include "engine/RunLog.h"
+
 #include <array>
 #include <string>
 #include <vector>
-
-#include "engine/EncodeParams.h"
-#include "engine/RunLog.h"
 
 namespace zelvic {
 
@@ -36,8 +36,7 @@ const TEncoderToolInfo& EncoderToolInfo(TEncoderTool tool);
 // The executable's full path: the encoders folder first, then each folder of
 // searchPath (colon-separated, as PATH). When it is found nowhere, the path it would
 // have in the encoders folder, so that starting it fails with a clear name.
-std::string ResolveEncoderExecutable(const std::string& fileName,
-                                     const std::string& encodersFolder,
+std::string ResolveEncoderExecutable(const std::string& fileName, const std::string& encodersFolder,
                                      const std::string& searchPath);
 // The same with the process's PATH.
 std::string ResolveEncoderExecutable(const std::string& fileName,

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
-
 #include "engine/EncodeParams.h"
 #include "engine/OutputNaming.h"
+
+#include <string>
 
 namespace zelvic {
 

@@ -1,18 +1,17 @@
 #include "engine/OutputNaming.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <vector>
-
 #include "app/ACGlobal.h"
 #include "app/Logger.h"
 #include "engine/ToolFileList.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace zelvic {
 
@@ -20,7 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void ProgramLog(const std::string& line) { Log(line); }
+void ProgramLog(const std::string& line) {
+    Log(line);
+}
 
 std::string WithExtension(const std::string& name, const std::string& ext) {
     return fs::path(name).replace_extension(ext).string();
@@ -38,7 +39,9 @@ bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) {
+    return std::strerror(err);
+}
 
 bool Fail(std::string* error, const std::string& why) {
     if (error) *error = why;
@@ -95,9 +98,8 @@ bool CopyBeside(const std::string& source, const std::string& target, std::strin
     const fs::path t(target);
     int out = -1;
     for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-        copy = (t.parent_path() / ("." + t.filename().string() + "." +
-                                   std::to_string(::getpid()) + "-" + std::to_string(attempt) +
-                                   ".part"))
+        copy = (t.parent_path() / ("." + t.filename().string() + "." + std::to_string(::getpid()) +
+                                   "-" + std::to_string(attempt) + ".part"))
                    .string();
         out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (out < 0 && errno != EEXIST) break;
@@ -158,9 +160,12 @@ std::string NewTemporaryOutputName(const std::string& workFolder, TEncoderMode m
 
 TConflictPolicy ConflictPolicyFromSetting(int value) {
     switch (value) {
-    case 0: return cpOverwrite;
-    case 2: return cpAppendNumber;
-    default: return cpSkip;
+    case 0:
+        return cpOverwrite;
+    case 2:
+        return cpAppendNumber;
+    default:
+        return cpSkip;
     }
 }
 
@@ -219,9 +224,9 @@ std::string GetUniqueFilenameAppendNumber(const std::string& folder, const std::
     const std::string base = IncludeTrailingSeparator(folder) + prefix;
     std::string result = base + WithExtension(ReplaceSeparators(name), ext);
     // The name is expected to end with ext; otherwise its own extension goes.
-    const std::string stem = ReplaceSeparators(
-        EndsWith(name, ext) ? name.substr(0, name.size() - ext.size())
-                            : fs::path(name).replace_extension().string());
+    const std::string stem =
+        ReplaceSeparators(EndsWith(name, ext) ? name.substr(0, name.size() - ext.size())
+                                              : fs::path(name).replace_extension().string());
     for (long n = 1; taken(result); ++n)
         result = base + stem + " (" + std::to_string(n) + ")" + ext;
     return result;
@@ -253,7 +258,8 @@ void DeleteFolder(const std::string& folder) {
         std::error_code tec;
         if (!it->is_directory(tec) || it->is_symlink(tec)) files.push_back(it->path());
     }
-    for (const auto& f : files) fs::remove(f, ec);
+    for (const auto& f : files)
+        fs::remove(f, ec);
     fs::remove(folder, ec);
 }
 
@@ -277,9 +283,8 @@ void RenameEncodedFiles(TToolFileList& list, const TEncodeParams& job,
                 replace = true;
             } else if (job.AppendNumberOnExistingFiles) {
                 const fs::path f(finalName);
-                finalName = GetUniqueFilenameAppendNumber(f.parent_path().string(),
-                                                          f.filename().string(), "",
-                                                          f.extension().string());
+                finalName = GetUniqueFilenameAppendNumber(
+                    f.parent_path().string(), f.filename().string(), "", f.extension().string());
             }
         }
         std::string why;

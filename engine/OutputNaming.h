@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/EncodeParams.h"
+#include "engine/RunLog.h"
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "engine/EncodeParams.h"
-#include "engine/RunLog.h"
 
 namespace zelvic {
 
@@ -83,8 +83,7 @@ struct TSkippedOutput {
 // The skip policy's pre-pass: marks Skipped on every entry whose final name exists and
 // returns them. customFolder is as in GetFinalFilename. The caller then rebuilds the
 // list with CopyFromWithSkipCheck.
-std::vector<TSkippedOutput> MarkExistingOutputsSkipped(TToolFileList& list,
-                                                       const std::string& customFolder,
-                                                       TEncoderMode mode);
+std::vector<TSkippedOutput>
+MarkExistingOutputsSkipped(TToolFileList& list, const std::string& customFolder, TEncoderMode mode);
 
 } // namespace zelvic

@@ -1,9 +1,8 @@
 #include "engine/RecursiveScan.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace zelvic {
 

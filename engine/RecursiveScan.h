@@ -9,7 +9,7 @@ namespace zelvic {
 // semicolons, compared without regard to letter case; "*.*" takes every file.
 // Empty files are never taken. Entries of a folder are met in byte order of their names.
 class TRecursiveScan {
-public:
+  public:
     // The folder and all its subfolders (hidden ones too; links to folders are not
     // followed, so a link loop cannot trap the scan). Clears the result first.
     void AddDirectories(const std::string& folder, const std::string& masks);
@@ -23,7 +23,7 @@ public:
     // Whether a file name matches one of the (upper-cased) masks.
     static bool Matches(const std::string& fileName, const std::vector<std::string>& masks);
 
-private:
+  private:
     void Scan(const std::string& folder, const std::vector<std::string>& masks, int depth);
 
     std::vector<std::string> FFileList;

@@ -7,7 +7,9 @@ namespace zelvic {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
 
 TShellWords Fail(std::string why) {
     TShellWords r;
@@ -46,7 +48,8 @@ TShellWords SplitShellWords(const std::string& text) {
         } else if (c == '"') {
             std::size_t j = i + 1;
             for (; j < n && text[j] != '"'; ++j) {
-                if (text[j] == '\\' && j + 1 < n && std::string_view("$`\"\\\n").find(text[j + 1]) != std::string_view::npos) {
+                if (text[j] == '\\' && j + 1 < n &&
+                    std::string_view("$`\"\\\n").find(text[j + 1]) != std::string_view::npos) {
                     if (text[++j] != '\n') word += text[j];
                 } else {
                     word += text[j];
@@ -69,7 +72,10 @@ std::string QuoteShellWord(const std::string& word) {
     if (word.empty()) return "''";
     bool plain = true;
     for (unsigned char c : word)
-        if (!(std::isalnum(c) || std::string_view("@%+=:,./-_").find(static_cast<char>(c)) != std::string_view::npos || c >= 0x80)) plain = false;
+        if (!(std::isalnum(c) ||
+              std::string_view("@%+=:,./-_").find(static_cast<char>(c)) != std::string_view::npos ||
+              c >= 0x80))
+            plain = false;
     if (plain) return word;
     std::string q = "'";
     for (char c : word) {

@@ -1,10 +1,10 @@
 #include "engine/ToolFileList.h"
 
+#include "app/ACGlobal.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
-
-#include "app/ACGlobal.h"
 
 namespace zelvic {
 
@@ -59,8 +59,7 @@ TFileListItemEx CopyOfEntry(const TFileListItemEx& e) {
 
 } // namespace
 
-void TToolFileList::CopyFrom(const TToolFileList& other, bool onlyModified,
-                             bool checkExistence) {
+void TToolFileList::CopyFrom(const TToolFileList& other, bool onlyModified, bool checkExistence) {
     // Built aside first so that copying a list onto itself works.
     std::vector<TFileListItemEx> items;
     for (const auto& e : other.FItemList) {
@@ -101,7 +100,8 @@ void TToolFileList::UpdateFilenames(std::size_t index, const std::string& oldNam
 
 void TToolFileList::GetFileList(std::vector<std::string>& list) const {
     list.clear();
-    for (const auto& e : FItemList) list.push_back(e.Filename);
+    for (const auto& e : FItemList)
+        list.push_back(e.Filename);
 }
 
 TFileListItemEx& TToolFileList::Item(std::size_t index) {

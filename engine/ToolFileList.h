@@ -26,7 +26,7 @@ struct TFileListItemEx {
 // The list of files that travels through a conversion. It owns its entries; passing
 // it on means copying (CopyFrom, CopyFromWithSkipCheck), never sharing entries.
 class TToolFileList {
-public:
+  public:
     // Makes the CacheFilename of each entry AddFile appends; the default gives a
     // fresh GUID text in braces.
     using TGuidSource = std::function<std::string()>;
@@ -55,8 +55,7 @@ public:
 
     // Out-of-range indexes throw std::out_of_range.
     void UpdateFilename(std::size_t index, const std::string& newName);
-    void UpdateFilenames(std::size_t index, const std::string& oldName,
-                         const std::string& newName);
+    void UpdateFilenames(std::size_t index, const std::string& oldName, const std::string& newName);
 
     // Every entry's Filename, in order.
     void GetFileList(std::vector<std::string>& list) const;
@@ -70,7 +69,7 @@ public:
     std::string FTempDir;
     bool FWMAWarningShown = false;
 
-private:
+  private:
     std::vector<TFileListItemEx> FItemList;
     TGuidSource FGuids;
 };

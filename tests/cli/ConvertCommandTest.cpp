@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <map>
-#include <sstream>
-
 #include "engine/ShellWords.h"
 #include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
 
 namespace zelvic::test {
 
@@ -52,7 +51,7 @@ std::map<std::string, PlannedFile> ParsePlan(const std::string& out) {
 } // namespace
 
 class Convert : public ::testing::Test {
-protected:
+  protected:
     TempDir home;
     fs::path config = home / "config";
     fs::path base = config / "Quenford Software" / "Zelvic Audio Converter";
@@ -92,11 +91,11 @@ protected:
 
 TEST_F(Convert, DryRunPlansAMixedFolderWithHostileNamesAndTouchesNothing) {
     const std::vector<std::string> names = {
-        "plain.flac",          "with blanks.OGG",       "It's \"quoted\".wav",
-        "$(touch pwned).mp3",  "semi;colon `id`.wv",    "Björk — Jóga.m4a",
-        "sub/.hidden/deep.ape", "sub/Live.mp3.flac",
+        "plain.flac",         "with blanks.OGG",  "It's \"quoted\".wav",  "$(touch pwned).mp3",
+        "semi;colon `id`.wv", "Björk — Jóga.m4a", "sub/.hidden/deep.ape", "sub/Live.mp3.flac",
     };
-    for (const auto& n : names) Source(n);
+    for (const auto& n : names)
+        Source(n);
     Source("sub/empty.mp3", "");
     Source("cover.jpg");
     Source("notes.txt");
@@ -147,7 +146,8 @@ TEST_F(Convert, ConflictPolicies) {
 
     struct Case {
         std::string policy;
-        std::map<std::string, std::pair<std::string, std::string>> expected; // source -> output, decision
+        std::map<std::string, std::pair<std::string, std::string>>
+            expected; // source -> output, decision
     };
     const std::string o = out.string() + "/";
     const Case cases[] = {
@@ -179,8 +179,8 @@ TEST_F(Convert, ConflictPolicies) {
     }
     // Two sources, one final name, and the skip policy: the plan says the second fails.
     fs::remove(out / "Song.mp3");
-    const auto r = Run({"--to", "mp3", "--out", out.string(), "--on-conflict", "skip",
-                        "--dry-run", (music / "Song.flac").string(), (music / "Song.ogg").string()});
+    const auto r = Run({"--to", "mp3", "--out", out.string(), "--on-conflict", "skip", "--dry-run",
+                        (music / "Song.flac").string(), (music / "Song.ogg").string()});
     const auto plan = ParsePlan(r.out);
     EXPECT_EQ(plan.at((music / "Song.flac").string()).decision, "new file");
     EXPECT_EQ(plan.at((music / "Song.ogg").string()).decision,
@@ -209,14 +209,18 @@ TEST_F(Convert, FormatOptionsReachEveryEncoderSetting) {
         {{"--to", "mp3", "--vbr-range", "192-256", "--gain", "album"},
          "-h --vbr-new -b 192 -B 256 - OUT",
          "Variable bitrate, ~192-256 kbps, normalize volume (album)"},
-        {{"--to", "mp3", "--mode", "vbr"}, "-h --vbr-new -b 256 -B 320 - OUT",
+        {{"--to", "mp3", "--mode", "vbr"},
+         "-h --vbr-new -b 256 -B 320 - OUT",
          "Variable bitrate, ~256-320 kbps"},
-        {{"--to", "mp3", "--custom", "  -V 2 --tt 'A B'  "}, "-V 2 --tt 'A B' - OUT",
+        {{"--to", "mp3", "--custom", "  -V 2 --tt 'A B'  "},
+         "-V 2 --tt 'A B' - OUT",
          "Custom: -V 2 --tt 'A B'"},
-        {{"--to", "FLAC", "--compression", "8", "--gain", "on"}, "-8 -f -o OUT -",
+        {{"--to", "FLAC", "--compression", "8", "--gain", "on"},
+         "-8 -f -o OUT -",
          "Compression 8, normalize volume"},
         {{"--to", "flac", "--custom", "-5 --verify"}, "-5 --verify -f -o OUT -", "Custom settings"},
-        {{"--to", "ogg", "--quality", "9", "--gain", "track"}, "-q 9 -o OUT -",
+        {{"--to", "ogg", "--quality", "9", "--gain", "track"},
+         "-q 9 -o OUT -",
          "Variable bitrate, 320-500 kbps, normalize volume (track)"},
         {{"--to", "Ogg Vorbis", "--custom", "-b 200"}, "-b 200 -o OUT -", "Custom: -b 200"},
         {{"--to", "mpc", "--profile", "insane"}, "--insane - OUT", "Variable bitrate, ~240 kbps"},
@@ -227,9 +231,12 @@ TEST_F(Convert, FormatOptionsReachEveryEncoderSetting) {
         {{"--to", "mp4", "--quality", "10"}, "-q 500 -w -o OUT -", "~285-320 kbps"},
         {{"--to", "m4a"}, "-q 150 -w -o OUT -", "~175-205 kbps"},
         {{"--to", "m4a", "--custom", "-q 80 -w -o"}, "-q 80 -w -o OUT -", "Custom: -q 80 -w -o"},
-        {{"--to", "WMA", "--quality", "90", "--frequency", "48000", "--channels", "5.1"}, "",
+        {{"--to", "WMA", "--quality", "90", "--frequency", "48000", "--channels", "5.1"},
+         "",
          "Variable bitrate, quality: 90, 48000 Hz, 5.1 channels"},
-        {{"--to", "wma", "--bitrate", "192"}, "", "Constant bitrate, 192 kbps, 44100 Hz, 2 channels"},
+        {{"--to", "wma", "--bitrate", "192"},
+         "",
+         "Constant bitrate, 192 kbps, 44100 Hz, 2 channels"},
         {{"--to", "wav"}, "", "Wave"},
         {{"--to", "WAVE"}, "", "Wave"},
     };
@@ -256,16 +263,15 @@ TEST_F(Convert, FormatOptionsReachEveryEncoderSetting) {
 
 TEST_F(Convert, DefaultsComeFromTheSettingsStore) {
     fs::create_directories(base);
-    WriteFile(base / "Options.dat",
-              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n"
-              "<item name=\"MP3_EncodeInCBR\" type=\"3\">0</item>\r\n"
-              "<item name=\"MP3_VBRPreset\" type=\"2\">1</item>\r\n"
-              "<item name=\"MP3_UseMP3Gain\" type=\"3\">-1</item>\r\n"
-              "<item name=\"MP3_UseTrackGain\" type=\"3\">-1</item>\r\n"
-              "<item name=\"OutputToSameFolder\" type=\"3\">-1</item>\r\n"
-              "<item name=\"ConflictingFilename\" type=\"2\">2</item>\r\n"
-              "<item name=\"AddFolderFormats\" type=\"1\">*.FLAC;</item>\r\n"
-              "</items>\r\n");
+    WriteFile(base / "Options.dat", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n"
+                                    "<item name=\"MP3_EncodeInCBR\" type=\"3\">0</item>\r\n"
+                                    "<item name=\"MP3_VBRPreset\" type=\"2\">1</item>\r\n"
+                                    "<item name=\"MP3_UseMP3Gain\" type=\"3\">-1</item>\r\n"
+                                    "<item name=\"MP3_UseTrackGain\" type=\"3\">-1</item>\r\n"
+                                    "<item name=\"OutputToSameFolder\" type=\"3\">-1</item>\r\n"
+                                    "<item name=\"ConflictingFilename\" type=\"2\">2</item>\r\n"
+                                    "<item name=\"AddFolderFormats\" type=\"1\">*.FLAC;</item>\r\n"
+                                    "</items>\r\n");
     const auto flac = Source("a.flac").string();
     Source("b.ogg");
     const auto r = Run({"--to", "mp3", "--dry-run", music.string()});
@@ -281,6 +287,26 @@ TEST_F(Convert, DefaultsComeFromTheSettingsStore) {
     EXPECT_NE(gainLine.find("mp3gain -r -c "), std::string::npos) << gainLine;
     // The command line never changes what is stored.
     EXPECT_NE(ReadFile(base / "Options.dat").find(">2</item>"), std::string::npos);
+}
+
+TEST_F(Convert, DescriptionWordsComeFromTheActiveLanguage) {
+    const fs::path language = home / "deutsch.xml";
+    WriteFile(language, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<language>"
+                        "<metadata><name>Deutsch</name><language>Deutsch</language></metadata>"
+                        "<categories><category name=\"MiscStrings\">"
+                        "<string index=\"56\">Variable Bitrate</string>"
+                        "<string index=\"62\">Kanäle</string>"
+                        "<string index=\"63\">Qualität</string>"
+                        "</category></categories></language>");
+    fs::create_directories(base);
+    WriteFile(base / "Options.dat", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n"
+                                    "<item name=\"ActiveLanguage\" type=\"1\">" +
+                                        language.string() + "</item>\r\n</items>\r\n");
+    const auto src = Source("x.flac").string();
+    const auto r = Run({"--to", "wma", "--quality", "75", "--beside", "--dry-run", src});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("(Variable Bitrate, Qualität: 75, 44100 Hz, 2 Kanäle)"), std::string::npos)
+        << r.out;
 }
 
 TEST_F(Convert, BadInputGivesAClearErrorAndNoPlan) {
@@ -345,11 +371,10 @@ TEST_F(Convert, ARunOfNoAudioFailsAndChangesNothing) {
 TEST_F(Convert, HelpDocumentsEveryOption) {
     const auto r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option :
-         {"--to", "--out", "--beside", "--on-conflict", "--dry-run", "--mode", "--bitrate",
-          "--vbr-range", "--quality", "--profile", "--compression", "--custom", "--gain",
-          "--frequency", "--channels", "AddFolderFormats", "Ogg Vorbis (or ogg)", "(or wav)",
-          "(or wv)"})
+    for (const char* option : {"--to", "--out", "--beside", "--on-conflict", "--dry-run", "--mode",
+                               "--bitrate", "--vbr-range", "--quality", "--profile",
+                               "--compression", "--custom", "--gain", "--frequency", "--channels",
+                               "AddFolderFormats", "Ogg Vorbis (or ogg)", "(or wav)", "(or wv)"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     const auto top = RunProcess({ZelvicExe().string(), "--help"});
     EXPECT_NE(top.out.find("convert"), std::string::npos);

@@ -1,20 +1,18 @@
 // zelvic convert running real jobs.
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/TestSupport.h"
 
 #include <algorithm>
 #include <chrono>
-#include <map>
+#include <fcntl.h>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
-
-#include "support/TestSupport.h"
+#include <unistd.h>
 
 extern char** environ;
 
@@ -26,22 +24,23 @@ namespace {
 
 std::vector<std::string> Tree(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path());
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        names.push_back(e.path());
     std::sort(names.begin(), names.end());
     return names;
 }
 
 void MakeWave(const fs::path& file, double seconds) {
     const auto r = RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                               "sine=f=440:d=" + std::to_string(seconds), "-ac", "2",
-                               "-c:a", "pcm_s16le", file.string()});
+                               "sine=f=440:d=" + std::to_string(seconds), "-ac", "2", "-c:a",
+                               "pcm_s16le", file.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
 } // namespace
 
 class ConvertRun : public ::testing::Test {
-protected:
+  protected:
     TempDir home;
     fs::path config = home / "config";
     fs::path music = home / "music";
@@ -49,12 +48,16 @@ protected:
     fs::path tmp = home / "tmp";
 
     void SetUp() override {
-        for (const auto& p : {config, music, out, tmp}) fs::create_directories(p);
+        for (const auto& p : {config, music, out, tmp})
+            fs::create_directories(p);
     }
     std::vector<std::string> Env(const std::string& path = "") const {
         const char* p = std::getenv("PATH");
-        return {"XDG_CONFIG_HOME=" + config.string(), "HOME=" + home.path().string(),
-                "TMPDIR=" + tmp.string(), "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=",
+        return {"XDG_CONFIG_HOME=" + config.string(),
+                "HOME=" + home.path().string(),
+                "TMPDIR=" + tmp.string(),
+                "DBUS_SESSION_BUS_ADDRESS=",
+                "XDG_RUNTIME_DIR=",
                 "PATH=" + (path.empty() ? std::string(p ? p : "") : path)};
     }
     ProcessResult Run(const std::vector<std::string>& args, const std::string& path = "") {
@@ -68,20 +71,23 @@ TEST_F(ConvertRun, ConvertsHostileNamesReportsBadOnesAndExitsByTheOutcome) {
     const std::vector<std::string> good = {"with blanks.wav", "It's \"quoted\".wav",
                                            "$(touch pwned).wav", "semi;colon `id`.wav",
                                            "Björk — Jóga.wav"};
-    for (const auto& n : good) MakeWave(music / n, 0.3);
+    for (const auto& n : good)
+        MakeWave(music / n, 0.3);
     WriteFile(music / "text.mp3", "Just words, no audio.\n");
     WriteFile(music / "empty.flac", "");
     std::map<std::string, std::string> before;
-    for (const auto& e : fs::directory_iterator(music)) before[e.path()] = ReadFile(e.path());
+    for (const auto& e : fs::directory_iterator(music))
+        before[e.path()] = ReadFile(e.path());
 
     // The folder scan leaves empty files out: name that one.
-    auto r = Run({"--to", "ogg", "--out", out.string(), music.string(),
-                  (music / "empty.flac").string()});
+    auto r = Run(
+        {"--to", "ogg", "--out", out.string(), music.string(), (music / "empty.flac").string()});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.out, "") << "quiet when stdout is not a terminal";
     for (const auto& bad : {"text.mp3", "empty.flac"}) {
         const std::string src = (music / bad).string();
-        EXPECT_NE(r.err.find("zelvic convert: Unable to create source stream. File: " + src + "\n"
+        EXPECT_NE(r.err.find("zelvic convert: Unable to create source stream. File: " + src +
+                             "\n"
                              "zelvic convert: The file's format is not recognised/supported.\n"),
                   std::string::npos)
             << r.err;
@@ -93,7 +99,8 @@ TEST_F(ConvertRun, ConvertsHostileNamesReportsBadOnesAndExitsByTheOutcome) {
         EXPECT_TRUE(fs::exists(o)) << o;
     }
     EXPECT_EQ(Tree(out).size(), good.size());
-    for (const auto& [file, bytes] : before) EXPECT_TRUE(ReadFile(file) == bytes) << file;
+    for (const auto& [file, bytes] : before)
+        EXPECT_TRUE(ReadFile(file) == bytes) << file;
     EXPECT_FALSE(fs::exists(home / "pwned"));
     EXPECT_FALSE(fs::exists(music / "pwned"));
     EXPECT_EQ(Tree(tmp), std::vector<std::string>{}) << "nothing left in the temporary folder";
@@ -126,7 +133,8 @@ TEST_F(ConvertRun, MissingToolsAreNamedWithTheirPackagesBeforeTheRun) {
          {"flac not found (Debian package flac)", "metaflac not found (Debian package flac)"}},
         {{"--to", "mpc"}, {"mpcenc not found (Debian package musepack-tools)"}},
         {{"--to", "wv", "--gain", "track"},
-         {"wavpack not found (Debian package wavpack)", "wvgain not found (Debian package wavpack)"}},
+         {"wavpack not found (Debian package wavpack)",
+          "wvgain not found (Debian package wavpack)"}},
     };
     const auto before = Tree(home.path());
     for (const auto& [args, messages] : cases) {
@@ -156,16 +164,20 @@ TEST_F(ConvertRun, InterruptCancelsCleanly) {
     for (char** e = environ; *e; ++e) {
         const std::string kv = *e;
         const auto name = kv.substr(0, kv.find('=') + 1);
-        if (std::none_of(env.begin(), env.end(), [&](const std::string& s) { return s.rfind(name, 0) == 0; }))
+        if (std::none_of(env.begin(), env.end(),
+                         [&](const std::string& s) { return s.rfind(name, 0) == 0; }))
             env.push_back(kv);
     }
     std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
+    for (auto& s : env)
+        envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args = {ZelvicExe().string(), "convert", "--to", "flac",
-                                     "--compression", "8", "--out", out.string(), src.string()};
+    std::vector<std::string> args = {ZelvicExe().string(), "convert", "--to",  "flac",
+                                     "--compression",      "8",       "--out", out.string(),
+                                     src.string()};
     std::vector<char*> argp;
-    for (auto& s : args) argp.push_back(s.data());
+    for (auto& s : args)
+        argp.push_back(s.data());
     argp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

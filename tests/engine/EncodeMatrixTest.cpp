@@ -1,14 +1,13 @@
 // Every input format that can be made here into every output format, through the real
 // encode thread and encoders, checked with FFmpeg's own tools.
 
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <map>
-
 #include "engine/EncodeSupervisor.h"
 #include "engine/EncodeTestSupport.h"
 #include "support/TestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <map>
 
 namespace zelvic {
 namespace {
@@ -23,9 +22,9 @@ struct TOutputFormat {
 };
 
 constexpr TOutputFormat kOutputs[] = {
-    {emToAAC, "aac", false},        {emToFLAC, "flac", true},     {emToM4A, "aac", false},
-    {emToMP3, "mp3", false},        {emToMP4, "aac", false},      {emToMPC, "musepack8", false},
-    {emToOgg, "vorbis", false},     {emToWAVE, "pcm_s16le", true}, {emToWAVPack, "wavpack", true},
+    {emToAAC, "aac", false},    {emToFLAC, "flac", true},      {emToM4A, "aac", false},
+    {emToMP3, "mp3", false},    {emToMP4, "aac", false},       {emToMPC, "musepack8", false},
+    {emToOgg, "vorbis", false}, {emToWAVE, "pcm_s16le", true}, {emToWAVPack, "wavpack", true},
     {emToWMA, "wmav2", false},
 };
 
@@ -54,14 +53,16 @@ TEST(EncodeMatrix, EveryInputFormatConvertsIntoEveryOutputFormat) {
         SCOPED_TRACE(format->Name);
         const fs::path outFolder = dir / ("out_" + std::string(format->LogTag));
         TToolFileList list;
-        for (const auto& s : inputs) list.AddFile((sources / s.Name).string(), -1, false);
+        for (const auto& s : inputs)
+            list.AddFile((sources / s.Name).string(), -1, false);
         const TEncodeParams job = test::MakeJob(out.Mode, list, outFolder.string() + "/");
         fs::create_directories(outFolder);
 
         TEncodeSupervisor run(job, {(dir / "tmp").string(), ""});
         run.Start();
         run.Wait();
-        for (const auto& line : run.ErrorList()) ADD_FAILURE() << line;
+        for (const auto& line : run.ErrorList())
+            ADD_FAILURE() << line;
         ASSERT_EQ(run.ResultList().Count(), inputs.size());
 
         for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -83,8 +84,9 @@ TEST(EncodeMatrix, EveryInputFormatConvertsIntoEveryOutputFormat) {
             const double sourceSeconds = static_cast<double>(reference.size()) / 4 / 44100;
             EXPECT_NEAR(seconds, sourceSeconds, 0.1);
             if (out.Lossless && src.Lossless) {
-                EXPECT_TRUE(pcm == reference) << "lossless output differs from the source's PCM ("
-                                              << pcm.size() << " vs " << reference.size() << " bytes)";
+                EXPECT_TRUE(pcm == reference)
+                    << "lossless output differs from the source's PCM (" << pcm.size() << " vs "
+                    << reference.size() << " bytes)";
             }
             EXPECT_EQ(test::FileDigest(sources / src.Name), refs[src.Name].Digest)
                 << "the source changed";

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <map>
-
 #include "engine/EncodeParams.h"
+
 #include "engine/ToolFileList.h"
+
+#include <gtest/gtest.h>
+#include <map>
 
 namespace zelvic::test {
 
@@ -13,9 +13,9 @@ TEST(EncodeParams, FormatTableMapsListIndexesExtensionsAndEstimates) {
         TEncoderMode mode;
         const char* ext;
     };
-    const Row rows[] = {{0, emToAAC, ".aac"},  {1, emToFLAC, ".flac"},   {2, emToM4A, ".m4a"},
-                        {3, emToMP3, ".mp3"},  {4, emToMP4, ".mp4"},     {5, emToMPC, ".mpc"},
-                        {6, emToOgg, ".ogg"},  {7, emToWAVE, ".wav"},    {8, emToWAVPack, ".wv"},
+    const Row rows[] = {{0, emToAAC, ".aac"}, {1, emToFLAC, ".flac"}, {2, emToM4A, ".m4a"},
+                        {3, emToMP3, ".mp3"}, {4, emToMP4, ".mp4"},   {5, emToMPC, ".mpc"},
+                        {6, emToOgg, ".ogg"}, {7, emToWAVE, ".wav"},  {8, emToWAVPack, ".wv"},
                         {9, emToWMA, ".wma"}};
     for (const auto& r : rows) {
         EXPECT_EQ(EncoderModeFromListIndex(r.index), r.mode) << r.index;
@@ -205,8 +205,8 @@ TEST(EncodeParams, EncoderArguments) {
     EXPECT_EQ(LAMEArguments(mp3), " -V 0 ") << "unchanged";
 
     TMPCEncodeParams mpc;
-    const char* profiles[] = {"--thumb - ", "--radio - ", "--standard - ", "--extreme - ",
-                              "--insane - ", " - "};
+    const char* profiles[] = {"--thumb - ",   "--radio - ",  "--standard - ",
+                              "--extreme - ", "--insane - ", " - "};
     for (int i = 0; i <= 5; ++i) {
         mpc.Quality = i;
         EXPECT_EQ(ProfileSwitch(mpc), profiles[i]);

@@ -1,13 +1,12 @@
 #include "engine/EncodeTestSupport.h"
 
-#include <gtest/gtest.h>
+#include "engine/EncoderSettings.h"
+#include "support/TestSupport.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-
-#include "engine/EncoderSettings.h"
-#include "support/TestSupport.h"
+#include <gtest/gtest.h>
 
 namespace zelvic::test {
 
@@ -50,10 +49,9 @@ std::vector<TAudioSource> MakeSources(const fs::path& dir, double seconds) {
     ff("s_aac.m4a", {"-c:a", "aac"});
     ff("s_alac.m4a", {"-c:a", "alac"});
     ff("s_adts.aac", {"-c:a", "aac", "-f", "adts"});
-    return {{"s_wav.wav", true},   {"s_flac.flac", true}, {"s_alac.m4a", true},
-            {"s_wv.wv", true},     {"s_mp3.mp3", false},  {"s_mp2.mp2", false},
-            {"s_ogg.ogg", false},  {"s_wma.wma", false},  {"s_aac.m4a", false},
-            {"s_adts.aac", false}, {"s_mpc.mpc", false}};
+    return {{"s_wav.wav", true},  {"s_flac.flac", true}, {"s_alac.m4a", true}, {"s_wv.wv", true},
+            {"s_mp3.mp3", false}, {"s_mp2.mp2", false},  {"s_ogg.ogg", false}, {"s_wma.wma", false},
+            {"s_aac.m4a", false}, {"s_adts.aac", false}, {"s_mpc.mpc", false}};
 }
 
 TEncodeParams MakeJob(TEncoderMode mode, TToolFileList& list, const std::string& outFolder) {
@@ -74,9 +72,10 @@ TEncodeParams MakeJob(TEncoderMode mode, TToolFileList& list, const std::string&
 }
 
 std::string DecodePcm(const fs::path& file, std::string* errors) {
-    const auto r = RunProcess({"ffmpeg", "-v", "error", "-i", file.string(), "-map", "0:a:0",
-                               "-ac", "2", "-f", "s16le", "-"});
-    if (errors) *errors = r.exitCode == 0 ? r.err : "exit " + std::to_string(r.exitCode) + ": " + r.err;
+    const auto r = RunProcess({"ffmpeg", "-v", "error", "-i", file.string(), "-map", "0:a:0", "-ac",
+                               "2", "-f", "s16le", "-"});
+    if (errors)
+        *errors = r.exitCode == 0 ? r.err : "exit " + std::to_string(r.exitCode) + ": " + r.err;
     return r.out;
 }
 

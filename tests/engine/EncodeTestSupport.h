@@ -2,12 +2,12 @@
 
 // Real audio files and jobs for the encode thread tests.
 
+#include "engine/EncodeParams.h"
+#include "engine/ToolFileList.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "engine/EncodeParams.h"
-#include "engine/ToolFileList.h"
 
 namespace zelvic::test {
 

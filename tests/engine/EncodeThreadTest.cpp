@@ -1,19 +1,18 @@
 // The encode thread and its supervisor on real files with the real encoders.
 
-#include <gtest/gtest.h>
+#include "engine/EncodeSupervisor.h"
+#include "engine/EncodeTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <thread>
-
-#include "engine/EncodeSupervisor.h"
-#include "engine/EncodeTestSupport.h"
-#include "support/TestSupport.h"
 
 namespace zelvic {
 namespace {
@@ -23,7 +22,7 @@ using test::ListTree;
 using test::TempDir;
 
 class EncodeRun : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     fs::path src = dir / "src";
     fs::path out = dir / "out";
@@ -31,7 +30,8 @@ protected:
     fs::path logs = dir / "logs";
 
     void SetUp() override {
-        for (const auto& p : {src, out, tmp, logs}) fs::create_directories(p);
+        for (const auto& p : {src, out, tmp, logs})
+            fs::create_directories(p);
     }
     TEncodeFolders Folders() const { return {tmp.string(), logs.string()}; }
     TEncodeParams Job(TEncoderMode mode, TToolFileList& list) {
@@ -39,7 +39,8 @@ protected:
     }
     static TToolFileList ListOf(const std::vector<fs::path>& files) {
         TToolFileList list;
-        for (const auto& f : files) list.AddFile(f.string(), -1, false);
+        for (const auto& f : files)
+            list.AddFile(f.string(), -1, false);
         return list;
     }
     std::vector<std::string> Outputs() const { return ListTree(out); }
@@ -50,8 +51,10 @@ protected:
                                       const std::vector<std::string>& prefixes) {
     auto at = lines.begin();
     for (const auto& p : prefixes) {
-        at = std::find_if(at, lines.end(), [&](const std::string& l) { return l.rfind(p, 0) == 0; });
-        if (at == lines.end()) return ::testing::AssertionFailure() << "missing, or out of order: " << p;
+        at =
+            std::find_if(at, lines.end(), [&](const std::string& l) { return l.rfind(p, 0) == 0; });
+        if (at == lines.end())
+            return ::testing::AssertionFailure() << "missing, or out of order: " << p;
         ++at;
     }
     return ::testing::AssertionSuccess();
@@ -65,9 +68,10 @@ struct TSeen {
 
 TEST_F(EncodeRun, ConvertsLogsAndReportsAsDesigned) {
     test::MakeWave(src / "a.wav", 1.5);
-    ASSERT_EQ(test::RunProcess({"flac", "-s", "-o", (src / "b.flac").string(), (src / "a.wav").string()})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        test::RunProcess({"flac", "-s", "-o", (src / "b.flac").string(), (src / "a.wav").string()})
+            .exitCode,
+        0);
     TToolFileList list = ListOf({src / "a.wav", src / "b.flac"});
     TEncodeThread worker(Job(emToFLAC, list), Folders());
 
@@ -125,19 +129,40 @@ TEST_F(EncodeRun, ConvertsLogsAndReportsAsDesigned) {
     EXPECT_GT(seen.size(), 10u);
 
     const auto& log = worker.Log();
-    EXPECT_TRUE(HasInOrder(
-        log, {"Start of encoding", "Init BASS", "Bass is inited", "Processing file: 1",
-              "source: " + a.Filename + ", index: 0", "SourceContainsUnicode", "DestFile(1): ",
-              "DestFile(2): ", "DestFile(3): ", "DestFile(4): ", "Before get encoder string",
-              "GetEncoderString: ", "ToFLAC", "After get encoder string", "CmdLine: ",
-              "OrgSourceName: " + a.Filename, "NewSourceName: " + a.Filename,
-              "-->Start to encode file", "EncodeFile::", "EncDone", "-->End of encode file: ",
-              "Delete temp sourcefile: ", "Processing file: 2", "source: " + b.Filename + ", index: 1",
-              "EncDone", "DestFile(5): " + a.OldFilename, "SourceFile: ",
-              "File renamed to: " + a.OldFilename, "DestFile(5): " + b.OldFilename, "SourceFile: ",
-              "File renamed to: " + b.OldFilename}));
+    EXPECT_TRUE(HasInOrder(log, {"Start of encoding",
+                                 "Init BASS",
+                                 "Bass is inited",
+                                 "Processing file: 1",
+                                 "source: " + a.Filename + ", index: 0",
+                                 "SourceContainsUnicode",
+                                 "DestFile(1): ",
+                                 "DestFile(2): ",
+                                 "DestFile(3): ",
+                                 "DestFile(4): ",
+                                 "Before get encoder string",
+                                 "GetEncoderString: ",
+                                 "ToFLAC",
+                                 "After get encoder string",
+                                 "CmdLine: ",
+                                 "OrgSourceName: " + a.Filename,
+                                 "NewSourceName: " + a.Filename,
+                                 "-->Start to encode file",
+                                 "EncodeFile::",
+                                 "EncDone",
+                                 "-->End of encode file: ",
+                                 "Delete temp sourcefile: ",
+                                 "Processing file: 2",
+                                 "source: " + b.Filename + ", index: 1",
+                                 "EncDone",
+                                 "DestFile(5): " + a.OldFilename,
+                                 "SourceFile: ",
+                                 "File renamed to: " + a.OldFilename,
+                                 "DestFile(5): " + b.OldFilename,
+                                 "SourceFile: ",
+                                 "File renamed to: " + b.OldFilename}));
     std::string expected;
-    for (const auto& line : log) expected += line + "\n";
+    for (const auto& line : log)
+        expected += line + "\n";
     EXPECT_EQ(test::ReadFile(logs / "transcodelog.txt"), expected);
 }
 
@@ -154,17 +179,18 @@ TEST_F(EncodeRun, ALogFolderThatCannotBeWrittenDoesNotStopTheRun) {
 TEST_F(EncodeRun, BadSourcesGiveTheDesignedErrorsAndTheRunGoesOn) {
     test::MakeWave(src / "good.wav", 1);
     const std::string wav = test::ReadFile(src / "good.wav");
-    ASSERT_EQ(test::RunProcess({"flac", "-s", "-o", (src / "whole.flac").string(),
-                                (src / "good.wav").string()})
+    ASSERT_EQ(test::RunProcess(
+                  {"flac", "-s", "-o", (src / "whole.flac").string(), (src / "good.wav").string()})
                   .exitCode,
               0);
-    ASSERT_EQ(test::RunProcess({"lame", "--quiet", (src / "good.wav").string(),
-                                (src / "whole.mp3").string()})
+    ASSERT_EQ(test::RunProcess(
+                  {"lame", "--quiet", (src / "good.wav").string(), (src / "whole.mp3").string()})
                   .exitCode,
               0);
     const std::string flac = test::ReadFile(src / "whole.flac");
     std::string mp3 = test::ReadFile(src / "whole.mp3");
-    for (std::size_t i = mp3.size() / 3; i < mp3.size() / 2; ++i) mp3[i] = static_cast<char>(i * 7919 % 251);
+    for (std::size_t i = mp3.size() / 3; i < mp3.size() / 2; ++i)
+        mp3[i] = static_cast<char>(i * 7919 % 251);
     test::WriteFile(src / "text.mp3", "This is not audio, only words.\n");
     test::WriteFile(src / "empty.flac", "");
     test::WriteFile(src / "truncated.flac", flac.substr(0, flac.size() / 2));
@@ -176,10 +202,14 @@ TEST_F(EncodeRun, BadSourcesGiveTheDesignedErrorsAndTheRunGoesOn) {
     fs::remove(src / "whole.flac");
     fs::remove(src / "whole.mp3");
 
-    const std::vector<fs::path> files = {src / "text.mp3",      src / "empty.flac",
-                                         src / "truncated.flac", src / "vanished.wav",
-                                         src / "truncated.wav", src / "corrupt.mp3",
-                                         hostile,                src / "good.wav"};
+    const std::vector<fs::path> files = {src / "text.mp3",
+                                         src / "empty.flac",
+                                         src / "truncated.flac",
+                                         src / "vanished.wav",
+                                         src / "truncated.wav",
+                                         src / "corrupt.mp3",
+                                         hostile,
+                                         src / "good.wav"};
     TToolFileList list = ListOf(files);
     std::map<std::string, std::string> before;
     for (const auto& f : files)
@@ -198,8 +228,7 @@ TEST_F(EncodeRun, BadSourcesGiveTheDesignedErrorsAndTheRunGoesOn) {
                   "Unable to create source stream. File: " + name("empty.flac"), notRecognised,
                   incomplete + " File: " + name("truncated.flac"),
                   "Unable to create source stream. File: " + name("vanished.wav"),
-                  "The file could not be opened.",
-                  incomplete + " File: " + name("truncated.wav"),
+                  "The file could not be opened.", incomplete + " File: " + name("truncated.wav"),
                   incomplete + " File: " + name("corrupt.mp3")}));
     const TEncoderErrorList expectedItems = {
         {name("text.mp3"), notRecognised},
@@ -241,7 +270,8 @@ TEST_F(EncodeRun, AMissingEncoderFailsEachFileAsDesigned) {
     ASSERT_EQ(worker.ErrorFileList().size(), 2u);
     EXPECT_EQ(worker.ErrorFileList()[1].Filename, (src / "b.wav").string());
     EXPECT_EQ(worker.ErrorFileList()[1].Error, "Could not start encoder");
-    EXPECT_TRUE(HasInOrder(worker.Log(), {"Res0: Could not start encoder", "Res0: Could not start encoder"}));
+    EXPECT_TRUE(HasInOrder(worker.Log(),
+                           {"Res0: Could not start encoder", "Res0: Could not start encoder"}));
     EXPECT_FALSE(worker.FileList().Item(0).Modified);
     EXPECT_EQ(Outputs(), std::vector<std::string>{});
     EXPECT_EQ(ListTree(tmp), std::vector<std::string>{});
@@ -250,18 +280,19 @@ TEST_F(EncodeRun, AMissingEncoderFailsEachFileAsDesigned) {
 // A small tmpfs mounted for the test's life; Mounted() is false where the machine does
 // not allow mounting.
 class TScopedTmpfs {
-public:
+  public:
     TScopedTmpfs(const fs::path& where, const std::string& options) : FWhere(where) {
         fs::create_directories(where);
-        FMounted = test::RunProcess({"mount", "-t", "tmpfs", "-o", options, "tmpfs", where.string()})
-                       .exitCode == 0;
+        FMounted =
+            test::RunProcess({"mount", "-t", "tmpfs", "-o", options, "tmpfs", where.string()})
+                .exitCode == 0;
     }
     ~TScopedTmpfs() {
         if (FMounted) test::RunProcess({"umount", FWhere.string()});
     }
     bool Mounted() const { return FMounted; }
 
-private:
+  private:
     fs::path FWhere;
     bool FMounted = false;
 };
@@ -273,7 +304,8 @@ TEST_F(EncodeRun, AnOutputThatCannotBeMovedIsAFailureNotASilentLoss) {
         const char* Options;
         std::vector<const char*> Failing;
     };
-    for (const TCase& c : {TCase{"ro,size=64k", {"small", "large"}}, TCase{"size=64k", {"large"}}}) {
+    for (const TCase& c :
+         {TCase{"ro,size=64k", {"small", "large"}}, TCase{"size=64k", {"large"}}}) {
         SCOPED_TRACE(c.Options);
         const fs::path target = dir / "mnt";
         TScopedTmpfs mount(target, c.Options);
@@ -337,9 +369,9 @@ TEST_F(EncodeRun, GainToolsRunOverTheOutputsBeforeTheyMove) {
         ASSERT_FALSE(gain.empty());
         EXPECT_EQ(gain.back().Percent, 100);
         for (const auto& f : worker.FileList().Items()) {
-            const auto r = test::RunProcess({"ffprobe", "-v", "error", "-show_entries",
-                                             "format_tags:stream_tags", "-of", "default",
-                                             f.OldFilename});
+            const auto r =
+                test::RunProcess({"ffprobe", "-v", "error", "-show_entries",
+                                  "format_tags:stream_tags", "-of", "default", f.OldFilename});
             EXPECT_NE(r.out.find(c.Tag), std::string::npos) << f.OldFilename << "\n" << r.out;
         }
     }
@@ -349,7 +381,7 @@ TEST_F(EncodeRun, GainToolsRunOverTheOutputsBeforeTheyMove) {
 // A supervised run, paused or cancelled from the progress handler at a given percentage
 // of a given file.
 class SupervisedRun : public EncodeRun {
-protected:
+  protected:
     std::mutex lock;
     std::condition_variable changed;
     bool acted = false;
@@ -437,7 +469,8 @@ TEST_F(SupervisedRun, CancelLeavesNoWorkFolderNoCopyAndNoOutput) {
         EXPECT_FALSE(run.LocalFolder().empty());
         EXPECT_FALSE(fs::exists(run.LocalFolder()));
         EXPECT_EQ(ListTree(tmp), std::vector<std::string>{}) << "no work folder, no private copy";
-        EXPECT_EQ(Outputs(), std::vector<std::string>{}) << "nothing moved, not even the first file";
+        EXPECT_EQ(Outputs(), std::vector<std::string>{})
+            << "nothing moved, not even the first file";
         EXPECT_EQ(run.ErrorList(), std::vector<std::string>{});
         EXPECT_EQ(test::FileDigest(src / "second.wav"), digest);
     }

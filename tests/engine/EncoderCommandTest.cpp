@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
-#include <functional>
-
 #include "engine/EncoderCommand.h"
+
 #include "engine/ShellWords.h"
 #include "engine/ToolFileList.h"
 #include "support/TestSupport.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace zelvic::test {
 
@@ -50,59 +49,89 @@ TEST(EncoderCommand, DisplayAndArgvOfEveryFormatAndMode) {
         {"wave", emToWAVE, [](auto&) {}, kOut, {}},
         {"wma", emToWMA, [](auto&) {}, kOut, {}},
         {"unknown", emUnknown, [](auto&) {}, "", {}},
-        {"mp3 cbr 320", emToMP3,
+        {"mp3 cbr 320",
+         emToMP3,
          [](auto& j) { j.MP3EncodeParams.LamePreset = "-h -b 320"; },
          "/enc/lame -h -b 320 - " + q,
          {"/enc/lame", "-h", "-b", "320", "-", kOut}},
-        {"mp3 custom", emToMP3,
+        {"mp3 custom",
+         emToMP3,
          [](auto& j) { j.MP3EncodeParams.CustomLameParams = "-V 2 --ta 'A B'"; },
          "/enc/lame -V 2 --ta 'A B' - " + q,
          {"/enc/lame", "-V", "2", "--ta", "A B", "-", kOut}},
-        {"flac 8", emToFLAC, [](auto& j) { j.FLACEncodeParams.FLACCompression = 8; },
+        {"flac 8",
+         emToFLAC,
+         [](auto& j) { j.FLACEncodeParams.FLACCompression = 8; },
          "/enc/flac -8 -f -o " + q + " -",
          {"/enc/flac", "-8", "-f", "-o", kOut, "-"}},
-        {"flac custom", emToFLAC, [](auto& j) { j.FLACEncodeParams.CustomString = "-5 -V"; },
+        {"flac custom",
+         emToFLAC,
+         [](auto& j) { j.FLACEncodeParams.CustomString = "-5 -V"; },
          "/enc/flac -5 -V -f -o " + q + " -",
          {"/enc/flac", "-5", "-V", "-f", "-o", kOut, "-"}},
-        {"ogg 6", emToOgg, [](auto& j) { j.OggEncodeParams.OggQuality = 6; },
+        {"ogg 6",
+         emToOgg,
+         [](auto& j) { j.OggEncodeParams.OggQuality = 6; },
          "/enc/oggenc -q 6 -o " + q + " -",
          {"/enc/oggenc", "-q", "6", "-o", kOut, "-"}},
-        {"ogg custom", emToOgg, [](auto& j) { j.OggEncodeParams.CustomString = "-b 256"; },
+        {"ogg custom",
+         emToOgg,
+         [](auto& j) { j.OggEncodeParams.CustomString = "-b 256"; },
          "/enc/oggenc -b 256 -o " + q + " -",
          {"/enc/oggenc", "-b", "256", "-o", kOut, "-"}},
-        {"mpc standard", emToMPC, [](auto& j) { j.MPCEncodeParams.Quality = 2; },
+        {"mpc standard",
+         emToMPC,
+         [](auto& j) { j.MPCEncodeParams.Quality = 2; },
          "/enc/mpcenc --standard -  " + q,
          {"/enc/mpcenc", "--standard", "-", kOut}},
-        {"mpc custom", emToMPC,
+        {"mpc custom",
+         emToMPC,
          [](auto& j) { j.MPCEncodeParams.CustomString = "--quality 7 -"; },
          "/enc/mpcenc --quality 7 - " + q,
          {"/enc/mpcenc", "--quality", "7", "-", kOut}},
-        {"wavpack high", emToWAVPack, [](auto& j) { j.WAVPackEncodeParams.Quality = 1; },
+        {"wavpack high",
+         emToWAVPack,
+         [](auto& j) { j.WAVPackEncodeParams.Quality = 1; },
          "/enc/wavpack -i -h -  " + q,
          {"/enc/wavpack", "-i", "-h", "-", "-o", kOut}},
-        {"wavpack odd quality", emToWAVPack, [](auto& j) { j.WAVPackEncodeParams.Quality = 5; },
+        {"wavpack odd quality",
+         emToWAVPack,
+         [](auto& j) { j.WAVPackEncodeParams.Quality = 5; },
          "/enc/wavpack  -  " + q,
          {"/enc/wavpack", "-", "-o", kOut}},
-        {"wavpack custom", emToWAVPack,
+        {"wavpack custom",
+         emToWAVPack,
          [](auto& j) { j.WAVPackEncodeParams.CustomString = "-hh -x3 -"; },
          "/enc/wavpack -hh -x3 - " + q,
          {"/enc/wavpack", "-hh", "-x3", "-", "-o", kOut}},
-        {"aac", emToAAC, [](auto& j) { j.AACEncodeParams.VBRQuality = 4; },
+        {"aac",
+         emToAAC,
+         [](auto& j) { j.AACEncodeParams.VBRQuality = 4; },
          "/enc/faac -q 200 -o " + q + " -",
          {"/enc/faac", "-q", "200", "-o", kOut, "-"}},
-        {"aac custom", emToAAC, [](auto& j) { j.AACEncodeParams.CustomString = "-q 90 -o"; },
+        {"aac custom",
+         emToAAC,
+         [](auto& j) { j.AACEncodeParams.CustomString = "-q 90 -o"; },
          "/enc/faac -q 90 -o " + q + " -",
          {"/enc/faac", "-q", "90", "-o", kOut, "-"}},
-        {"mp4", emToMP4, [](auto& j) { j.MP4EncodeParams.VBRQuality = 10; },
+        {"mp4",
+         emToMP4,
+         [](auto& j) { j.MP4EncodeParams.VBRQuality = 10; },
          "/enc/faac -q 500 -w -o " + q + " -",
          {"/enc/faac", "-q", "500", "-w", "-o", kOut, "-"}},
-        {"mp4 custom", emToMP4, [](auto& j) { j.MP4EncodeParams.CustomString = "-q 80 -o"; },
+        {"mp4 custom",
+         emToMP4,
+         [](auto& j) { j.MP4EncodeParams.CustomString = "-q 80 -o"; },
          "/enc/faac -q 80 -o " + q + " -",
          {"/enc/faac", "-q", "80", "-o", kOut, "-"}},
-        {"m4a", emToM4A, [](auto& j) { j.M4AEncodeParams.VBRQuality = 0; },
+        {"m4a",
+         emToM4A,
+         [](auto& j) { j.M4AEncodeParams.VBRQuality = 0; },
          "/enc/faac -q 10 -w -o " + q + " -",
          {"/enc/faac", "-q", "10", "-w", "-o", kOut, "-"}},
-        {"m4a custom", emToM4A, [](auto& j) { j.M4AEncodeParams.CustomString = "-w -o"; },
+        {"m4a custom",
+         emToM4A,
+         [](auto& j) { j.M4AEncodeParams.CustomString = "-w -o"; },
          "/enc/faac -w -o " + q + " -",
          {"/enc/faac", "-w", "-o", kOut, "-"}},
     };
@@ -244,7 +273,8 @@ TEST(GainStep, TrackModeRunsOncePerEntryWithLinuxSwitches) {
          },
          "/enc/mp3gain /r /c \"/w/{A}.mp3\"",
          {"/enc/mp3gain", "-r", "-c", "/w/{B} $x.mp3"}},
-        {emToFLAC, [](auto& j) { j.FLACEncodeParams.UseFLACGain = true; },
+        {emToFLAC,
+         [](auto& j) { j.FLACEncodeParams.UseFLACGain = true; },
          "/enc/metaflac --add-replay-gain \"/w/{A}.mp3\"",
          {"/enc/metaflac", "--add-replay-gain", "/w/{B} $x.mp3"}},
         {emToOgg,
@@ -252,14 +282,16 @@ TEST(GainStep, TrackModeRunsOncePerEntryWithLinuxSwitches) {
              j.OggEncodeParams.UseVorbisGain = true;
              j.OggEncodeParams.UseVorbisTrackGain = true;
          },
-         "/enc/vorbisgain \"/w/{A}.mp3\"", {"/enc/vorbisgain", "/w/{B} $x.mp3"}},
+         "/enc/vorbisgain \"/w/{A}.mp3\"",
+         {"/enc/vorbisgain", "/w/{B} $x.mp3"}},
         {emToWAVPack,
          [](auto& j) {
              j.WAVPackEncodeParams.UseWVPackGain = true;
              j.WAVPackEncodeParams.UseWVPackTrackGain = true;
              j.WAVPackEncodeParams.VerboseWVPackGain = true;
          },
-         "/enc/wvgain \"/w/{A}.mp3\"", {"/enc/wvgain", "/w/{B} $x.mp3"}},
+         "/enc/wvgain \"/w/{A}.mp3\"",
+         {"/enc/wvgain", "/w/{B} $x.mp3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.mode));
@@ -288,7 +320,8 @@ TEST(GainStep, AlbumModePassesTheWorkFoldersFilesInsteadOfAWildcard) {
     TempDir dir;
     const std::string work = (dir / "{RUN}").string();
     std::filesystem::create_directories(work);
-    for (const char* n : {"{B}.mp3", "{A} it's.MP3", "{C}.ogg"}) WriteFile(work + "/" + n, "x");
+    for (const char* n : {"{B}.mp3", "{A} it's.MP3", "{C}.ogg"})
+        WriteFile(work + "/" + n, "x");
     TToolFileList list;
     list.AddFileEx(work + "/{B}.mp3", "/m/b.flac", "", -1, true, true, false);
 

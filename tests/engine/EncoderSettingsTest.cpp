@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
+#include "engine/EncoderSettings.h"
 
 #include "app/RegistryUnit.h"
-#include "engine/EncoderSettings.h"
 #include "engine/ToolFileList.h"
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 namespace zelvic::test {
 

@@ -1,20 +1,18 @@
 // The command lines run against the real encoders and gain tools, with a work folder
 // whose name a shell would mangle.
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <functional>
-
 #include "engine/EncoderCommand.h"
 #include "engine/ShellWords.h"
 #include "engine/ToolFileList.h"
 #include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -36,7 +34,8 @@ int RunFeeding(const std::vector<std::string>& argv, const std::string& bytes) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args = argv;
     std::vector<char*> argp;
-    for (auto& a : args) argp.push_back(a.data());
+    for (auto& a : args)
+        argp.push_back(a.data());
     argp.push_back(nullptr);
     pid_t pid = -1;
     const int rc = ::posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), environ);
@@ -62,7 +61,8 @@ std::string Probe(const fs::path& file, const std::string& entries, bool keys = 
     const auto r = RunProcess({"ffprobe", "-v", "error", "-show_entries", entries, "-of",
                                keys ? "default=nw=1" : "default=nw=1:nk=1", file.string()});
     std::string s = r.out;
-    while (!s.empty() && s.back() == '\n') s.pop_back();
+    while (!s.empty() && s.back() == '\n')
+        s.pop_back();
     for (auto& c : s)
         if (keys && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
@@ -81,7 +81,8 @@ struct Tools {
                     "-ar", "44100", "-c:a", "pcm_s16le", src.string()});
         wav = ReadFile(src);
         const char* path = std::getenv("PATH");
-        SetEncoderPaths(job, (dir / "Encoders").string(), path ? path : "");
+        // The program's own Encoders folder first (the project's AAC encoder), then PATH.
+        SetEncoderPaths(job, ZELVIC_BIN_DIR "/Encoders", path ? path : "");
     }
 };
 
@@ -105,8 +106,7 @@ TEST(EncoderTools, EveryCommandLineRunsWithTheRealEncoder) {
          "flac"},
         {"ogg", emToOgg, [](auto& j) { j.OggEncodeParams.OggQuality = 4; }, "vorbis"},
         {"ogg custom", emToOgg,
-         [](auto& j) { j.OggEncodeParams.CustomString = "-b 96 -c 'TITLE=A \"B\" $C'"; },
-         "vorbis"},
+         [](auto& j) { j.OggEncodeParams.CustomString = "-b 96 -c 'TITLE=A \"B\" $C'"; }, "vorbis"},
         {"mpc", emToMPC, [](auto& j) { j.MPCEncodeParams.Quality = 0; }, "musepack8"},
         {"mpc custom", emToMPC, [](auto& j) { j.MPCEncodeParams.CustomString = "--radio -"; },
          "musepack8"},
@@ -119,7 +119,6 @@ TEST(EncoderTools, EveryCommandLineRunsWithTheRealEncoder) {
         {"aac", emToAAC, [](auto& j) { j.AACEncodeParams.VBRQuality = 3; }, "aac"},
         {"m4a", emToM4A, [](auto& j) { j.M4AEncodeParams.VBRQuality = 3; }, "aac"},
     };
-    int ran = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TEncodeParams j = t.job;
@@ -129,12 +128,10 @@ TEST(EncoderTools, EveryCommandLineRunsWithTheRealEncoder) {
             t.work / (std::string("out ") + c.name + TEncodingHelpers::GetFileExtByType(c.mode));
         const auto cmd = BuildEncoderCommand(j, out.string());
         ASSERT_TRUE(cmd.Ok()) << cmd.Error;
-        if (!IsExecutableFile(cmd.Argv[0])) continue; // the project's AAC encoder may be absent
-        ++ran;
+        ASSERT_TRUE(IsExecutableFile(cmd.Argv[0])) << cmd.Argv[0];
         EXPECT_EQ(RunFeeding(cmd.Argv, t.wav), 0) << JoinShellWords(cmd.Argv);
         EXPECT_EQ(Probe(out, "stream=codec_name"), c.codec);
     }
-    EXPECT_GE(ran, 11);
     EXPECT_FALSE(fs::exists(fs::current_path() / "x")) << "nothing was expanded";
 }
 
@@ -186,8 +183,7 @@ TEST(EncoderTools, GainToolsTakeTheLinuxSwitchesInBothModes) {
                 EXPECT_EQ(RunFeeding(cmd.Argv, ""), 0) << JoinShellWords(cmd.Argv);
             }
             if (c.mode == emToFLAC || c.mode == emToOgg) {
-                const auto tags =
-                    Probe(list.Item(1).OldFilename, "stream_tags:format_tags", true);
+                const auto tags = Probe(list.Item(1).OldFilename, "stream_tags:format_tags", true);
                 EXPECT_NE(tags.find("replaygain_track_gain"), std::string::npos) << tags;
             }
         }

@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-
-#include <algorithm>
-#include <filesystem>
+#include "engine/OutputNaming.h"
 
 #include "app/ACGlobal.h"
-#include "engine/OutputNaming.h"
 #include "engine/RecursiveScan.h"
 #include "engine/ToolFileList.h"
 #include "support/TestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace zelvic::test {
 
@@ -131,8 +130,8 @@ TEST(RenameEncodedFiles, MovesConvertedFilesAndLeavesFailedOnesAlone) {
     AddConverted(f.list, f.work, "{1}.mp3", (f.music / "It's $(x); `y`.flac").string(), "new1");
     AddConverted(f.list, f.work, "{2}.mp3", (f.music / "failed.flac").string(), "new2");
     f.list.Item(1).Modified = false;
-    f.list.AddFileEx((f.work / "{3}.mp3").string(), (f.music / "lost.flac").string(), "", -1,
-                     true, true, false); // converted, but the output is gone
+    f.list.AddFileEx((f.work / "{3}.mp3").string(), (f.music / "lost.flac").string(), "", -1, true,
+                     true, false); // converted, but the output is gone
     f.Run();
 
     const std::string final1 = (f.out / "It's $(x); `y`.mp3").string();
@@ -149,7 +148,8 @@ TEST(RenameEncodedFiles, MovesConvertedFilesAndLeavesFailedOnesAlone) {
     const auto captured = programLog->Captured();
     auto logged = [&](const std::string& text) {
         return std::any_of(captured.begin(), captured.end(), [&](const std::string& l) {
-            return l.size() >= text.size() && l.compare(l.size() - text.size(), text.size(), text) == 0;
+            return l.size() >= text.size() &&
+                   l.compare(l.size() - text.size(), text.size(), text) == 0;
         });
     };
     EXPECT_TRUE(logged("File renamed to: " + final1));
@@ -161,7 +161,7 @@ TEST(RenameEncodedFiles, BesideTheSourceWithEachConflictPolicy) {
     struct Case {
         const char* name;
         TConflictPolicy policy;
-        std::string expectedFile;    // where the new output ends up, "" if nowhere
+        std::string expectedFile;     // where the new output ends up, "" if nowhere
         std::string expectedExisting; // contents of the existing Song.mp3 afterwards
         const char* logLine;
     };
@@ -218,7 +218,8 @@ TEST(OutputNaming, SkipPrePassMarksEntriesWhoseOutputExists) {
     WriteFile(dir / "b.mp3", "x");
     WriteFile(dir / "c.flac", "x");
     TToolFileList list;
-    for (const char* n : {"a.mp3", "b.flac", "c.flac"}) list.AddFile((dir / n).string(), -1, true);
+    for (const char* n : {"a.mp3", "b.flac", "c.flac"})
+        list.AddFile((dir / n).string(), -1, true);
 
     auto skipped = MarkExistingOutputsSkipped(list, "", emToMP3);
     ASSERT_EQ(skipped.size(), 2u) << "same format beside the source: its own name exists";
@@ -253,7 +254,8 @@ TEST(MoveFileSafely, RefusesAnExistingTargetUnlessReplacing) {
 TEST(MoveFileSafely, CrossesFileSystems) {
     // /dev/shm is a tmpfs on Linux; the test folder usually is not.
     TempDir here;
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (::stat("/dev/shm", &b) != 0 || ::stat(here.path().c_str(), &a) != 0 || a.st_dev == b.st_dev)
         GTEST_SKIP() << "no second file system to move across";
     const fs::path other = fs::path("/dev/shm") / here.path().filename();
@@ -263,7 +265,8 @@ TEST(MoveFileSafely, CrossesFileSystems) {
     ::chmod((here / "src.mp3").c_str(), 0640);
     WriteFile(other / "taken.mp3", "keep");
 
-    EXPECT_FALSE(MoveFileSafely((here / "src.mp3").string(), (other / "taken.mp3").string(), false));
+    EXPECT_FALSE(
+        MoveFileSafely((here / "src.mp3").string(), (other / "taken.mp3").string(), false));
     EXPECT_EQ(ReadFile(other / "taken.mp3"), "keep");
     EXPECT_TRUE(MoveFileSafely((here / "src.mp3").string(), (other / "moved.mp3").string(), false));
     EXPECT_EQ(ReadFile(other / "moved.mp3"), big);
@@ -271,7 +274,8 @@ TEST(MoveFileSafely, CrossesFileSystems) {
     EXPECT_EQ(fs::status(other / "moved.mp3").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     std::size_t leftovers = 0;
-    for (const auto& e : fs::directory_iterator(other)) leftovers += e.path().extension() == ".part";
+    for (const auto& e : fs::directory_iterator(other))
+        leftovers += e.path().extension() == ".part";
     EXPECT_EQ(leftovers, 0u);
     fs::remove_all(other);
 }

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "engine/ToolFileList.h"
 
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
 #include <regex>
 #include <stdexcept>
-
-#include "engine/ToolFileList.h"
-#include "support/TestSupport.h"
 
 namespace zelvic::test {
 
@@ -27,8 +27,9 @@ TEST(ToolFileList, AddFileKeepsOneEntryPerNameAndIdWithCaseCounting) {
     EXPECT_FALSE(first.Modified);
     EXPECT_TRUE(first.CopyOriginalContents);
     EXPECT_EQ(first.DatabaseID, -1);
-    EXPECT_TRUE(std::regex_match(first.CacheFilename,
-                                 std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
+    EXPECT_TRUE(std::regex_match(
+        first.CacheFilename,
+        std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
         << first.CacheFilename;
     EXPECT_NE(first.CacheFilename, list.Item(1).CacheFilename);
     EXPECT_FALSE(list.Item(1).Exists) << "A.mp3 does not exist";
