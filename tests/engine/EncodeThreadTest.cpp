@@ -277,6 +277,24 @@ TEST_F(EncodeRun, AMissingEncoderFailsEachFileAsDesigned) {
     EXPECT_EQ(ListTree(tmp), std::vector<std::string>{});
 }
 
+TEST_F(EncodeRun, AnEncoderThatDiesIsNotRunning) {
+    // Longer than the pipe holds, so that the pump meets the dead encoder.
+    test::MakeWave(src / "a.wav", 5);
+    TToolFileList list = ListOf({src / "a.wav"});
+    TEncodeParams job = Job(emToFLAC, list);
+    job.FLACEncodeParams.CustomString = "--no-such-option";
+    TEncodeThread worker(job, Folders());
+    worker.Execute();
+    const std::string source = (src / "a.wav").string();
+    EXPECT_EQ(worker.ErrorList(),
+              std::vector<std::string>{"The encoder is not running. File: " + source});
+    ASSERT_EQ(worker.ErrorFileList().size(), 1u);
+    EXPECT_EQ(worker.ErrorFileList()[0].Error, "The encoder is not running");
+    EXPECT_TRUE(HasInOrder(worker.Log(), {"BASS_ACTIVE_STOPPED", "EncDone"}));
+    EXPECT_EQ(Outputs(), std::vector<std::string>{});
+    EXPECT_EQ(ListTree(tmp), std::vector<std::string>{});
+}
+
 // A small tmpfs mounted for the test's life; Mounted() is false where the machine does
 // not allow mounting.
 class TScopedTmpfs {
