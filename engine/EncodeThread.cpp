@@ -434,9 +434,18 @@ bool TEncodeThread::StartEncoder() {
         FEncodingChannel =
             BASS_WMA_EncodeOpenFile(static_cast<DWORD>(w.Frequency), static_cast<DWORD>(w.Channels),
                                     kFlagUnicode, bitrate, FEncoderString);
+        // The encoder converts the source's PCM to the chosen format; one it cannot
+        // convert would be written as noise.
         BASS_CHANNELINFO info;
-        if (FEncodingChannel && BASS_ChannelGetInfo(FChan, &info))
-            BASS_WMA_EncodeSetInput(FEncodingChannel, info.freq, info.chans);
+        if (FEncodingChannel &&
+            (!BASS_ChannelGetInfo(FChan, &info) ||
+             !BASS_WMA_EncodeSetInput(FEncodingChannel, info.freq, info.chans))) {
+            WriteLog("The WMA encoder cannot take this source's format");
+            BASS_WMA_EncodeClose(FEncodingChannel);
+            std::error_code ec;
+            fs::remove(FEncoderString, ec);
+            FEncodingChannel = 0;
+        }
     } else {
         const TEncoderCommand cmd = BuildEncoderCommand(FEncodeParams, FEncodedFileName);
         if (!cmd.Ok() || cmd.Argv.empty()) {
