@@ -6,6 +6,10 @@
 #   ZELVIC_BUILD=build bench/convert.sh     uses an existing build tree
 #   RUNS=10 MINUTES=5 bench/convert.sh      more runs, longer sources (default 5 and 3)
 #
+# Besides hyperfine's runs (all of one command, then all of the other) each case is
+# timed in RUNS interleaved pairs, so that a machine whose load drifts treats both
+# sides alike; the median of the pair ratios is the figure to compare with the target.
+#
 # Needs ffmpeg, hyperfine, /usr/bin/time, python3 and the encoders (lame, oggenc, flac).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,13 +51,23 @@ for c in "${cases[@]}"; do
     hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/h.json" \
         -n zelvic "$zelvic convert $zargs --on-conflict overwrite --out $work/out $work/$src" \
         -n "ffmpeg | encoder" "ffmpeg -v error -i $work/$src -f wav - | $encoder"
-    ratio=$(python3 - "$work/h.json" <<'PY'
-import json, statistics, sys
+    ratio=$(python3 - "$work/h.json" "$runs" \
+        "$zelvic convert $zargs --on-conflict overwrite --out $work/out $work/$src" \
+        "ffmpeg -v error -i $work/$src -f wav - | $encoder" <<'PY'
+import json, statistics, subprocess, sys, time
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
 z, p = r["zelvic"], r["ffmpeg | encoder"]
 cpu = lambda x: x["user"] + x["system"]
-print("%.3f %.3f %.3f %.3f %.2f %.2f" % (z["mean"] / p["mean"], statistics.median(z["times"]) / statistics.median(p["times"]),
-                                        min(z["times"]) / min(p["times"]), cpu(z) / cpu(p), z["mean"], p["mean"]))
+def wall(cmd):
+    t = time.monotonic()
+    subprocess.run(cmd, shell=True, check=True, stdout=subprocess.DEVNULL)
+    return time.monotonic() - t
+pairs = []
+for _ in range(int(sys.argv[2])):
+    pairs.append(wall(sys.argv[3]) / wall(sys.argv[4]))
+print("%.3f %.3f %.3f %.3f %.3f %.2f %.2f" % (statistics.median(pairs), z["mean"] / p["mean"],
+      statistics.median(z["times"]) / statistics.median(p["times"]), min(z["times"]) / min(p["times"]),
+      cpu(z) / cpu(p), z["mean"], p["mean"]))
 PY
 )
     results+=("$name|$ratio")
@@ -68,14 +82,14 @@ ffmpeg -v error -f lavfi -i "aevalsrc=0.3*sin(2*PI*440*t)+0.1*random(0)|0.3*sin(
 peak_kb=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$work/time.txt")
 
 echo
-echo "Results: zelvic / (ffmpeg | encoder), target <= 1.05. Wall time by mean, median and"
-echo "fastest run; CPU = user + system time of all processes. On a busy machine the"
-echo "fastest-run and CPU ratios are the ones to trust."
-printf '%-30s %8s %8s %8s %8s %10s %10s\n' case mean median fastest CPU "zelvic s" "pipe s"
+echo "Results: zelvic / (ffmpeg | encoder), target <= 1.05. paired = median of the"
+echo "interleaved pairs; then hyperfine's wall times by mean, median and fastest run;"
+echo "CPU = user + system time of all processes."
+printf '%-30s %8s %8s %8s %8s %8s %10s %10s\n' case paired mean median fastest CPU "zelvic s" "pipe s"
 for r in "${results[@]}"; do
     IFS='|' read -r name fig <<<"$r"
-    read -r mean median min cpu zs ps <<<"$fig"
-    printf '%-30s %8s %8s %8s %8s %10s %10s\n' "$name" "$mean" "$median" "$min" "$cpu" "$zs" "$ps"
+    read -r paired mean median min cpu zs ps <<<"$fig"
+    printf '%-30s %8s %8s %8s %8s %8s %10s %10s\n' "$name" "$paired" "$mean" "$median" "$min" "$cpu" "$zs" "$ps"
 done
 # /usr/bin/time reports the largest resident set of zelvic and the encoder it waited for.
 printf 'Peak memory converting a 60-minute WAV to FLAC: %d MB (target <= 64 MB)\n' $((peak_kb / 1024))
