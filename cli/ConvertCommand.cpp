@@ -1,9 +1,10 @@
 // zelvic convert: builds the conversion job from the command line and the user's
-// settings, and shows the plan (--dry-run).
+// settings, and runs it or shows the plan (--dry-run).
 
 #include "app/ACGlobal.h"
 #include "app/TextUtil.h"
 #include "cli/Commands.h"
+#include "cli/ConvertRun.h"
 #include "engine/EncoderCommand.h"
 #include "engine/EncoderSettings.h"
 #include "engine/OutputNaming.h"
@@ -444,17 +445,44 @@ void PrintPlan(const std::vector<TPlanEntry>& plan, const TEncodeParams& job,
     }
 }
 
+// The gain tool the job runs after the last file, if any.
+std::string GainToolPath(const TEncodeParams& job) {
+    switch (job.EncoderMode) {
+    case emToMP3:
+        return job.MP3EncodeParams.UseMP3Gain ? job.MP3EncodeParams.MP3GainPath : "";
+    case emToFLAC:
+        return job.FLACEncodeParams.UseFLACGain ? job.FLACEncodeParams.MetaFlacPath : "";
+    case emToOgg:
+        return job.OggEncodeParams.UseVorbisGain ? job.OggEncodeParams.VorbisGainPath : "";
+    case emToWAVPack:
+        return job.WAVPackEncodeParams.UseWVPackGain ? job.WAVPackEncodeParams.WVPackGainPath : "";
+    default:
+        return {};
+    }
+}
+
 // The executables the job will start that are not there.
-std::vector<std::string> MissingTools(const std::vector<TPlanEntry>& plan, const TGainStep& gain) {
+std::vector<std::string> MissingTools(const std::vector<TPlanEntry>& plan,
+                                      const TEncodeParams& job) {
     std::set<std::string> missing;
-    auto check = [&](const TEncoderCommand& c) {
-        if (!c.Argv.empty() && !IsExecutableFile(c.Argv[0])) missing.insert(c.Argv[0]);
+    auto check = [&](const std::string& exe) {
+        if (!exe.empty() && !IsExecutableFile(exe)) missing.insert(exe);
     };
     for (const auto& p : plan)
-        check(p.Command);
-    for (const auto& c : gain.Commands)
-        check(c);
+        if (p.Converts && !p.Command.Argv.empty()) check(p.Command.Argv[0]);
+    check(GainToolPath(job));
     return {missing.begin(), missing.end()};
+}
+
+// "lame not found (Debian package lame)".
+std::string MissingToolText(const std::string& exe) {
+    const std::string name = fs::path(exe).filename().string();
+    std::string package;
+    for (const auto& t : EncoderTools())
+        if (name == t.FileName) package = t.Package;
+    return name + " not found" +
+           (package.empty() ? " (built with the program into Encoders/)"
+                            : " (Debian package " + package + ")");
 }
 
 int Convert(const std::vector<std::string>& args) {
@@ -503,21 +531,31 @@ int Convert(const std::vector<std::string>& args) {
     TToolFileList converting;
     converting.CopyFromWithSkipCheck(list);
 
+    const auto missing = MissingTools(plan, job);
     if (!o.DryRun) {
-        std::fprintf(stderr, "zelvic: running a conversion is not available yet; "
-                             "--dry-run shows the plan\n");
-        return 1;
+        if (!missing.empty()) {
+            for (const auto& exe : missing)
+                std::fprintf(stderr, "zelvic convert: %s\n", MissingToolText(exe).c_str());
+            return 1;
+        }
+        for (const auto& p : plan)
+            if (!p.Converts)
+                std::fprintf(stderr, "zelvic convert: skipped (the output exists): %s\n",
+                             p.Source.c_str());
+        if (converting.Count() == 0) return 0;
+        if (!outFolder.empty()) {
+            std::error_code ec;
+            fs::create_directories(outFolder, ec);
+            if (ec)
+                throw TUsageError("output folder: cannot create '" + outFolder +
+                                  "': " + ec.message());
+        }
+        job.FileList = &converting;
+        return RunConversion(job, EncodeFoldersFromContext());
     }
     PrintPlan(plan, job, Description(settings, mode), policy, workFolder, willCreate, converting);
-    for (const auto& exe : MissingTools(plan, BuildGainStep(job, converting))) {
-        const std::string name = fs::path(exe).filename().string();
-        std::string package;
-        for (const auto& t : EncoderTools())
-            if (name == t.FileName) package = t.Package;
-        std::fprintf(stderr, "zelvic: warning: %s not found%s\n", name.c_str(),
-                     package.empty() ? " (built with the program into Encoders/)"
-                                     : (" (Debian package " + package + ")").c_str());
-    }
+    for (const auto& exe : missing)
+        std::fprintf(stderr, "zelvic: warning: %s\n", MissingToolText(exe).c_str());
     return 0;
 }
 

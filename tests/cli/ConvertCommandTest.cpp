@@ -356,14 +356,15 @@ TEST_F(Convert, BadInputGivesAClearErrorAndNoPlan) {
     }
 }
 
-TEST_F(Convert, RunningIsNotAvailableYetAndChangesNothing) {
+TEST_F(Convert, ARunOfNoAudioFailsAndChangesNothing) {
     const auto src = Source("x.flac").string();
     const auto before = Tree();
     const auto r = Run({"--to", "=mp3", "--beside", src});
     EXPECT_EQ(r.exitCode, 2) << "'=mp3' is no format";
     const auto r2 = Run({"--to=mp3", "--beside", "--", src});
     EXPECT_EQ(r2.exitCode, 1);
-    EXPECT_NE(r2.err.find("not available yet"), std::string::npos) << r2.err;
+    EXPECT_NE(r2.err.find("Unable to create source stream. File: " + src), std::string::npos)
+        << r2.err;
     EXPECT_EQ(Tree(), before);
 }
 

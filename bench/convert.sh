@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Wall time of `zelvic convert` against the same encoder fed by FFmpeg through a pipe,
+# in the same run, and the peak memory of zelvic converting a 60-minute WAV.
+#
+#   bench/convert.sh            builds build-bench/ (no GUI, no tests) when needed
+#   ZELVIC_BUILD=build bench/convert.sh     uses an existing build tree
+#   RUNS=10 MINUTES=5 bench/convert.sh      more runs, longer sources (default 5 and 3)
+#
+# Besides hyperfine's runs (all of one command, then all of the other) each case is
+# timed in RUNS interleaved pairs, so that a machine whose load drifts treats both
+# sides alike; the median of the pair ratios is the figure to compare with the target.
+#
+# Needs ffmpeg, hyperfine, /usr/bin/time, python3 and the encoders (lame, oggenc, flac).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ZELVIC_BUILD:-$root/build-bench}
+runs=${RUNS:-5}
+minutes=${MINUTES:-3}
+
+if [ ! -x "$build/bin/zelvic" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVIC_GUI=OFF \
+        -DZELVIC_TESTS=OFF >/dev/null
+    cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target zelvic faac >/dev/null
+fi
+zelvic=$(cd "$build/bin" && pwd)/zelvic
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zelvic-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# The program keeps its settings and logs here, not in the user's folders.
+export XDG_CONFIG_HOME=$work/config TMPDIR=$work/tmp
+mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR" "$work/out" "$work/ref"
+
+seconds=$((minutes * 60))
+echo "Making $minutes minutes of stereo audio ..."
+ffmpeg -v error -f lavfi -i "aevalsrc=0.3*sin(2*PI*(220+110*sin(0.1*t))*t)+0.1*random(0)|0.3*sin(2*PI*330*t)+0.1*random(1):s=44100:d=$seconds" \
+    -c:a pcm_s16le "$work/source.wav"
+flac -s -5 -o "$work/source.flac" "$work/source.wav"
+
+# name | zelvic arguments | source | encoder fed from the pipe
+cases=(
+    "FLAC to MP3 (lame CBR 320)|--to mp3 --bitrate 320|source.flac|lame -h -b 320 - $work/ref/out.mp3"
+    "FLAC to Ogg Vorbis (q4)|--to ogg --quality 4|source.flac|oggenc -Q -q 4 -o $work/ref/out.ogg -"
+    "WAV to FLAC (-8)|--to flac --compression 8|source.wav|flac -s -8 -f -o $work/ref/out.flac -"
+)
+
+results=()
+for c in "${cases[@]}"; do
+    IFS='|' read -r name zargs src encoder <<<"$c"
+    echo
+    echo "== $name"
+    hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/h.json" \
+        -n zelvic "$zelvic convert $zargs --on-conflict overwrite --out $work/out $work/$src" \
+        -n "ffmpeg | encoder" "ffmpeg -v error -i $work/$src -f wav - | $encoder"
+    ratio=$(python3 - "$work/h.json" "$runs" \
+        "$zelvic convert $zargs --on-conflict overwrite --out $work/out $work/$src" \
+        "ffmpeg -v error -i $work/$src -f wav - | $encoder" <<'PY'
+import json, statistics, subprocess, sys, time
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+z, p = r["zelvic"], r["ffmpeg | encoder"]
+cpu = lambda x: x["user"] + x["system"]
+def wall(cmd):
+    t = time.monotonic()
+    subprocess.run(cmd, shell=True, check=True, stdout=subprocess.DEVNULL)
+    return time.monotonic() - t
+pairs = []
+for _ in range(int(sys.argv[2])):
+    pairs.append(wall(sys.argv[3]) / wall(sys.argv[4]))
+print("%.3f %.3f %.3f %.3f %.3f %.2f %.2f" % (statistics.median(pairs), z["mean"] / p["mean"],
+      statistics.median(z["times"]) / statistics.median(p["times"]), min(z["times"]) / min(p["times"]),
+      cpu(z) / cpu(p), z["mean"], p["mean"]))
+PY
+)
+    results+=("$name|$ratio")
+done
+
+echo
+echo "Making a 60-minute WAV for the memory figure ..."
+ffmpeg -v error -f lavfi -i "aevalsrc=0.3*sin(2*PI*440*t)+0.1*random(0)|0.3*sin(2*PI*330*t):s=44100:d=3600" \
+    -c:a pcm_s16le "$work/hour.wav"
+/usr/bin/time -v "$zelvic" convert --to flac --compression 5 --on-conflict overwrite --out "$work/out" \
+    "$work/hour.wav" 2>"$work/time.txt"
+peak_kb=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$work/time.txt")
+
+echo
+echo "Results: zelvic / (ffmpeg | encoder), target <= 1.05. paired = median of the"
+echo "interleaved pairs; then hyperfine's wall times by mean, median and fastest run;"
+echo "CPU = user + system time of all processes."
+printf '%-30s %8s %8s %8s %8s %8s %10s %10s\n' case paired mean median fastest CPU "zelvic s" "pipe s"
+for r in "${results[@]}"; do
+    IFS='|' read -r name fig <<<"$r"
+    read -r paired mean median min cpu zs ps <<<"$fig"
+    printf '%-30s %8s %8s %8s %8s %8s %10s %10s\n' "$name" "$paired" "$mean" "$median" "$min" "$cpu" "$zs" "$ps"
+done
+# /usr/bin/time reports the largest resident set of zelvic and the encoder it waited for.
+printf 'Peak memory converting a 60-minute WAV to FLAC: %d MB (target <= 64 MB)\n' $((peak_kb / 1024))

@@ -1,0 +1,143 @@
+// zelvic convert without --dry-run: the run itself, with its progress line and Ctrl+C.
+
+#include "cli/ConvertRun.h"
+
+#include "engine/EncodeSupervisor.h"
+#include "engine/ToolFileList.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <signal.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace zelvic::cli {
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+    gInterrupted = 1;
+}
+
+// Ctrl+C and a polite kill set a flag for the run to notice; the previous handlers
+// come back when the run ends.
+class TInterruptScope {
+  public:
+    TInterruptScope() {
+        gInterrupted = 0;
+        struct sigaction sa {};
+        sa.sa_handler = OnInterrupt;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &sa, &FOldInt);
+        sigaction(SIGTERM, &sa, &FOldTerm);
+    }
+    ~TInterruptScope() {
+        sigaction(SIGINT, &FOldInt, nullptr);
+        sigaction(SIGTERM, &FOldTerm, nullptr);
+    }
+
+  private:
+    struct sigaction FOldInt {};
+    struct sigaction FOldTerm {};
+};
+
+int TerminalWidth() {
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 20) return ws.ws_col;
+    return 80;
+}
+
+std::string Elapsed(std::chrono::steady_clock::duration d) {
+    const long s = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(d).count());
+    char text[32];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
+
+std::string ProgressLine(const TEncodeProgress& p, const TToolFileList& files,
+                         std::chrono::steady_clock::duration elapsed, bool cancelling) {
+    std::string phase;
+    switch (p.EncoderOperation) {
+    case eoNormalizing:
+        phase = p.IsTrackGain ? "gain" : "album gain";
+        break;
+    case eoTranscodingTags:
+        phase = "tags";
+        break;
+    default:
+        phase = std::to_string(p.Percent) + "%";
+        break;
+    }
+    std::string line = "File " + std::to_string(p.CurrentFile + 1) + " of " +
+                       std::to_string(p.FileCount) + "  " + phase + "  " + Elapsed(elapsed);
+    if (cancelling) {
+        line += "  cancelling...";
+    } else if (p.EncoderOperation != eoNormalizing || p.IsTrackGain) {
+        const auto index = static_cast<std::size_t>(p.CurrentFile);
+        if (index < files.Count())
+            line += "  " + std::filesystem::path(files.Item(index).Filename).filename().string();
+    }
+    const auto width = static_cast<std::size_t>(TerminalWidth() - 1);
+    if (line.size() > width) line.resize(width);
+    return line;
+}
+
+} // namespace
+
+int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders) {
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    TToolFileList files;
+    if (job.FileList) files.CopyFrom(*job.FileList);
+
+    TInterruptScope interrupts;
+    TEncodeSupervisor run(job, folders);
+    const auto started = std::chrono::steady_clock::now();
+    run.Start();
+    bool cancelling = false;
+    std::size_t shown = 0;
+    auto draw = [&] {
+        if (!terminal) return;
+        const std::string line = ProgressLine(
+            run.Progress(), files, std::chrono::steady_clock::now() - started, cancelling);
+        std::printf("\r%s%*s", line.c_str(),
+                    static_cast<int>(shown > line.size() ? shown - line.size() : 0), "");
+        std::fflush(stdout);
+        shown = line.size();
+    };
+    while (!run.WaitFor(std::chrono::milliseconds(200))) {
+        if (gInterrupted && !cancelling) {
+            cancelling = true;
+            run.TerminateThread();
+        }
+        draw();
+    }
+    run.Wait();
+    if (terminal && shown) std::printf("\r%*s\r", static_cast<int>(shown), "");
+
+    if (run.Cancelled()) {
+        std::fprintf(stderr, "zelvic convert: cancelled; nothing of this run was kept\n");
+        return 130;
+    }
+    for (const auto& line : run.ErrorList())
+        std::fprintf(stderr, "zelvic convert: %s\n", line.c_str());
+    for (const auto& item : run.ErrorFileList())
+        std::fprintf(stderr, "zelvic convert: not converted: %s%s%s\n", item.Filename.c_str(),
+                     item.Error.empty() ? "" : ": ", item.Error.c_str());
+    const std::size_t converted = run.ConvertedCount();
+    const std::size_t total = run.ResultList().Count();
+    if (terminal)
+        std::printf("Converted %zu of %zu file%s in %s\n", converted, total, total == 1 ? "" : "s",
+                    Elapsed(std::chrono::steady_clock::now() - started).c_str());
+    return converted == total ? 0 : 1;
+}
+
+} // namespace zelvic::cli

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/EncodeParams.h"
+#include "engine/EncodeThread.h"
+
+namespace zelvic::cli {
+
+// Runs the job (its FileList holds the files to convert) and waits for it: a progress
+// line while stdout is a terminal, Ctrl+C cancels the run cleanly, the errors are
+// printed at the end. Returns the exit status: 0 when every file converted, 130 when
+// the run was cancelled, 1 otherwise.
+int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders);
+
+} // namespace zelvic::cli

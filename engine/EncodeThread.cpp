@@ -1,0 +1,632 @@
+#include "engine/EncodeThread.h"
+
+#include "app/ACGlobal.h"
+#include "engine/EncoderCommand.h"
+#include "engine/OutputNaming.h"
+#include "engine/ShellWords.h"
+#include "engine/bass/Bass.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zelvic {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr DWORD kPassBytes = 20000;
+constexpr DWORD kFlagWaveFile = 0x80000040; // UTF-16 name, write a WAV file
+constexpr DWORD kFlagProcess = 0x80040000;  // UTF-16 name, ends with the stream
+constexpr DWORD kFlagUnicode = 0x80000000;
+
+std::string MinutesSeconds(double seconds) {
+    // Halves to the even neighbour, as every rounding of the program.
+    const long total = std::lrint(seconds < 0 ? 0 : seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2ld:%.2ld", total / 60, total % 60);
+    return text;
+}
+
+std::string Lower(std::string s) {
+    for (auto& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// Starts argv as a new process in its own process group with no standard handles and
+// waits for it. Returns the wait status, or -1 when it could not be started.
+int ExecNewProcess(const std::vector<std::string>& argv) {
+    if (argv.empty()) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    // Ctrl+C in a terminal is the program's to handle, not the tool's.
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                        POSIX_SPAWN_SETPGROUP);
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    for (auto& a : args)
+        argp.push_back(a.data());
+    argp.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, argp[0], &actions, &attr, argp.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return status;
+}
+
+// The PCM format an external encoder is fed: 0 keeps the source's.
+void EncoderInputFormat(TEncoderMode mode, DWORD rate, DWORD chans, DWORD& outRate,
+                        DWORD& outChans) {
+    outRate = 0;
+    outChans = 0;
+    switch (mode) {
+    case emToMP3: // LAME resamples by itself but takes at most two channels
+        if (chans > 2) outChans = 2;
+        break;
+    case emToMPC: // the Musepack encoder knows four rates and two channels
+        if (chans > 2) outChans = 2;
+        if (rate != 32000 && rate != 37800 && rate != 44100 && rate != 48000)
+            outRate = rate <= 44100 ? 44100 : 48000;
+        break;
+    default:
+        break;
+    }
+}
+
+// Deletes the private copy of a source however the file's turn ends.
+struct TCopyGuard {
+    std::string Name;
+    ~TCopyGuard() {
+        std::error_code ec;
+        if (!Name.empty()) fs::remove(Name, ec);
+    }
+};
+
+} // namespace
+
+TEncodeFolders EncodeFoldersFromContext() {
+    TACGlobal& g = ACGlobal();
+    return {g.GetTempPath(), g.GetLogsFolder()};
+}
+
+std::string InitErrorText(int code) {
+    switch (code) {
+    case 1:
+        return "There is insufficient memory.";
+    case 3:
+        return "There is no available device driver. The device may already be in use.";
+    case 6:
+        return "The specified format is not supported by the device. Try changing the freq and "
+               "flags parameters.";
+    case 14:
+        return "The device has already been initialized.";
+    case 21:
+        return "Could not initialize 3D support.";
+    case 23:
+        return "Device is invalid.";
+    case 39:
+        return "DirectX (or ALSA) is not installed.";
+    case -1:
+        return "Some other mystery problem!";
+    default:
+        return "Code: " + std::to_string(code);
+    }
+}
+
+std::string StreamErrorText(int code) {
+    switch (code) {
+    case 1:
+        return "There is insufficient memory.";
+    case 2:
+        return "The file could not be opened.";
+    case 6:
+        return "The sample format is not supported by the device/drivers.";
+    case 8:
+        return "BASS_Init has not been successfully called.";
+    case 20:
+        return "The length must be specified when streaming from memory.";
+    case 21:
+        return "Couldn't initialize 3D support for the stream.";
+    case 37:
+        return "Only decoding streams (BASS_STREAM_DECODE) are allowed when using the \"no "
+               "sound\" device.";
+    case 41:
+        return "The file's format is not recognised/supported.";
+    case 42:
+        return "The device/drivers do not support the requested speaker(s), or you're "
+               "attempting to assign a stereo stream to a mono speaker.";
+    case 44:
+        return "The file uses a codec that's not available/supported.";
+    case -1:
+        return "Some other mystery problem!";
+    default:
+        return {};
+    }
+}
+
+TEncodeThread::TEncodeThread(const TEncodeParams& job, TEncodeFolders folders)
+    : FEncodeParams(job), FFolders(std::move(folders)) {
+    if (job.FileList) FFileList.CopyFrom(*job.FileList);
+    // Named now, so that its name can be read from any thread while the run goes on.
+    FLocalFolder = NewWorkFolderName(IncludeTrailingSeparator(FFolders.TempFolder));
+    // The copy of the job must not point at the caller's list.
+    FEncodeParams.FileList = &FFileList;
+    FEncodingChannel = 0;
+}
+
+TEncodeThread::~TEncodeThread() {
+    if (FThread.joinable()) {
+        Terminate();
+        FThread.join();
+    }
+    if (FBASSInited) BASS_Free();
+    if (FLogFile) std::fclose(FLogFile);
+}
+
+void TEncodeThread::Start(std::function<void()> onDone) {
+    FThread = std::thread([this, done = std::move(onDone)] {
+        Execute();
+        if (done) done();
+    });
+}
+
+void TEncodeThread::WaitFor() {
+    if (FThread.joinable()) FThread.join();
+}
+
+void TEncodeThread::Pause() {
+    std::lock_guard<std::mutex> g(FPauseLock);
+    FPauseEventSet = false;
+    FIsPaused = true;
+}
+
+void TEncodeThread::Unpause() {
+    {
+        std::lock_guard<std::mutex> g(FPauseLock);
+        FPauseEventSet = true;
+        FIsPaused = false;
+    }
+    FPauseEvent.notify_all();
+}
+
+void TEncodeThread::Terminate() {
+    {
+        std::lock_guard<std::mutex> g(FPauseLock);
+        FTerminated = true;
+    }
+    // A paused worker must see the stop too, or a cancel while paused never ends.
+    FPauseEvent.notify_all();
+}
+
+void TEncodeThread::WaitIfPaused() {
+    std::unique_lock<std::mutex> lock(FPauseLock);
+    FPauseEvent.wait(lock, [this] { return FPauseEventSet || FTerminated.load(); });
+}
+
+void TEncodeThread::Report() {
+    if (FThreadMethod) FThreadMethod();
+}
+
+void TEncodeThread::GetEncodedFileNames(std::vector<std::string>& list) const {
+    list.clear();
+    for (const auto& e : FFileList.Items())
+        list.push_back(e.OldFilename);
+}
+
+// Appends each line to the open file. Rewriting the whole file per line would make a
+// long run's log cost grow with the square of its length.
+void TEncodeThread::WriteLog(const std::string& text) {
+    FLog.push_back(text);
+    if (FLogError || !FLogFile) return;
+    if (std::fputs(text.c_str(), FLogFile) < 0 || std::fputc('\n', FLogFile) == EOF ||
+        std::fflush(FLogFile) != 0) {
+        FLogError = true;
+        std::fclose(FLogFile);
+        FLogFile = nullptr;
+    }
+}
+
+void TEncodeThread::AddErrorItem(const std::string& text) {
+    FErrorFileList.push_back({FOrgSourceName, text});
+}
+
+// The error list names the source itself: the private copy's name would mean nothing
+// to the user and is gone by the time the list is shown.
+void TEncodeThread::FailFile(const std::string& listText, const std::string& item,
+                             const std::string& log) {
+    FErrorList.push_back(listText + " File: " + FOrgSourceName);
+    AddErrorItem(item);
+    WriteLog(log);
+}
+
+void TEncodeThread::Execute() {
+    if (!FFolders.LogsFolder.empty()) {
+        const std::string name = IncludeTrailingSeparator(FFolders.LogsFolder) + "transcodelog.txt";
+        FLogFile = std::fopen(name.c_str(), "we");
+        if (!FLogFile) FLogError = true;
+    }
+    try {
+        Run();
+    } catch (const std::exception& e) {
+        // The worker's boundary: nothing escapes, and nothing half-done stays behind.
+        WriteLog(std::string("Unexpected failure: ") + e.what());
+        FErrorList.push_back(std::string("The conversion stopped: ") + e.what());
+        DeleteFolder(FLocalFolder);
+    }
+    if (FChan) BASS_StreamFree(FChan);
+    FChan = 0;
+    if (FBASSInited) BASS_Free();
+    FBASSInited = false;
+    if (FLogFile) std::fclose(FLogFile);
+    FLogFile = nullptr;
+}
+
+void TEncodeThread::Run() {
+    WriteLog("Start of encoding");
+    WriteLog("Init BASS");
+    if (!BASS_Init(-1, 44100, 0)) {
+        FErrorList.push_back("Unable to initiate BASS engine. Code: " +
+                             InitErrorText(BASS_ErrorGetCode()));
+        return;
+    }
+    FBASSInited = true;
+    BASS_SetConfig(1, 0);
+    for (const char* plugin : {"bass_aac.dll", "bass_ape.dll", "bass_mpc.dll", "basscd.dll",
+                               "bassflac.dll", "basswma.dll", "bass_alac.dll"}) {
+        if (BASS_PluginLoad(plugin, kFlagUnicode) || std::strcmp(plugin, "bassflac.dll") != 0)
+            continue;
+        switch (BASS_ErrorGetCode()) {
+        case 2:
+            WriteLog("BASS_ERROR_FILEOPEN");
+            break;
+        case 14:
+            WriteLog("BASS_ERROR_ALREADY");
+            break;
+        case 41:
+            WriteLog("BASS_ERROR_FILEFORM");
+            break;
+        case 43:
+            WriteLog("BASS_ERROR_VERSION");
+            break;
+        default:
+            break;
+        }
+    }
+    WriteLog("Bass is inited");
+    BASS_CD_SetInterface(0);
+
+    const std::string tempFolder = IncludeTrailingSeparator(FFolders.TempFolder);
+    std::error_code ec;
+    fs::create_directories(FLocalFolder, ec);
+    if (ec) {
+        // Every file would fail the same way; say it once, and name each file.
+        FErrorList.push_back("Unable to create the work folder " + FLocalFolder + ": " +
+                             ec.message());
+        for (const auto& e : FFileList.Items())
+            FErrorFileList.push_back({e.Filename, "Unable to create the work folder"});
+        return;
+    }
+
+    const std::string ext = TEncodingHelpers::GetFileExtByType(FEncodeParams.EncoderMode);
+    for (std::size_t i = 0; i < FFileList.Count() && !Terminated(); ++i) {
+        WriteLog("Processing file: " + std::to_string(i + 1));
+        FActiveIndex = static_cast<int>(i);
+        WaitIfPaused();
+        if (Terminated()) break;
+        FEncoderOperation = eoTranscoding;
+        FCurrentFile = static_cast<int>(i);
+
+        auto& entry = FFileList.Item(i);
+        FSourceFile = entry.Filename;
+        char head[64];
+        std::snprintf(head, sizeof head, ", index: %d", static_cast<int>(i));
+        WriteLog("source: " + FSourceFile + head);
+        WriteLog("SourceContainsUnicode");
+
+        std::string dest = FLocalFolder + TACGlobal::GetNewGUID() + ext;
+        WriteLog("DestFile(1): " + dest);
+        WriteLog("DestFile(2): " + dest);
+        WriteLog("DestFile(3): " + dest);
+        if (NameTaken(dest)) {
+            WriteLog("DestFile exists");
+            dest = GetUniqueFilename(FLocalFolder, fs::path(dest).filename().string(), "", ext);
+        }
+        WriteLog("DestFile(4): " + dest);
+
+        const std::string sourceExt = fs::path(FSourceFile).extension().string();
+        entry.CopyOriginalContents = Lower(sourceExt) == ext;
+        entry.OldFilename = dest;
+
+        WriteLog("Before get encoder string");
+        FEncoderString = GetEncoderString(FEncodeParams, dest,
+                                          [this](const std::string& line) { WriteLog(line); });
+        WriteLog("After get encoder string");
+        WriteLog("CmdLine: " + FEncoderString);
+
+        FOrgSourceName = FSourceFile;
+        WriteLog("OrgSourceName: " + FOrgSourceName);
+        TCopyGuard copy{tempFolder + TACGlobal::GetNewGUID() + sourceExt};
+        FSourceFile = copy.Name;
+        // A copy that fails shows up as a stream that cannot be created.
+        std::error_code copyError;
+        fs::copy_file(FOrgSourceName, copy.Name, fs::copy_options::overwrite_existing, copyError);
+        if (copyError) {
+            WriteLog("Could not copy the source: " + copyError.message());
+            fs::remove(copy.Name, copyError);
+        }
+        WriteLog("NewSourceName: " + FOrgSourceName);
+
+        WriteLog("-->Start to encode file");
+        FEncodedFileName = dest;
+        EncodeFile();
+        WriteLog("-->End of encode file: " + FEncodedFileName);
+
+        WriteLog("Delete temp sourcefile: " + copy.Name);
+        fs::remove(copy.Name, copyError);
+        FSourceFile = FOrgSourceName;
+
+        TransferTags(i);
+    }
+
+    if (!Terminated()) NormalizeFiles();
+    if (Terminated()) {
+        // Nothing of a cancelled run is kept: its outputs are incomplete or unwanted.
+        WriteLog("Conversion cancelled");
+        DeleteFolder(FLocalFolder);
+        return;
+    }
+
+    RenameEncodedFiles(FFileList, FEncodeParams, FLocalFolder,
+                       [this](const std::string& line) { WriteLog(line); });
+    // An output that could not reach its final name is gone with the work folder: the
+    // file did not convert, whatever the encoder did.
+    for (std::size_t i = 0; i < FFileList.Count(); ++i) {
+        auto& e = FFileList.Item(i);
+        if (!e.Modified || e.OldFilename.rfind(FLocalFolder, 0) != 0) continue;
+        e.Modified = false;
+        FErrorList.push_back(
+            "Unable to move the converted file to " +
+            GetFinalFilename(e.Filename, FEncodeParams.CustomFolder, FEncodeParams.EncoderMode) +
+            ". File: " + e.Filename);
+        FErrorFileList.push_back({e.Filename, "Unable to move the converted file"});
+    }
+    DeleteFolder(FLocalFolder);
+
+    BASS_Free();
+    FBASSInited = false;
+}
+
+bool TEncodeThread::StartEncoder() {
+    const TEncoderMode mode = FEncodeParams.EncoderMode;
+    if (mode == emToWAVE) {
+        FEncodingChannel = BASS_Encode_Start(FChan, FEncoderString, kFlagWaveFile);
+    } else if (mode == emToWMA) {
+        const auto& w = FEncodeParams.WMAEncodeParams;
+        const DWORD bitrate =
+            w.IsCBR ? static_cast<DWORD>(w.CBRBitrate) * 1000 : static_cast<DWORD>(w.VBRBitrate);
+        FEncodingChannel =
+            BASS_WMA_EncodeOpenFile(static_cast<DWORD>(w.Frequency), static_cast<DWORD>(w.Channels),
+                                    kFlagUnicode, bitrate, FEncoderString);
+        // The encoder converts the source's PCM to the chosen format; one it cannot
+        // convert would be written as noise.
+        BASS_CHANNELINFO info;
+        if (FEncodingChannel &&
+            (!BASS_ChannelGetInfo(FChan, &info) ||
+             !BASS_WMA_EncodeSetInput(FEncodingChannel, info.freq, info.chans))) {
+            WriteLog("The WMA encoder cannot take this source's format");
+            BASS_WMA_EncodeClose(FEncodingChannel);
+            std::error_code ec;
+            fs::remove(FEncoderString, ec);
+            FEncodingChannel = 0;
+        }
+    } else {
+        const TEncoderCommand cmd = BuildEncoderCommand(FEncodeParams, FEncodedFileName);
+        if (!cmd.Ok() || cmd.Argv.empty()) {
+            if (!cmd.Ok()) WriteLog("Encoder arguments: " + cmd.Error);
+            return false;
+        }
+        BASS_ENCODE_COMMAND c;
+        c.argv = cmd.Argv;
+        c.commandLine = JoinShellWords(cmd.Argv);
+        BASS_CHANNELINFO info;
+        if (BASS_ChannelGetInfo(FChan, &info))
+            EncoderInputFormat(mode, info.freq, info.chans, c.freq, c.chans);
+        FEncodingChannel = BASS_Encode_Start(FChan, c, kFlagProcess);
+    }
+    return FEncodingChannel != 0;
+}
+
+void TEncodeThread::EncodeFile() {
+    WriteLog("EncodeFile::");
+    int lastPercent = -1;
+    FActiveSplitFile = 0;
+    auto& entry = FFileList.Item(static_cast<std::size_t>(FActiveIndex));
+    entry.Modified = false;
+
+    FChan = BASS_StreamCreateFile(false, FSourceFile, 0, 0, BASS_STREAM_DECODE | kFlagUnicode);
+    if (!FChan) {
+        const int code = BASS_ErrorGetCode();
+        WriteLog("Unable to create source stream. File: " + FSourceFile);
+        FErrorList.push_back("Unable to create source stream. File: " + FOrgSourceName);
+        const std::string text = StreamErrorText(code);
+        if (!text.empty()) {
+            FErrorList.push_back(text);
+            WriteLog("EncodeError: " + text);
+        }
+        AddErrorItem(text);
+        return;
+    }
+
+    FPos = BASS_ChannelGetLength(FChan, BASS_POS_BYTE);
+    FLength = MinutesSeconds(BASS_ChannelBytes2Seconds(FChan, FPos));
+
+    if (!StartEncoder()) {
+        FEncoderString = "Could not start encoder";
+        WriteLog("Res0: Could not start encoder");
+        AddErrorItem("Could not start encoder");
+        BASS_StreamFree(FChan);
+        FChan = 0;
+        return;
+    }
+
+    const bool wma = FEncodeParams.EncoderMode == emToWMA;
+    bool failed = false;
+    std::vector<std::uint8_t> buffer(kPassBytes);
+    while (BASS_ChannelIsActive(FChan) && !Terminated()) {
+        WaitIfPaused();
+        if (Terminated()) break;
+        const QWORD pos = BASS_ChannelGetPosition(FChan, BASS_POS_BYTE);
+        FCurrentPosition = MinutesSeconds(BASS_ChannelBytes2Seconds(FChan, pos));
+        const double share = FPos ? static_cast<double>(pos) / static_cast<double>(FPos) : 0.0;
+        FPercent = static_cast<int>(std::clamp(std::lrint(share * 100.0), 0L, 100L));
+        if (FPercent != lastPercent) {
+            lastPercent = FPercent;
+            Report();
+        }
+
+        DWORD got = 0;
+        try {
+            got = BASS_ChannelGetData(FChan, buffer.data(), kPassBytes);
+        } catch (...) {
+            failed = true;
+            break;
+        }
+
+        if (wma) {
+            if (FEncodingChannel == 0) continue;
+            const DWORD bytes = got == static_cast<DWORD>(-1) ? 0 : got;
+            if (bytes == 0 || BASS_WMA_EncodeWrite(FEncodingChannel, buffer.data(), bytes))
+                continue;
+            const int code = BASS_ErrorGetCode();
+            if (code == BASS_ERROR_HANDLE)
+                FailFile("The encoder handle is not valid.", "The encoder handle is not valid",
+                         "BASS_ERROR_HANDLE");
+            else if (code == BASS_ERROR_MEM)
+                FailFile("There is insufficent memory.", "There is insufficent memory",
+                         "BASS_ERROR_MEM");
+            else if (code == BASS_ERROR_UNKNOWN)
+                FailFile("Some other mystery problem.", "Some other mystery problem",
+                         "BASS_ERROR_UNKNOWN");
+            else
+                continue;
+            failed = true;
+            break;
+        }
+        const DWORD state = BASS_Encode_IsActive(FChan);
+        if (state == BASS_ACTIVE_STOPPED) {
+            FailFile("The encoder is not running.", "The encoder is not running",
+                     "BASS_ACTIVE_STOPPED");
+            failed = true;
+            break;
+        }
+        if (state == BASS_ACTIVE_PAUSED) {
+            FailFile("The encoder is paused.", "The encoder is paused", "BASS_ACTIVE_PAUSED");
+            failed = true;
+            break;
+        }
+    }
+
+    bool ok = !failed && !Terminated();
+    // A source that stopped decoding early would give a short output that looks fine.
+    if (ok && BASS_ChannelIsDamaged(FChan)) {
+        FailFile("The source could not be decoded completely.",
+                 "The source could not be decoded completely", "Damaged source");
+        ok = false;
+    }
+    bool completed = true;
+    if (wma && FEncodingChannel) completed = BASS_WMA_EncodeClose(FEncodingChannel) != 0;
+    FEncodingChannel = 0;
+    if (!wma) completed = BASS_Encode_Stop(FChan) != 0;
+    BASS_StreamFree(FChan);
+    FChan = 0;
+    // An encoder that fails at the end (full disk, bad arguments) leaves no usable file.
+    if (ok && !completed) {
+        FailFile("The encoder could not complete the file.",
+                 "The encoder could not complete the file", "Encoder failed");
+        ok = false;
+    }
+    if (ok && !NameTaken(FEncodedFileName)) {
+        FailFile("The encoder wrote no output file.", "The encoder wrote no output file",
+                 "No output file");
+        ok = false;
+    }
+    entry.Modified = ok;
+    WriteLog("EncDone");
+}
+
+void TEncodeThread::TransferTags(std::size_t index) {
+    if (Terminated()) return;
+    WaitIfPaused();
+    if (Terminated()) return;
+    FEncoderOperation = eoTranscodingTags;
+    Report();
+    const auto& e = FFileList.Item(index);
+    if (!FTagTransfer || !NameTaken(e.Filename) || !NameTaken(e.OldFilename)) return;
+    try {
+        FTagTransfer(e.Filename, e.OldFilename);
+    } catch (const std::exception& ex) {
+        // Tags are a courtesy: the conversion itself stands.
+        WriteLog(std::string("Tag transfer failed: ") + ex.what());
+    } catch (...) {
+        WriteLog("Tag transfer failed");
+    }
+}
+
+void TEncodeThread::NormalizeFiles() {
+    const TGainStep gain = BuildGainStep(FEncodeParams, FFileList);
+    if (!gain.Runs) return;
+    FIsTrackGain = gain.IsTrackGain;
+    auto run = [&](const TEncoderCommand& c) {
+        WriteLog("Gain: " + c.Display);
+        if (c.Argv.empty()) return;
+        WriteLog("Run: " + JoinShellWords(c.Argv));
+        const int status = ExecNewProcess(c.Argv);
+        if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            WriteLog("Gain tool status: " + std::to_string(status));
+    };
+    if (gain.IsTrackGain) {
+        const double count = static_cast<double>(gain.Commands.size());
+        for (std::size_t i = 0; i < gain.Commands.size() && !Terminated(); ++i) {
+            FEncoderOperation = eoNormalizing;
+            FCurrentFile = static_cast<int>(i);
+            FPercent = static_cast<int>(std::lrint((static_cast<double>(i) + 1) / count * 100));
+            Report();
+            run(gain.Commands[i]);
+        }
+        return;
+    }
+    FEncoderOperation = eoNormalizing;
+    FPercent = 100;
+    Report();
+    for (const auto& c : gain.Commands)
+        run(c);
+}
+
+} // namespace zelvic

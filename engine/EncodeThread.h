@@ -1,0 +1,145 @@
+#pragma once
+
+#include "engine/EncodeParams.h"
+#include "engine/ToolFileList.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zelvic {
+
+// Where a run keeps its work files and its own log.
+struct TEncodeFolders {
+    std::string TempFolder; // work folders and private copies go here
+    std::string LogsFolder; // "transcodelog.txt" is written here; empty: not written
+};
+// The folders of the installed application context (setting TempPath, the logs folder).
+TEncodeFolders EncodeFoldersFromContext();
+
+// Copies the tags of source into output while the output is still in the work folder.
+// Called on the encode thread; whatever it throws is logged and does not fail the file.
+using TTagTransferHook = std::function<void(const std::string& source, const std::string& output)>;
+
+// Converts every file of one job on a worker thread: each source is copied privately,
+// decoded, fed to the format's encoder into the run's work folder, its tags are
+// transferred, and after the last file the gain tool runs and the outputs are moved to
+// their final names. Sources are only ever read.
+//
+// The progress values (EncoderOperation() to ActiveSplitFile()) are written by the
+// worker only; read them inside the progress callback, which runs on the worker
+// while it waits, or after the run. Pause, Unpause and Terminate may be called from
+// any thread.
+class TEncodeThread {
+  public:
+    using TThreadMethod = std::function<void()>;
+
+    // Copies the job and its file list (all entries); nothing runs yet.
+    TEncodeThread(const TEncodeParams& job, TEncodeFolders folders);
+    // Tells a running worker to end and waits for it.
+    ~TEncodeThread();
+    TEncodeThread(const TEncodeThread&) = delete;
+    TEncodeThread& operator=(const TEncodeThread&) = delete;
+
+    // Runs Execute on a new thread, then onDone on that thread once Execute has returned.
+    void Start(std::function<void()> onDone = {});
+    // Waits for the thread started by Start.
+    void WaitFor();
+    // The whole run on the calling thread.
+    void Execute();
+
+    void Pause();
+    void Unpause();
+    // Ends the run at the next check (a pause is left at once). Nothing is moved out of
+    // the work folder afterwards, and the work folder and private copy are removed.
+    void Terminate();
+    bool Terminated() const { return FTerminated.load(); }
+    bool IsPaused() const { return FIsPaused.load(); }
+
+    // Called on the worker whenever a phase starts or the whole percentage changes;
+    // the worker goes on when it returns.
+    void SetThreadMethod(TThreadMethod method) { FThreadMethod = std::move(method); }
+    void SetTagTransfer(TTagTransferHook hook) { FTagTransfer = std::move(hook); }
+
+    TEncoderOperation EncoderOperation() const { return FEncoderOperation; }
+    int CurrentFile() const { return FCurrentFile; }
+    int FileCount() const { return static_cast<int>(FFileList.Count()); }
+    const std::string& TrackLength() const { return FLength; }
+    int Percent() const { return FPercent; }
+    const std::string& CurrentPosition() const { return FCurrentPosition; }
+    bool IsTrackGain() const { return FIsTrackGain; }
+    int ActiveSplitFile() const { return FActiveSplitFile; }
+    const std::string& EncodedFileName() const { return FEncodedFileName; }
+    // The run's work folder (named when the object is made; any thread).
+    const std::string& InternalLocalFolder() const { return FLocalFolder; }
+
+    // After the run.
+    const std::vector<std::string>& ErrorList() const { return FErrorList; }
+    const TEncoderErrorList& ErrorFileList() const { return FErrorFileList; }
+    const TToolFileList& FileList() const { return FFileList; }
+    const std::vector<std::string>& Log() const { return FLog; }
+    // Every entry's OldFilename: after the run the final output names.
+    void GetEncodedFileNames(std::vector<std::string>& list) const;
+
+  private:
+    void Run();
+    void WriteLog(const std::string& text);
+    void WaitIfPaused();
+    void Report();
+    void EncodeFile();
+    void TransferTags(std::size_t index);
+    void NormalizeFiles();
+    void AddErrorItem(const std::string& text);
+    void FailFile(const std::string& listFormat, const std::string& item, const std::string& log);
+    bool StartEncoder();
+
+    TEncodeParams FEncodeParams;
+    TToolFileList FFileList;
+    TEncodeFolders FFolders;
+
+    std::mutex FPauseLock;
+    std::condition_variable FPauseEvent;
+    bool FPauseEventSet = true; // manual reset: set means run
+    std::atomic<bool> FIsPaused{false};
+    std::atomic<bool> FTerminated{false};
+
+    std::string FLocalFolder;
+    int FActiveIndex = 0;
+    int FCurrentFile = 0;
+    std::string FSourceFile;
+    std::string FOrgSourceName;
+    std::string FEncodedFileName;
+    std::string FEncoderString;
+    std::uint32_t FChan = 0;
+    std::uint32_t FEncodingChannel = 0;
+    std::uint64_t FPos = 0;
+    std::string FLength;
+    std::string FCurrentPosition;
+    int FPercent = 0;
+    TEncoderOperation FEncoderOperation = eoUndefined;
+    bool FIsTrackGain = false;
+    int FActiveSplitFile = 0;
+    TThreadMethod FThreadMethod;
+    TTagTransferHook FTagTransfer;
+
+    std::vector<std::string> FErrorList;
+    TEncoderErrorList FErrorFileList;
+    std::vector<std::string> FLog;
+    std::FILE* FLogFile = nullptr;
+    bool FLogError = false;
+    bool FBASSInited = false;
+
+    std::thread FThread;
+};
+
+// The texts of the decoding library's error codes as the run reports them.
+std::string InitErrorText(int code);   // "Code: %d" for codes without a text
+std::string StreamErrorText(int code); // empty for codes without a text
+
+} // namespace zelvic

@@ -1,0 +1,104 @@
+#include "engine/EncodeTestSupport.h"
+
+#include "engine/EncoderSettings.h"
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace zelvic::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Run(const std::vector<std::string>& argv) {
+    const auto r = RunProcess(argv);
+    ASSERT_EQ(r.exitCode, 0) << argv[0] << ": " << r.err;
+}
+
+} // namespace
+
+void MakeWave(const fs::path& file, double seconds) {
+    // A tone with a little noise, different on the two channels, so that a swapped or
+    // dropped channel shows.
+    Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+         "aevalsrc=0.5*sin(2*PI*440*t)+0.05*random(0)|0.4*sin(2*PI*660*t+1):s=44100:d=" +
+             std::to_string(seconds),
+         "-c:a", "pcm_s16le", file.string()});
+}
+
+std::vector<TAudioSource> MakeSources(const fs::path& dir, double seconds) {
+    const std::string wav = (dir / "s_wav.wav").string();
+    MakeWave(wav, seconds);
+    auto ff = [&](const std::string& out, std::vector<std::string> codec) {
+        std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y", "-i", wav};
+        argv.insert(argv.end(), codec.begin(), codec.end());
+        argv.push_back((dir / out).string());
+        Run(argv);
+    };
+    Run({"flac", "-s", "-f", "-o", (dir / "s_flac.flac").string(), wav});
+    Run({"lame", "--quiet", wav, (dir / "s_mp3.mp3").string()});
+    Run({"oggenc", "-Q", "-o", (dir / "s_ogg.ogg").string(), wav});
+    Run({"wavpack", "-q", "-y", wav, "-o", (dir / "s_wv.wv").string()});
+    Run({"mpcenc", "--silent", wav, (dir / "s_mpc.mpc").string()});
+    ff("s_mp2.mp2", {"-c:a", "mp2"});
+    ff("s_wma.wma", {"-c:a", "wmav2"});
+    ff("s_aac.m4a", {"-c:a", "aac"});
+    ff("s_alac.m4a", {"-c:a", "alac"});
+    ff("s_adts.aac", {"-c:a", "aac", "-f", "adts"});
+    return {{"s_wav.wav", true},  {"s_flac.flac", true}, {"s_alac.m4a", true}, {"s_wv.wv", true},
+            {"s_mp3.mp3", false}, {"s_mp2.mp2", false},  {"s_ogg.ogg", false}, {"s_wma.wma", false},
+            {"s_aac.m4a", false}, {"s_adts.aac", false}, {"s_mpc.mpc", false}};
+}
+
+TEncodeParams MakeJob(TEncoderMode mode, TToolFileList& list, const std::string& outFolder) {
+    TEncoderSettings s;
+    s.MP3.EncodeInCBR = true;
+    s.MP3.CBRPreset = 1;
+    s.Ogg.OggQuality = 3;
+    s.FLAC.FLACCompression = 5;
+    s.MPC.Quality = 1;
+    s.AAC.VBRQuality = s.MP4.VBRQuality = s.M4A.VBRQuality = 2;
+    s.WMA.Frequency = 44100;
+    s.WMA.Channels = 2;
+    s.WMA.IsCBR = true;
+    s.WMA.CBRBitrate = 128;
+    const char* path = std::getenv("PATH");
+    return BuildEncodeParams(s, mode, outFolder, cpAppendNumber, &list,
+                             std::string(ZELVIC_BIN_DIR) + "/Encoders", path ? path : "");
+}
+
+std::string DecodePcm(const fs::path& file, std::string* errors) {
+    const auto r = RunProcess({"ffmpeg", "-v", "error", "-i", file.string(), "-map", "0:a:0", "-ac",
+                               "2", "-f", "s16le", "-"});
+    if (errors)
+        *errors = r.exitCode == 0 ? r.err : "exit " + std::to_string(r.exitCode) + ": " + r.err;
+    return r.out;
+}
+
+std::string ProbeStream(const fs::path& file, const std::string& fields) {
+    auto r = RunProcess({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                         "stream=" + fields, "-of", "csv=p=0:s=|", file.string()});
+    while (!r.out.empty() && (r.out.back() == '\n' || r.out.back() == '\r' || r.out.back() == '|'))
+        r.out.pop_back();
+    return r.out;
+}
+
+std::string FileDigest(const fs::path& file) {
+    const std::string bytes = ReadFile(file);
+    return std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
+}
+
+std::vector<std::string> ListTree(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace zelvic::test
