@@ -1,7 +1,6 @@
 #include "app/ACGlobal.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/random.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,12 +12,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/Process.h"
 #include "app/SecretStore.h"
+#include "app/ShellWords.h"
 #include "app/SystemPaths.h"
 #include "app/TextUtil.h"
 #include "app/Version.h"
 
-extern char** environ;
 
 namespace zelvic {
 
@@ -71,48 +71,13 @@ char32_t FoldCase(char32_t c) {
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
 bool SpawnDetached(const std::vector<std::string>& argv) {
-    if (argv.empty()) return false;
-    std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    for (auto& a : args) argp.push_back(a.data());
-    argp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
+    TSpawnOptions options;
+    options.StdOut = options.StdErr = kSpawnInherit;
+    const pid_t pid = SpawnProcess(argv, options);
+    if (pid < 0) return false;
     // Nobody waits for the document viewer; reap it so it leaves no zombie.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    std::thread([pid] { WaitProcess(pid); }).detach();
     return true;
-}
-
-// Splits a parameter text at blanks into separate arguments; quotes group words.
-// Nothing is expanded: there is no shell.
-std::vector<std::string> SplitParameters(const std::string& text) {
-    std::vector<std::string> out;
-    std::string cur;
-    bool inQuotes = false, have = false;
-    for (char c : text) {
-        if (c == '"') {
-            inQuotes = !inQuotes;
-            have = true;
-        } else if ((c == ' ' || c == '\t') && !inQuotes) {
-            if (have) out.push_back(cur);
-            cur.clear();
-            have = false;
-        } else {
-            cur.push_back(c);
-            have = true;
-        }
-    }
-    if (have) out.push_back(cur);
-    return out;
 }
 
 bool ValidHost(const std::string& host) {
@@ -296,8 +261,13 @@ void TACGlobal::ExecuteDocument(const std::string& fileName, const std::string& 
     if (web || TrimBlanks(parameters).empty()) {
         argv = {"xdg-open", fileName};
     } else {
+        const TShellWords words = SplitShellWords(parameters);
+        if (!words.Ok) {
+            Log("Could not open " + fileName + ": " + words.Error, TLogLevel::Warning);
+            return;
+        }
         argv = {fileName};
-        for (auto& p : SplitParameters(parameters)) argv.push_back(p);
+        argv.insert(argv.end(), words.Words.begin(), words.Words.end());
     }
     const bool ok = FLauncher ? FLauncher(argv) : SpawnDetached(argv);
     if (!ok) Log("Could not open " + fileName, TLogLevel::Warning);

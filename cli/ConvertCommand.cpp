@@ -9,7 +9,7 @@
 #include "engine/EncoderSettings.h"
 #include "engine/OutputNaming.h"
 #include "engine/RecursiveScan.h"
-#include "engine/ShellWords.h"
+#include "app/ShellWords.h"
 #include "engine/ToolFileList.h"
 
 #include <cstdio>

@@ -1,9 +1,10 @@
 #include "engine/EncodeThread.h"
 
 #include "app/ACGlobal.h"
+#include "app/Process.h"
 #include "engine/EncoderCommand.h"
 #include "engine/OutputNaming.h"
-#include "engine/ShellWords.h"
+#include "app/ShellWords.h"
 #include "engine/bass/Bass.h"
 
 #include <algorithm>
@@ -13,11 +14,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace zelvic {
 
@@ -47,38 +46,10 @@ std::string Lower(std::string s) {
 // Starts argv as a new process in its own process group with no standard handles and
 // waits for it. Returns the wait status, or -1 when it could not be started.
 int ExecNewProcess(const std::vector<std::string>& argv) {
-    if (argv.empty()) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    // Ctrl+C in a terminal is the program's to handle, not the tool's.
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                        POSIX_SPAWN_SETPGROUP);
-    std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    for (auto& a : args)
-        argp.push_back(a.data());
-    argp.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, argp[0], &actions, &attr, argp.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return status;
+    TSpawnOptions options;
+    options.OwnProcessGroup = true;
+    const pid_t pid = SpawnProcess(argv, options);
+    return pid < 0 ? -1 : WaitProcess(pid);
 }
 
 // The PCM format an external encoder is fed: 0 keeps the source's.

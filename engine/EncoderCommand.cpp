@@ -1,6 +1,6 @@
 #include "engine/EncoderCommand.h"
 
-#include "engine/ShellWords.h"
+#include "app/ShellWords.h"
 #include "engine/ToolFileList.h"
 
 #include <algorithm>

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,10 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/Process.h"
 #include "engine/bass/LayerLog.h"
 #include "engine/bass/WaveHeader.h"
 
-extern char** environ;
 
 namespace zelvic::bass {
 
@@ -170,38 +169,14 @@ bool TProcessSink::Start(const std::vector<std::string>& argv, const std::string
     // in the log without a reader thread.
     FOutput = ::open(TempFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
-    if (FOutput >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, FOutput, 1);
-        posix_spawn_file_actions_adddup2(&actions, FOutput, 2);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    // We ignore SIGPIPE; the encoder gets the usual behaviour back.
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
     // Its own process group: Ctrl+C in a terminal reaches the program, which then
     // ends the encoder by closing its input, instead of killing it midway.
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                        POSIX_SPAWN_SETPGROUP);
-
-    std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    for (auto& a : args) argp.push_back(a.data());
-    argp.push_back(nullptr);
-    const int rc = ::posix_spawnp(&FPid, argp[0], &actions, &attr, argp.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    TSpawnOptions options;
+    options.StdIn = pipeFds[0];
+    if (FOutput >= 0) options.StdOut = options.StdErr = FOutput;
+    options.OwnProcessGroup = true;
+    int rc = 0;
+    FPid = SpawnProcess(argv, options, &rc);
     ::close(pipeFds[0]);
     if (rc != 0) {
         ::close(pipeFds[1]);

@@ -1,4 +1,4 @@
-#include "engine/ShellWords.h"
+#include "app/ShellWords.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>

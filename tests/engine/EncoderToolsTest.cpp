@@ -2,7 +2,7 @@
 // whose name a shell would mangle.
 
 #include "engine/EncoderCommand.h"
-#include "engine/ShellWords.h"
+#include "app/ShellWords.h"
 #include "engine/ToolFileList.h"
 #include "support/TestSupport.h"
 

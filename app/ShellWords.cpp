@@ -1,4 +1,4 @@
-#include "engine/ShellWords.h"
+#include "app/ShellWords.h"
 
 #include <cctype>
 #include <string_view>

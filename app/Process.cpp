@@ -1,0 +1,78 @@
+#include "app/Process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace zelvic {
+
+namespace {
+
+void RouteHandle(posix_spawn_file_actions_t& actions, int target, int source) {
+    if (source == kSpawnInherit) return;
+    if (source == kSpawnNullDevice)
+        posix_spawn_file_actions_addopen(&actions, target, "/dev/null",
+                                         target == 0 ? O_RDONLY : O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, source, target);
+}
+
+} // namespace
+
+pid_t SpawnProcess(const std::vector<std::string>& argv, const TSpawnOptions& options,
+                   int* error) {
+    if (argv.empty() || argv[0].empty()) {
+        if (error) *error = ENOENT;
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    RouteHandle(actions, 0, options.StdIn);
+    RouteHandle(actions, 1, options.StdOut);
+    RouteHandle(actions, 2, options.StdErr);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (options.OwnProcessGroup) {
+        posix_spawnattr_setpgroup(&attr, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attr, flags);
+
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    argp.reserve(args.size() + 1);
+    for (auto& a : args) argp.push_back(a.data());
+    argp.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, argp[0], &actions, &attr, argp.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        if (error) *error = rc;
+        return -1;
+    }
+    return pid;
+}
+
+int WaitProcess(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return status;
+}
+
+} // namespace zelvic

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace zelvic {
+
+// Where a child's standard handle goes: a file descriptor of ours, or one of these.
+inline constexpr int kSpawnNullDevice = -1;
+inline constexpr int kSpawnInherit = -2;
+
+struct TSpawnOptions {
+    int StdIn = kSpawnNullDevice;
+    int StdOut = kSpawnNullDevice;
+    int StdErr = kSpawnNullDevice;
+    // A process group of its own, so that Ctrl+C in a terminal reaches only us and
+    // we decide how the child ends.
+    bool OwnProcessGroup = false;
+};
+
+// Starts argv[0] (looked up in PATH when it has no slash) with the given
+// arguments; never through a shell. The child gets an empty signal mask and the
+// default SIGPIPE back, whatever this process ignores. Returns the pid, or -1
+// with the errno-style reason in *error.
+pid_t SpawnProcess(const std::vector<std::string>& argv, const TSpawnOptions& options = {},
+                   int* error = nullptr);
+
+// Waits for a child, retrying after signals. Returns the wait status, or -1.
+int WaitProcess(pid_t pid);
+
+} // namespace zelvic
