@@ -7,10 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 files="$build/id3v2-files-$count"
 
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVIC_GUI=OFF \
-        -DZELVIC_TESTS=OFF -DZELVIC_BENCH=ON >/dev/null
-fi
+# Configured every time: bench/convert.sh may have made the tree without the benchmarks.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVIC_GUI=OFF \
+    -DZELVIC_TESTS=OFF -DZELVIC_BENCH=ON >/dev/null
 cmake --build "$build" --target id3v2_bench
 [ -d "$files" ] || /usr/bin/python3 "$root/bench/make_files.py" "$files" "$count"
 "$build/bin/id3v2_bench" --files "$files" --benchmark_repetitions=5 \
