@@ -22,9 +22,9 @@ bool ReadNumber(std::string_view s, std::size_t& i, int& value) {
 }
 
 template <typename T>
-std::string Print(const std::string& spec, T value) {
+std::string Print(const std::string& conversion, T value) {
     char buffer[512]; // width and precision are limited, so any output fits
-    const int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+    const int n = std::snprintf(buffer, sizeof buffer, conversion.c_str(), value);
     return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(std::min<int>(n, sizeof buffer - 1)));
 }
 
@@ -64,11 +64,11 @@ std::string FormatRange(std::string_view format, const TFormatArg* next, const T
             ++i;
         const std::string_view written = format.substr(start, i - start);
 
-        std::string spec = "%" + flags;
+        std::string conversion = "%" + flags;
         if (width > 0)
-            spec += std::to_string(width);
+            conversion += std::to_string(width);
         if (precision >= 0)
-            spec += "." + std::to_string(precision);
+            conversion += "." + std::to_string(precision);
         const bool haveArg = next != end;
         std::string piece;
         bool done = false;
@@ -81,7 +81,7 @@ std::string FormatRange(std::string_view format, const TFormatArg* next, const T
             case 'x':
             case 'X':
                 if (a.Kind == TFormatArg::fkInt) {
-                    piece = Print(spec + "ll" + (conv == 'u' ? 'u' : conv == 'i' ? 'd' : conv), a.Int);
+                    piece = Print(conversion + "ll" + (conv == 'u' ? 'u' : conv == 'i' ? 'd' : conv), a.Int);
                     done = true;
                 }
                 break;
@@ -91,7 +91,7 @@ std::string FormatRange(std::string_view format, const TFormatArg* next, const T
             case 'G':
             case 'E':
                 if (a.Kind != TFormatArg::fkText) {
-                    piece = Print(spec + conv, a.Kind == TFormatArg::fkInt ? static_cast<double>(a.Int) : a.Float);
+                    piece = Print(conversion + conv, a.Kind == TFormatArg::fkInt ? static_cast<double>(a.Int) : a.Float);
                     done = true;
                 }
                 break;
