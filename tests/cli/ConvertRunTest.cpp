@@ -30,12 +30,6 @@ std::vector<std::string> Tree(const fs::path& folder) {
     return names;
 }
 
-void MakeWave(const fs::path& file, double seconds) {
-    const auto r = RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                               "sine=f=440:d=" + std::to_string(seconds), "-ac", "2", "-c:a",
-                               "pcm_s16le", file.string()});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-}
 
 } // namespace
 

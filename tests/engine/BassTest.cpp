@@ -28,10 +28,6 @@ void RunOk(const std::vector<std::string>& argv) {
     ASSERT_EQ(r.exitCode, 0) << argv[0] << ": " << r.err;
 }
 
-// FFmpeg's own decode of a file to 16-bit interleaved PCM.
-std::string FfmpegPcm(const fs::path& file) {
-    return RunProcess({"ffmpeg", "-v", "error", "-i", file.string(), "-f", "s16le", "-"}).out;
-}
 
 std::string Probe(const fs::path& file, const std::string& entries) {
     auto r = RunProcess({"ffprobe", "-v", "error", "-show_entries", entries, "-of",
@@ -129,7 +125,7 @@ TEST_F(Bass, EveryInputFormatDecodesLikeFfmpeg) {
         const QWORD lengthAtStart = BASS_ChannelGetLength(h, BASS_POS_BYTE);
 
         const std::string pcm = Pump(h);
-        const std::string reference = FfmpegPcm(src / s.Name);
+        const std::string reference = test::DecodePcm(src / s.Name);
         ASSERT_FALSE(reference.empty());
         // Same decoders, same conversion: byte for byte what FFmpeg's tool gives,
         // lossy formats included.
@@ -280,9 +276,9 @@ TEST_F(BassEncode, ExternalEncodersReadAWaveStreamOnStandardInput) {
         EXPECT_EQ(Probe(e.out, "stream=codec_name"), e.codec);
         // Lossless: every byte delivered reached the encoder.
         if (e.lossless) {
-            EXPECT_TRUE(FfmpegPcm(e.out) == pcm);
+            EXPECT_TRUE(test::DecodePcm(e.out) == pcm);
         } else {
-            EXPECT_NEAR(FfmpegPcm(e.out).size() / 4.0 / 44100, 2.0, 0.1);
+            EXPECT_NEAR(test::DecodePcm(e.out).size() / 4.0 / 44100, 2.0, 0.1);
         }
     }
 }
@@ -305,7 +301,7 @@ TEST_F(BassEncode, ManyChannelsAndDownmixForAnEncoderThatNeedsIt) {
     EXPECT_TRUE(PumpWhileActive(h));
     BASS_StreamFree(h);
     EXPECT_EQ(Probe(flacOut, "stream=channels"), "6");
-    EXPECT_TRUE(FfmpegPcm(flacOut) == FfmpegPcm(six));
+    EXPECT_TRUE(test::DecodePcm(flacOut) == test::DecodePcm(six));
     EXPECT_EQ(Probe(mp3Out, "stream=channels,sample_rate"), "44100\n2");
     EXPECT_NEAR(ProbeDuration(mp3Out), 1.0, 0.1);
 }
@@ -404,8 +400,8 @@ TEST_F(BassEncode, StreamsOnSeveralThreadsAtOnce) {
         });
     }
     for (auto& t : threads) t.join();
-    const std::string reference = FfmpegPcm(Sources::Get() / "src.wav");
-    for (const auto& out : outs) EXPECT_TRUE(FfmpegPcm(out) == reference) << out;
+    const std::string reference = test::DecodePcm(Sources::Get() / "src.wav");
+    for (const auto& out : outs) EXPECT_TRUE(test::DecodePcm(out) == reference) << out;
 }
 
 // ---- WMA ----

@@ -21,15 +21,6 @@ void Run(const std::vector<std::string>& argv) {
 
 } // namespace
 
-void MakeWave(const fs::path& file, double seconds) {
-    // A tone with a little noise, different on the two channels, so that a swapped or
-    // dropped channel shows.
-    Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-         "aevalsrc=0.5*sin(2*PI*440*t)+0.05*random(0)|0.4*sin(2*PI*660*t+1):s=44100:d=" +
-             std::to_string(seconds),
-         "-c:a", "pcm_s16le", file.string()});
-}
-
 std::vector<TAudioSource> MakeSources(const fs::path& dir, double seconds) {
     const std::string wav = (dir / "s_wav.wav").string();
     MakeWave(wav, seconds);
@@ -69,14 +60,6 @@ TEncodeParams MakeJob(TEncoderMode mode, TToolFileList& list, const std::string&
     const char* path = std::getenv("PATH");
     return BuildEncodeParams(s, mode, outFolder, cpAppendNumber, &list,
                              std::string(ZELVIC_BIN_DIR) + "/Encoders", path ? path : "");
-}
-
-std::string DecodePcm(const fs::path& file, std::string* errors) {
-    const auto r = RunProcess({"ffmpeg", "-v", "error", "-i", file.string(), "-map", "0:a:0", "-ac",
-                               "2", "-f", "s16le", "-"});
-    if (errors)
-        *errors = r.exitCode == 0 ? r.err : "exit " + std::to_string(r.exitCode) + ": " + r.err;
-    return r.out;
 }
 
 std::string ProbeStream(const fs::path& file, const std::string& fields) {

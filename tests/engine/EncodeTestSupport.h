@@ -4,6 +4,7 @@
 
 #include "engine/EncodeParams.h"
 #include "engine/ToolFileList.h"
+#include "support/TestSupport.h"
 
 #include <filesystem>
 #include <string>
@@ -20,16 +21,11 @@ struct TAudioSource {
 // Makes a source of every input format that can be made here, seconds long, in folder;
 // 44.1 kHz stereo. Fails the test when a tool fails.
 std::vector<TAudioSource> MakeSources(const std::filesystem::path& folder, double seconds);
-// A 44.1 kHz stereo WAV of the given length.
-void MakeWave(const std::filesystem::path& file, double seconds);
 
 // A job for mode over list, written into outFolder (empty: beside the sources), with
 // the built encoders folder and PATH, and settings that every format accepts.
 TEncodeParams MakeJob(TEncoderMode mode, TToolFileList& list, const std::string& outFolder);
 
-// FFmpeg's decode of the first audio stream to 16-bit stereo PCM; errors gets what
-// FFmpeg said at level "error".
-std::string DecodePcm(const std::filesystem::path& file, std::string* errors = nullptr);
 // ffprobe's fields of the first audio stream, comma-separated ("codec_name,channels"),
 // as their values joined by "|" in ffprobe's order of the stream fields.
 std::string ProbeStream(const std::filesystem::path& file, const std::string& fields);

@@ -30,8 +30,7 @@ std::string ProbeLine(const fs::path& file, const std::string& entries) {
 
 // Seconds of audio a file decodes to (ADTS has no exact duration of its own).
 double DecodedSeconds(const fs::path& file, int rate, int channels) {
-    const auto r = RunProcess({"ffmpeg", "-v", "error", "-i", file.string(), "-f", "s16le", "-"});
-    return static_cast<double>(r.out.size()) / (2.0 * channels * rate);
+    return static_cast<double>(test::DecodePcm(file).size()) / (2.0 * channels * rate);
 }
 
 class Faac : public ::testing::Test {

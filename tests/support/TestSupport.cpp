@@ -1,17 +1,16 @@
 #include "support/TestSupport.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <random>
+#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -58,18 +57,21 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
 
     std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        envStore.emplace_back(*e);
     for (const auto& kv : extraEnv) {
         const auto name = kv.substr(0, kv.find('=') + 1);
         std::erase_if(envStore, [&](const std::string& s) { return s.rfind(name, 0) == 0; });
         envStore.push_back(kv);
     }
     std::vector<char*> envp;
-    for (auto& s : envStore) envp.push_back(s.data());
+    for (auto& s : envStore)
+        envp.push_back(s.data());
     envp.push_back(nullptr);
     std::vector<std::string> args = argv;
     std::vector<char*> argp;
-    for (auto& s : args) argp.push_back(s.data());
+    for (auto& s : args)
+        argp.push_back(s.data());
     argp.push_back(nullptr);
 
     pid_t pid = -1;
@@ -121,6 +123,26 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
     if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
-fs::path ZelvicExe() { return fs::path(ZELVIC_BIN_DIR) / "zelvic"; }
+void MakeWave(const fs::path& file, double seconds) {
+    const auto r =
+        RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                    "aevalsrc=0.5*sin(2*PI*440*t)+0.05*random(0)|0.4*sin(2*PI*660*t+1):s=44100:d=" +
+                        std::to_string(seconds),
+                    "-c:a", "pcm_s16le", file.string()});
+    if (r.exitCode != 0)
+        throw std::runtime_error("ffmpeg could not make " + file.string() + ": " + r.err);
+}
+
+std::string DecodePcm(const fs::path& file, std::string* errors) {
+    const auto r = RunProcess(
+        {"ffmpeg", "-v", "error", "-i", file.string(), "-map", "0:a:0", "-f", "s16le", "-"});
+    if (errors)
+        *errors = r.exitCode == 0 ? r.err : "exit " + std::to_string(r.exitCode) + ": " + r.err;
+    return r.out;
+}
+
+fs::path ZelvicExe() {
+    return fs::path(ZELVIC_BIN_DIR) / "zelvic";
+}
 
 } // namespace zelvic::test

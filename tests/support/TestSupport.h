@@ -35,6 +35,15 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 
+// A 44.1 kHz stereo WAV of the given length: a tone with a little noise, different
+// on the two channels, so that a swapped or dropped channel shows. Throws when
+// FFmpeg fails.
+void MakeWave(const std::filesystem::path& file, double seconds);
+
+// FFmpeg's own decode of the first audio stream to 16-bit interleaved PCM at the
+// source's rate and channel count; errors gets what FFmpeg said at level "error".
+std::string DecodePcm(const std::filesystem::path& file, std::string* errors = nullptr);
+
 // Path of the built zelvic executable.
 std::filesystem::path ZelvicExe();
 
