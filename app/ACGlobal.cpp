@@ -1,17 +1,5 @@
 #include "app/ACGlobal.h"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-#include <thread>
-
 #include "app/Process.h"
 #include "app/SecretStore.h"
 #include "app/ShellWords.h"
@@ -19,6 +7,16 @@
 #include "app/TextUtil.h"
 #include "app/Version.h"
 
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/random.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace zelvic {
 
@@ -49,7 +47,8 @@ std::vector<std::string> SplitBars(const std::string& value) {
     std::vector<std::string> parts;
     std::string part;
     std::istringstream in(value);
-    while (std::getline(in, part, '|')) parts.push_back(part);
+    while (std::getline(in, part, '|'))
+        parts.push_back(part);
     return parts;
 }
 
@@ -68,7 +67,9 @@ char32_t FoldCase(char32_t c) {
     return c;
 }
 
-bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char32_t c) {
+    return c >= '0' && c <= '9';
+}
 
 bool SpawnDetached(const std::vector<std::string>& argv) {
     TSpawnOptions options;
@@ -106,7 +107,8 @@ TACGlobal::TACGlobal(TACPaths paths, std::shared_ptr<TLogger> logger,
     if (!FLogger->IsOpen() && !FLogger->Open(GetLogsFolder()))
         FLogger->Log("Could not open a log file in " + GetLogsFolder(), TLogLevel::Warning);
 
-    FTM = std::make_unique<TACTranslationEngine>([this](const std::string& text) { FLogger->Log(text); });
+    FTM = std::make_unique<TACTranslationEngine>(
+        [this](const std::string& text) { FLogger->Log(text); });
 
     TRegistryEnvironment env = TRegistryEnvironment::FromSystem(FPaths.ShareFolder);
     env.MusicFolder = WithTrailingSlash(FPaths.MusicFolder.string());
@@ -118,8 +120,7 @@ TACGlobal::TACGlobal(TACPaths paths, std::shared_ptr<TLogger> logger,
     FActiveLanguage = FReg->GetString("ActiveLanguage");
 
     FTranslationStatus = FTM->LoadTranslation(GetLanguagePath() + "native.xml", FActiveLanguage);
-    if (!FTranslationStatus.OK())
-        FLogger->Log(FTranslationStatus.Message, TLogLevel::Error);
+    if (!FTranslationStatus.OK()) FLogger->Log(FTranslationStatus.Message, TLogLevel::Error);
     // The analysis report's label style sheet is written here once it exists.
 
     FACSession.SetFLACPath(GetEncoderPaths() + "flac");
@@ -170,8 +171,12 @@ std::string TACGlobal::GetLogsFolder() {
     return folder;
 }
 
-std::string TACGlobal::GetTemplatePath() { return GetUserBasePath() + "Templates/"; }
-std::string TACGlobal::ColumnsFilename() { return GetUserBasePath() + "columns.dat"; }
+std::string TACGlobal::GetTemplatePath() {
+    return GetUserBasePath() + "Templates/";
+}
+std::string TACGlobal::ColumnsFilename() {
+    return GetUserBasePath() + "columns.dat";
+}
 
 std::string TACGlobal::OptionsFilename() const {
     return (FPaths.ConfigHome / kMakerFolder / kProductFolder / "Options.dat").string();
@@ -185,7 +190,9 @@ std::string TACGlobal::GetLanguagePath() const {
     return WithTrailingSlash((FPaths.ExecutableFolder / "Languages").string());
 }
 
-std::string TACGlobal::GetTempPath() const { return FReg->GetString("TempPath"); }
+std::string TACGlobal::GetTempPath() const {
+    return FReg->GetString("TempPath");
+}
 
 std::string TACGlobal::GetUniqueID32Filename() const {
     return WithTrailingSlash(GetTempPath()) + GetNewGUID() + ".ID32";
@@ -232,11 +239,15 @@ int TACGlobal::CompareString(const std::string& s1, const std::string& s2) {
         if (IsDigit(a[i]) && IsDigit(b[j])) {
             // Compare digit runs by value: skip leading zeros, then the longer run
             // is the larger number, else the first differing digit decides.
-            while (i < a.size() && a[i] == '0') ++i;
-            while (j < b.size() && b[j] == '0') ++j;
+            while (i < a.size() && a[i] == '0')
+                ++i;
+            while (j < b.size() && b[j] == '0')
+                ++j;
             size_t ei = i, ej = j;
-            while (ei < a.size() && IsDigit(a[ei])) ++ei;
-            while (ej < b.size() && IsDigit(b[ej])) ++ej;
+            while (ei < a.size() && IsDigit(a[ei]))
+                ++ei;
+            while (ej < b.size() && IsDigit(b[ej]))
+                ++ej;
             if (ei - i != ej - j) return ei - i < ej - j ? -1 : 1;
             for (; i < ei; ++i, ++j)
                 if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
@@ -250,14 +261,17 @@ int TACGlobal::CompareString(const std::string& s1, const std::string& s2) {
     return ra == rb ? 0 : (ra < rb ? -1 : 1);
 }
 
-void TACGlobal::SetLauncher(TProcessLauncher launcher) { FLauncher = std::move(launcher); }
+void TACGlobal::SetLauncher(TProcessLauncher launcher) {
+    FLauncher = std::move(launcher);
+}
 
 void TACGlobal::ExecuteDocument(const std::string& fileName, const std::string& parameters) {
     std::string lower = fileName;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::vector<std::string> argv;
-    const bool web = lower.find("http://") != std::string::npos ||
-                     lower.find("https://") != std::string::npos;
+    const bool web =
+        lower.find("http://") != std::string::npos || lower.find("https://") != std::string::npos;
     if (web || TrimBlanks(parameters).empty()) {
         argv = {"xdg-open", fileName};
     } else {
@@ -320,8 +334,9 @@ std::string TACGlobal::GetUpdatesURL() const {
 std::string TACGlobal::GetAppSiteURL() const {
     std::string host = FReg->GetString("WebHost");
     if (!ValidHost(host)) host = kDefaultWebHost;
-    return "https://" + host + "/?utm_source=ZelvicAudioConverter&utm_medium=software&utm_content=" +
-           VersionUrlText() + "&utm_campaign=ZelvicAudioConverter";
+    return "https://" + host +
+           "/?utm_source=ZelvicAudioConverter&utm_medium=software&utm_content=" + VersionUrlText() +
+           "&utm_campaign=ZelvicAudioConverter";
 }
 
 void TACGlobal::AddToLog(const std::string& text, bool detailedOnly) {
@@ -337,7 +352,9 @@ TACGlobal& ACGlobal() {
     return *gInstalled;
 }
 
-TACGlobal* ACGlobalOrNull() { return gInstalled; }
+TACGlobal* ACGlobalOrNull() {
+    return gInstalled;
+}
 
 TACGlobalScope::TACGlobalScope(std::unique_ptr<TACGlobal> global) : FGlobal(std::move(global)) {
     if (gInstalled) throw std::logic_error("an application context is already installed");

@@ -1,23 +1,21 @@
 #pragma once
 
+#include "app/Logger.h"
+#include "app/RegistryUnit.h"
+#include "app/SecretStore.h"
+#include "app/TranslationEngine.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/Logger.h"
-#include "app/RegistryUnit.h"
-#include "app/TranslationEngine.h"
-#include "app/SecretStore.h"
-
 namespace zelvic {
-
-
 
 // Switches of one run; never saved. All start false.
 class TACSession {
-public:
+  public:
     bool SaveITunesTags() const { return FSaveITunesTags; }
     bool ForceSubtrackConversion() const { return FForceSubtrackConversion; }
     bool UseAPE2AndID3v1() const { return FUseAPE2AndID3v1; }
@@ -33,7 +31,7 @@ public:
     void SetDetailedLogging(bool v) { FDetailedLogging = v; }
     void SetFLACPath(const std::string& v) { FFLACPath = v; }
 
-private:
+  private:
     bool FSaveITunesTags = false;
     bool FForceSubtrackConversion = false;
     bool FUseAPE2AndID3v1 = false;
@@ -59,7 +57,7 @@ struct TACPaths {
 
 // What a dialog offers to have its size remembered; the Qt dialog base implements it.
 class IFormDimensions {
-public:
+  public:
     virtual ~IFormDimensions() = default;
     // The setting the size is kept under.
     virtual std::string FormName() const = 0;
@@ -81,7 +79,7 @@ using TProcessLauncher = std::function<bool(const std::vector<std::string>& argv
 // The one process-wide application context: settings, session switches, folders,
 // unique names, the log. Reach it through ACGlobal().
 class TACGlobal {
-public:
+  public:
     // Opens the logger when it is not open yet (in the logs folder), creates the
     // settings store and loads the options file. Never throws for bad or missing
     // files or folders: the fallbacks are logged. secrets defaults to the desktop
@@ -114,7 +112,7 @@ public:
     // rootOnly: config home + "Quenford Software/". Otherwise the user base folder,
     // after seeding the templates on a first start.
     std::string GetUserBasePath(bool rootOnly = false);
-    std::string GetLogsFolder();     // created on every call
+    std::string GetLogsFolder(); // created on every call
     std::string GetTemplatePath();
     std::string ColumnsFilename();
     std::string OptionsFilename() const;
@@ -154,7 +152,7 @@ public:
     void AddToLog(const std::string& text, bool detailedOnly = false);
     void Log(const std::string& text, TLogLevel level, bool detailedOnly = false);
 
-private:
+  private:
     void SeedTemplates();
 
     TACPaths FPaths;
@@ -175,14 +173,14 @@ TACGlobal* ACGlobalOrNull();
 // Creates and installs the process context for its lifetime; on destruction it
 // uninstalls and destroys it (saving the settings). One at a time.
 class TACGlobalScope {
-public:
+  public:
     explicit TACGlobalScope(std::unique_ptr<TACGlobal> global);
     ~TACGlobalScope();
     TACGlobalScope(const TACGlobalScope&) = delete;
     TACGlobalScope& operator=(const TACGlobalScope&) = delete;
     TACGlobal& Global() { return *FGlobal; }
 
-private:
+  private:
     std::unique_ptr<TACGlobal> FGlobal;
 };
 

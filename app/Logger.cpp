@@ -1,15 +1,14 @@
 #include "app/Logger.h"
 
-#include <pwd.h>
-#include <unistd.h>
+#include "app/ACGlobal.h"
+#include "app/Version.h"
 
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <pwd.h>
 #include <thread>
-
-#include "app/ACGlobal.h"
-#include "app/Version.h"
+#include <unistd.h>
 
 namespace zelvic {
 
@@ -33,8 +32,10 @@ std::string StartLine() {
     if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
     host[sizeof host - 1] = '\0';
     std::string user;
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) user = pw->pw_name;
-    else if (const char* u = ::getenv("USER")) user = u;
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
+        user = pw->pw_name;
+    else if (const char* u = ::getenv("USER"))
+        user = u;
     std::string process = "zelvic";
     char exe[4096];
     const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -45,7 +46,9 @@ std::string StartLine() {
 
 } // namespace
 
-TLogger::~TLogger() { Close(); }
+TLogger::~TLogger() {
+    Close();
+}
 
 bool TLogger::Open(const std::filesystem::path& folder, const std::string& prefix) {
     namespace fs = std::filesystem;
@@ -129,15 +132,24 @@ std::vector<std::string> TLogger::Captured() const {
 
 const char* TLogger::LevelName(TLogLevel level) {
     switch (level) {
-    case TLogLevel::Start: return "Start  ";
-    case TLogLevel::System: return "System ";
-    case TLogLevel::Begin: return "Begin  ";
-    case TLogLevel::End: return "End    ";
-    case TLogLevel::Info: return "Info   ";
-    case TLogLevel::Warning: return "Warning";
-    case TLogLevel::Error: return "Error  ";
-    case TLogLevel::Data: return "Data   ";
-    case TLogLevel::Action: return "Action ";
+    case TLogLevel::Start:
+        return "Start  ";
+    case TLogLevel::System:
+        return "System ";
+    case TLogLevel::Begin:
+        return "Begin  ";
+    case TLogLevel::End:
+        return "End    ";
+    case TLogLevel::Info:
+        return "Info   ";
+    case TLogLevel::Warning:
+        return "Warning";
+    case TLogLevel::Error:
+        return "Error  ";
+    case TLogLevel::Data:
+        return "Data   ";
+    case TLogLevel::Action:
+        return "Action ";
     }
     return "Info   ";
 }

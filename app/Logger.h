@@ -13,7 +13,7 @@ enum class TLogLevel { Start, System, Begin, End, Info, Warning, Error, Data, Ac
 // The program log: one file per run, one line per message, flushed at once.
 // Safe to use from several threads.
 class TLogger {
-public:
+  public:
     TLogger() = default;
     ~TLogger();
     TLogger(const TLogger&) = delete;
@@ -44,7 +44,7 @@ public:
     static std::string FormatLine(const std::string& timeStamp, TLogLevel level,
                                   const std::string& message);
 
-private:
+  private:
     mutable std::mutex FLock;
     std::FILE* FFile = nullptr;
     std::filesystem::path FFileName;

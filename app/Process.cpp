@@ -1,11 +1,10 @@
 #include "app/Process.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-
-#include <cerrno>
 
 extern char** environ;
 
@@ -24,8 +23,7 @@ void RouteHandle(posix_spawn_file_actions_t& actions, int target, int source) {
 
 } // namespace
 
-pid_t SpawnProcess(const std::vector<std::string>& argv, const TSpawnOptions& options,
-                   int* error) {
+pid_t SpawnProcess(const std::vector<std::string>& argv, const TSpawnOptions& options, int* error) {
     if (argv.empty() || argv[0].empty()) {
         if (error) *error = ENOENT;
         return -1;
@@ -54,7 +52,8 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, const TSpawnOptions& op
     std::vector<std::string> args = argv;
     std::vector<char*> argp;
     argp.reserve(args.size() + 1);
-    for (auto& a : args) argp.push_back(a.data());
+    for (auto& a : args)
+        argp.push_back(a.data());
     argp.push_back(nullptr);
 
     pid_t pid = -1;

@@ -1,24 +1,23 @@
 #include "app/RegistryUnit.h"
 
-#include <fcntl.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cctype>
-#include <climits>
-#include <cmath>
-#include <cstring>
-#include <ctime>
-#include <fstream>
-#include <sstream>
-
 #include "app/Logger.h"
 #include "app/SecretStore.h"
 #include "app/SystemPaths.h"
 #include "app/TextUtil.h"
 #include "app/XMLHelper.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <sstream>
+#include <unistd.h>
 
 namespace zelvic {
 
@@ -45,17 +44,20 @@ bool ReadsAsNumber(const std::string& t, double& value) {
     size_t i = 0, n = t.size();
     if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
     size_t digits = 0;
-    while (i < n && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+    while (i < n && std::isdigit(static_cast<unsigned char>(t[i])))
+        ++i, ++digits;
     if (i < n && t[i] == '.') {
         ++i;
-        while (i < n && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+        while (i < n && std::isdigit(static_cast<unsigned char>(t[i])))
+            ++i, ++digits;
     }
     if (digits == 0) return false;
     if (i < n && (t[i] == 'e' || t[i] == 'E')) {
         ++i;
         if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
         size_t exp = 0;
-        while (i < n && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++exp;
+        while (i < n && std::isdigit(static_cast<unsigned char>(t[i])))
+            ++i, ++exp;
         if (exp == 0) return false;
     }
     if (i != n) return false;
@@ -203,8 +205,10 @@ void TACRegistryUnit::Set(const std::string& name, TRegValueType newType,
         SetProxyPassword(value);
         return;
     }
-    if (auto it = FKeyList.find(name); it != FKeyList.end()) it->second.Value = value;
-    else FKeyList[name] = TRegValueItem{newType, value};
+    if (auto it = FKeyList.find(name); it != FKeyList.end())
+        it->second.Value = value;
+    else
+        FKeyList[name] = TRegValueItem{newType, value};
 }
 
 void TACRegistryUnit::SetString(const std::string& name, const std::string& value) {
@@ -244,9 +248,13 @@ void TACRegistryUnit::SetProxyPassword(const std::string& value) {
     FSecrets->Store(kProxyPasswordKey, value);
 }
 
-bool TACRegistryUnit::SecretsPersistent() const { return FSecrets->Persistent(); }
+bool TACRegistryUnit::SecretsPersistent() const {
+    return FSecrets->Persistent();
+}
 
-std::string TACRegistryUnit::SettingsFilename() const { return FFilename.string(); }
+std::string TACRegistryUnit::SettingsFilename() const {
+    return FFilename.string();
+}
 
 void TACRegistryUnit::LoadSettings() {
     std::error_code ec;
@@ -265,11 +273,10 @@ void TACRegistryUnit::LoadSettings() {
     }
     // No network, no external entities: the file is data, nothing more.
     if (bytes.size() > INT_MAX) readable = false;
-    xmlDoc* doc = readable ? xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()),
-                                           FFilename.c_str(), nullptr,
-                                           XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                               XML_PARSE_NOWARNING)
-                           : nullptr;
+    xmlDoc* doc =
+        readable ? xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), FFilename.c_str(),
+                                 nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)
+                 : nullptr;
     xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
     // The file never carries a document type; one that does could declare entities
     // that expand without bound when the values are read.
@@ -314,8 +321,7 @@ void TACRegistryUnit::LoadSettings() {
         if (auto it = FKeyList.find(key); it != FKeyList.end())
             it->second.Value = value;
         else
-            FKeyList[key] =
-                TRegValueItem{static_cast<TRegValueType>(typeNumber & 0xFF), value};
+            FKeyList[key] = TRegValueItem{static_cast<TRegValueType>(typeNumber & 0xFF), value};
     }
     xmlFreeDoc(doc);
 }
@@ -341,8 +347,8 @@ bool TACRegistryUnit::SaveSettings() const {
 
     const auto fail = [&](const std::string& what, int err) {
         if (FLog)
-            FLog->Log("Could not save the options file " + FFilename.string() + ": " + what +
-                          ": " + std::strerror(err),
+            FLog->Log("Could not save the options file " + FFilename.string() + ": " + what + ": " +
+                          std::strerror(err),
                       TLogLevel::Error);
         return false;
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SecretStore.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -7,12 +9,9 @@
 #include <mutex>
 #include <string>
 
-#include "app/SecretStore.h"
-
 namespace zelvic {
 
 class TLogger;
-
 
 // The number is what the options file stores.
 enum TRegValueType : std::uint8_t { rtUndefined = 0, rtString = 1, rtInteger = 2, rtBoolean = 3 };
@@ -42,7 +41,7 @@ double NowAsDayNumber();
 // and written back at exit. Keys are case-sensitive. Not locked: written only from
 // the main thread, read from workers.
 class TACRegistryUnit {
-public:
+  public:
     // optionsFile is where LoadSettings/SaveSettings read and write. secrets keeps
     // ProxyPassword (a session-only store when null); log may be null.
     TACRegistryUnit(std::filesystem::path optionsFile, const TRegistryEnvironment& env,
@@ -87,7 +86,7 @@ public:
     const std::map<std::string, TRegValueItem>& Items() const { return FKeyList; }
     const std::map<std::string, TRegValueItem>& Defaults() const { return FDefaultKeyList; }
 
-private:
+  private:
     void RegisterDefaults(const TRegistryEnvironment& env);
     void Register(const std::string& name, TRegValueType type, const std::string& value);
     const TRegValueItem* Find(const std::string& name) const;

@@ -1,12 +1,11 @@
 #include "app/SecretStore.h"
 
-#include <libsecret/secret.h>
-#include <unistd.h>
+#include "app/Logger.h"
 
 #include <cstdlib>
 #include <filesystem>
-
-#include "app/Logger.h"
+#include <libsecret/secret.h>
+#include <unistd.h>
 
 namespace zelvic {
 
@@ -17,8 +16,10 @@ std::optional<std::string> TSessionSecretStore::Lookup(const std::string& key) {
 }
 
 bool TSessionSecretStore::Store(const std::string& key, const std::string& value) {
-    if (value.empty()) FValues.erase(key);
-    else FValues[key] = value;
+    if (value.empty())
+        FValues.erase(key);
+    else
+        FValues[key] = value;
     return true;
 }
 
@@ -29,14 +30,21 @@ const SecretSchema* ZelvicSchema() {
         "org.quenford.ZelvicAudioConverter.Setting",
         SECRET_SCHEMA_NONE,
         {{"setting", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &schema;
 }
 
 // Secret Service through libsecret. Once the keyring fails to answer, secrets are
 // kept in memory for the rest of the session instead.
 class TKeyringSecretStore : public TSecretStore {
-public:
+  public:
     bool Persistent() const override {
         if (!FProbed) {
             FProbed = true;
@@ -71,19 +79,19 @@ public:
             GError* error = nullptr;
             const std::string label = "Zelvic Audio Converter: " + key;
             if (value.empty())
-                secret_password_clear_sync(ZelvicSchema(), nullptr, &error, "setting",
-                                           key.c_str(), nullptr);
+                secret_password_clear_sync(ZelvicSchema(), nullptr, &error, "setting", key.c_str(),
+                                           nullptr);
             else
-                secret_password_store_sync(ZelvicSchema(), SECRET_COLLECTION_DEFAULT,
-                                           label.c_str(), value.c_str(), nullptr, &error,
-                                           "setting", key.c_str(), nullptr);
+                secret_password_store_sync(ZelvicSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                           value.c_str(), nullptr, &error, "setting", key.c_str(),
+                                           nullptr);
             if (!error) return true;
             Fail(error);
         }
         return FSession.Store(key, value);
     }
 
-private:
+  private:
     void Fail(GError* error) const {
         Log(std::string("The desktop keyring is not reachable (") + error->message +
                 "); secrets are kept for this session only",
@@ -101,7 +109,8 @@ bool SessionBusReachable() {
     if (const char* addr = std::getenv("DBUS_SESSION_BUS_ADDRESS"); addr && *addr) return true;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::error_code ec;
-    return runtime && *runtime && std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec);
+    return runtime && *runtime &&
+           std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec);
 }
 
 } // namespace

@@ -9,7 +9,7 @@ namespace zelvic {
 
 // Where secrets (the proxy password) live instead of the options file.
 class TSecretStore {
-public:
+  public:
     virtual ~TSecretStore() = default;
     // True when stored secrets outlive the session.
     virtual bool Persistent() const = 0;
@@ -21,12 +21,12 @@ public:
 
 // Keeps secrets in memory for this process only.
 class TSessionSecretStore : public TSecretStore {
-public:
+  public:
     bool Persistent() const override { return false; }
     std::optional<std::string> Lookup(const std::string& key) override;
     bool Store(const std::string& key, const std::string& value) override;
 
-private:
+  private:
     std::map<std::string, std::string> FValues;
 };
 

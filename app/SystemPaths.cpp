@@ -1,11 +1,10 @@
 #include "app/SystemPaths.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <pwd.h>
 #include <string>
+#include <unistd.h>
 
 namespace zelvic {
 
@@ -34,7 +33,8 @@ fs::path XdgMusicFolder(const fs::path& configHome) {
             value = value.substr(1, value.size() - 2);
         if (value.rfind("$HOME", 0) == 0) {
             std::string rest = value.substr(5);
-            while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+            while (!rest.empty() && rest.front() == '/')
+                rest.erase(0, 1);
             return rest.empty() ? HomeFolder() : HomeFolder() / rest;
         }
         if (!value.empty() && value.front() == '/') return value;

@@ -14,18 +14,18 @@ bool ReadNumber(std::string_view s, std::size_t& i, int& value) {
     value = 0;
     while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
         value = value * 10 + (s[i] - '0');
-        if (value > kMaxWidth)
-            return false;
+        if (value > kMaxWidth) return false;
         ++i;
     }
     return true;
 }
 
-template <typename T>
-std::string Print(const std::string& conversion, T value) {
+template <typename T> std::string Print(const std::string& conversion, T value) {
     char buffer[512]; // width and precision are limited, so any output fits
     const int n = std::snprintf(buffer, sizeof buffer, conversion.c_str(), value);
-    return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(std::min<int>(n, sizeof buffer - 1)));
+    return n < 0
+               ? std::string()
+               : std::string(buffer, static_cast<std::size_t>(std::min<int>(n, sizeof buffer - 1)));
 }
 
 } // namespace
@@ -49,7 +49,8 @@ std::string FormatRange(std::string_view format, const TFormatArg* next, const T
         }
         const std::size_t start = i++;
         std::string flags;
-        while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
+        while (i < format.size() &&
+               std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
             flags += format[i++];
         int width = 0, precision = -1;
         bool ok = ReadNumber(format, i, width);
@@ -60,15 +61,12 @@ std::string FormatRange(std::string_view format, const TFormatArg* next, const T
         while (ok && i < format.size() && (format[i] == 'l' || format[i] == 'h'))
             ++i; // length modifiers carry no meaning here
         const char conv = i < format.size() ? format[i] : '\0';
-        if (conv != '\0')
-            ++i;
+        if (conv != '\0') ++i;
         const std::string_view written = format.substr(start, i - start);
 
         std::string conversion = "%" + flags;
-        if (width > 0)
-            conversion += std::to_string(width);
-        if (precision >= 0)
-            conversion += "." + std::to_string(precision);
+        if (width > 0) conversion += std::to_string(width);
+        if (precision >= 0) conversion += "." + std::to_string(precision);
         const bool haveArg = next != end;
         std::string piece;
         bool done = false;
@@ -81,7 +79,11 @@ std::string FormatRange(std::string_view format, const TFormatArg* next, const T
             case 'x':
             case 'X':
                 if (a.Kind == TFormatArg::fkInt) {
-                    piece = Print(conversion + "ll" + (conv == 'u' ? 'u' : conv == 'i' ? 'd' : conv), a.Int);
+                    piece = Print(conversion + "ll" +
+                                      (conv == 'u'   ? 'u'
+                                       : conv == 'i' ? 'd'
+                                                     : conv),
+                                  a.Int);
                     done = true;
                 }
                 break;
@@ -91,7 +93,9 @@ std::string FormatRange(std::string_view format, const TFormatArg* next, const T
             case 'G':
             case 'E':
                 if (a.Kind != TFormatArg::fkText) {
-                    piece = Print(conversion + conv, a.Kind == TFormatArg::fkInt ? static_cast<double>(a.Int) : a.Float);
+                    piece =
+                        Print(conversion + conv,
+                              a.Kind == TFormatArg::fkInt ? static_cast<double>(a.Int) : a.Float);
                     done = true;
                 }
                 break;
@@ -103,7 +107,8 @@ std::string FormatRange(std::string_view format, const TFormatArg* next, const T
                 if (width == 0 && precision < 0) {
                     piece = text;
                 } else {
-                    std::string body = precision >= 0 ? text.substr(0, static_cast<std::size_t>(precision)) : text;
+                    std::string body =
+                        precision >= 0 ? text.substr(0, static_cast<std::size_t>(precision)) : text;
                     if (static_cast<int>(body.size()) < width) {
                         const std::string pad(static_cast<std::size_t>(width) - body.size(), ' ');
                         body = flags.find('-') != std::string::npos ? body + pad : pad + body;
@@ -119,8 +124,7 @@ std::string FormatRange(std::string_view format, const TFormatArg* next, const T
         }
         // A mismatched argument is still used up, so the ones after it keep
         // their places.
-        if (ok && haveArg)
-            ++next;
+        if (ok && haveArg) ++next;
         out += done ? piece : std::string(written);
     }
     return out;

@@ -13,7 +13,7 @@ enum class TColumnKind { ckHeaderColumns, ckColumns, ckItemsEx };
 // What the translation engine needs from one control (or action) of a window.
 // The Qt windows implement it over their widgets; tests implement it with fakes.
 class ITranslatableComponent {
-public:
+  public:
     virtual ~ITranslatableComponent() = default;
 
     // The component name the language files use for this control.
@@ -50,7 +50,7 @@ public:
 // A window: a component itself (its name finds the form entry; "Caption" and
 // "Hint" are set through SetTextProperty) that owns further components.
 class ITranslatableWindow : public ITranslatableComponent {
-public:
+  public:
     // The components the window owns, in their creation order.
     virtual std::vector<ITranslatableComponent*> OwnedComponents() = 0;
 };

@@ -1,12 +1,11 @@
 #include "app/TranslationEngine.h"
 
-#include <libxml/xmlreader.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <libxml/xmlreader.h>
 #include <memory>
 #include <utility>
 
@@ -34,8 +33,7 @@ struct TXmlElement {
 
     std::string Attribute(std::string_view name) const {
         for (const auto& [n, v] : Attributes)
-            if (n == name)
-                return v;
+            if (n == name) return v;
         return {};
     }
 };
@@ -55,14 +53,14 @@ void OnXmlError(void* user, xmlErrorPtr error) {
 #endif
     auto* state = static_cast<TParseError*>(user);
     // Warnings do not stop the reader; only the first real error is reported.
-    if (!error || error->level < XML_ERR_ERROR || state->Failed)
-        return;
+    if (!error || error->level < XML_ERR_ERROR || state->Failed) return;
     state->Failed = true;
     state->Code = error->code;
     state->Line = error->line;
     state->Column = error->int2;
     state->Message = error->message ? error->message : "";
-    while (!state->Message.empty() && (state->Message.back() == '\n' || state->Message.back() == '\r'))
+    while (!state->Message.empty() &&
+           (state->Message.back() == '\n' || state->Message.back() == '\r'))
         state->Message.pop_back();
 }
 
@@ -71,8 +69,7 @@ long OffsetOf(std::string_view text, int line, int column) {
     std::size_t pos = 0;
     for (int l = 1; l < line && pos < text.size(); ++l) {
         std::size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos)
-            return static_cast<long>(text.size());
+        if (nl == std::string_view::npos) return static_cast<long>(text.size());
         pos = nl + 1;
     }
     pos += static_cast<std::size_t>(std::max(column - 1, 0));
@@ -83,18 +80,21 @@ struct TReaderDeleter {
     void operator()(xmlTextReaderPtr r) const { xmlFreeTextReader(r); }
 };
 
-const char* AsChars(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
+const char* AsChars(const xmlChar* s) {
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
 
 // Parses `text` into `root`. On failure fills `error` and returns false.
-bool ParseXml(std::string_view text, const std::string& filename, TXmlElement& root, TParseError& error) {
+bool ParseXml(std::string_view text, const std::string& filename, TXmlElement& root,
+              TParseError& error) {
     if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
         error = {true, 0, 0, 0, "file too large"};
         return false;
     }
     // The file is read as UTF-8 whatever its declaration says; no network, no
     // external entities.
-    std::unique_ptr<xmlTextReader, TReaderDeleter> reader(
-        xmlReaderForMemory(text.data(), static_cast<int>(text.size()), filename.c_str(), "UTF-8", XML_PARSE_NONET));
+    std::unique_ptr<xmlTextReader, TReaderDeleter> reader(xmlReaderForMemory(
+        text.data(), static_cast<int>(text.size()), filename.c_str(), "UTF-8", XML_PARSE_NONET));
     if (!reader) {
         error = {true, 0, 0, 0, "cannot create the XML reader"};
         return false;
@@ -116,8 +116,7 @@ bool ParseXml(std::string_view text, const std::string& filename, TXmlElement& r
             xmlTextReaderMoveToElement(reader.get());
             TXmlElement* placed;
             if (open.empty()) {
-                if (haveRoot)
-                    break; // not possible in a well-formed document
+                if (haveRoot) break; // not possible in a well-formed document
                 root = std::move(element);
                 haveRoot = true;
                 placed = &root;
@@ -127,28 +126,24 @@ bool ParseXml(std::string_view text, const std::string& filename, TXmlElement& r
                 open.back()->Children.push_back(std::move(element));
                 placed = &open.back()->Children.back();
             }
-            if (!empty)
-                open.push_back(placed);
+            if (!empty) open.push_back(placed);
             break;
         }
         case XML_READER_TYPE_END_ELEMENT:
-            if (!open.empty())
-                open.pop_back();
+            if (!open.empty()) open.pop_back();
             break;
         case XML_READER_TYPE_TEXT:
         case XML_READER_TYPE_CDATA:
         case XML_READER_TYPE_WHITESPACE:
         case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
-            if (!open.empty())
-                open.back()->Text += AsChars(xmlTextReaderConstValue(reader.get()));
+            if (!open.empty()) open.back()->Text += AsChars(xmlTextReaderConstValue(reader.get()));
             break;
         default:
             break;
         }
     }
     if (ret != 0 || error.Failed || !haveRoot) {
-        if (!error.Failed)
-            error = {true, 0, 0, 0, "the document could not be read"};
+        if (!error.Failed) error = {true, 0, 0, 0, "the document could not be read"};
         return false;
     }
     return true;
@@ -158,11 +153,9 @@ int ParseIndex(const std::string& s) {
     int value = -1;
     const char* first = s.data();
     const char* last = s.data() + s.size();
-    if (first != last && *first == '+')
-        ++first;
+    if (first != last && *first == '+') ++first;
     auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || ptr != last || first == last)
-        return -1;
+    if (ec != std::errc() || ptr != last || first == last) return -1;
     return value;
 }
 
@@ -170,8 +163,7 @@ void ReadComponent(const TXmlElement& element, TRTComponent& component) {
     component.FName = element.Attribute("name");
     component.FHasAction = element.Attribute("action") == "true";
     for (const auto& attributes : element.Children) {
-        if (!EqualNoCase(attributes.Name, "attributes"))
-            continue;
+        if (!EqualNoCase(attributes.Name, "attributes")) continue;
         for (const auto& prop : attributes.Children) {
             if (EqualNoCase(prop.Name, "items")) {
                 for (const auto& item : prop.Children)
@@ -191,8 +183,7 @@ void ReadForm(const TXmlElement& element, TRTForm& form) {
     form.FCaption = element.Attribute("caption");
     form.FHint = element.Attribute("hint");
     for (const auto& objects : element.Children) {
-        if (!EqualNoCase(objects.Name, "objects"))
-            continue;
+        if (!EqualNoCase(objects.Name, "objects")) continue;
         for (const auto& object : objects.Children)
             ReadComponent(object, form.FComponents.emplace_back());
     }
@@ -202,18 +193,18 @@ void ReadForm(const TXmlElement& element, TRTForm& form) {
 // ignored. A broken file could repeat the same mistake thousands of times,
 // so only the first few are told one by one.
 class TLoadNotes {
-public:
-    TLoadNotes(const std::string& filename, const TTranslationLog& log) : FFilename(filename), FLog(log) {}
+  public:
+    TLoadNotes(const std::string& filename, const TTranslationLog& log)
+        : FFilename(filename), FLog(log) {}
     ~TLoadNotes() {
         if (FCount > kMaxLines && FLog)
             FLog(std::to_string(FCount - kMaxLines) + " more parts of " + FFilename + " ignored");
     }
     void Add(const std::string& what) {
-        if (++FCount <= kMaxLines && FLog)
-            FLog(FFilename + ": " + what);
+        if (++FCount <= kMaxLines && FLog) FLog(FFilename + ": " + what);
     }
 
-private:
+  private:
     static constexpr int kMaxLines = 20;
     const std::string& FFilename;
     const TTranslationLog& FLog;
@@ -232,23 +223,22 @@ void ReadCategory(const TXmlElement& element, TRTStringCategory& category, TLoad
 }
 
 std::string FormatParseReport(const TParseError& e, long pos, const std::string& filename) {
-    return "Code: " + std::to_string(e.Code) + "  Pos: " + std::to_string(pos) + "  Line: " + std::to_string(e.Line) +
-           "  Col: " + std::to_string(e.Column) + "\nName: " + filename + "\nMessage: " + e.Message;
+    return "Code: " + std::to_string(e.Code) + "  Pos: " + std::to_string(pos) +
+           "  Line: " + std::to_string(e.Line) + "  Col: " + std::to_string(e.Column) +
+           "\nName: " + filename + "\nMessage: " + e.Message;
 }
 
 } // namespace
 
 TRTComponent* TRTForm::FindComponent(std::string_view name) {
     for (auto& c : FComponents)
-        if (c.FName == name)
-            return &c;
+        if (c.FName == name) return &c;
     return nullptr;
 }
 
 const TRTForm* TRTFormCollection::Find(std::string_view name) const {
     for (const auto& f : FItems)
-        if (f.FName == name)
-            return &f;
+        if (f.FName == name) return &f;
     return nullptr;
 }
 
@@ -258,18 +248,15 @@ TRTForm* TRTFormCollection::Find(std::string_view name) {
 
 const TRTStringProperty* TRTStringCategory::FindIndex(int index) const {
     // -1 marks a missing or unreadable index attribute: never a match.
-    if (index == -1)
-        return nullptr;
+    if (index == -1) return nullptr;
     for (const auto& s : FItems)
-        if (s.FIndex == index)
-            return &s;
+        if (s.FIndex == index) return &s;
     return nullptr;
 }
 
 const TRTStringCategory* TRTStringCollection::Find(std::string_view name) const {
     for (const auto& c : FItems)
-        if (c.FName == name)
-            return &c;
+        if (c.FName == name) return &c;
     return nullptr;
 }
 
@@ -289,15 +276,13 @@ bool TRTTranslationManager::LoadFromFile(const std::string& filename, const TTra
     std::error_code ec;
     const auto size = std::filesystem::file_size(filename, ec);
     if (ec || size > kMaxLanguageFileSize) {
-        if (log)
-            log("Cannot read language file: " + filename);
+        if (log) log("Cannot read language file: " + filename);
         return false;
     }
     std::ifstream in(filename, std::ios::binary);
     std::string text(static_cast<std::size_t>(size), '\0');
     if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
-        if (log)
-            log("Cannot read language file: " + filename);
+        if (log) log("Cannot read language file: " + filename);
         return false;
     }
     return LoadFromText(text, filename, log);
@@ -310,8 +295,7 @@ bool TRTTranslationManager::LoadFromText(std::string_view text, const std::strin
     TXmlElement root;
     TParseError error;
     if (!ParseXml(text, filename, root, error)) {
-        if (log)
-            log(FormatParseReport(error, OffsetOf(text, error.Line, error.Column), filename));
+        if (log) log(FormatParseReport(error, OffsetOf(text, error.Line, error.Column), filename));
         return false;
     }
     TLoadNotes notes(filename, log);
@@ -323,8 +307,7 @@ bool TRTTranslationManager::LoadFromText(std::string_view text, const std::strin
                                      : EqualNoCase(m.Name, "language") ? &FLanguage
                                      : EqualNoCase(m.Name, "modified") ? &FModified
                                                                        : nullptr;
-                if (field)
-                    *field = m.Text;
+                if (field) *field = m.Text;
             }
         } else if (EqualNoCase(section.Name, "forms")) {
             for (const auto& form : section.Children)
@@ -342,8 +325,7 @@ bool TRTTranslationManager::LoadFromText(std::string_view text, const std::strin
 TACTranslationEngine::TACTranslationEngine(TTranslationLog log) : FLog(std::move(log)) {}
 
 void TACTranslationEngine::Log(const std::string& text) const {
-    if (FLog)
-        FLog(text);
+    if (FLog) FLog(text);
 }
 
 TTranslationLoadResult TACTranslationEngine::LoadTranslation(const std::string& nativeFile,
@@ -365,7 +347,8 @@ TTranslationLoadResult TACTranslationEngine::LoadTranslation(const std::string& 
         FLanguageManager.LoadFromFile(languageFile, FLog);
 
     if (!nativeOK)
-        return {TTranslationLoadResult::tlsNativeUnreadable, "Cannot read the language file: " + nativeFile};
+        return {TTranslationLoadResult::tlsNativeUnreadable,
+                "Cannot read the language file: " + nativeFile};
     FLoaded = true;
     return {};
 }
@@ -373,16 +356,12 @@ TTranslationLoadResult TACTranslationEngine::LoadTranslation(const std::string& 
 std::string TACTranslationEngine::Lookup(std::string_view category, int index) const {
     const TRTStringCategory* native = FNativeManager.Strings().Find(category);
     const TRTStringCategory* chosen = FLanguageManager.Strings().Find(category);
-    if (!chosen)
-        chosen = native;
+    if (!chosen) chosen = native;
     if (!chosen)
         return "Missing category:" + std::string(category) + " id: " + std::to_string(index);
-    if (const auto* text = chosen->FindIndex(index))
-        return text->FValue;
-    if (!native)
-        return {};
-    if (const auto* text = native->FindIndex(index))
-        return text->FValue;
+    if (const auto* text = chosen->FindIndex(index)) return text->FValue;
+    if (!native) return {};
+    if (const auto* text = native->FindIndex(index)) return text->FValue;
     return "<not found>";
 }
 
@@ -410,7 +389,8 @@ int TACTranslationEngine::StringCount(std::string_view category) const {
     return CountOf(c ? c : FNativeManager.Strings().Find(category));
 }
 
-std::string TACTranslationEngine::GetStringByIndexNative(std::string_view category, int position) const {
+std::string TACTranslationEngine::GetStringByIndexNative(std::string_view category,
+                                                         int position) const {
     return TextAt(FNativeManager.Strings().Find(category), position);
 }
 
@@ -419,14 +399,13 @@ int TACTranslationEngine::StringCountNative(std::string_view category) const {
 }
 
 TRTForm* TACTranslationEngine::FindForm(std::string_view name) {
-    if (TRTForm* form = FLanguageManager.Forms().Find(name))
-        return form;
+    if (TRTForm* form = FLanguageManager.Forms().Find(name)) return form;
     return FNativeManager.Forms().Find(name);
 }
 
-void TACTranslationEngine::TranslateColumns(ITranslatableComponent& control, const TRTComponent& entry) {
-    if (entry.FColumns.empty())
-        return;
+void TACTranslationEngine::TranslateColumns(ITranslatableComponent& control,
+                                            const TRTComponent& entry) {
+    if (entry.FColumns.empty()) return;
     const int titles = static_cast<int>(entry.FColumns.size());
     TColumnKind kind = TColumnKind::ckHeaderColumns;
     int count = control.ColumnCount(kind);
@@ -438,23 +417,26 @@ void TACTranslationEngine::TranslateColumns(ITranslatableComponent& control, con
         try {
             control.SetColumnTitle(kind, i, entry.FColumns[static_cast<std::size_t>(i)]);
         } catch (const std::exception&) {
-            throw ETranslationError("Error translating columns: " + entry.FName + ", index: " + std::to_string(i));
+            throw ETranslationError("Error translating columns: " + entry.FName +
+                                    ", index: " + std::to_string(i));
         }
     }
     const int items = control.ColumnCount(TColumnKind::ckItemsEx);
     for (int i = 0; i < std::min(items, titles); ++i) {
         try {
-            control.SetColumnTitle(TColumnKind::ckItemsEx, i, entry.FColumns[static_cast<std::size_t>(i)]);
+            control.SetColumnTitle(TColumnKind::ckItemsEx, i,
+                                   entry.FColumns[static_cast<std::size_t>(i)]);
         } catch (const std::exception& e) {
-            Log(std::string("Exception: ItemsEx translation: ") + e.what() + ". Index: " + std::to_string(i));
+            Log(std::string("Exception: ItemsEx translation: ") + e.what() +
+                ". Index: " + std::to_string(i));
         }
     }
 }
 
-void TACTranslationEngine::TranslateComponent(ITranslatableComponent& control, TRTComponent& entry) {
+void TACTranslationEngine::TranslateComponent(ITranslatableComponent& control,
+                                              TRTComponent& entry) {
     for (auto& property : entry.FProperties) {
-        if (control.SetTextProperty(property.FName, property.FValue))
-            continue;
+        if (control.SetTextProperty(property.FName, property.FValue)) continue;
         // Older files name the caption "CaptionW"; once seen on a control
         // without it, the entry keeps the plain name.
         if (property.FName == "CaptionW") {
@@ -464,16 +446,14 @@ void TACTranslationEngine::TranslateComponent(ITranslatableComponent& control, T
     }
     if (!entry.FStrings.empty()) {
         for (std::string_view list : {"items", "tabs", "lines"})
-            if (control.SetStringList(list, entry.FStrings))
-                break;
+            if (control.SetStringList(list, entry.FStrings)) break;
     }
     TranslateColumns(control, entry);
 }
 
 void TACTranslationEngine::Translate(ITranslatableWindow& window) {
     TRTForm* form = FindForm(window.ComponentName());
-    if (!form)
-        return;
+    if (!form) return;
     window.SetTextProperty("Caption", form->FCaption);
     window.SetTextProperty("Hint", form->FHint);
     const auto components = window.OwnedComponents();
@@ -481,11 +461,9 @@ void TACTranslationEngine::Translate(ITranslatableWindow& window) {
     // own entries may then override them.
     for (bool actions : {true, false}) {
         for (ITranslatableComponent* control : components) {
-            if (!control)
-                continue;
+            if (!control) continue;
             TRTComponent* entry = form->FindComponent(control->ComponentName());
-            if (!entry || entry->FHasAction != actions)
-                continue;
+            if (!entry || entry->FHasAction != actions) continue;
             if (actions) {
                 TranslateComponent(*control, *entry);
             } else {
@@ -499,18 +477,16 @@ void TACTranslationEngine::Translate(ITranslatableWindow& window) {
     }
 }
 
-void TACTranslationEngine::TranslateColumnsByName(ITranslatableWindow& window, std::string_view formName) {
+void TACTranslationEngine::TranslateColumnsByName(ITranslatableWindow& window,
+                                                  std::string_view formName) {
     TRTForm* form = FindForm(formName);
-    if (!form)
-        return;
+    if (!form) return;
     const auto components = window.OwnedComponents();
     for (bool actions : {true, false}) {
         for (ITranslatableComponent* control : components) {
-            if (!control)
-                continue;
+            if (!control) continue;
             const TRTComponent* entry = form->FindComponent(control->ComponentName());
-            if (entry && entry->FHasAction == actions)
-                TranslateColumns(*control, *entry);
+            if (entry && entry->FHasAction == actions) TranslateColumns(*control, *entry);
         }
     }
 }

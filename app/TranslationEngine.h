@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/Translatable.h"
+
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "app/Translatable.h"
 
 namespace zelvic {
 
@@ -15,7 +15,7 @@ using TTranslationLog = std::function<void(const std::string&)>;
 
 // A failure while translating a window that the caller has to see.
 class ETranslationError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -44,14 +44,14 @@ struct TRTForm {
 };
 
 class TRTFormCollection {
-public:
+  public:
     std::vector<TRTForm>& Items() { return FItems; }
     const std::vector<TRTForm>& Items() const { return FItems; }
     // First form with exactly this name, or nullptr.
     TRTForm* Find(std::string_view name);
     const TRTForm* Find(std::string_view name) const;
 
-private:
+  private:
     std::vector<TRTForm> FItems;
 };
 
@@ -70,25 +70,26 @@ struct TRTStringCategory {
 };
 
 class TRTStringCollection {
-public:
+  public:
     std::vector<TRTStringCategory>& Items() { return FItems; }
     const std::vector<TRTStringCategory>& Items() const { return FItems; }
     // First category with exactly this name, or nullptr.
     const TRTStringCategory* Find(std::string_view name) const;
 
-private:
+  private:
     std::vector<TRTStringCategory> FItems;
 };
 
 // One loaded language file.
 class TRTTranslationManager {
-public:
+  public:
     // Replaces the content with the file's. Returns false (and holds nothing)
     // when the file cannot be read or is not well-formed XML; the reason goes
     // to `log`.
     bool LoadFromFile(const std::string& filename, const TTranslationLog& log);
     // The same on text already in memory; `filename` names it in reports.
-    bool LoadFromText(std::string_view text, const std::string& filename, const TTranslationLog& log);
+    bool LoadFromText(std::string_view text, const std::string& filename,
+                      const TTranslationLog& log);
     void Clear();
 
     const std::string& Filename() const { return FFilename; }
@@ -101,7 +102,7 @@ public:
     TRTFormCollection& Forms() { return FFormCollection; }
     const TRTFormCollection& Forms() const { return FFormCollection; }
 
-private:
+  private:
     std::string FFilename;
     TRTStringCollection FStringsCollection;
     TRTFormCollection FFormCollection;
@@ -121,14 +122,15 @@ struct TTranslationLoadResult {
 // language file and fall back to the native one. Loaded once at start-up;
 // afterwards the numbered-text lookups may be called from any thread.
 class TACTranslationEngine {
-public:
+  public:
     explicit TACTranslationEngine(TTranslationLog log = {});
 
     // Loads both files. A missing native file gives tlsNativeMissing with the
     // message "File not found: <path>"; a native file that cannot be parsed
     // gives tlsNativeUnreadable (the engine then has no texts). A missing or
     // broken language file is not an error: the native texts are used alone.
-    TTranslationLoadResult LoadTranslation(const std::string& nativeFile, const std::string& languageFile);
+    TTranslationLoadResult LoadTranslation(const std::string& nativeFile,
+                                           const std::string& languageFile);
     bool Loaded() const { return FLoaded; }
 
     // Numbered texts by index attribute.
@@ -153,7 +155,7 @@ public:
     const TRTTranslationManager& NativeManager() const { return FNativeManager; }
     const TRTTranslationManager& LanguageManager() const { return FLanguageManager; }
 
-private:
+  private:
     TRTForm* FindForm(std::string_view name);
     void TranslateComponent(ITranslatableComponent& control, TRTComponent& entry);
     void TranslateColumns(ITranslatableComponent& control, const TRTComponent& entry);

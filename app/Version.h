@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include "app/VersionNumbers.h"
+
+#include <string>
 
 namespace zelvic {
 

@@ -18,7 +18,8 @@ std::u32string DecodeOnce(const std::u32string& chars) {
     std::u32string decoded = DecodeUtf8Lenient(bytes);
     // Lenient decoding maps bad bytes to themselves; only a clean decode counts.
     std::string check;
-    for (char32_t c : decoded) AppendUtf8(check, c);
+    for (char32_t c : decoded)
+        AppendUtf8(check, c);
     return check == bytes ? decoded : chars;
 }
 
@@ -36,20 +37,38 @@ std::string TQFDXMLHelper::PrepareXMLString(const std::string& text, const TOpti
     out.reserve(text.size() + text.size() / 4);
     for (char32_t c : chars) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\'': out += "&apos;"; break;
-        case '"': out += "&quot;"; break;
-        case '@': out += "&#64;"; break;
-        case '\\': out += options.DoubleBackslashes ? "\\\\" : "\\"; break;
-        case ' ': out += options.SpacesAsReferences ? "&#32;" : " "; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '@':
+            out += "&#64;";
+            break;
+        case '\\':
+            out += options.DoubleBackslashes ? "\\\\" : "\\";
+            break;
+        case ' ':
+            out += options.SpacesAsReferences ? "&#32;" : " ";
+            break;
         default:
             if (c < 32) break;
             // A code point, not UTF-16 halves: a reference to a surrogate is not
             // well-formed XML and would make the whole file unreadable.
-            if (c > 127) out += "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
-            else out.push_back(static_cast<char>(c));
+            if (c > 127)
+                out += "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+            else
+                out.push_back(static_cast<char>(c));
         }
     }
     return out;

@@ -7,7 +7,7 @@ namespace zelvic {
 // Escaping of every XML text the program writes by hand (options file, reports,
 // style sheets). Input and output are UTF-8; the output is plain ASCII.
 class TQFDXMLHelper {
-public:
+  public:
     struct TOptions {
         // Replace each backslash by two backslashes.
         bool DoubleBackslashes = false;

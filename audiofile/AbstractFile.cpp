@@ -1,9 +1,8 @@
 #include "audiofile/AbstractFile.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <ctime>
+#include <sys/stat.h>
 
 namespace zelvic {
 
@@ -23,8 +22,8 @@ uint32_t PackedFileTime(const std::string& fileName) {
     if (!::localtime_r(&t, &local)) return 0;
     const int year = local.tm_year + 1900;
     if (year < 1980 || year > 2107) return 0;
-    const uint32_t date = (uint32_t(year - 1980) << 9) | (uint32_t(local.tm_mon + 1) << 5) |
-                          uint32_t(local.tm_mday);
+    const uint32_t date =
+        (uint32_t(year - 1980) << 9) | (uint32_t(local.tm_mon + 1) << 5) | uint32_t(local.tm_mday);
     const uint32_t time = (uint32_t(local.tm_hour) << 11) | (uint32_t(local.tm_min) << 5) |
                           uint32_t(local.tm_sec / 2);
     return (date << 16) | time;

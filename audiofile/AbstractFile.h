@@ -1,9 +1,9 @@
 #pragma once
 
+#include "tags/Stream.h"
+
 #include <cstdint>
 #include <string>
-
-#include "tags/Stream.h"
 
 namespace zelvic {
 
@@ -18,7 +18,7 @@ uint32_t PackedFileTime(const std::string& fileName);
 // the stream properties. Parsers only read and never throw for bad data; a parser
 // that does not recognise the data leaves Exists false.
 class TQFDAbstractFile {
-public:
+  public:
     TQFDAbstractFile() = default;
     virtual ~TQFDAbstractFile() = default;
     TQFDAbstractFile(const TQFDAbstractFile&) = delete;
@@ -52,7 +52,7 @@ public:
     uint32_t FileTime() const { return FFileTime; }
     const std::string& Filename() const { return FFileName; }
 
-protected:
+  protected:
     std::string FFileName;
     std::string FVersion;
     std::string FProfileName;
@@ -69,7 +69,7 @@ protected:
 // The fallback for data no parser recognised: accepts anything and reports only
 // the size.
 class TQFDAudioFileUnknownFile : public TQFDAbstractFile {
-public:
+  public:
     void LoadFromStream(TQFDStream& stream, const std::string& fileName, int32_t offset) override;
     std::string FileType() const override { return "DB"; }
 };

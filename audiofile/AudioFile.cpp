@@ -1,12 +1,11 @@
 #include "audiofile/AudioFile.h"
 
-#include <sys/stat.h>
+#include "audiofile/BufferedFileStream.h"
+#include "tags/TextCodec.h"
 
 #include <algorithm>
 #include <filesystem>
-
-#include "audiofile/BufferedFileStream.h"
-#include "tags/TextCodec.h"
+#include <sys/stat.h>
 
 namespace zelvic {
 
@@ -19,17 +18,17 @@ struct TExtension {
 
 // In the order they are compared.
 constexpr TExtension kExtensions[] = {
-    {".MP3", aftMPEG},   {".MP2", aftMPEG},         {".MPC", aftMPEGPlus}, {".MP+", aftMPEGPlus},
-    {".WMA", aftWMA},    {".APE", aftMonkey},       {".FLAC", aftFLAC},    {".FLA", aftFLAC},
-    {".OGG", aftOGG},    {".ID32", aftID3v2Cache},  {".L3", aftLyrics3Cache}, {".M4B", aftM4A},
-    {".MP4", aftM4A},    {".M4A", aftM4A},          {".M4P", aftM4A},      {".AAC", aftAAC},
-    {".WAV", aftWAVE},   {".WAVE", aftWAVE},        {".WV", aftWavePack},  {".WVC", aftWavePack},
+    {".MP3", aftMPEG}, {".MP2", aftMPEG},        {".MPC", aftMPEGPlus},    {".MP+", aftMPEGPlus},
+    {".WMA", aftWMA},  {".APE", aftMonkey},      {".FLAC", aftFLAC},       {".FLA", aftFLAC},
+    {".OGG", aftOGG},  {".ID32", aftID3v2Cache}, {".L3", aftLyrics3Cache}, {".M4B", aftM4A},
+    {".MP4", aftM4A},  {".M4A", aftM4A},         {".M4P", aftM4A},         {".AAC", aftAAC},
+    {".WAV", aftWAVE}, {".WAVE", aftWAVE},       {".WV", aftWavePack},     {".WVC", aftWavePack},
 };
 
 constexpr const char* kTypeNames[] = {
-    "aftUnknown", "aftMPEG", "aftOGG",          "aftFLAC",         "aftMPEGPlus",
-    "aftWMA",     "aftMonkey", "aftAAC",        "aftID3v2Cache",   "aftM4A",
-    "aftCDA",     "aftLyrics3Cache", "aftCustomMedia", "aftWAVE", "aftWavePack",
+    "aftUnknown", "aftMPEG",         "aftOGG",         "aftFLAC",       "aftMPEGPlus",
+    "aftWMA",     "aftMonkey",       "aftAAC",         "aftID3v2Cache", "aftM4A",
+    "aftCDA",     "aftLyrics3Cache", "aftCustomMedia", "aftWAVE",       "aftWavePack",
 };
 
 // The tags each container may carry at its start and end, by container type.
@@ -67,10 +66,8 @@ const char* FileTypeName(TQFDAudioFileFileTypes type) {
 }
 
 TQFDAudioFile::TQFDAudioFile(bool giveAPE2Priority, bool fastScanID3v2, bool saveTrueID3v24)
-    : FGiveAPE2Priority(giveAPE2Priority),
-      FFastScanID3v2(fastScanID3v2),
-      FSaveTrueID3v24(saveTrueID3v24),
-      FMPEGFile(std::make_unique<TQFDAudioFileMPEGFile>()),
+    : FGiveAPE2Priority(giveAPE2Priority), FFastScanID3v2(fastScanID3v2),
+      FSaveTrueID3v24(saveTrueID3v24), FMPEGFile(std::make_unique<TQFDAudioFileMPEGFile>()),
       FUnknownFile(std::make_unique<TQFDAudioFileUnknownFile>()),
       FID3v2Tag(std::make_unique<TQFDAudioFileID3v2TagClass>()),
       FID3v1Tag(std::make_unique<TQFDID3v1Tag>()),
@@ -215,10 +212,18 @@ TContainedTags TQFDAudioFile::GetTags() const {
     return t;
 }
 
-bool TQFDAudioFile::SupportsID3v2() const { return kSupports[FActiveFileType].ID3v2; }
-bool TQFDAudioFile::SupportsID3v1() const { return kSupports[FActiveFileType].ID3v1; }
-bool TQFDAudioFile::SupportsLyrics3v2() const { return kSupports[FActiveFileType].Lyrics3v2; }
-bool TQFDAudioFile::SupportsAPEv2() const { return kSupports[FActiveFileType].APEv2; }
+bool TQFDAudioFile::SupportsID3v2() const {
+    return kSupports[FActiveFileType].ID3v2;
+}
+bool TQFDAudioFile::SupportsID3v1() const {
+    return kSupports[FActiveFileType].ID3v1;
+}
+bool TQFDAudioFile::SupportsLyrics3v2() const {
+    return kSupports[FActiveFileType].Lyrics3v2;
+}
+bool TQFDAudioFile::SupportsAPEv2() const {
+    return kSupports[FActiveFileType].APEv2;
+}
 
 uint64_t TQFDAudioFile::AudioStartPosition() const {
     return FID3v2Tag->Exists() ? static_cast<uint64_t>(std::max(0, FID3v2Tag->GetSize())) : 0;
@@ -237,8 +242,8 @@ uint64_t TQFDAudioFile::AudioDataSize() const {
     return end > start ? end - start : 0;
 }
 
-void TQFDAudioFile::GetAudioStartAndEndPositionFromFile(const std::string& fileName, int64_t& startPos,
-                                                        int64_t& endPos) {
+void TQFDAudioFile::GetAudioStartAndEndPositionFromFile(const std::string& fileName,
+                                                        int64_t& startPos, int64_t& endPos) {
     TQFDAudioFile probe(false, true, false);
     probe.LoadFromFile(fileName);
     startPos = static_cast<int64_t>(probe.AudioStartPosition());
@@ -246,7 +251,8 @@ void TQFDAudioFile::GetAudioStartAndEndPositionFromFile(const std::string& fileN
 }
 
 std::string TQFDAudioFile::GetLyrics3v2AddImages() const {
-    if (const auto* image = dynamic_cast<const TQFDLyrics3v2ImageField*>(FLyrics3Tag->ItemByKey("IMG")))
+    if (const auto* image =
+            dynamic_cast<const TQFDLyrics3v2ImageField*>(FLyrics3Tag->ItemByKey("IMG")))
         return image->Content();
     return FLyrics3Tag->GetContentByKey("IMG");
 }

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <string>
-
 #include "audiofile/AbstractFile.h"
 #include "audiofile/MPEGFile.h"
 #include "tags/AbstractTagClass.h"
@@ -11,6 +7,10 @@
 #include "tags/id3v1/ID3v1Tag.h"
 #include "tags/id3v2/ID3v2Tag.h"
 #include "tags/lyrics3/Lyrics3v2Tag.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
 
 namespace zelvic {
 
@@ -46,8 +46,9 @@ const char* FileTypeName(TQFDAudioFileFileTypes type);
 // Containers whose parsers are not part of the build yet reach the unknown-file
 // parser, exactly as a file their parser does not recognise.
 class TQFDAudioFile {
-public:
-    TQFDAudioFile(bool giveAPE2Priority = false, bool fastScanID3v2 = false, bool saveTrueID3v24 = false);
+  public:
+    TQFDAudioFile(bool giveAPE2Priority = false, bool fastScanID3v2 = false,
+                  bool saveTrueID3v24 = false);
     ~TQFDAudioFile();
     TQFDAudioFile(const TQFDAudioFile&) = delete;
     TQFDAudioFile& operator=(const TQFDAudioFile&) = delete;
@@ -278,7 +279,8 @@ public:
     void AddUFIDItemToID3v2List(const std::string& owner, const std::string& value);
     void AddCOMMItemToID3v2List(const std::string& description, const std::string& value);
     // The picture of that type and description (new when missing) takes the image file.
-    void AddAPICItemToID3v2List(uint8_t type, const std::string& description, const std::string& fileName);
+    void AddAPICItemToID3v2List(uint8_t type, const std::string& description,
+                                const std::string& fileName);
     void ClearComments(bool nativeOnly);
     void ClearPictures();
     void ClearTXXX();
@@ -337,7 +339,7 @@ public:
     // Clears the selected in-memory tag objects.
     void InvalidateTags(bool id3v1, bool lyrics3, bool ape2, bool vorbis, bool id3v2);
 
-private:
+  private:
     enum class TLoadKind { Full, Light };
     bool Load(const std::string& fileName, TLoadKind kind, bool skipID3v1);
     void LoadContainer(TQFDStream& stream, TLoadKind kind);
@@ -348,7 +350,17 @@ private:
     void RunUnknownFallback(TQFDStream& stream, const TQFDAbstractFile* parser);
 
     // Property resolution.
-    enum TSource : uint8_t { srcID3v2, srcAPEv2, srcLyrics3v2, srcID3v1, srcVorbis, srcASF, srcM4A, srcWAV, srcCount };
+    enum TSource : uint8_t {
+        srcID3v2,
+        srcAPEv2,
+        srcLyrics3v2,
+        srcID3v1,
+        srcVorbis,
+        srcASF,
+        srcM4A,
+        srcWAV,
+        srcCount
+    };
     using TSourceMask = uint16_t;
     using TTextGetter = std::string (TQFDAudioFileAbstractPropertyGetter::*)() const;
     using TIntGetter = int32_t (TQFDAudioFileAbstractPropertyGetter::*)() const;

@@ -1,9 +1,5 @@
 // The ID3v2 model side of the audio file object: setters, model maintenance,
 // remapping and replay gain.
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-
 #include "audiofile/AudioFile.h"
 #include "tags/AudioFileHelper.h"
 #include "tags/TextCodec.h"
@@ -11,6 +7,10 @@
 #include "tags/id3v2/frames/ID3v2CommentField.h"
 #include "tags/id3v2/frames/ID3v2TXXXWXXXField.h"
 #include "tags/id3v2/frames/ID3v2TextField.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 
 namespace zelvic {
 
@@ -41,8 +41,10 @@ double ParseDecimal(std::string_view s, double def) {
 
 } // namespace
 
-#define ZELVIC_TEXT_FRAME_SETTER(Name, Key) \
-    void TQFDAudioFile::Set##Name(const std::string& v) { FID3v2Tag->SetTextFrame(Key, v); }
+#define ZELVIC_TEXT_FRAME_SETTER(Name, Key)                                                        \
+    void TQFDAudioFile::Set##Name(const std::string& v) {                                          \
+        FID3v2Tag->SetTextFrame(Key, v);                                                           \
+    }
 ZELVIC_TEXT_FRAME_SETTER(Title, "TIT2")
 ZELVIC_TEXT_FRAME_SETTER(SubTitle, "TIT3")
 ZELVIC_TEXT_FRAME_SETTER(Artist, "TPE1")
@@ -78,11 +80,17 @@ ZELVIC_TEXT_FRAME_SETTER(ProducedNotice, "TPRO")
 ZELVIC_TEXT_FRAME_SETTER(iTunesTSO2, "TSO2")
 #undef ZELVIC_TEXT_FRAME_SETTER
 
-void TQFDAudioFile::SetTIPL(const std::string& v) { FID3v2Tag->SetTextFrame("TIPL", text::ReplaceAll(v, "\r\n", "")); }
-void TQFDAudioFile::SetTMCL(const std::string& v) { FID3v2Tag->SetTextFrame("TMCL", text::ReplaceAll(v, "\r\n", "")); }
+void TQFDAudioFile::SetTIPL(const std::string& v) {
+    FID3v2Tag->SetTextFrame("TIPL", text::ReplaceAll(v, "\r\n", ""));
+}
+void TQFDAudioFile::SetTMCL(const std::string& v) {
+    FID3v2Tag->SetTextFrame("TMCL", text::ReplaceAll(v, "\r\n", ""));
+}
 
-#define ZELVIC_URL_SETTER(Name, Key) \
-    void TQFDAudioFile::Set##Name(const std::string& v) { FID3v2Tag->SetURLFrame(Key, v); }
+#define ZELVIC_URL_SETTER(Name, Key)                                                               \
+    void TQFDAudioFile::Set##Name(const std::string& v) {                                          \
+        FID3v2Tag->SetURLFrame(Key, v);                                                            \
+    }
 ZELVIC_URL_SETTER(ArtistURL, "WOAR")
 ZELVIC_URL_SETTER(AudioFileURL, "WOAF")
 ZELVIC_URL_SETTER(CommercialURL, "WCOM")
@@ -90,8 +98,10 @@ ZELVIC_URL_SETTER(PublisherURL, "WPUB")
 ZELVIC_URL_SETTER(RadioStationURL, "WORS")
 #undef ZELVIC_URL_SETTER
 
-#define ZELVIC_TXXX_SETTER(Name, Description) \
-    void TQFDAudioFile::Set##Name(const std::string& v) { FID3v2Tag->SetTXXX(Description, v); }
+#define ZELVIC_TXXX_SETTER(Name, Description)                                                      \
+    void TQFDAudioFile::Set##Name(const std::string& v) {                                          \
+        FID3v2Tag->SetTXXX(Description, v);                                                        \
+    }
 ZELVIC_TXXX_SETTER(Comment, "Comment")
 ZELVIC_TXXX_SETTER(AlbumArtist, "AlbumArtist")
 ZELVIC_TXXX_SETTER(MultipleArtists, "#Zelvic Multiple Artists")
@@ -110,9 +120,15 @@ ZELVIC_TXXX_SETTER(AcoustID_Fingerprint, "Acoustid Fingerprint")
 ZELVIC_TXXX_SETTER(AccurateRipId, "AccurateRipDiscID")
 #undef ZELVIC_TXXX_SETTER
 
-void TQFDAudioFile::SetBiography(const std::string& v) { FID3v2Tag->SetCOMM("MusicMatch_Bio", v); }
-void TQFDAudioFile::SetCatalogNumber(const std::string& v) { FID3v2Tag->SetCOMM("Catalog Number", v); }
-void TQFDAudioFile::SetLyrics(const std::string& v) { FID3v2Tag->SetLyrics(v); }
+void TQFDAudioFile::SetBiography(const std::string& v) {
+    FID3v2Tag->SetCOMM("MusicMatch_Bio", v);
+}
+void TQFDAudioFile::SetCatalogNumber(const std::string& v) {
+    FID3v2Tag->SetCOMM("Catalog Number", v);
+}
+void TQFDAudioFile::SetLyrics(const std::string& v) {
+    FID3v2Tag->SetLyrics(v);
+}
 
 void TQFDAudioFile::SetMusicBrainzRecordingID(const std::string& v) {
     FID3v2Tag->SetUFID(kMusicBrainzUFIDOwner, v);
@@ -122,7 +138,8 @@ void TQFDAudioFile::SetMusicBrainzRecordingID(const std::string& v) {
 void TQFDAudioFile::SetCustomTagField(int n, const std::string& v) {
     FID3v2Tag->SetTXXX("#Zelvic Custom Field " + std::to_string(n), v);
     // Another library keeps the same fields as comments; only existing ones follow.
-    if (auto* c = FID3v2Tag->Iterator()->FindCOMMFrame("Songs-DB_Custom" + std::to_string(n))) c->SetContent(v);
+    if (auto* c = FID3v2Tag->Iterator()->FindCOMMFrame("Songs-DB_Custom" + std::to_string(n)))
+        c->SetContent(v);
 }
 
 void TQFDAudioFile::SetTrackPart(const char* key, bool current, int32_t value) {
@@ -139,18 +156,32 @@ void TQFDAudioFile::SetTrackPart(const char* key, bool current, int32_t value) {
     FID3v2Tag->SetTextFrame(key, TQFDAudioFileHelper::TrackItemToString(track));
 }
 
-void TQFDAudioFile::SetCurrentTrack(int32_t v) { SetTrackPart("TRCK", true, v); }
-void TQFDAudioFile::SetTotalTrack(int32_t v) { SetTrackPart("TRCK", false, v); }
-void TQFDAudioFile::SetCurrentCD(int32_t v) { SetTrackPart("TPOS", true, v); }
-void TQFDAudioFile::SetTotalCD(int32_t v) { SetTrackPart("TPOS", false, v); }
+void TQFDAudioFile::SetCurrentTrack(int32_t v) {
+    SetTrackPart("TRCK", true, v);
+}
+void TQFDAudioFile::SetTotalTrack(int32_t v) {
+    SetTrackPart("TRCK", false, v);
+}
+void TQFDAudioFile::SetCurrentCD(int32_t v) {
+    SetTrackPart("TPOS", true, v);
+}
+void TQFDAudioFile::SetTotalCD(int32_t v) {
+    SetTrackPart("TPOS", false, v);
+}
 
-void TQFDAudioFile::SetRating(int32_t v) { FID3v2Tag->SetRating(v & 0xFF); }
-void TQFDAudioFile::SetObscure(int32_t v) { FID3v2Tag->SetTXXXInteger("Obscure", v); }
-void TQFDAudioFile::SetReleaseType(TReleaseType v) { FID3v2Tag->SetTXXXInteger("ReleaseType", v); }
+void TQFDAudioFile::SetRating(int32_t v) {
+    FID3v2Tag->SetRating(v & 0xFF);
+}
+void TQFDAudioFile::SetObscure(int32_t v) {
+    FID3v2Tag->SetTXXXInteger("Obscure", v);
+}
+void TQFDAudioFile::SetReleaseType(TReleaseType v) {
+    FID3v2Tag->SetTXXXInteger("ReleaseType", v);
+}
 
 void TQFDAudioFile::SetQuality(TTrackQuality v) {
-    static constexpr const char* kTexts[] = {"", "Poor copy", "Fair copy", "Good copy", "Very good copy",
-                                             "Excellent copy"};
+    static constexpr const char* kTexts[] = {"",          "Poor copy",      "Fair copy",
+                                             "Good copy", "Very good copy", "Excellent copy"};
     const int i = static_cast<int>(v) % 128;
     FID3v2Tag->SetCOMM("Songs-DB_Preference", i >= 1 && i <= 5 ? kTexts[i] : "");
 }
@@ -170,7 +201,8 @@ void TQFDAudioFile::SetTaggingTime(const TQFDAudioFileDateRecord& v) {
 
 // --- model maintenance ---
 
-void TQFDAudioFile::AddTXXXItemToID3v2List(const std::string& description, const std::string& value) {
+void TQFDAudioFile::AddTXXXItemToID3v2List(const std::string& description,
+                                           const std::string& value) {
     FID3v2Tag->SetTXXX(description, value);
 }
 void TQFDAudioFile::AddTXXXItemToID3v2List(const std::string& description, int32_t value) {
@@ -179,7 +211,8 @@ void TQFDAudioFile::AddTXXXItemToID3v2List(const std::string& description, int32
 void TQFDAudioFile::AddUFIDItemToID3v2List(const std::string& owner, const std::string& value) {
     FID3v2Tag->SetUFID(owner, value);
 }
-void TQFDAudioFile::AddCOMMItemToID3v2List(const std::string& description, const std::string& value) {
+void TQFDAudioFile::AddCOMMItemToID3v2List(const std::string& description,
+                                           const std::string& value) {
     FID3v2Tag->SetCOMM(description, value);
 }
 
@@ -230,13 +263,25 @@ void TQFDAudioFile::UpdatePCNT(const std::string& value) {
     FID3v2Tag->SetPCNT(text::TryStrToInt(value, parsed) && parsed >= 0 ? parsed : -1);
 }
 
-void TQFDAudioFile::ClearID3v1Comment() { FID3v1Tag->SetContentByKey("Comment", ""); }
-void TQFDAudioFile::ClearID3v1Track() { FID3v1Tag->SetContentByKeyAsInteger("Track", 0); }
-void TQFDAudioFile::SetHasID3v2() { FID3v2Tag->SetExists(true); }
-void TQFDAudioFile::ConvertITunesTags() { FID3v2Tag->ConvertITunesTags(); }
+void TQFDAudioFile::ClearID3v1Comment() {
+    FID3v1Tag->SetContentByKey("Comment", "");
+}
+void TQFDAudioFile::ClearID3v1Track() {
+    FID3v1Tag->SetContentByKeyAsInteger("Track", 0);
+}
+void TQFDAudioFile::SetHasID3v2() {
+    FID3v2Tag->SetExists(true);
+}
+void TQFDAudioFile::ConvertITunesTags() {
+    FID3v2Tag->ConvertITunesTags();
+}
 
-bool TQFDAudioFile::HasMultipleComments() const { return FID3v2Tag->Iterator()->NumberOfNativeComments() > 0; }
-bool TQFDAudioFile::HasPictures() const { return FID3v2Tag->Iterator()->APICCount() > 0; }
+bool TQFDAudioFile::HasMultipleComments() const {
+    return FID3v2Tag->Iterator()->NumberOfNativeComments() > 0;
+}
+bool TQFDAudioFile::HasPictures() const {
+    return FID3v2Tag->Iterator()->APICCount() > 0;
+}
 
 void TQFDAudioFile::CopyID3v1ToID3v2(bool overwrite, const TQFDID3v1Tag* tag) {
     const TQFDID3v1Tag& source = tag ? *tag : *FID3v1Tag;
@@ -362,14 +407,30 @@ double TQFDAudioFile::ReplayGainValue(const char* name, bool gain) const {
     return v;
 }
 
-double TQFDAudioFile::ReplayTrackGain() const { return ReplayGainValue(kTrackGain, true); }
-double TQFDAudioFile::ReplayAlbumGain() const { return ReplayGainValue(kAlbumGain, true); }
-double TQFDAudioFile::ReplayTrackPeak() const { return ReplayGainValue(kTrackPeak, false); }
-double TQFDAudioFile::ReplayAlbumPeak() const { return ReplayGainValue(kAlbumPeak, false); }
-bool TQFDAudioFile::ID3v2TrackGain() const { return HasID3v2TXXX(kTrackGain); }
-bool TQFDAudioFile::ID3v2AlbumGain() const { return HasID3v2TXXX(kAlbumGain); }
-bool TQFDAudioFile::ID3v2TrackPeak() const { return HasID3v2TXXX(kTrackPeak); }
-bool TQFDAudioFile::ID3v2AlbumPeak() const { return HasID3v2TXXX(kAlbumPeak); }
+double TQFDAudioFile::ReplayTrackGain() const {
+    return ReplayGainValue(kTrackGain, true);
+}
+double TQFDAudioFile::ReplayAlbumGain() const {
+    return ReplayGainValue(kAlbumGain, true);
+}
+double TQFDAudioFile::ReplayTrackPeak() const {
+    return ReplayGainValue(kTrackPeak, false);
+}
+double TQFDAudioFile::ReplayAlbumPeak() const {
+    return ReplayGainValue(kAlbumPeak, false);
+}
+bool TQFDAudioFile::ID3v2TrackGain() const {
+    return HasID3v2TXXX(kTrackGain);
+}
+bool TQFDAudioFile::ID3v2AlbumGain() const {
+    return HasID3v2TXXX(kAlbumGain);
+}
+bool TQFDAudioFile::ID3v2TrackPeak() const {
+    return HasID3v2TXXX(kTrackPeak);
+}
+bool TQFDAudioFile::ID3v2AlbumPeak() const {
+    return HasID3v2TXXX(kAlbumPeak);
+}
 
 void TQFDAudioFile::MapReplayGain() {
     for (const char* name : {kAlbumGain, kAlbumPeak, kTrackGain, kTrackPeak}) {
@@ -386,8 +447,8 @@ std::string TQFDAudioFile::ITunNORMText(double gain) {
     };
     const uint32_t a = clamp(1000 * v), b = clamp(2500 * v);
     char buf[128];
-    std::snprintf(buf, sizeof buf, " %08X %08X %08X %08X %s %s %s %s %s %s", a, a, b, b, "00024CA8", "00024CA8",
-                  "00007FFF", "00007FFF", "00024CA8", "00024CA8");
+    std::snprintf(buf, sizeof buf, " %08X %08X %08X %08X %s %s %s %s %s %s", a, a, b, b, "00024CA8",
+                  "00024CA8", "00007FFF", "00007FFF", "00024CA8", "00024CA8");
     return buf;
 }
 

@@ -1,7 +1,6 @@
 // Property resolution: each property is answered by the first tag of the
 // container's chain that has it.
 #include "audiofile/AudioFile.h"
-
 #include "tags/AudioFileHelper.h"
 #include "tags/ClassHelper.h"
 #include "tags/TextCodec.h"
@@ -90,7 +89,8 @@ int TQFDAudioFile::NumberChain(TSource* out) const {
         out[n++] = srcWAV;
         return n;
     case aftID3v2Cache:
-        for (TSource s : {srcID3v2, srcAPEv2, srcM4A, srcVorbis, srcASF}) out[n++] = s;
+        for (TSource s : {srcID3v2, srcAPEv2, srcM4A, srcVorbis, srcASF})
+            out[n++] = s;
         return n;
     default:
         return PriorityPair(out);
@@ -100,7 +100,8 @@ int TQFDAudioFile::NumberChain(TSource* out) const {
 int TQFDAudioFile::DateChain(TSource* out) const {
     if (FActiveFileType != aftID3v2Cache) return NumberChain(out);
     int n = 0;
-    for (TSource s : {srcID3v2, srcAPEv2, srcASF, srcVorbis, srcM4A, srcWAV}) out[n++] = s;
+    for (TSource s : {srcID3v2, srcAPEv2, srcASF, srcVorbis, srcM4A, srcWAV})
+        out[n++] = s;
     return n;
 }
 
@@ -146,7 +147,8 @@ int32_t TQFDAudioFile::ResolveNumber(TIntGetter getter, bool id3v1Track) const {
             const int32_t value = (g->*getter)();
             if (value >= 0) return value;
         }
-        if (id3v1Track && NumberChainUsesPair()) return FID3v1Tag->PropertyGetter()->GetCurrentTrack();
+        if (id3v1Track && NumberChainUsesPair())
+            return FID3v1Tag->PropertyGetter()->GetCurrentTrack();
     } catch (...) {
     }
     return -1;
@@ -196,11 +198,15 @@ bool TQFDAudioFile::NumberChainUsesPair() const {
 }
 
 namespace {
-constexpr uint16_t Bit(int source) { return static_cast<uint16_t>(1u << source); }
+constexpr uint16_t Bit(int source) {
+    return static_cast<uint16_t>(1u << source);
+}
 } // namespace
 
-#define ZELVIC_TEXT_PROPERTY(Name, GetterName) \
-    std::string TQFDAudioFile::Get##Name() const { return ResolveText(&TGetter::GetterName); }
+#define ZELVIC_TEXT_PROPERTY(Name, GetterName)                                                     \
+    std::string TQFDAudioFile::Get##Name() const {                                                 \
+        return ResolveText(&TGetter::GetterName);                                                  \
+    }
 
 ZELVIC_TEXT_PROPERTY(Title, GetTitle)
 ZELVIC_TEXT_PROPERTY(SubTitle, GetSubtitle)
@@ -266,7 +272,9 @@ std::string TQFDAudioFile::GetMusicBrainzAlbumID() const {
 std::string TQFDAudioFile::GetMusicBrainzArtistID() const {
     return ResolveText(&TGetter::GetMusicBrainzArtistID, Bit(srcWAV));
 }
-std::string TQFDAudioFile::GetAcoustID_ID() const { return ResolveText(&TGetter::GetAcoustID, Bit(srcWAV)); }
+std::string TQFDAudioFile::GetAcoustID_ID() const {
+    return ResolveText(&TGetter::GetAcoustID, Bit(srcWAV));
+}
 std::string TQFDAudioFile::GetAcoustID_Fingerprint() const {
     return ResolveText(&TGetter::GetAcoustIDFingerprint, Bit(srcWAV));
 }
@@ -274,21 +282,41 @@ std::string TQFDAudioFile::GetAccurateRipId() const {
     return ResolveText(&TGetter::GetAccurateRipId, Bit(srcWAV) | Bit(srcM4A));
 }
 
-std::string TQFDAudioFile::GetCustomTagField1() const { return ResolveCustom(&TGetter::GetCustomTagField1); }
-std::string TQFDAudioFile::GetCustomTagField2() const { return ResolveCustom(&TGetter::GetCustomTagField2); }
-std::string TQFDAudioFile::GetCustomTagField3() const { return ResolveCustom(&TGetter::GetCustomTagField3); }
-std::string TQFDAudioFile::GetCustomTagField4() const { return ResolveCustom(&TGetter::GetCustomTagField4); }
-std::string TQFDAudioFile::GetCustomTagField5() const { return ResolveCustom(&TGetter::GetCustomTagField5); }
+std::string TQFDAudioFile::GetCustomTagField1() const {
+    return ResolveCustom(&TGetter::GetCustomTagField1);
+}
+std::string TQFDAudioFile::GetCustomTagField2() const {
+    return ResolveCustom(&TGetter::GetCustomTagField2);
+}
+std::string TQFDAudioFile::GetCustomTagField3() const {
+    return ResolveCustom(&TGetter::GetCustomTagField3);
+}
+std::string TQFDAudioFile::GetCustomTagField4() const {
+    return ResolveCustom(&TGetter::GetCustomTagField4);
+}
+std::string TQFDAudioFile::GetCustomTagField5() const {
+    return ResolveCustom(&TGetter::GetCustomTagField5);
+}
 
-int32_t TQFDAudioFile::GetCurrentTrack() const { return ResolveNumber(&TGetter::GetCurrentTrack, true); }
-int32_t TQFDAudioFile::GetTotalTrack() const { return ResolveNumber(&TGetter::GetTotalTrack, false); }
-int32_t TQFDAudioFile::GetCurrentCD() const { return ResolveNumber(&TGetter::GetCurrentCD, false); }
-int32_t TQFDAudioFile::GetTotalCD() const { return ResolveNumber(&TGetter::GetTotalCD, false); }
+int32_t TQFDAudioFile::GetCurrentTrack() const {
+    return ResolveNumber(&TGetter::GetCurrentTrack, true);
+}
+int32_t TQFDAudioFile::GetTotalTrack() const {
+    return ResolveNumber(&TGetter::GetTotalTrack, false);
+}
+int32_t TQFDAudioFile::GetCurrentCD() const {
+    return ResolveNumber(&TGetter::GetCurrentCD, false);
+}
+int32_t TQFDAudioFile::GetTotalCD() const {
+    return ResolveNumber(&TGetter::GetTotalCD, false);
+}
 
 int32_t TQFDAudioFile::GetRating() const {
     return TQFDClassHelper::CheckRatingBounds(ResolveByte(&TGetter::GetRating)) & 0xFF;
 }
-int32_t TQFDAudioFile::GetObscure() const { return ResolveByte(&TGetter::GetObscure); }
+int32_t TQFDAudioFile::GetObscure() const {
+    return ResolveByte(&TGetter::GetObscure);
+}
 
 TReleaseType TQFDAudioFile::GetReleaseType() const {
     try {
@@ -307,26 +335,33 @@ TTrackQuality TQFDAudioFile::GetQuality() const {
         TSource chain[srcCount];
         const int n = NumberChain(chain);
         for (int i = 0; i < n; ++i)
-            if (const TGetter* g = Getter(chain[i]); g && g->GetQuality() != tqUndefined) return g->GetQuality();
+            if (const TGetter* g = Getter(chain[i]); g && g->GetQuality() != tqUndefined)
+                return g->GetQuality();
     } catch (...) {
     }
     return tqUndefined;
 }
 
-TQFDAudioFileDateRecord TQFDAudioFile::GetRecordingDate() const { return ResolveDate(&TGetter::GetRecordingDate); }
+TQFDAudioFileDateRecord TQFDAudioFile::GetRecordingDate() const {
+    return ResolveDate(&TGetter::GetRecordingDate);
+}
 TQFDAudioFileDateRecord TQFDAudioFile::GetOriginalRecordingDate() const {
     return ResolveDate(&TGetter::GetOriginalRecordingDate);
 }
-TQFDAudioFileDateRecord TQFDAudioFile::GetTaggingTime() const { return ResolveDate(&TGetter::GetTaggingTime); }
+TQFDAudioFileDateRecord TQFDAudioFile::GetTaggingTime() const {
+    return ResolveDate(&TGetter::GetTaggingTime);
+}
 TQFDAudioFileDateRecord TQFDAudioFile::GetReleaseDate() const {
     TQFDAudioFileDateRecord date = ResolveDate(&TGetter::GetReleaseDate);
-    if (TQFDAudioFileHelper::GetDateIsEmpty(date)) date = FID3v1Tag->PropertyGetter()->GetReleaseDate();
+    if (TQFDAudioFileHelper::GetDateIsEmpty(date))
+        date = FID3v1Tag->PropertyGetter()->GetReleaseDate();
     return date;
 }
 
 TQFDFeaturedArtistRecord TQFDAudioFile::GetFeaturedArtist() const {
     TQFDFeaturedArtistRecord r;
-    const std::string packed = ResolveText(&TGetter::GetFeaturedArtist, Bit(srcLyrics3v2) | Bit(srcID3v1));
+    const std::string packed =
+        ResolveText(&TGetter::GetFeaturedArtist, Bit(srcLyrics3v2) | Bit(srcID3v1));
     TQFDAudioFileHelper::SpiltFeaturedArtistString(packed, r.Command, r.Artist);
     return r;
 }

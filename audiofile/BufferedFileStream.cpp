@@ -1,12 +1,11 @@
 #include "audiofile/BufferedFileStream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zelvic {
 
@@ -47,7 +46,8 @@ size_t TQFDBufferedFileStream::Read(void* buffer, size_t count) {
     auto* out = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < count && pos_ < size_) {
-        const bool inWindow = pos_ >= windowStart_ && pos_ < windowStart_ + static_cast<int64_t>(windowLength_);
+        const bool inWindow =
+            pos_ >= windowStart_ && pos_ < windowStart_ + static_cast<int64_t>(windowLength_);
         if (!inWindow) {
             // Large reads (pictures) go straight into the caller's buffer.
             if (count - done >= window_.size()) {
@@ -73,7 +73,9 @@ void TQFDBufferedFileStream::Write(const void*, size_t) {
 }
 
 int64_t TQFDBufferedFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-    const int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? pos_ : size_;
+    const int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                         : origin == TSeekOrigin::soCurrent ? pos_
+                                                            : size_;
     const int64_t target = base + offset;
     pos_ = target < 0 ? 0 : target;
     return pos_;

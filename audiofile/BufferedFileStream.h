@@ -1,10 +1,10 @@
 #pragma once
 
+#include "tags/Stream.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "tags/Stream.h"
 
 namespace zelvic {
 
@@ -13,7 +13,7 @@ namespace zelvic {
 // single pread), so that the many small reads of the tag parsers cost no
 // system calls. Open failures throw EQFDFileOpen; writing throws EQFDFileWrite.
 class TQFDBufferedFileStream : public TQFDStream {
-public:
+  public:
     explicit TQFDBufferedFileStream(const std::string& fileName, size_t windowSize = 64 * 1024);
     ~TQFDBufferedFileStream() override;
     TQFDBufferedFileStream(const TQFDBufferedFileStream&) = delete;
@@ -26,7 +26,7 @@ public:
     int64_t GetPosition() const override { return pos_; }
     int64_t GetSize() const override { return size_; }
 
-private:
+  private:
     bool Fill(int64_t position);
 
     int fd_ = -1;

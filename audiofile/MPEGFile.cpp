@@ -1,11 +1,11 @@
 #include "audiofile/MPEGFile.h"
 
+#include "tags/ByteReader.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <limits>
-
-#include "tags/ByteReader.h"
 
 namespace zelvic {
 
@@ -54,7 +54,8 @@ void TQFDAudioFileMPEGFile::LoadFromStream(TQFDStream& stream, const std::string
         stream.Seek(position, TSeekOrigin::soBeginning);
         for (int i = 0; i < kMaxZeroBlocks; ++i) {
             const size_t got = stream.Read(block.data(), block.size());
-            const auto* first = std::find_if(block.data(), block.data() + got, [](char c) { return c != 0; });
+            const auto* first =
+                std::find_if(block.data(), block.data() + got, [](char c) { return c != 0; });
             if (first != block.data() + got) {
                 position += first - block.data();
                 break;
@@ -84,13 +85,16 @@ void TQFDAudioFileMPEGFile::LoadFromStream(TQFDStream& stream, const std::string
     FExists = FFrame.Found;
     if (!FExists) return;
 
-    FVersion = std::string(mpeg::kVersionTexts[FFrame.VersionID]) + " (" + mpeg::kLayerTexts[FFrame.LayerID] + ")";
+    FVersion = std::string(mpeg::kVersionTexts[FFrame.VersionID]) + " (" +
+               mpeg::kLayerTexts[FFrame.LayerID] + ")";
 
     const int encoder = EncoderNumber();
     FProfileName = mpeg::kEncoderNames[encoder];
     if (encoder == 3) {
         const std::string& vendor = !FVendorID.empty() ? FVendorID : FVBR.VendorID;
-        auto digit = [&](size_t i) { return std::isdigit(static_cast<unsigned char>(vendor[i])) != 0; };
+        auto digit = [&](size_t i) {
+            return std::isdigit(static_cast<unsigned char>(vendor[i])) != 0;
+        };
         if (vendor.size() > 7 && digit(4) && vendor[5] == '.' && digit(6) && digit(7))
             FProfileName += " " + vendor.substr(4, 4);
     }
@@ -114,7 +118,8 @@ void TQFDAudioFileMPEGFile::LoadFromStream(TQFDStream& stream, const std::string
     FBitsPerSample = 16;
 }
 
-bool TQFDAudioFileMPEGFile::SearchWindow(TQFDStream& stream, int64_t windowStart, std::string_view window) {
+bool TQFDAudioFileMPEGFile::SearchWindow(TQFDStream& stream, int64_t windowStart,
+                                         std::string_view window) {
     if (window.size() < 4) return false;
     const size_t last = std::min(kLastCandidate, window.size() - 4);
     for (size_t pos = 0; pos <= last; ++pos) {
@@ -127,9 +132,10 @@ bool TQFDAudioFileMPEGFile::SearchWindow(TQFDStream& stream, int64_t windowStart
         if (!accepted) {
             // The next header may lie beyond the window for long frames.
             const size_t nextPos = pos + size;
-            const std::string next = nextPos + 4 <= window.size()
-                                         ? std::string(window.substr(nextPos, 4))
-                                         : ReadAt(stream, windowStart + static_cast<int64_t>(nextPos), 4);
+            const std::string next =
+                nextPos + 4 <= window.size()
+                    ? std::string(window.substr(nextPos, 4))
+                    : ReadAt(stream, windowStart + static_cast<int64_t>(nextPos), 4);
             accepted = mpeg::IsValidHeader(next);
         }
         if (!accepted) continue;

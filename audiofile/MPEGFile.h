@@ -1,10 +1,10 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "audiofile/AbstractFile.h"
 #include "audiofile/MPEGHeader.h"
+
+#include <string>
+#include <string_view>
 
 namespace zelvic {
 
@@ -13,7 +13,7 @@ namespace zelvic {
 // encoder tag near the end of the file. Reads are bounded: at most ten 16 KiB
 // blocks of leading zeros, eleven search windows and the last window of the file.
 class TQFDAudioFileMPEGFile : public TQFDAbstractFile {
-public:
+  public:
     // offset is the size of the ID3v2 tag in front of the audio.
     void LoadFromStream(TQFDStream& stream, const std::string& fileName, int32_t offset) override;
     bool IsVBR() const override { return FVBR.Found; }
@@ -25,7 +25,7 @@ public:
     const std::string& VendorID() const { return FVendorID; }
     int32_t ID3v2Size() const { return FID3v2Size; }
 
-private:
+  private:
     bool SearchWindow(TQFDStream& stream, int64_t windowStart, std::string_view window);
     void ReadVBRHeader(TQFDStream& stream, int64_t position);
     void SearchVendorAtEnd(TQFDStream& stream);

@@ -21,7 +21,8 @@ bool IsValidHeader(std::string_view bytes) {
 TMPEGFrameData DecodeHeader(std::string_view bytes) {
     TMPEGFrameData f;
     if (bytes.size() < 4) return f;
-    for (int i = 0; i < 4; ++i) f.Data[i] = static_cast<uint8_t>(bytes[i]);
+    for (int i = 0; i < 4; ++i)
+        f.Data[i] = static_cast<uint8_t>(bytes[i]);
     const uint8_t b1 = f.Data[1], b2 = f.Data[2], b3 = f.Data[3];
     f.VersionID = (b1 >> 3) & 3;
     f.LayerID = (b1 >> 1) & 3;
@@ -53,12 +54,15 @@ uint32_t Bitrate(const TMPEGFrameData& f) {
     return kBitrates[f.VersionID & 3][f.LayerID & 3][f.BitRateID & 15];
 }
 
-uint32_t SampleRate(const TMPEGFrameData& f) { return kSampleRates[f.VersionID & 3][f.SampleRateID & 3]; }
+uint32_t SampleRate(const TMPEGFrameData& f) {
+    return kSampleRates[f.VersionID & 3][f.SampleRateID & 3];
+}
 
 uint32_t FrameSize(const TMPEGFrameData& f) {
     const uint32_t rate = SampleRate(f);
     if (rate == 0) return 0;
-    return static_cast<uint32_t>(uint64_t(Coefficient(f)) * Bitrate(f) * 1000 / rate) + PaddingSize(f);
+    return static_cast<uint32_t>(uint64_t(Coefficient(f)) * Bitrate(f) * 1000 / rate) +
+           PaddingSize(f);
 }
 
 uint32_t SideInfoOffset(const TMPEGFrameData& f) {

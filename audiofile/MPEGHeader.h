@@ -19,8 +19,8 @@ struct TMPEGFrameData {
     // The six bytes after the header are all zero.
     bool Xing = false;
     std::array<uint8_t, 4> Data{};
-    uint8_t VersionID = 0;  // 0 MPEG 2.5, 1 reserved, 2 MPEG 2, 3 MPEG 1
-    uint8_t LayerID = 0;    // 0 reserved, 1 Layer III, 2 Layer II, 3 Layer I
+    uint8_t VersionID = 0;      // 0 MPEG 2.5, 1 reserved, 2 MPEG 2, 3 MPEG 1
+    uint8_t LayerID = 0;        // 0 reserved, 1 Layer III, 2 Layer II, 3 Layer I
     bool ProtectionBit = false; // a CRC follows the header
     uint16_t BitRateID = 0;
     uint16_t SampleRateID = 0;
@@ -37,7 +37,7 @@ struct TMPEGFrameData {
 // A Xing or VBRI header.
 struct TMPEGVBRData {
     bool Found = false;
-    std::string ID;       // "Xing" or "VBRI"
+    std::string ID; // "Xing" or "VBRI"
     uint32_t Frames = 0;
     uint32_t Bytes = 0;
     uint8_t Scale = 0;
@@ -48,8 +48,9 @@ struct TMPEGVBRData {
 namespace mpeg {
 
 inline constexpr std::array<const char*, 4> kVersionTexts{"MPEG 2.5", "MPEG ?", "MPEG 2", "MPEG 1"};
-inline constexpr std::array<const char*, 4> kLayerTexts{"Layer ?", "Layer III", "Layer II", "Layer I"};
-inline constexpr std::array<const char*, 7> kEncoderNames{"Unknown", "Xing", "FhG", "LAME",
+inline constexpr std::array<const char*, 4> kLayerTexts{"Layer ?", "Layer III", "Layer II",
+                                                        "Layer I"};
+inline constexpr std::array<const char*, 7> kEncoderNames{"Unknown", "Xing", "FhG",  "LAME",
                                                           "Blade",   "GoGo", "Shine"};
 
 // kbit/s by [VersionID][LayerID][BitRateID]; MPEG 2.5 shares the MPEG 2 rows.

@@ -55,7 +55,8 @@ TTagFieldInfo DescribeTagField(const TQFDAbstractTagField& field) {
         info.Content = img->Content();
     } else if (const auto* text = dynamic_cast<const TQFDAbstractTextField*>(f)) {
         info.Content = text->Content();
-        if (const auto* g = dynamic_cast<const TQFDID3v1GenreField*>(f)) info.Number = g->GenreIndex();
+        if (const auto* g = dynamic_cast<const TQFDID3v1GenreField*>(f))
+            info.Number = g->GenreIndex();
     } else if (const auto* v = dynamic_cast<const TQFDAbstractValueField*>(f)) {
         info.Number = v->Content();
     }
@@ -91,19 +92,73 @@ struct TNamedText {
     TTextProperty Get;
 };
 
-#define P(Name) {#Name, &TQFDAudioFile::Get##Name}
+#define P(Name)                                                                                    \
+    { #Name, &TQFDAudioFile::Get##Name }
 constexpr TNamedText kTextProperties[] = {
-    P(Title), P(SubTitle), P(Artist), P(AlbumArtist), P(MultipleArtists), P(Album), P(AlbumSubtitle),
-    P(Remix), P(Comment), P(Genre), P(Lyrics), P(ISRC), P(AlbumSortOrder), P(ArtistSortOrder),
-    P(TitleSortOrder), P(AlbumArtistSortOrder), P(BandOrchestra), P(Composer), P(Conductor), P(Lyricist),
-    P(OriginalTitle), P(OriginalArtist), P(OriginalLyricist), P(OriginalFilename), P(Biography), P(BPM),
-    P(Tempo), P(Mood), P(Situation), P(Preference), P(Copyright), P(EncodedBy), P(Publisher), P(Studio),
-    P(Owner), P(ProducedNotice), P(Language), P(Media), P(SoftwareSettings), P(InitialKey), P(CatalogNumber),
-    P(ContentGroupDescription), P(PartOfSeries), P(Subtracks), P(ArtistURL), P(AudioFileURL),
-    P(CommercialURL), P(RadioStationURL), P(PublisherURL), P(TIPL), P(TMCL), P(PUID),
-    P(MusicBrainzRecordingID), P(MusicBrainzAlbumID), P(MusicBrainzArtistID), P(AcoustID_ID),
-    P(AcoustID_Fingerprint), P(AccurateRipId), P(AlbumID), P(CustomTagField1), P(CustomTagField2),
-    P(CustomTagField3), P(CustomTagField4), P(CustomTagField5),
+    P(Title),
+    P(SubTitle),
+    P(Artist),
+    P(AlbumArtist),
+    P(MultipleArtists),
+    P(Album),
+    P(AlbumSubtitle),
+    P(Remix),
+    P(Comment),
+    P(Genre),
+    P(Lyrics),
+    P(ISRC),
+    P(AlbumSortOrder),
+    P(ArtistSortOrder),
+    P(TitleSortOrder),
+    P(AlbumArtistSortOrder),
+    P(BandOrchestra),
+    P(Composer),
+    P(Conductor),
+    P(Lyricist),
+    P(OriginalTitle),
+    P(OriginalArtist),
+    P(OriginalLyricist),
+    P(OriginalFilename),
+    P(Biography),
+    P(BPM),
+    P(Tempo),
+    P(Mood),
+    P(Situation),
+    P(Preference),
+    P(Copyright),
+    P(EncodedBy),
+    P(Publisher),
+    P(Studio),
+    P(Owner),
+    P(ProducedNotice),
+    P(Language),
+    P(Media),
+    P(SoftwareSettings),
+    P(InitialKey),
+    P(CatalogNumber),
+    P(ContentGroupDescription),
+    P(PartOfSeries),
+    P(Subtracks),
+    P(ArtistURL),
+    P(AudioFileURL),
+    P(CommercialURL),
+    P(RadioStationURL),
+    P(PublisherURL),
+    P(TIPL),
+    P(TMCL),
+    P(PUID),
+    P(MusicBrainzRecordingID),
+    P(MusicBrainzAlbumID),
+    P(MusicBrainzArtistID),
+    P(AcoustID_ID),
+    P(AcoustID_Fingerprint),
+    P(AccurateRipId),
+    P(AlbumID),
+    P(CustomTagField1),
+    P(CustomTagField2),
+    P(CustomTagField3),
+    P(CustomTagField4),
+    P(CustomTagField5),
 };
 #undef P
 
@@ -135,7 +190,8 @@ std::vector<TPropertyInfo> DescribeProperties(const TQFDAudioFile& file) {
     date("ReleaseDate", file.GetReleaseDate());
     date("TaggingTime", file.GetTaggingTime());
     const TQFDFeaturedArtistRecord featured = file.GetFeaturedArtist();
-    if (!featured.Artist.empty()) out.push_back({"FeaturedArtist", featured.Command + " " + featured.Artist, {}, {}});
+    if (!featured.Artist.empty())
+        out.push_back({"FeaturedArtist", featured.Command + " " + featured.Artist, {}, {}});
     auto real = [&](const char* name, double value) {
         if (value != 0) out.push_back({name, {}, {}, value});
     };

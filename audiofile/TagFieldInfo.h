@@ -1,11 +1,11 @@
 #pragma once
 
+#include "tags/AbstractTagClass.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "tags/AbstractTagClass.h"
 
 namespace zelvic {
 
@@ -20,7 +20,7 @@ struct TTagFieldInfo {
     std::optional<int64_t> Number;
     std::optional<std::string> Description;
     std::optional<std::string> Language;
-    std::optional<std::string> Owner;     // UFID owner, POPM e-mail
+    std::optional<std::string> Owner; // UFID owner, POPM e-mail
     std::optional<std::string> MIMEType;
     std::optional<int> PictureType;
     std::optional<int> Rating;

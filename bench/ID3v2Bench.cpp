@@ -4,22 +4,21 @@
 //
 //   id3v2_bench --files DIR [Google Benchmark options]
 
-#include <benchmark/benchmark.h>
-#include <taglib/attachedpictureframe.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
-#include <taglib/tpropertymap.h>
+#include "tags/PropertyList.h"
+#include "tags/id3v2/ID3v2Tag.h"
+#include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tpropertymap.h>
 #include <vector>
-
-#include "tags/PropertyList.h"
-#include "tags/id3v2/ID3v2Tag.h"
-#include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 
 namespace {
 
@@ -30,8 +29,10 @@ size_t ReadOurs(const std::string& file) {
     tag.ID3v2TagModes.Include(zelvic::tmCompatible);
     tag.LoadFromFile(file);
     size_t n = tag.TagList().size();
-    for (int i = 0; i < tag.Iterator()->APICCount(); ++i) n += tag.Iterator()->APIC(i)->PictureSize();
-    for (const auto& p : zelvic::ListProperties(*tag.Getter())) n += p.Text.size();
+    for (int i = 0; i < tag.Iterator()->APICCount(); ++i)
+        n += tag.Iterator()->APIC(i)->PictureSize();
+    for (const auto& p : zelvic::ListProperties(*tag.Getter()))
+        n += p.Text.size();
     return n;
 }
 
@@ -48,19 +49,22 @@ size_t ReadTagLib(const std::string& file) {
     }
     const TagLib::PropertyMap props = tag->properties();
     for (const auto& [key, values] : props)
-        for (const auto& v : values) n += v.to8Bit(true).size();
+        for (const auto& v : values)
+            n += v.to8Bit(true).size();
     return n;
 }
 
 void BM_Zelvic(benchmark::State& state) {
     for (auto _ : state)
-        for (const auto& f : gFiles) benchmark::DoNotOptimize(ReadOurs(f));
+        for (const auto& f : gFiles)
+            benchmark::DoNotOptimize(ReadOurs(f));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(gFiles.size()));
 }
 
 void BM_TagLib(benchmark::State& state) {
     for (auto _ : state)
-        for (const auto& f : gFiles) benchmark::DoNotOptimize(ReadTagLib(f));
+        for (const auto& f : gFiles)
+            benchmark::DoNotOptimize(ReadTagLib(f));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(gFiles.size()));
 }
 

@@ -4,17 +4,16 @@
 //
 //   bench_load_mp3 [--files DIR]   (DIR defaults to a fresh set made with lame and mutagen)
 
-#include <benchmark/benchmark.h>
-#include <taglib/fileref.h>
-#include <taglib/tag.h>
+#include "audiofile/AudioFile.h"
 
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
 #include <vector>
-
-#include "audiofile/AudioFile.h"
 
 namespace fs = std::filesystem;
 using namespace zelvic;
@@ -24,26 +23,38 @@ namespace {
 constexpr int kFiles = 2000;
 std::vector<std::string> gFiles;
 
-int Run(const std::string& command) { return std::system(command.c_str()); }
+int Run(const std::string& command) {
+    return std::system(command.c_str());
+}
 
 // Twenty distinct MP3s (CBR, VBR, MPEG 2, tagged with ID3v2, some with ID3v1
 // and Lyrics3v2), copied to 2,000 names.
 void MakeFiles(const fs::path& dir) {
     fs::create_directories(dir);
     const fs::path wav = dir / "src.wav";
-    if (Run("ffmpeg -v error -y -f lavfi -i sine=duration=20 -ac 2 '" + wav.string() + "'") != 0) std::exit(1);
+    if (Run("ffmpeg -v error -y -f lavfi -i sine=duration=20 -ac 2 '" + wav.string() + "'") != 0)
+        std::exit(1);
     const char* modes[] = {"-b 128", "-V 2", "-b 320", "-V 5", "--resample 22.05 -b 64"};
     std::vector<fs::path> sources;
     for (int i = 0; i < 20; ++i) {
         const fs::path mp3 = dir / ("src" + std::to_string(i) + ".mp3");
-        Run(std::string("lame --quiet ") + modes[i % 5] + " '" + wav.string() + "' '" + mp3.string() + "'");
-        Run("/usr/bin/python3 -c \"import sys\nfrom mutagen.id3 import ID3,TIT2,TPE1,TALB,TRCK,TCON,COMM,APIC,TXXX\n"
-            "t=ID3()\nt.add(TIT2(encoding=1,text='Title " + std::to_string(i) + "'))\nt.add(TPE1(encoding=1,text='Artist'))\n"
-            "t.add(TALB(encoding=0,text='Album'))\nt.add(TRCK(encoding=0,text='" + std::to_string(i + 1) + "/20'))\n"
-            "t.add(TCON(encoding=0,text='Rock'))\nt.add(COMM(encoding=0,lang='eng',desc='',text='c'))\n"
+        Run(std::string("lame --quiet ") + modes[i % 5] + " '" + wav.string() + "' '" +
+            mp3.string() + "'");
+        Run("/usr/bin/python3 -c \"import sys\nfrom mutagen.id3 import "
+            "ID3,TIT2,TPE1,TALB,TRCK,TCON,COMM,APIC,TXXX\n"
+            "t=ID3()\nt.add(TIT2(encoding=1,text='Title " +
+            std::to_string(i) +
+            "'))\nt.add(TPE1(encoding=1,text='Artist'))\n"
+            "t.add(TALB(encoding=0,text='Album'))\nt.add(TRCK(encoding=0,text='" +
+            std::to_string(i + 1) +
+            "/20'))\n"
+            "t.add(TCON(encoding=0,text='Rock'))\nt.add(COMM(encoding=0,lang='eng',desc='',text='c'"
+            "))\n"
             "t.add(TXXX(encoding=0,desc='REPLAYGAIN_TRACK_GAIN',text='-6.1 dB'))\n"
-            "t.add(APIC(encoding=0,mime='image/jpeg',type=3,desc='',data=b'\\xff\\xd8\\xff\\xe0'+bytes(20000)))\n"
-            "t.save(sys.argv[1],v2_version=3)\" '" + mp3.string() + "'");
+            "t.add(APIC(encoding=0,mime='image/"
+            "jpeg',type=3,desc='',data=b'\\xff\\xd8\\xff\\xe0'+bytes(20000)))\n"
+            "t.save(sys.argv[1],v2_version=3)\" '" +
+            mp3.string() + "'");
         if (i % 2 == 0) {
             std::FILE* f = std::fopen(mp3.c_str(), "ab");
             std::string tail = "LYRICSBEGINETT00005TitleLYR00005words";
@@ -64,7 +75,8 @@ void MakeFiles(const fs::path& dir) {
         const fs::path target = dir / ("file" + std::to_string(i) + ".mp3");
         fs::copy_file(sources[i % sources.size()], target, fs::copy_options::overwrite_existing);
     }
-    for (const auto& s : sources) fs::remove(s);
+    for (const auto& s : sources)
+        fs::remove(s);
 }
 
 void BM_Zelvic(benchmark::State& state) {
@@ -75,8 +87,9 @@ void BM_Zelvic(benchmark::State& state) {
             f.LoadFromFile(name);
             const TQFDAbstractFile& s = f.ActiveFileClass();
             sink += s.Duration() + s.Bitrate() + s.SampleRate() + s.IsVBR();
-            sink += f.GetTitle().size() + f.GetArtist().size() + f.GetAlbum().size() + f.GetGenre().size() +
-                    f.GetComment().size() + static_cast<size_t>(f.GetCurrentTrack() + f.GetTotalTrack()) +
+            sink += f.GetTitle().size() + f.GetArtist().size() + f.GetAlbum().size() +
+                    f.GetGenre().size() + f.GetComment().size() +
+                    static_cast<size_t>(f.GetCurrentTrack() + f.GetTotalTrack()) +
                     static_cast<size_t>(f.GetReleaseDate().Year);
         }
         benchmark::DoNotOptimize(sink);
@@ -92,8 +105,8 @@ void BM_TagLib(benchmark::State& state) {
             if (const auto* p = f.audioProperties())
                 sink += static_cast<size_t>(p->lengthInSeconds() + p->bitrate() + p->sampleRate());
             if (const auto* t = f.tag())
-                sink += t->title().size() + t->artist().size() + t->album().size() + t->genre().size() +
-                        t->comment().size() + t->track() + t->year();
+                sink += t->title().size() + t->artist().size() + t->album().size() +
+                        t->genre().size() + t->comment().size() + t->track() + t->year();
         }
         benchmark::DoNotOptimize(sink);
     }
@@ -115,7 +128,8 @@ int main(int argc, char** argv) {
             rest.push_back(argv[i]);
     }
     if (!fs::exists(dir / ("file" + std::to_string(kFiles - 1) + ".mp3"))) MakeFiles(dir);
-    for (int i = 0; i < kFiles; ++i) gFiles.push_back((dir / ("file" + std::to_string(i) + ".mp3")).string());
+    for (int i = 0; i < kFiles; ++i)
+        gFiles.push_back((dir / ("file" + std::to_string(i) + ".mp3")).string());
     int n = static_cast<int>(rest.size());
     benchmark::Initialize(&n, rest.data());
     benchmark::RunSpecifiedBenchmarks();

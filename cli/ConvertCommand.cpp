@@ -2,6 +2,7 @@
 // settings, and runs it or shows the plan (--dry-run).
 
 #include "app/ACGlobal.h"
+#include "app/ShellWords.h"
 #include "app/TextUtil.h"
 #include "cli/Commands.h"
 #include "cli/ConvertRun.h"
@@ -9,7 +10,6 @@
 #include "engine/EncoderSettings.h"
 #include "engine/OutputNaming.h"
 #include "engine/RecursiveScan.h"
-#include "app/ShellWords.h"
 #include "engine/ToolFileList.h"
 
 #include <cstdio>

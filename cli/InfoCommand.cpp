@@ -1,12 +1,12 @@
 // zelvic info FILE... [--json]: what the audio file object knows about files.
+#include "audiofile/AudioFile.h"
+#include "audiofile/TagFieldInfo.h"
+#include "cli/Commands.h"
+
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include "audiofile/AudioFile.h"
-#include "audiofile/TagFieldInfo.h"
-#include "cli/Commands.h"
 
 namespace zelvic::cli {
 
@@ -63,9 +63,11 @@ ordered_json FileJson(const std::string& name, const TQFDAudioFile& f) {
     j["properties"] = props;
     ordered_json tags = ordered_json::array();
     for (const TTagInfo& t : DescribeTags(f)) {
-        ordered_json tag{{"type", t.Name}, {"version", t.Version}, {"offset", t.Offset}, {"size", t.Size}};
+        ordered_json tag{
+            {"type", t.Name}, {"version", t.Version}, {"offset", t.Offset}, {"size", t.Size}};
         ordered_json fields = ordered_json::array();
-        for (const TTagFieldInfo& field : t.Fields) fields.push_back(FieldJson(field));
+        for (const TTagFieldInfo& field : t.Fields)
+            fields.push_back(FieldJson(field));
         tag["fields"] = fields;
         tags.push_back(tag);
     }
@@ -87,19 +89,23 @@ std::string Indent(const std::string& s) {
 void PrintText(const std::string& name, const TQFDAudioFile& f) {
     const TQFDAbstractFile& s = f.ActiveFileClass();
     std::printf("%s\n", name.c_str());
-    std::printf("  Container:    %s%s\n", FileTypeName(f.ActiveFileType()), s.Exists() && !f.IsUnknownFile() ? "" : " (not recognised)");
+    std::printf("  Container:    %s%s\n", FileTypeName(f.ActiveFileType()),
+                s.Exists() && !f.IsUnknownFile() ? "" : " (not recognised)");
     std::printf("  Format:       %s\n", s.Version().c_str());
     std::printf("  Profile:      %s\n", s.ProfileName().c_str());
     std::printf("  Length:       %u s\n", s.Duration());
     std::printf("  Bit rate:     %u kbit/s%s\n", s.Bitrate(), s.IsVBR() ? " (VBR)" : "");
     std::printf("  Sample rate:  %u Hz\n", s.SampleRate());
     std::printf("  File size:    %llu bytes\n", static_cast<unsigned long long>(s.FileSize()));
-    std::printf("  Audio:        bytes %llu to %llu\n", static_cast<unsigned long long>(f.AudioStartPosition()),
+    std::printf("  Audio:        bytes %llu to %llu\n",
+                static_cast<unsigned long long>(f.AudioStartPosition()),
                 static_cast<unsigned long long>(f.AudioEndPosition()));
     const auto props = DescribeProperties(f);
     if (!props.empty()) std::printf("  Properties:\n");
     for (const TPropertyInfo& p : props) {
-        std::string value = p.Text ? *p.Text : p.Number ? std::to_string(*p.Number) : std::to_string(*p.Real);
+        std::string value = p.Text     ? *p.Text
+                            : p.Number ? std::to_string(*p.Number)
+                                       : std::to_string(*p.Real);
         std::printf("    %s: %s\n", p.Name.c_str(), Indent(value).c_str());
     }
     for (const TTagInfo& t : DescribeTags(f)) {
@@ -111,8 +117,8 @@ void PrintText(const std::string& name, const TQFDAudioFile& f) {
             if (field.Owner) line += " <" + *field.Owner + ">";
             line += ":";
             if (field.MIMEType)
-                line += " " + *field.MIMEType + ", type " + std::to_string(*field.PictureType) + ", " +
-                        std::to_string(*field.ByteSize) + " bytes";
+                line += " " + *field.MIMEType + ", type " + std::to_string(*field.PictureType) +
+                        ", " + std::to_string(*field.ByteSize) + " bytes";
             else if (field.ByteSize)
                 line += " " + std::to_string(*field.ByteSize) + " bytes";
             if (field.Content) line += " " + Indent(*field.Content);
@@ -135,8 +141,9 @@ int RunInfoCommand(std::vector<std::string> args) {
         } else if (!optionsDone && a == "--json") {
             json = true;
         } else if (!optionsDone && (a == "--help" || a == "-h")) {
-            std::printf("Usage: zelvic info [--json] FILE...\n"
-                        "Shows the stream properties, the common properties and every tag field.\n");
+            std::printf(
+                "Usage: zelvic info [--json] FILE...\n"
+                "Shows the stream properties, the common properties and every tag field.\n");
             return 0;
         } else if (!optionsDone && a.size() > 1 && a[0] == '-') {
             std::fprintf(stderr, "zelvic info: unknown option '%s'\n", a.c_str());
@@ -175,7 +182,8 @@ int RunInfoCommand(std::vector<std::string> args) {
     }
     if (json) {
         const ordered_json doc{{"schema", kSchemaVersion}, {"files", all}};
-        std::printf("%s\n", doc.dump(2, ' ', false, ordered_json::error_handler_t::replace).c_str());
+        std::printf("%s\n",
+                    doc.dump(2, ' ', false, ordered_json::error_handler_t::replace).c_str());
     }
     return status;
 }

@@ -1,13 +1,13 @@
+#include "app/ACGlobal.h"
+#include "app/Version.h"
+#include "cli/Commands.h"
+#include "engine/EncodeParams.h"
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
-
-#include "app/ACGlobal.h"
-#include "app/Version.h"
-#include "cli/Commands.h"
-#include "engine/EncodeParams.h"
 
 #ifdef ZELVIC_WITH_GUI
 #include "ui/GuiMain.h"
@@ -29,7 +29,8 @@ const cli::TCommand kCommands[] = {
     {"--help", "show this help and exit", RunHelp},
     {"--version", "show the program version and exit", RunVersion},
     {"convert", "convert audio files (zelvic convert --help)", cli::RunConvertCommand},
-    {"info", "show stream properties, common properties and every tag field of files", cli::RunInfoCommand},
+    {"info", "show stream properties, common properties and every tag field of files",
+     cli::RunInfoCommand},
 };
 
 int RunHelp(std::vector<std::string>) {
@@ -38,7 +39,8 @@ int RunHelp(std::vector<std::string>) {
                 "Without a command the graphical user interface starts.\n"
                 "\n"
                 "Commands:\n");
-    for (const auto& c : kCommands) std::printf("  %-12s %s\n", c.Name, c.Summary);
+    for (const auto& c : kCommands)
+        std::printf("  %-12s %s\n", c.Name, c.Summary);
     return 0;
 }
 
@@ -47,7 +49,8 @@ const cli::TCommand* FindCommand(std::string name) {
     if (name == "-V") name = "--version";
     // "-convert" and "/convert" in any case still mean the sub-command.
     if (name.size() > 1 && (name[0] == '/' || (name[0] == '-' && name[1] != '-'))) name.erase(0, 1);
-    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : name)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     for (const auto& c : kCommands)
         if (name == c.Name) return &c;
     return nullptr;

@@ -2,9 +2,9 @@
 
 #include "app/ACGlobal.h"
 #include "app/Process.h"
+#include "app/ShellWords.h"
 #include "engine/EncoderCommand.h"
 #include "engine/OutputNaming.h"
-#include "app/ShellWords.h"
 #include "engine/bass/Bass.h"
 
 #include <algorithm>
@@ -16,7 +16,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 
 namespace zelvic {
 

@@ -1,29 +1,30 @@
 // Loads arbitrary bytes as a file through the audio file object, under an
 // extension chosen by the first byte, and reads everything it offers.
 
-#include <unistd.h>
+#include "audiofile/AudioFile.h"
+#include "audiofile/TagFieldInfo.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-#include "audiofile/AudioFile.h"
-#include "audiofile/TagFieldInfo.h"
+#include <unistd.h>
 
 using namespace zelvic;
 
 namespace {
 
-constexpr const char* kExtensions[] = {".mp3", ".mp2", ".flac", ".mpc", ".ape", ".wv",  ".aac",
-                                       ".ogg", ".m4a", ".wav",  ".id32", ".l3", ".wma", ".bin"};
+constexpr const char* kExtensions[] = {".mp3", ".mp2", ".flac", ".mpc",  ".ape", ".wv",  ".aac",
+                                       ".ogg", ".m4a", ".wav",  ".id32", ".l3",  ".wma", ".bin"};
 
 void ReadEverything(const TQFDAudioFile& f) {
     size_t sink = f.AudioStartPosition() + f.AudioEndPosition() + f.AudioDataSize();
     const TQFDAbstractFile& s = f.ActiveFileClass();
     sink += s.Bitrate() + s.Duration() + s.Version().size() + s.FileSize();
-    for (const auto& p : DescribeProperties(f)) sink += p.Name.size() + (p.Text ? p.Text->size() : 0);
-    for (const auto& t : DescribeTags(f)) sink += t.Fields.size();
+    for (const auto& p : DescribeProperties(f))
+        sink += p.Name.size() + (p.Text ? p.Text->size() : 0);
+    for (const auto& t : DescribeTags(f))
+        sink += t.Fields.size();
     volatile size_t keep = sink;
     (void)keep;
 }

@@ -1,11 +1,11 @@
 // Reads an ID3v1 tag from the end of arbitrary bytes, writes it and reads it back.
 
+#include "tags/id3v1/ID3v1Tag.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-#include "tags/id3v1/ID3v1Tag.h"
 
 using namespace zelvic;
 
@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     volatile size_t sink = g.GetTitle().size() + g.GetGenre().size() + g.GetCurrentTrack() +
                            g.GetReleaseDate().Year + tag.GetVersion().size();
     (void)sink;
-    for (const auto& f : tag.TagList()) sink = f->ToString().size() + f->ToXML().size();
+    for (const auto& f : tag.TagList())
+        sink = f->ToString().size() + f->ToXML().size();
 
     const std::string saved = tag.Render();
     if (saved.size() != 128) std::abort();

@@ -1,13 +1,13 @@
 // Loads an ID3v2 tag from arbitrary bytes, reads every property, saves the tag
 // and loads what was saved.
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
-
 #include "tags/PropertyList.h"
 #include "tags/id3v2/ID3v2Tag.h"
 #include "tags/id3v2/frames/ID3v2BaseTagField.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
 using namespace zelvic;
 
@@ -15,8 +15,10 @@ namespace {
 
 void ReadEverything(const TQFDAudioFileID3v2TagClass& tag) {
     size_t sink = 0;
-    for (const auto& p : ListProperties(*tag.Getter())) sink += p.Text.size();
-    for (const auto& f : tag.TagList()) sink += f->ToString().size() + f->ToXML().size();
+    for (const auto& p : ListProperties(*tag.Getter()))
+        sink += p.Text.size();
+    for (const auto& f : tag.TagList())
+        sink += f->ToString().size() + f->ToXML().size();
     volatile size_t keep = sink;
     (void)keep;
 }

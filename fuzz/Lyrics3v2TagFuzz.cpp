@@ -1,12 +1,12 @@
 // Reads a Lyrics3v2 tag from arbitrary bytes (ending at the end of the data or
 // 128 bytes before it), writes it and reads what was written.
 
+#include "tags/lyrics3/Lyrics3v2Tag.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-#include "tags/lyrics3/Lyrics3v2Tag.h"
 
 using namespace zelvic;
 
@@ -16,11 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TQFDMemoryStream in(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
     TQFDLyrics3v2Tag tag;
     tag.LoadFromStream(in, "", end, TSeekOrigin::soEnd);
-    if (tag.Exists() && (tag.OffsetInStream() < 0 || tag.OffsetInStream() + tag.GetSize() > in.GetSize()))
+    if (tag.Exists() &&
+        (tag.OffsetInStream() < 0 || tag.OffsetInStream() + tag.GetSize() > in.GetSize()))
         std::abort();
     const auto& g = *tag.PropertyGetter();
     volatile size_t sink = g.GetTitle().size() + g.GetLyrics().size() + g.GetComment().size();
-    for (const auto& f : tag.TagList()) sink = sink + f->ToString().size() + f->ToXML().size();
+    for (const auto& f : tag.TagList())
+        sink = sink + f->ToString().size() + f->ToXML().size();
     (void)sink;
 
     const std::string saved = tag.Render();

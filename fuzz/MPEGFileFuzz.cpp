@@ -1,11 +1,11 @@
 // Reads MPEG stream properties from arbitrary bytes; the first two bytes give
 // the start offset (as the size of an ID3v2 tag would).
 
+#include "audiofile/MPEGFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "audiofile/MPEGFile.h"
 
 using namespace zelvic;
 
@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TQFDMemoryStream stream(std::string(reinterpret_cast<const char*>(data + 2), size - 2));
     TQFDAudioFileMPEGFile mpeg;
     mpeg.LoadFromStream(stream, "", offset);
-    volatile size_t sink = mpeg.Version().size() + mpeg.ProfileName().size() + mpeg.Bitrate() + mpeg.Duration() +
-                           mpeg.SampleRate() + mpeg.IsVBR();
+    volatile size_t sink = mpeg.Version().size() + mpeg.ProfileName().size() + mpeg.Bitrate() +
+                           mpeg.Duration() + mpeg.SampleRate() + mpeg.IsVBR();
     (void)sink;
     return 0;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "tags/TagRecords.h"
+
 #include <cstdint>
 #include <string>
-
-#include "tags/TagRecords.h"
 
 namespace zelvic {
 
@@ -15,7 +15,7 @@ class TAbstractTagIterator;
 // numbers -1; rating and obscure 0 (or -1); enumerations their first value;
 // dates all fields -1.
 class TQFDAudioFileAbstractPropertyGetter {
-public:
+  public:
     explicit TQFDAudioFileAbstractPropertyGetter(TAbstractTagIterator* iterator)
         : FIterator(iterator) {}
     virtual ~TQFDAudioFileAbstractPropertyGetter() = default;
@@ -100,7 +100,7 @@ public:
 
     TAbstractTagIterator* Iterator() const { return FIterator; }
 
-protected:
+  protected:
     TAbstractTagIterator* FIterator;
 };
 

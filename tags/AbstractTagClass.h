@@ -1,20 +1,20 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <string>
-
 #include "tags/AbstractPropertyGetter.h"
 #include "tags/AbstractTagField.h"
 #include "tags/AbstractTagIterator.h"
 #include "tags/Stream.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
 
 namespace zelvic {
 
 // Base of every tag format: an ordered, owning list of fields, an iterator over
 // it and the property getter that answers the common properties from it.
 class TQFDAbstractTagClass {
-public:
+  public:
     TQFDAbstractTagClass() = default;
     virtual ~TQFDAbstractTagClass() = default;
     TQFDAbstractTagClass(const TQFDAbstractTagClass&) = delete;
@@ -43,7 +43,7 @@ public:
     TAbstractTagIterator* TagIterator() const { return FTagIterator.get(); }
     const TTagFieldList& TagList() const { return FTagList; }
 
-protected:
+  protected:
     std::string FName;
     bool FExists = false;
     int32_t FOffsetInStream = 0;

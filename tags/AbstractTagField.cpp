@@ -4,7 +4,9 @@
 
 namespace zelvic {
 
-const char* BoolToStr(bool b) { return b ? "True" : "False"; }
+const char* BoolToStr(bool b) {
+    return b ? "True" : "False";
+}
 
 std::string TQFDAbstractTextField::ToString() const {
     return "Key: " + FKey + ", Content: " + FContent + ", Class: " + ClassName() +

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "tags/ByteReader.h"
 #include "tags/Stream.h"
+
+#include <cstdint>
+#include <string>
 
 namespace zelvic {
 
 // One field of a tag: a frame, an item, an atom or a chunk, named by its key.
 class TQFDAbstractTagField {
-public:
+  public:
     TQFDAbstractTagField(std::string key, bool exists) : FKey(std::move(key)), FExists(exists) {}
     virtual ~TQFDAbstractTagField() = default;
 
@@ -30,7 +30,7 @@ public:
     bool Exists() const { return GetExists(); }
     uint32_t OffsetInStream() const { return FOffsetInStream; }
 
-protected:
+  protected:
     std::string FKey;
     bool FExists = false;
     uint32_t FOffsetInStream = 0;
@@ -38,7 +38,7 @@ protected:
 
 // A field holding text. It exists exactly when the text is not empty.
 class TQFDAbstractTextField : public TQFDAbstractTagField {
-public:
+  public:
     using TQFDAbstractTagField::TQFDAbstractTagField;
 
     bool GetExists() const override { return !FContent.empty(); }
@@ -47,13 +47,13 @@ public:
     std::string ToString() const override;
     std::string ToXML() const override;
 
-protected:
+  protected:
     std::string FContent;
 };
 
 // A field holding a number. It exists when the number is above 0.
 class TQFDAbstractValueField : public TQFDAbstractTagField {
-public:
+  public:
     using TQFDAbstractTagField::TQFDAbstractTagField;
 
     bool GetExists() const override { return FContent > 0; }
@@ -64,7 +64,7 @@ public:
     std::string ToString() const override;
     std::string ToXML() const override;
 
-protected:
+  protected:
     int32_t FContent = 0;
 };
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "tags/AbstractTagField.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "tags/AbstractTagField.h"
 
 namespace zelvic {
 
@@ -12,7 +12,7 @@ using TTagFieldList = std::vector<std::unique_ptr<TQFDAbstractTagField>>;
 
 // Walks the field list of one tag. It does not own the list.
 class TAbstractTagIterator {
-public:
+  public:
     explicit TAbstractTagIterator(TTagFieldList& sourceList) : FSourceList(&sourceList) {}
     virtual ~TAbstractTagIterator() = default;
 
@@ -29,7 +29,7 @@ public:
     void SetExists(bool exists) { FExist = exists; }
     TTagFieldList& SourceList() const { return *FSourceList; }
 
-protected:
+  protected:
     bool FExist = false;
     int FCollectionIterator = -1;
     TTagFieldList* FSourceList;

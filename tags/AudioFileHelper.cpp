@@ -1,14 +1,13 @@
 #include "tags/AudioFileHelper.h"
 
-#include <sys/stat.h>
-#include <sys/statvfs.h>
+#include "tags/DateHelper.h"
+#include "tags/TextCodec.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-
-#include "tags/DateHelper.h"
-#include "tags/TextCodec.h"
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace zelvic {
 
@@ -45,13 +44,18 @@ void TQFDAudioFileHelper::WriteSyncSafeInteger(TQFDStream& stream, uint32_t size
     stream.Write(b, 4);
 }
 
-void TQFDAudioFileHelper::WriteSize(TQFDStream& stream, uint32_t size) { stream.WriteU32BE(size); }
+void TQFDAudioFileHelper::WriteSize(TQFDStream& stream, uint32_t size) {
+    stream.WriteU32BE(size);
+}
 
-void TQFDAudioFileHelper::WriteNullTermination(TQFDStream& stream) { stream.WriteByte(0); }
+void TQFDAudioFileHelper::WriteNullTermination(TQFDStream& stream) {
+    stream.WriteByte(0);
+}
 
 std::array<bool, 8> TQFDAudioFileHelper::GetBits(uint8_t value) {
     std::array<bool, 8> bits{};
-    for (int i = 0; i < 8; ++i) bits[static_cast<size_t>(i)] = (value >> i) & 1;
+    for (int i = 0; i < 8; ++i)
+        bits[static_cast<size_t>(i)] = (value >> i) & 1;
     return bits;
 }
 
@@ -71,8 +75,8 @@ std::string TQFDAudioFileHelper::GetNullTerminatedStringUnicode(ByteReader& stre
         if (stream.U16LE() == 0) break;
         ++units;
     }
-    return text::TrimRight(
-        text::Utf16ToUtf8(std::string_view(reinterpret_cast<const char*>(stream.Data()) + start, units * 2), false));
+    return text::TrimRight(text::Utf16ToUtf8(
+        std::string_view(reinterpret_cast<const char*>(stream.Data()) + start, units * 2), false));
 }
 
 std::string TQFDAudioFileHelper::GetFixedSizeString(ByteReader& stream, int64_t length) {
@@ -222,8 +226,8 @@ std::string TQFDAudioFileHelper::GetDateTimeStringForSave(const TQFDAudioFileDat
     return out;
 }
 
-void TQFDAudioFileHelper::SpiltFeaturedArtistString(const std::string& value,
-                                                    std::string& command, std::string& artist) {
+void TQFDAudioFileHelper::SpiltFeaturedArtistString(const std::string& value, std::string& command,
+                                                    std::string& artist) {
     const size_t bar = value.find('|');
     if (bar == std::string::npos) {
         command = "feat.";
@@ -284,9 +288,10 @@ bool TQFDAudioFileHelper::RemoveReadOnlyAttribute(const std::string& fileName,
     if (st.st_mode & S_IWUSR) return true;
     if (chmod(fileName.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
         if (prompt)
-            prompt("Couldn't save file:\r\r" + fileName +
-                   "\r\rThie file is write protected.\r\rPossible reasons for this is that the file "
-                   "might be placed on an CD-ROM");
+            prompt(
+                "Couldn't save file:\r\r" + fileName +
+                "\r\rThie file is write protected.\r\rPossible reasons for this is that the file "
+                "might be placed on an CD-ROM");
         return false;
     }
     changedAttribute = true;

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "tags/ByteReader.h"
+#include "tags/Stream.h"
+#include "tags/TagRecords.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include "tags/ByteReader.h"
-#include "tags/Stream.h"
-#include "tags/TagRecords.h"
 
 namespace zelvic {
 

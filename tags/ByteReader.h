@@ -11,7 +11,7 @@ namespace zelvic {
 // Raised by ByteReader::Require and the stream classes when fewer bytes are left
 // than a caller insists on.
 class EQFDReadPastEnd : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -22,7 +22,7 @@ public:
 // for integers), moves to the end and sets the sticky Failed() flag. Callers that
 // must not continue on short data use Require(), which throws EQFDReadPastEnd.
 class ByteReader {
-public:
+  public:
     ByteReader() = default;
     ByteReader(const void* data, size_t size)
         : data_(static_cast<const uint8_t*>(data)), size_(size) {}
@@ -120,7 +120,7 @@ public:
 
     const uint8_t* Data() const { return data_; }
 
-private:
+  private:
     const uint8_t* Take(size_t n) {
         if (n > Remaining()) {
             pos_ = size_;
@@ -135,7 +135,8 @@ private:
         const uint8_t* p = Take(n);
         if (!p) return 0;
         uint64_t v = 0;
-        for (size_t i = 0; i < n; ++i) v |= uint64_t(p[bigEndian ? i : n - 1 - i]) << (8 * (n - 1 - i));
+        for (size_t i = 0; i < n; ++i)
+            v |= uint64_t(p[bigEndian ? i : n - 1 - i]) << (8 * (n - 1 - i));
         return v;
     }
 

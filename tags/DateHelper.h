@@ -7,7 +7,7 @@ namespace zelvic {
 // Splits an ISO 8601 date text into its components by the text's length alone;
 // separators are not checked. Components that are not there stay empty.
 class TQFDDateHelperClass {
-public:
+  public:
     void ParseStringToISO8601Date(const std::string& value, bool fillOut = false);
 
     const std::string& Year() const { return FYear; }
@@ -17,7 +17,7 @@ public:
     const std::string& Minute() const { return FMinute; }
     const std::string& Second() const { return FSecond; }
 
-private:
+  private:
     std::string FYear, FMonth, FDay, FHour, FMinute, FSecond;
 };
 

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <string>
-
 #include "tags/AbstractPropertyGetter.h"
 #include "tags/AbstractTagIterator.h"
+
+#include <string>
 
 namespace zelvic {
 
 // A getter that knows no property: every answer is the absence marker. Tag
 // formats that map only a few properties derive from it and override those.
 class TQFDEmptyPropertyGetter : public TQFDAudioFileAbstractPropertyGetter {
-public:
+  public:
     using TQFDAudioFileAbstractPropertyGetter::TQFDAudioFileAbstractPropertyGetter;
 
     std::string GetArtist() const override { return {}; }
@@ -91,15 +91,17 @@ public:
     std::string GetAcoustID() const override { return {}; }
     std::string GetAccurateRipId() const override { return {}; }
 
-protected:
+  protected:
     // The text of the first text field with that key, "" when there is none.
     std::string TextOf(std::string_view key) const {
-        const auto* f = dynamic_cast<const TQFDAbstractTextField*>(FIterator->GetIteratorItemByKey(key));
+        const auto* f =
+            dynamic_cast<const TQFDAbstractTextField*>(FIterator->GetIteratorItemByKey(key));
         return f ? f->Content() : std::string();
     }
     // The number of the first value field with that key, -1 when there is none.
     int32_t ValueOf(std::string_view key) const {
-        const auto* f = dynamic_cast<const TQFDAbstractValueField*>(FIterator->GetIteratorItemByKey(key));
+        const auto* f =
+            dynamic_cast<const TQFDAbstractValueField*>(FIterator->GetIteratorItemByKey(key));
         return f ? f->Content() : -1;
     }
 };

@@ -7,7 +7,7 @@ namespace zelvic {
 
 // The numbered genre list shared by ID3v2, ID3v1 and MP4 (148 names, 0..147).
 class TGenreObject {
-public:
+  public:
     static constexpr int kMax = 147;
 
     // The name of index n; "" outside 0..147.

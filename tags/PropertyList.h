@@ -1,9 +1,9 @@
 #pragma once
 
+#include "tags/AbstractPropertyGetter.h"
+
 #include <string>
 #include <vector>
-
-#include "tags/AbstractPropertyGetter.h"
 
 namespace zelvic {
 

@@ -1,12 +1,11 @@
 #include "tags/Stream.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace zelvic {
@@ -87,7 +86,9 @@ void TQFDMemoryStream::Clear() {
 // --- file ---
 
 TQFDFileStream::TQFDFileStream(const std::string& fileName, TMode mode) : name_(fileName) {
-    const char* m = mode == TMode::fmOpenRead ? "rb" : mode == TMode::fmOpenReadWrite ? "r+b" : "w+b";
+    const char* m = mode == TMode::fmOpenRead        ? "rb"
+                    : mode == TMode::fmOpenReadWrite ? "r+b"
+                                                     : "w+b";
     file_ = std::fopen(fileName.c_str(), m);
     if (!file_)
         throw EQFDFileOpen("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
@@ -100,7 +101,8 @@ TQFDFileStream::~TQFDFileStream() {
 void TQFDFileStream::Close() {
     if (!file_) return;
     // Flushed to the disc before a rename can make the file the original.
-    const bool failed = std::ferror(file_) != 0 || std::fflush(file_) != 0 || fsync(fileno(file_)) != 0;
+    const bool failed =
+        std::ferror(file_) != 0 || std::fflush(file_) != 0 || fsync(fileno(file_)) != 0;
     const int rc = std::fclose(file_);
     file_ = nullptr;
     if (failed || rc != 0) throw EQFDFileWrite("Error writing \"" + name_ + "\"");
@@ -123,7 +125,9 @@ int64_t TQFDFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     return GetPosition();
 }
 
-int64_t TQFDFileStream::GetPosition() const { return file_ ? ftello(file_) : 0; }
+int64_t TQFDFileStream::GetPosition() const {
+    return file_ ? ftello(file_) : 0;
+}
 
 int64_t TQFDFileStream::GetSize() const {
     if (!file_) return 0;
@@ -149,7 +153,8 @@ void ReplaceFileHead(const std::string& fileName, std::string_view newHead, uint
     }
 
     const fs::path target(fileName);
-    std::string tmpName = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string tmpName =
+        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     std::vector<char> tmpl(tmpName.begin(), tmpName.end());
     tmpl.push_back('\0');
     const int fd = mkstemp(tmpl.data());
@@ -162,7 +167,8 @@ void ReplaceFileHead(const std::string& fileName, std::string_view newHead, uint
         out.Write(newHead);
         in.Seek(static_cast<int64_t>(oldHeadSize), TSeekOrigin::soBeginning);
         std::vector<char> buf(1 << 16);
-        for (size_t n; (n = in.Read(buf.data(), buf.size())) > 0;) out.Write(buf.data(), n);
+        for (size_t n; (n = in.Read(buf.data(), buf.size())) > 0;)
+            out.Write(buf.data(), n);
         out.Close();
         struct stat st {};
         if (stat(fileName.c_str(), &st) == 0) chmod(tmpName.c_str(), st.st_mode & 07777);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "tags/ByteReader.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
-
-#include "tags/ByteReader.h"
 
 namespace zelvic {
 
@@ -15,7 +15,7 @@ enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 // Read returns what it could get; ReadBuffer and ReadBytes insist and throw
 // EQFDReadPastEnd. Writes past the end extend the stream.
 class TQFDStream {
-public:
+  public:
     virtual ~TQFDStream() = default;
 
     virtual size_t Read(void* buffer, size_t count) = 0;
@@ -41,7 +41,7 @@ public:
 
 // The stream over an in-memory buffer that it owns.
 class TQFDMemoryStream : public TQFDStream {
-public:
+  public:
     TQFDMemoryStream() = default;
     explicit TQFDMemoryStream(std::string bytes) : data_(std::move(bytes)) {}
 
@@ -58,14 +58,14 @@ public:
     // A reader over the whole buffer; valid until the stream changes.
     ByteReader Reader() const { return ByteReader(data_); }
 
-private:
+  private:
     std::string data_;
     size_t pos_ = 0;
 };
 
 // The stream over a file. Open failures throw EQFDFileOpen.
 class TQFDFileStream : public TQFDStream {
-public:
+  public:
     enum class TMode { fmOpenRead, fmOpenReadWrite, fmCreate };
 
     TQFDFileStream(const std::string& fileName, TMode mode);
@@ -82,18 +82,18 @@ public:
     // Flushes to the disc and reports a failed write; the destructor cannot.
     void Close();
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     std::string name_;
 };
 
 class EQFDFileOpen : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class EQFDFileWrite : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

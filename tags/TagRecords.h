@@ -9,7 +9,7 @@ namespace zelvic {
 // The exception of the tag library: a missing file, or ID3v2 frames that cannot
 // be decoded. Every other reader is tolerant and marks absence instead.
 class EQFDAudioFile : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -1,8 +1,8 @@
 #include "tags/TextCodec.h"
 
-#include <charconv>
-
 #include "app/XMLHelper.h"
+
+#include <charconv>
 
 namespace zelvic::text {
 
@@ -26,7 +26,9 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-bool IsTrimmed(unsigned char c) { return c <= ' '; }
+bool IsTrimmed(unsigned char c) {
+    return c <= ' ';
+}
 
 } // namespace
 
@@ -157,17 +159,21 @@ std::string SanitizeUtf8(std::string_view bytes) {
     return out;
 }
 
-std::string Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+std::string Trim(std::string_view s) {
+    return TrimRight(TrimLeft(s));
+}
 
 std::string TrimLeft(std::string_view s) {
     size_t b = 0;
-    while (b < s.size() && IsTrimmed(static_cast<unsigned char>(s[b]))) ++b;
+    while (b < s.size() && IsTrimmed(static_cast<unsigned char>(s[b])))
+        ++b;
     return std::string(s.substr(b));
 }
 
 std::string TrimRight(std::string_view s) {
     size_t e = s.size();
-    while (e > 0 && IsTrimmed(static_cast<unsigned char>(s[e - 1]))) --e;
+    while (e > 0 && IsTrimmed(static_cast<unsigned char>(s[e - 1])))
+        --e;
     return std::string(s.substr(0, e));
 }
 
@@ -239,6 +245,8 @@ int StrToIntDef(std::string_view s, int def) {
     return TryStrToInt(s, v) ? v : def;
 }
 
-std::string XmlEscape(std::string_view s) { return TQFDXMLHelper::PrepareXMLString(std::string(s)); }
+std::string XmlEscape(std::string_view s) {
+    return TQFDXMLHelper::PrepareXMLString(std::string(s));
+}
 
 } // namespace zelvic::text

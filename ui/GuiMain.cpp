@@ -1,9 +1,9 @@
 #include "ui/GuiMain.h"
 
+#include "app/Version.h"
+
 #include <QApplication>
 #include <QMainWindow>
-
-#include "app/Version.h"
 
 namespace zelvic::ui {
 

@@ -1,7 +1,5 @@
 #include "engine/bass/Bass.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <signal.h>
 #include <variant>
 
 extern "C" {
@@ -68,8 +67,7 @@ struct TLayerState {
         Objects.emplace(h, std::move(object));
         return h;
     }
-    template <class T>
-    std::shared_ptr<T> Find(DWORD handle) {
+    template <class T> std::shared_ptr<T> Find(DWORD handle) {
         std::lock_guard<std::mutex> g(Lock);
         const auto it = Objects.find(handle);
         if (it == Objects.end()) return nullptr;
@@ -89,13 +87,11 @@ TLayerState& State() {
 
 thread_local int tError = BASS_OK;
 
-template <class T>
-T Fail(int code, T result) {
+template <class T> T Fail(int code, T result) {
     tError = code;
     return result;
 }
-template <class T>
-T Ok(T result) {
+template <class T> T Ok(T result) {
     tError = BASS_OK;
     return result;
 }
@@ -148,15 +144,21 @@ BOOL BASS_Free() {
         if (State().InitCount == 0) return Fail(BASS_ERROR_INIT, 0);
         if (--State().InitCount > 0) return Ok(1);
         for (auto& [h, obj] : State().Objects)
-            if (auto* s = std::get_if<std::shared_ptr<TStreamObject>>(&obj)) streams.emplace_back(h, *s);
+            if (auto* s = std::get_if<std::shared_ptr<TStreamObject>>(&obj))
+                streams.emplace_back(h, *s);
     }
-    for (auto& [h, s] : streams) FreeStream(h, *s);
+    for (auto& [h, s] : streams)
+        FreeStream(h, *s);
     return Ok(1);
 }
 
-BOOL BASS_SetConfig(DWORD, DWORD) { return Ok(1); }
+BOOL BASS_SetConfig(DWORD, DWORD) {
+    return Ok(1);
+}
 
-BOOL BASS_CD_SetInterface(DWORD) { return Ok(1); }
+BOOL BASS_CD_SetInterface(DWORD) {
+    return Ok(1);
+}
 
 HPLUGIN BASS_PluginLoad(const std::string& file, DWORD) {
     static const char* const kBuiltIn[] = {"bass_aac", "bass_ape", "bass_mpc", "basscd",
@@ -165,15 +167,19 @@ HPLUGIN BASS_PluginLoad(const std::string& file, DWORD) {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     for (const char* ext : {".dll", ".so"})
-        if (name.size() > std::strlen(ext) && name.ends_with(ext)) name.resize(name.size() - std::strlen(ext));
+        if (name.size() > std::strlen(ext) && name.ends_with(ext))
+            name.resize(name.size() - std::strlen(ext));
     for (std::size_t i = 0; i < std::size(kBuiltIn); ++i)
         if (name == kBuiltIn[i]) return Ok(static_cast<HPLUGIN>(0x10000 + i));
     return Fail(BASS_ERROR_FILEOPEN, 0);
 }
 
-int BASS_ErrorGetCode() { return tError; }
+int BASS_ErrorGetCode() {
+    return tError;
+}
 
-HSTREAM BASS_StreamCreateFile(bool mem, const std::string& file, QWORD offset, QWORD length, DWORD flags) {
+HSTREAM BASS_StreamCreateFile(bool mem, const std::string& file, QWORD offset, QWORD length,
+                              DWORD flags) {
     {
         std::lock_guard<std::mutex> g(State().Lock);
         if (State().InitCount == 0) return Fail(BASS_ERROR_INIT, 0);
@@ -219,7 +225,8 @@ double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos) {
     auto s = State().Find<TStreamObject>(handle);
     if (!s) return Fail(BASS_ERROR_HANDLE, -1.0);
     std::lock_guard<std::mutex> g(s->Lock);
-    const double bytesPerSecond = static_cast<double>(s->Decoder->Rate()) * s->Decoder->FrameBytes();
+    const double bytesPerSecond =
+        static_cast<double>(s->Decoder->Rate()) * s->Decoder->FrameBytes();
     return Ok(static_cast<double>(pos) / bytesPerSecond);
 }
 
@@ -270,7 +277,8 @@ BOOL BASS_ChannelIsDamaged(DWORD handle) {
 
 namespace {
 
-HENCODE AttachEncoder(DWORD handle, const std::function<bool(TStreamObject&, TEncoderSink*&)>& make) {
+HENCODE AttachEncoder(DWORD handle,
+                      const std::function<bool(TStreamObject&, TEncoderSink*&)>& make) {
     auto s = State().Find<TStreamObject>(handle);
     if (!s) return Fail(BASS_ERROR_HANDLE, 0);
     std::lock_guard<std::mutex> g(s->Lock);
@@ -305,9 +313,9 @@ HENCODE BASS_Encode_Start(DWORD handle, const BASS_ENCODE_COMMAND& command, DWOR
     return AttachEncoder(handle, [&](TStreamObject& s, TEncoderSink*& out) {
         auto* sink = new bass::TProcessSink;
         out = sink;
-        return sink->Start(command.argv, command.commandLine, s.Decoder->Rate(), s.Decoder->Layout(),
-                           static_cast<int>(command.freq), static_cast<int>(command.chans),
-                           !(flags & BASS_ENCODE_NOHEAD));
+        return sink->Start(command.argv, command.commandLine, s.Decoder->Rate(),
+                           s.Decoder->Layout(), static_cast<int>(command.freq),
+                           static_cast<int>(command.chans), !(flags & BASS_ENCODE_NOHEAD));
     });
 }
 
@@ -360,7 +368,8 @@ const DWORD* BASS_WMA_EncodeGetRates(DWORD freq, DWORD chans, DWORD flags) {
     return Ok<const DWORD*>(it->second.data());
 }
 
-HWMENCODE BASS_WMA_EncodeOpenFile(DWORD freq, DWORD chans, DWORD, DWORD bitrate, const std::string& file) {
+HWMENCODE BASS_WMA_EncodeOpenFile(DWORD freq, DWORD chans, DWORD, DWORD bitrate,
+                                  const std::string& file) {
     QuietFfmpeg();
     if (bitrate == 0) return Fail(BASS_ERROR_ILLPARAM, 0);
     DWORD bits = bitrate;
@@ -369,15 +378,18 @@ HWMENCODE BASS_WMA_EncodeOpenFile(DWORD freq, DWORD chans, DWORD, DWORD bitrate,
         const DWORD* rates = BASS_WMA_EncodeGetRates(freq, chans, 0);
         if (!rates) return Fail(BASS_ERROR_FORMAT, 0);
         std::size_t count = 0;
-        while (rates[count]) ++count;
-        const auto index = static_cast<std::size_t>(std::lround((bitrate - 1) / 99.0 * (count - 1)));
+        while (rates[count])
+            ++count;
+        const auto index =
+            static_cast<std::size_t>(std::lround((bitrate - 1) / 99.0 * (count - 1)));
         bits = rates[std::min(index, count - 1)];
-        LayerLog("WMA quality " + std::to_string(bitrate) + " encoded at " + std::to_string(bits / 1000) +
-                 " kbps");
+        LayerLog("WMA quality " + std::to_string(bitrate) + " encoded at " +
+                 std::to_string(bits / 1000) + " kbps");
     }
     int error = BASS_OK;
-    auto encoder = TWmaEncoder::Open(static_cast<int>(freq), static_cast<int>(chans),
-                                     static_cast<int>(std::min<DWORD>(bits, 0x7FFFFFFF)), file, error);
+    auto encoder =
+        TWmaEncoder::Open(static_cast<int>(freq), static_cast<int>(chans),
+                          static_cast<int>(std::min<DWORD>(bits, 0x7FFFFFFF)), file, error);
     if (!encoder) return Fail(error, 0);
     auto w = std::make_shared<TWmaObject>();
     w->Encoder = std::move(encoder);
@@ -388,8 +400,9 @@ BOOL BASS_WMA_EncodeSetInput(HWMENCODE handle, DWORD freq, DWORD chans) {
     auto w = State().Find<TWmaObject>(handle);
     if (!w) return Fail(BASS_ERROR_HANDLE, 0);
     std::lock_guard<std::mutex> g(w->Lock);
-    return w->Encoder->SetInput(static_cast<int>(freq), static_cast<int>(chans)) ? Ok(1)
-                                                                                 : Fail(BASS_ERROR_FORMAT, 0);
+    return w->Encoder->SetInput(static_cast<int>(freq), static_cast<int>(chans))
+               ? Ok(1)
+               : Fail(BASS_ERROR_FORMAT, 0);
 }
 
 BOOL BASS_WMA_EncodeWrite(HWMENCODE handle, const void* buffer, DWORD length) {
@@ -397,8 +410,9 @@ BOOL BASS_WMA_EncodeWrite(HWMENCODE handle, const void* buffer, DWORD length) {
     if (!w) return Fail(BASS_ERROR_HANDLE, 0);
     if (length > 0 && !buffer) return Fail(BASS_ERROR_ILLPARAM, 0);
     std::lock_guard<std::mutex> g(w->Lock);
-    return w->Encoder->Write(static_cast<const std::uint8_t*>(buffer), length) ? Ok(1)
-                                                                              : Fail(BASS_ERROR_UNKNOWN, 0);
+    return w->Encoder->Write(static_cast<const std::uint8_t*>(buffer), length)
+               ? Ok(1)
+               : Fail(BASS_ERROR_UNKNOWN, 0);
 }
 
 BOOL BASS_WMA_EncodeClose(HWMENCODE handle) {

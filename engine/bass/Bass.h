@@ -53,9 +53,9 @@ enum : int {
 // Flags.
 constexpr DWORD BASS_UNICODE = 0x80000000;
 constexpr DWORD BASS_STREAM_DECODE = 0x200000;
-constexpr DWORD BASS_ENCODE_NOHEAD = 0x1;        // no WAV header before the PCM
-constexpr DWORD BASS_ENCODE_PCM = 0x40;          // write a WAV file instead of starting a process
-constexpr DWORD BASS_ENCODE_AUTOFREE = 0x40000;  // ends with the stream (always the case here)
+constexpr DWORD BASS_ENCODE_NOHEAD = 0x1;       // no WAV header before the PCM
+constexpr DWORD BASS_ENCODE_PCM = 0x40;         // write a WAV file instead of starting a process
+constexpr DWORD BASS_ENCODE_AUTOFREE = 0x40000; // ends with the stream (always the case here)
 constexpr DWORD BASS_WMA_ENCODE_RATES_VBR = 0x10000;
 constexpr DWORD BASS_POS_BYTE = 0;
 
@@ -65,10 +65,10 @@ constexpr DWORD BASS_ACTIVE_PLAYING = 1;
 constexpr DWORD BASS_ACTIVE_PAUSED = 3;
 
 struct BASS_CHANNELINFO {
-    DWORD freq = 0;     // sample rate of the PCM delivered
-    DWORD chans = 0;    // channel count of the PCM delivered
-    DWORD origres = 0;  // bits per sample of the source, 0 when the codec has none
-    std::string codec;  // FFmpeg's codec name, e.g. "flac", "mp3"
+    DWORD freq = 0;    // sample rate of the PCM delivered
+    DWORD chans = 0;   // channel count of the PCM delivered
+    DWORD origres = 0; // bits per sample of the source, 0 when the codec has none
+    std::string codec; // FFmpeg's codec name, e.g. "flac", "mp3"
 };
 
 // An external encoder: the argument vector that is started (argv[0] is looked up
@@ -85,7 +85,8 @@ struct BASS_ENCODE_COMMAND {
 // Library life. Init is counted: every successful Init is matched by one Free,
 // and the last Free releases every handle still open. Only device -1 (default)
 // and 0 (no sound) exist; there is no audio output.
-BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* window = nullptr, const void* clsid = nullptr);
+BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* window = nullptr,
+               const void* clsid = nullptr);
 BOOL BASS_Free();
 // Accepted for compatibility; the layer has no output to configure.
 BOOL BASS_SetConfig(DWORD option, DWORD value);
@@ -100,7 +101,8 @@ int BASS_ErrorGetCode();
 // (missing or unreadable), BASS_ERROR_FILEFORM (not audio, empty, nothing decodes),
 // BASS_ERROR_CODEC (no decoder for the codec), BASS_ERROR_MEM, BASS_ERROR_INIT.
 // mem must be false; offset and length must be 0.
-HSTREAM BASS_StreamCreateFile(bool mem, const std::string& file, QWORD offset, QWORD length, DWORD flags);
+HSTREAM BASS_StreamCreateFile(bool mem, const std::string& file, QWORD offset, QWORD length,
+                              DWORD flags);
 // Stops the stream's encoders (closing their input and waiting for them) and
 // releases the stream.
 BOOL BASS_StreamFree(HSTREAM handle);
@@ -142,7 +144,8 @@ BOOL BASS_Encode_Stop(DWORD handle);
 // a value of 100 or less is a quality and is mapped onto the bit rates the encoder
 // accepts. The PCM written is taken to be at freq and chans unless
 // BASS_WMA_EncodeSetInput says otherwise.
-HWMENCODE BASS_WMA_EncodeOpenFile(DWORD freq, DWORD chans, DWORD flags, DWORD bitrate, const std::string& file);
+HWMENCODE BASS_WMA_EncodeOpenFile(DWORD freq, DWORD chans, DWORD flags, DWORD bitrate,
+                                  const std::string& file);
 // The format of the PCM that will be written (e.g. the decoding stream's); it is
 // converted to the encoder's when it differs.
 BOOL BASS_WMA_EncodeSetInput(HWMENCODE handle, DWORD freq, DWORD chans);

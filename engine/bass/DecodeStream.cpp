@@ -1,12 +1,11 @@
 #include "engine/bass/DecodeStream.h"
 
-#include <sys/stat.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,7 +21,9 @@ namespace {
 
 // Reads a file name as FFmpeg would, without letting it pick another protocol
 // from a colon in the name.
-std::string FileUrl(const std::string& file) { return "file:" + file; }
+std::string FileUrl(const std::string& file) {
+    return "file:" + file;
+}
 
 std::string ErrText(int averror) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -137,7 +138,8 @@ int TDecodeStream::OpenFile(const std::string& file) {
     if (avcodec_open2(FCodec, decoder, nullptr) < 0) return BASS_ERROR_CODEC;
     FCodecName = decoder->name;
     const AVCodecDescriptor* desc = avcodec_descriptor_get(decoder->id);
-    FLossless = desc && (desc->props & AV_CODEC_PROP_LOSSLESS) && !(desc->props & AV_CODEC_PROP_LOSSY);
+    FLossless =
+        desc && (desc->props & AV_CODEC_PROP_LOSSLESS) && !(desc->props & AV_CODEC_PROP_LOSSY);
     FSourceBits = stream->codecpar->bits_per_raw_sample;
     if (FSourceBits == 0 && FLossless) FSourceBits = stream->codecpar->bits_per_coded_sample;
 
@@ -235,7 +237,8 @@ bool TDecodeStream::DecodeNextFrame() {
 }
 
 void TDecodeStream::AppendFrame(const AVFrame* frame) {
-    if (frame->nb_samples <= 0 || frame->ch_layout.nb_channels <= 0 || frame->sample_rate <= 0) return;
+    if (frame->nb_samples <= 0 || frame->ch_layout.nb_channels <= 0 || frame->sample_rate <= 0)
+        return;
     const auto fmt = static_cast<AVSampleFormat>(frame->format);
     if (FRate == 0) {
         FRate = frame->sample_rate;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/bass/PcmConverter.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "engine/bass/PcmConverter.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -17,7 +17,7 @@ namespace zelvic::bass {
 // One source file decoded by FFmpeg into 16-bit interleaved PCM at the rate and
 // channel count of its first decoded frame. Not thread-safe; the caller locks.
 class TDecodeStream {
-public:
+  public:
     // Opens the file and decodes its first frame. On failure returns nullptr and
     // sets error to a layer error code.
     static std::unique_ptr<TDecodeStream> Open(const std::string& file, int& error);
@@ -42,7 +42,7 @@ public:
     // 0 once everything has been delivered.
     std::size_t Read(std::uint8_t* buffer, std::size_t length);
 
-private:
+  private:
     TDecodeStream() = default;
     int OpenFile(const std::string& file);
     // Decodes until at least want bytes are buffered or the source ends.

@@ -1,19 +1,17 @@
 #include "engine/bass/EncoderSink.h"
 
+#include "app/Process.h"
+#include "engine/bass/LayerLog.h"
+#include "engine/bass/WaveHeader.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
-#include "app/Process.h"
-#include "engine/bass/LayerLog.h"
-#include "engine/bass/WaveHeader.h"
-
 
 namespace zelvic::bass {
 
@@ -57,9 +55,9 @@ bool TEncoderSink::SetFormat(int inRate, const AVChannelLayout& inLayout, int ou
         av_channel_layout_copy(&FOutLayout, &inLayout);
     FConverting = FOutRate != inRate || FOutLayout.nb_channels != inLayout.nb_channels;
     if (!FConverting) return true;
-    LayerLog("Converting " + std::to_string(inRate) + " Hz, " + std::to_string(inLayout.nb_channels) +
-             " channels to " + std::to_string(FOutRate) + " Hz, " +
-             std::to_string(FOutLayout.nb_channels) + " channels for the encoder");
+    LayerLog("Converting " + std::to_string(inRate) + " Hz, " +
+             std::to_string(inLayout.nb_channels) + " channels to " + std::to_string(FOutRate) +
+             " Hz, " + std::to_string(FOutLayout.nb_channels) + " channels for the encoder");
     return FConverter.Setup(AV_SAMPLE_FMT_S16, inRate, inLayout, AV_SAMPLE_FMT_S16, FOutRate,
                             FOutLayout);
 }
@@ -77,7 +75,8 @@ bool TEncoderSink::Write(const std::uint8_t* data, std::size_t bytes) {
         Fail("converting the PCM");
         return false;
     }
-    return n == 0 || WriteRaw(FConverter.Output()[0], static_cast<std::size_t>(n) * 2 * FOutLayout.nb_channels);
+    return n == 0 || WriteRaw(FConverter.Output()[0],
+                              static_cast<std::size_t>(n) * 2 * FOutLayout.nb_channels);
 }
 
 bool TEncoderSink::Stop() {
@@ -85,7 +84,9 @@ bool TEncoderSink::Stop() {
     FStopped = true;
     if (FConverting && !Failed()) {
         const int n = FConverter.Convert(nullptr, 0);
-        if (n > 0) WriteRaw(FConverter.Output()[0], static_cast<std::size_t>(n) * 2 * FOutLayout.nb_channels);
+        if (n > 0)
+            WriteRaw(FConverter.Output()[0],
+                     static_cast<std::size_t>(n) * 2 * FOutLayout.nb_channels);
     }
     FStopResult = Finish() && !Failed();
     av_channel_layout_uninit(&FOutLayout);
@@ -108,7 +109,8 @@ bool TWaveFileSink::Open(const std::string& file, int rate, const AVChannelLayou
     }
     // Sizes of an unknown length until the end, so that a file cut short by a
     // crash still reads as far as it goes.
-    const auto header = MakeWaveHeader(rate, layout.nb_channels, ChannelMask(layout), kUnknownWaveDataSize);
+    const auto header =
+        MakeWaveHeader(rate, layout.nb_channels, ChannelMask(layout), kUnknownWaveDataSize);
     FHeaderSize = header.size();
     return WriteRaw(header.data(), header.size());
 }
@@ -128,8 +130,8 @@ bool TWaveFileSink::Finish() {
     bool ok = !Failed();
     if (ok) {
         const std::uint64_t data = FDataBytes - FHeaderSize;
-        const auto header = MakeWaveHeader(OutRate(), OutLayout().nb_channels,
-                                           ChannelMask(OutLayout()), data);
+        const auto header =
+            MakeWaveHeader(OutRate(), OutLayout().nb_channels, ChannelMask(OutLayout()), data);
         ok = ::pwrite(FFd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
         if (!ok) Fail("writing " + FFileName + ": " + std::strerror(errno));
     }
@@ -239,7 +241,8 @@ std::string TProcessSink::OutputTail() const {
     if (::fstat(FOutput, &st) != 0 || st.st_size <= 0) return {};
     const off_t size = st.st_size;
     char buf[1024];
-    const off_t from = size > static_cast<off_t>(sizeof buf) ? size - static_cast<off_t>(sizeof buf) : 0;
+    const off_t from =
+        size > static_cast<off_t>(sizeof buf) ? size - static_cast<off_t>(sizeof buf) : 0;
     const ssize_t n = ::pread(FOutput, buf, static_cast<std::size_t>(size - from), from);
     if (n <= 0) return {};
     // Progress lines are separated by carriage returns; the last non-empty piece
@@ -248,7 +251,8 @@ std::string TProcessSink::OutputTail() const {
     std::size_t end = text.find_last_not_of("\r\n \t");
     if (end == std::string::npos) return {};
     const std::size_t begin = text.find_last_of("\r\n", end);
-    return text.substr(begin == std::string::npos ? 0 : begin + 1, end + 1 - (begin == std::string::npos ? 0 : begin + 1));
+    return text.substr(begin == std::string::npos ? 0 : begin + 1,
+                       end + 1 - (begin == std::string::npos ? 0 : begin + 1));
 }
 
 bool TProcessSink::Finish() {
@@ -271,8 +275,8 @@ bool TProcessSink::Finish() {
     }
     if (!ok || Failed()) {
         const std::string tail = OutputTail();
-        LayerLog("Encoder failed (" + (Failed() ? Failure() + "; " : std::string()) + why + "): " +
-                 FCommandLine + (tail.empty() ? "" : " -- " + tail));
+        LayerLog("Encoder failed (" + (Failed() ? Failure() + "; " : std::string()) + why +
+                 "): " + FCommandLine + (tail.empty() ? "" : " -- " + tail));
         Fail(why);
     }
     return ok;

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
+#include "engine/bass/PcmConverter.h"
 
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 #include <vector>
-
-#include "engine/bass/PcmConverter.h"
 
 namespace zelvic::bass {
 
@@ -14,7 +13,7 @@ namespace zelvic::bass {
 // Writes come in the stream's format (16-bit interleaved at inRate/inLayout) and
 // are converted when the sink was asked for another rate or channel count.
 class TEncoderSink {
-public:
+  public:
     virtual ~TEncoderSink() = default;
     // False once the sink cannot take more (the encoder died, a write failed).
     bool Write(const std::uint8_t* data, std::size_t bytes);
@@ -23,7 +22,7 @@ public:
     bool Stop();
     const std::string& Failure() const { return FFailure; }
 
-protected:
+  protected:
     // Sets the output format; false when the conversion cannot be made.
     bool SetFormat(int inRate, const AVChannelLayout& inLayout, int outRate, int outChannels);
     int OutRate() const { return FOutRate; }
@@ -33,7 +32,7 @@ protected:
     virtual bool WriteRaw(const std::uint8_t* data, std::size_t bytes) = 0;
     virtual bool Finish() = 0;
 
-private:
+  private:
     bool FConverting = false;
     bool FStopped = false;
     bool FStopResult = false;
@@ -46,16 +45,16 @@ private:
 
 // The stream written as a WAV file; the sizes are patched in when it stops.
 class TWaveFileSink final : public TEncoderSink {
-public:
+  public:
     ~TWaveFileSink() override;
     bool Open(const std::string& file, int rate, const AVChannelLayout& layout);
     bool Active() override { return !Failed(); }
 
-protected:
+  protected:
     bool WriteRaw(const std::uint8_t* data, std::size_t bytes) override;
     bool Finish() override;
 
-private:
+  private:
     int FFd = -1;
     std::uint64_t FDataBytes = 0;
     std::size_t FHeaderSize = 0;
@@ -64,7 +63,7 @@ private:
 
 // An external program reading a WAV stream on its standard input.
 class TProcessSink final : public TEncoderSink {
-public:
+  public:
     ~TProcessSink() override;
     // Starts argv; false (with errno-like reason in Failure()) when it cannot run.
     bool Start(const std::vector<std::string>& argv, const std::string& commandLine, int inRate,
@@ -72,18 +71,18 @@ public:
     bool Active() override;
     int ExitStatus() const { return FStatus; }
 
-protected:
+  protected:
     bool WriteRaw(const std::uint8_t* data, std::size_t bytes) override;
     bool Finish() override;
 
-private:
+  private:
     bool Reap(bool wait);
     std::string OutputTail() const;
 
     pid_t FPid = -1;
-    int FInput = -1;   // write end of the child's standard input
-    int FOutput = -1;  // unnamed file collecting the child's messages
-    int FStatus = -1;  // wait status once reaped
+    int FInput = -1;  // write end of the child's standard input
+    int FOutput = -1; // unnamed file collecting the child's messages
+    int FStatus = -1; // wait status once reaped
     std::string FCommandLine;
 };
 

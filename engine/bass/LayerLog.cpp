@@ -4,6 +4,8 @@
 
 namespace zelvic::bass {
 
-void LayerLog(const std::string& text) { Log(text, TLogLevel::Info); }
+void LayerLog(const std::string& text) {
+    Log(text, TLogLevel::Info);
+}
 
 } // namespace zelvic::bass

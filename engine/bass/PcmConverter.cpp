@@ -13,7 +13,9 @@ AVChannelLayout DefaultLayout(int channels) {
     return layout;
 }
 
-TPcmConverter::~TPcmConverter() { Release(); }
+TPcmConverter::~TPcmConverter() {
+    Release();
+}
 
 void TPcmConverter::Release() {
     swr_free(&FSwr);
@@ -32,10 +34,14 @@ bool TPcmConverter::Setup(AVSampleFormat inFmt, int inRate, const AVChannelLayou
     // Layouts without a known order (some WAV and raw streams) are taken in the
     // usual order for their channel count, so swresample can mix them.
     AVChannelLayout in{}, out{};
-    if (inLayout.order == AV_CHANNEL_ORDER_UNSPEC) in = DefaultLayout(inLayout.nb_channels);
-    else av_channel_layout_copy(&in, &inLayout);
-    if (outLayout.order == AV_CHANNEL_ORDER_UNSPEC) out = DefaultLayout(outLayout.nb_channels);
-    else av_channel_layout_copy(&out, &outLayout);
+    if (inLayout.order == AV_CHANNEL_ORDER_UNSPEC)
+        in = DefaultLayout(inLayout.nb_channels);
+    else
+        av_channel_layout_copy(&in, &inLayout);
+    if (outLayout.order == AV_CHANNEL_ORDER_UNSPEC)
+        out = DefaultLayout(outLayout.nb_channels);
+    else
+        av_channel_layout_copy(&out, &outLayout);
     int rc = swr_alloc_set_opts2(&FSwr, &out, outFmt, outRate, &in, inFmt, inRate, 0, nullptr);
     if (rc >= 0) rc = swr_init(FSwr);
     if (rc < 0) {

@@ -16,7 +16,7 @@ AVChannelLayout DefaultLayout(int channels);
 
 // Converts PCM between sample formats, rates and channel layouts (swresample).
 class TPcmConverter {
-public:
+  public:
     TPcmConverter() = default;
     ~TPcmConverter();
     TPcmConverter(const TPcmConverter&) = delete;
@@ -39,7 +39,7 @@ public:
     int OutChannels() const { return FOutLayout.nb_channels; }
     AVSampleFormat OutFormat() const { return FOutFmt; }
 
-private:
+  private:
     void Release();
 
     SwrContext* FSwr = nullptr;

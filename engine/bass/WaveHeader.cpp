@@ -6,7 +6,9 @@ namespace zelvic::bass {
 
 namespace {
 
-void Put(std::vector<std::uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+void Put(std::vector<std::uint8_t>& b, const char* tag) {
+    b.insert(b.end(), tag, tag + 4);
+}
 void Put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
     b.push_back(v & 0xFF);
     b.push_back((v >> 8) & 0xFF);
@@ -21,7 +23,9 @@ constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 
 } // namespace
 
-std::size_t DataSizeOffset(int channels) { return channels > 2 ? 64 : 40; }
+std::size_t DataSizeOffset(int channels) {
+    return channels > 2 ? 64 : 40;
+}
 
 std::vector<std::uint8_t> MakeWaveHeader(int rate, int channels, std::uint64_t channelMask,
                                          std::uint64_t dataSize) {
@@ -29,7 +33,8 @@ std::vector<std::uint8_t> MakeWaveHeader(int rate, int channels, std::uint64_t c
     const std::uint32_t fmtSize = extensible ? 40 : 16;
     const std::uint32_t blockAlign = 2u * static_cast<std::uint32_t>(channels);
     const std::uint64_t headerRest = 4 + 8 + fmtSize + 8; // "WAVE", fmt chunk, data chunk head
-    const std::uint32_t data = static_cast<std::uint32_t>(std::min<std::uint64_t>(dataSize, 0xFFFFFFFFu));
+    const std::uint32_t data =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(dataSize, 0xFFFFFFFFu));
     const std::uint32_t riff =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(dataSize + headerRest, 0xFFFFFFFFu));
 
@@ -47,8 +52,8 @@ std::vector<std::uint8_t> MakeWaveHeader(int rate, int channels, std::uint64_t c
     Put16(b, blockAlign);
     Put16(b, 16);
     if (extensible) {
-        Put16(b, 22);           // extension size
-        Put16(b, 16);           // valid bits
+        Put16(b, 22); // extension size
+        Put16(b, 16); // valid bits
         Put32(b, static_cast<std::uint32_t>(channelMask));
         // KSDATAFORMAT_SUBTYPE_PCM
         static const std::uint8_t kPcmGuid[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,

@@ -16,7 +16,7 @@ namespace zelvic::bass {
 namespace {
 
 // The rates WMA encoders have always offered.
-constexpr int kCandidateRates[] = {32000, 40000, 48000, 64000, 80000, 96000,
+constexpr int kCandidateRates[] = {32000,  40000,  48000,  64000,  80000, 96000,
                                    128000, 160000, 192000, 256000, 320000};
 
 AVCodecContext* MakeContext(const AVCodec* codec, int rate, int channels, int bitrate) {
@@ -38,7 +38,8 @@ std::vector<std::uint32_t> ProbeWmaRates(int rate, int channels) {
     if (!codec || rate <= 0 || channels <= 0) return rates;
     for (const int candidate : kCandidateRates) {
         AVCodecContext* c = MakeContext(codec, rate, channels, candidate);
-        if (c && avcodec_open2(c, codec, nullptr) >= 0) rates.push_back(static_cast<std::uint32_t>(candidate));
+        if (c && avcodec_open2(c, codec, nullptr) >= 0)
+            rates.push_back(static_cast<std::uint32_t>(candidate));
         avcodec_free_context(&c);
     }
     return rates;
@@ -84,7 +85,8 @@ int TWmaEncoder::OpenFile(int rate, int channels, int bitrate, const std::string
     if (!st) return BASS_ERROR_MEM;
     st->time_base = FCodec->time_base;
     if (avcodec_parameters_from_context(st->codecpar, FCodec) < 0) return BASS_ERROR_MEM;
-    if (avio_open(&FFormat->pb, ("file:" + file).c_str(), AVIO_FLAG_WRITE) < 0) return BASS_ERROR_FILEOPEN;
+    if (avio_open(&FFormat->pb, ("file:" + file).c_str(), AVIO_FLAG_WRITE) < 0)
+        return BASS_ERROR_FILEOPEN;
     if (avformat_write_header(FFormat, nullptr) < 0) return BASS_ERROR_FILEOPEN;
     FHeaderWritten = true;
 
@@ -106,9 +108,9 @@ bool TWmaEncoder::SetInput(int rate, int channels) {
     const AVChannelLayout in = DefaultLayout(channels);
     FInChannels = channels;
     if (rate != FCodec->sample_rate || channels != FCodec->ch_layout.nb_channels)
-        LayerLog("WMA encoder: converting " + std::to_string(rate) + " Hz, " + std::to_string(channels) +
-                 " channels to " + std::to_string(FCodec->sample_rate) + " Hz, " +
-                 std::to_string(FCodec->ch_layout.nb_channels) + " channels");
+        LayerLog("WMA encoder: converting " + std::to_string(rate) + " Hz, " +
+                 std::to_string(channels) + " channels to " + std::to_string(FCodec->sample_rate) +
+                 " Hz, " + std::to_string(FCodec->ch_layout.nb_channels) + " channels");
     return FConverter.Setup(AV_SAMPLE_FMT_S16, rate, in, AV_SAMPLE_FMT_FLTP, FCodec->sample_rate,
                             FCodec->ch_layout);
 }

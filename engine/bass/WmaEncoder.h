@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/bass/PcmConverter.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "engine/bass/PcmConverter.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -21,7 +21,7 @@ std::vector<std::uint32_t> ProbeWmaRates(int rate, int channels);
 
 // WMA (wmav2) in an ASF file, fed with 16-bit interleaved PCM. Not thread-safe.
 class TWmaEncoder {
-public:
+  public:
     // bitrate in bit/s; error receives a layer error code on failure.
     static std::unique_ptr<TWmaEncoder> Open(int rate, int channels, int bitrate,
                                              const std::string& file, int& error);
@@ -35,7 +35,7 @@ public:
     // Flushes the encoder and completes the file; false when that failed.
     bool Close();
 
-private:
+  private:
     TWmaEncoder() = default;
     int OpenFile(int rate, int channels, int bitrate, const std::string& file);
     bool EncodeFifo(bool final);

@@ -1,11 +1,11 @@
 #include "tags/id3v1/ID3v1Tag.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "tags/AudioFileHelper.h"
 #include "tags/GenreObject.h"
 #include "tags/TextCodec.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace zelvic {
 
@@ -52,7 +52,9 @@ void TQFDID3v1Tag::CreateFields() {
     FTagList.push_back(std::make_unique<TQFDID3v1GenreField>("Genre", true));
 }
 
-TQFDAbstractTagField* TQFDID3v1Tag::Field(std::string_view key) const { return ItemByKey(key); }
+TQFDAbstractTagField* TQFDID3v1Tag::Field(std::string_view key) const {
+    return ItemByKey(key);
+}
 
 std::string TQFDID3v1Tag::GetVersion() const {
     return std::to_string(MajVersion()) + "." + std::to_string(FMinVersion);
@@ -73,15 +75,18 @@ void TQFDID3v1Tag::LoadFromStream(TQFDStream& stream, const std::string&, int64_
     if (stream.Read(block.data(), kTagSize) != kTagSize || block.compare(0, 3, "TAG") != 0) return;
 
     const std::string_view b(block);
-    FOffsetInStream = static_cast<int32_t>(std::min<int64_t>(size - static_cast<int64_t>(kTagSize), INT32_MAX));
+    FOffsetInStream =
+        static_cast<int32_t>(std::min<int64_t>(size - static_cast<int64_t>(kTagSize), INT32_MAX));
     CreateFields();
     auto setText = [&](const char* key, size_t at, size_t length) {
-        static_cast<TQFDAbstractTextField*>(Field(key))->SetValue(text::Latin1ToUtf8(UpToZero(b.substr(at, length))));
+        static_cast<TQFDAbstractTextField*>(Field(key))
+            ->SetValue(text::Latin1ToUtf8(UpToZero(b.substr(at, length))));
     };
     setText("Title", 3, 30);
     setText("Artist", 33, 30);
     setText("Album", 63, 30);
-    static_cast<TQFDAbstractValueField*>(Field("Year"))->SetValueAsString(UpToZero(b.substr(93, 4)));
+    static_cast<TQFDAbstractValueField*>(Field("Year"))
+        ->SetValueAsString(UpToZero(b.substr(93, 4)));
     auto* track = static_cast<TQFDAbstractValueField*>(Field("Track"));
     if (b[125] != 0) {
         FMinVersion = 0;
@@ -127,12 +132,15 @@ std::string TQFDID3v1Tag::Render() const {
     return t;
 }
 
-void TQFDID3v1Tag::SaveToStream(TQFDStream& stream) { stream.Write(Render()); }
+void TQFDID3v1Tag::SaveToStream(TQFDStream& stream) {
+    stream.Write(Render());
+}
 
 std::string TQFDID3v1Tag::GetContentByKey(std::string_view key) const {
     const TQFDAbstractTagField* f = Field(key);
     if (const auto* t = dynamic_cast<const TQFDAbstractTextField*>(f)) return t->Content();
-    if (const auto* v = dynamic_cast<const TQFDAbstractValueField*>(f)) return std::to_string(v->Content());
+    if (const auto* v = dynamic_cast<const TQFDAbstractValueField*>(f))
+        return std::to_string(v->Content());
     return {};
 }
 
@@ -142,14 +150,17 @@ int32_t TQFDID3v1Tag::GetContentByKeyAsInteger(std::string_view key) const {
 }
 
 bool TQFDID3v1Tag::TagIsEmpty() const {
-    return std::none_of(FTagList.begin(), FTagList.end(), [](const auto& f) { return f->Exists(); });
+    return std::none_of(FTagList.begin(), FTagList.end(),
+                        [](const auto& f) { return f->Exists(); });
 }
 
 void TQFDID3v1Tag::SetContentByKey(std::string_view key, const std::string& value) {
     if (!Field(key)) {
         // A tag that was not read gets its fields on first use.
-        static constexpr std::string_view kTextKeys[] = {"Title", "Artist", "Album", "Comment", "Genre"};
-        if (std::find(std::begin(kTextKeys), std::end(kTextKeys), key) == std::end(kTextKeys)) return;
+        static constexpr std::string_view kTextKeys[] = {"Title", "Artist", "Album", "Comment",
+                                                         "Genre"};
+        if (std::find(std::begin(kTextKeys), std::end(kTextKeys), key) == std::end(kTextKeys))
+            return;
         if (FTagList.empty()) CreateFields();
     }
     if (auto* t = dynamic_cast<TQFDAbstractTextField*>(Field(key))) t->SetValue(value);

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "tags/AbstractTagClass.h"
 #include "tags/EmptyPropertyGetter.h"
+
+#include <cstdint>
+#include <string>
 
 namespace zelvic {
 
 // Title, artist, album and comment: single-byte text in the tag, UTF-8 here.
 class TQFDID3v1TextField : public TQFDAbstractTextField {
-public:
+  public:
     using TQFDAbstractTextField::TQFDAbstractTextField;
     void LoadFromStream(ByteReader&, bool) override {}
     void SaveToStream(TQFDStream&) override {}
@@ -19,7 +19,7 @@ public:
 
 // Year and track; -1 when absent or not a number.
 class TQFDID3v1ValueField : public TQFDAbstractValueField {
-public:
+  public:
     using TQFDAbstractValueField::TQFDAbstractValueField;
     void LoadFromStream(ByteReader&, bool) override {}
     void SaveToStream(TQFDStream&) override {}
@@ -29,7 +29,7 @@ public:
 // The genre byte with its name from the shared genre list. It exists when the
 // index is not 255; an index above 147 has no name but is kept as it is.
 class TQFDID3v1GenreField : public TQFDAbstractTextField {
-public:
+  public:
     using TQFDAbstractTextField::TQFDAbstractTextField;
     bool GetExists() const override { return FGenreIndex != 255; }
     // Sets the name; the index becomes that exact name's place in the list, or 255.
@@ -40,14 +40,14 @@ public:
     void SaveToStream(TQFDStream&) override {}
     const char* ClassName() const override { return "TQFDID3v1GenreField"; }
 
-private:
+  private:
     uint8_t FGenreIndex = 255;
 };
 
 // The 128-byte tag at the end of a file, versions 1.0 and 1.1 (track number in
 // the comment's last byte). Keys: Title, Artist, Album, Year, Comment, Track, Genre.
 class TQFDID3v1Tag : public TQFDAbstractTagClass {
-public:
+  public:
     TQFDID3v1Tag();
 
     std::string GetVersion() const override;
@@ -75,7 +75,7 @@ public:
     // The 128 bytes SaveToStream writes.
     std::string Render() const;
 
-private:
+  private:
     void CreateFields();
     TQFDAbstractTagField* Field(std::string_view key) const;
 
@@ -84,7 +84,7 @@ private:
 
 // Answers title, artist, album, comment, genre, the track and the release year.
 class TQFDID3v1PropertyGetter : public TQFDEmptyPropertyGetter {
-public:
+  public:
     using TQFDEmptyPropertyGetter::TQFDEmptyPropertyGetter;
     std::string GetArtist() const override { return TextOf("Artist"); }
     std::string GetTitle() const override { return TextOf("Title"); }

@@ -38,7 +38,9 @@ void TID3v2FrameHeader::Read(ByteReader& r, bool version24) {
     Exist = true;
 }
 
-void TID3v2FrameHeader::Invalidate() { *this = TID3v2FrameHeader(); }
+void TID3v2FrameHeader::Invalidate() {
+    *this = TID3v2FrameHeader();
+}
 
 bool TID3v2FrameHeader::IsPadding() const {
     return Key == std::string(4, '\0') && Size == 0;
@@ -51,7 +53,9 @@ void TID3v22FrameHeader::Read(ByteReader& r) {
     Exist = true;
 }
 
-void TID3v22FrameHeader::Invalidate() { *this = TID3v22FrameHeader(); }
+void TID3v22FrameHeader::Invalidate() {
+    *this = TID3v22FrameHeader();
+}
 
 bool TID3v22FrameHeader::IsPadding() const {
     return Key == std::string(3, '\0') && Size == 0;

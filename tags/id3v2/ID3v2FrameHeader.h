@@ -1,9 +1,9 @@
 #pragma once
 
+#include "tags/ByteReader.h"
+
 #include <cstdint>
 #include <string>
-
-#include "tags/ByteReader.h"
 
 namespace zelvic {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <initializer_list>
-#include <string>
-
 #include "tags/AbstractPropertyGetter.h"
 #include "tags/id3v2/ID3v2TagIterator.h"
+
+#include <initializer_list>
+#include <string>
 
 namespace zelvic {
 
@@ -13,7 +13,7 @@ inline constexpr const char* kMusicBrainzUFIDOwner = "http://musicbrainz.org";
 
 // Answers the common properties from the frames of one ID3v2 tag.
 class TQFDAudioFileID3v2PropertyGetter : public TQFDAudioFileAbstractPropertyGetter {
-public:
+  public:
     explicit TQFDAudioFileID3v2PropertyGetter(TID3v2TagIterator* iterator)
         : TQFDAudioFileAbstractPropertyGetter(iterator), FID3v2Iterator(iterator) {}
 
@@ -104,7 +104,7 @@ public:
     std::string CommentText(std::string_view description) const;
     static std::string FirstOf(std::initializer_list<std::string> candidates);
 
-private:
+  private:
     TID3v2TagIterator* FID3v2Iterator;
 };
 

@@ -1,7 +1,5 @@
 #include "tags/id3v2/ID3v2Tag.h"
 
-#include <algorithm>
-
 #include "tags/AudioFileHelper.h"
 #include "tags/ClassHelper.h"
 #include "tags/TextCodec.h"
@@ -16,6 +14,8 @@
 #include "tags/id3v2/frames/ID3v2USLTField.h"
 #include "tags/id3v2/frames/ID3v2UndefinedField.h"
 #include "tags/id3v2/frames/ID3v2WebField.h"
+
+#include <algorithm>
 
 namespace zelvic {
 
@@ -50,7 +50,7 @@ bool IsForeignData(const TID3v2FrameHeader& h) {
 // Walks the frame area of one tag. Positions are offsets from the tag start,
 // which is also how the tag size is compared.
 class TQFDAudioFileID3v2TagClass::TFrameReader {
-public:
+  public:
     TFrameReader(TQFDAudioFileID3v2TagClass& tag, ByteReader& r, int64_t limit, int64_t tagStart,
                  int64_t streamSize, bool forceUnsync)
         : tag_(tag), r_(r), limit_(limit), tagStart_(tagStart), streamSize_(streamSize),
@@ -60,7 +60,7 @@ public:
     void ReadID3v23();
     bool MetNORM() const { return metNORM_; }
 
-private:
+  private:
     // A reader over the next n bytes: the frame's body. A body running past the
     // end of the stream is a read error, as it always was; one that only runs
     // past the tag is cut at the tag's end instead of taking in audio data.
@@ -71,7 +71,8 @@ private:
         return r_.Sub(static_cast<uint64_t>(n));
     }
     template <typename F> F* Load(std::unique_ptr<F> f, int64_t n, bool unsync) {
-        f->SetOffsetInStream(static_cast<uint32_t>(tagStart_ + static_cast<int64_t>(r_.Position())));
+        f->SetOffsetInStream(
+            static_cast<uint32_t>(tagStart_ + static_cast<int64_t>(r_.Position())));
         ByteReader body = Body(n);
         f->LoadFromStream(body, unsync);
         return f.release();
@@ -107,7 +108,8 @@ void TQFDAudioFileID3v2TagClass::TFrameReader::ReadID3v22() {
         if (H::IsID3v22TextFrame(h.Key)) {
             if (h.Key == "TCP") {
                 r_.Skip(static_cast<uint64_t>(n));
-                if (!it.FindTXXXFrame("ReleaseType")) it.AddTXXXFrame(tag_.AppendTXXX("ReleaseType", "8"));
+                if (!it.FindTXXXFrame("ReleaseType"))
+                    it.AddTXXXFrame(tag_.AppendTXXX("ReleaseType", "8"));
             } else {
                 Keep(Load(std::make_unique<TQFDID3v2TextField>(h, ""), n, false));
             }
@@ -117,7 +119,8 @@ void TQFDAudioFileID3v2TagClass::TFrameReader::ReadID3v22() {
             it.AddCOMMFrame(Keep(Load(std::move(c), n, false)));
         } else if (h.Key == "PIC" && n > 64) {
             auto pic = std::make_unique<TQFDID3v2AttachedPictureField>(h, "");
-            pic->SetOffsetInStream(static_cast<uint32_t>(tagStart_ + static_cast<int64_t>(r_.Position())));
+            pic->SetOffsetInStream(
+                static_cast<uint32_t>(tagStart_ + static_cast<int64_t>(r_.Position())));
             ByteReader body = Body(n);
             pic->LoadFromStreamID3v22(body);
             it.AddAPICFrame(Keep(pic.release()));
@@ -339,14 +342,16 @@ void TQFDAudioFileID3v2TagClass::LoadFromStream(TQFDStream& stream, const std::s
     // allocates) more than the stream holds.
     const int64_t available = std::max<int64_t>(0, streamSize - tagStart - 10);
     std::string buffer(hdr, 10);
-    buffer += stream.ReadBytes(static_cast<uint64_t>(std::min<int64_t>(ID3v2Header.TagSize, available)));
+    buffer +=
+        stream.ReadBytes(static_cast<uint64_t>(std::min<int64_t>(ID3v2Header.TagSize, available)));
     int64_t limit = ID3v2Header.TagSize;
     bool forceFrameUnsync = false;
     if (ID3v2Header.Unsynchronisation) {
         if (MajorVersion < 4) {
             // Before version 2.4 the whole tag is unsynchronised as one block,
             // frame sizes included: restore it before anything is read.
-            buffer = buffer.substr(0, 10) + H::UnsynchronizeData(std::string_view(buffer).substr(10));
+            buffer =
+                buffer.substr(0, 10) + H::UnsynchronizeData(std::string_view(buffer).substr(10));
             limit = static_cast<int64_t>(buffer.size()) - 10;
         } else {
             forceFrameUnsync = true; // every frame is unsynchronised
@@ -379,7 +384,8 @@ void TQFDAudioFileID3v2TagClass::LoadFromStream(TQFDStream& stream, const std::s
         // The last frame that was read from the stream (not one made by a conversion).
         const TQFDID3v2BaseTagField* last = nullptr;
         for (auto i = FTagList.rbegin(); i != FTagList.rend() && !last; ++i)
-            if ((*i)->OffsetInStream() != 0) last = static_cast<const TQFDID3v2BaseTagField*>(i->get());
+            if ((*i)->OffsetInStream() != 0)
+                last = static_cast<const TQFDID3v2BaseTagField*>(i->get());
         if (reader.MetNORM() && last) {
             // Some taggers count padding they never wrote; the tag ends where
             // the first non-zero header after the last frame starts.
@@ -432,14 +438,14 @@ void TQFDAudioFileID3v2TagClass::AddTagItem(std::unique_ptr<TQFDID3v2BaseTagFiel
 }
 
 TQFDID3v2TXXXWXXXField* TQFDAudioFileID3v2TagClass::AppendTXXX(const std::string& description,
-                                                              const std::string& value) {
+                                                               const std::string& value) {
     auto* f = new TQFDID3v2TXXXWXXXField("TXXX", description, value);
     FTagList.emplace_back(f);
     return f;
 }
 
 TQFDID3v2TextField* TQFDAudioFileID3v2TagClass::AppendText(const std::string& key,
-                                                          const std::string& value) {
+                                                           const std::string& value) {
     auto* f = new TQFDID3v2TextField(key, value);
     FTagList.emplace_back(f);
     return f;
@@ -621,10 +627,12 @@ void TQFDAudioFileID3v2TagClass::SetRating(int32_t rating) {
     FID3v2Iterator->UpdateFieldLinks();
     DeleteZelvicRatingTXXX();
     if (rating == 0) {
-        for (int i = 0; i < FID3v2Iterator->POPMCount(); ++i) FID3v2Iterator->POPM(i)->SetRating(0);
+        for (int i = 0; i < FID3v2Iterator->POPMCount(); ++i)
+            FID3v2Iterator->POPM(i)->SetRating(0);
         if (auto* c = FID3v2Iterator->FindCOMMFrame("MusicMatch_Preference")) {
             const std::string v = text::UpperAscii(c->Content());
-            for (const char* level : {"EXCELLENT", "VERY GOOD", "GOOD", "FAIR", "POOR", "BAD TASTE"})
+            for (const char* level :
+                 {"EXCELLENT", "VERY GOOD", "GOOD", "FAIR", "POOR", "BAD TASTE"})
                 if (v == level) c->SetContent("");
         }
     }
@@ -639,7 +647,8 @@ void TQFDAudioFileID3v2TagClass::ConvertMultipleArtists() {
     const std::string& content = tpe1->Content();
     for (size_t start = 0;;) {
         const size_t zero = content.find('\0', start);
-        parts.push_back(content.substr(start, zero == std::string::npos ? std::string::npos : zero - start));
+        parts.push_back(
+            content.substr(start, zero == std::string::npos ? std::string::npos : zero - start));
         if (zero == std::string::npos) break;
         start = zero + 1;
     }
@@ -708,7 +717,8 @@ void TQFDAudioFileID3v2TagClass::LoadTimeConversions() {
         int v = 0;
         const bool isNumber = text::TryStrToInt(rating->Content(), v);
         if (it.POPMCount() == 0) {
-            FTagList.push_back(std::make_unique<TQFDID3v2POPMField>("Default", static_cast<uint8_t>(isNumber ? v & 0xFF : 0)));
+            FTagList.push_back(std::make_unique<TQFDID3v2POPMField>(
+                "Default", static_cast<uint8_t>(isNumber ? v & 0xFF : 0)));
             it.UpdateFieldLinks();
         } else if (isNumber) {
             it.POPM(0)->SetRating(static_cast<uint8_t>(v & 0xFF));
@@ -782,13 +792,13 @@ void TQFDAudioFileID3v2TagClass::PrepareForSave() {
         else
             RemoveFrame(FindFrame("TCMP"));
     }
-    for (const char* d : {"MusicMatch_Mood", "MusicMatch_Preference", "MusicMatch_Situation",
-                          "MusicMatch_Tempo"})
+    for (const char* d :
+         {"MusicMatch_Mood", "MusicMatch_Preference", "MusicMatch_Situation", "MusicMatch_Tempo"})
         for (int i = 0; i < it.COMMCount(); ++i)
             if (text::SameText(it.COMM(i)->Description(), d)) it.COMM(i)->Clear();
-    for (const char* d : {"#Zelvic2 AlbumArtist", "#Zelvic Album Artist Sort Order",
-                          "#Zelvic Comment", "#Zelvic2 PartOfSeries", "#Zelvic Obscure",
-                          "#Zelvic2 ReleaseType"})
+    for (const char* d :
+         {"#Zelvic2 AlbumArtist", "#Zelvic Album Artist Sort Order", "#Zelvic Comment",
+          "#Zelvic2 PartOfSeries", "#Zelvic Obscure", "#Zelvic2 ReleaseType"})
         if (auto* t = it.FindTXXXFrame(d)) t->Clear();
     if (content("TMOO").empty()) {
         if (auto* c = it.FindCOMMFrame("MusicMatch_Mood")) c->Clear();
@@ -843,7 +853,8 @@ void TQFDAudioFileID3v2TagClass::SaveToStream(TQFDStream& stream) {
     ID3v2Header.Write(out);
     MovePicturesForSave();
     for (const auto& f : FTagList)
-        if (f->GetExists()) static_cast<TQFDID3v2BaseTagField*>(f.get())->SaveToStream(out, ID3v2TagModes);
+        if (f->GetExists())
+            static_cast<TQFDID3v2BaseTagField*>(f.get())->SaveToStream(out, ID3v2TagModes);
 
     int64_t size = out.GetPosition() - 10;
     if (size == 0) {

@@ -1,10 +1,5 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "tags/AbstractTagClass.h"
 #include "tags/TagRecords.h"
 #include "tags/id3v2/ID3v2PropertyGetter.h"
@@ -12,6 +7,11 @@
 #include "tags/id3v2/ID3v2TagIterator.h"
 #include "tags/id3v2/ID3v2TagModes.h"
 #include "tags/id3v2/frames/ID3v2BaseTagField.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace zelvic {
 
@@ -23,7 +23,7 @@ class TQFDID3v2PCNTField;
 // under tmSaveID3v24). The frames are kept in file order; the iterator indexes
 // them by kind and the property getter answers the common properties.
 class TQFDAudioFileID3v2TagClass : public TQFDAbstractTagClass {
-public:
+  public:
     TQFDAudioFileID3v2TagClass();
 
     std::string GetVersion() const override;
@@ -96,7 +96,7 @@ public:
     bool EmptyTagWritten = false;
     bool HasConvertedMultipleArtists = false;
 
-private:
+  private:
     class TFrameReader;
     friend class TFrameReader;
 

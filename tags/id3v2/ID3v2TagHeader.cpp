@@ -28,8 +28,9 @@ void TInternalID3v2TagHeader::Write(TQFDStream& stream) const {
     stream.Write("ID3", 3);
     stream.WriteByte(MajorVersion);
     stream.WriteByte(MinorVersion);
-    stream.WriteByte(static_cast<uint8_t>((Unsynchronisation ? 0x80 : 0) | (ExtendedHeader ? 0x40 : 0) |
-                                          (Experimental ? 0x20 : 0) | (FooterPresent ? 0x10 : 0)));
+    stream.WriteByte(static_cast<uint8_t>((Unsynchronisation ? 0x80 : 0) |
+                                          (ExtendedHeader ? 0x40 : 0) | (Experimental ? 0x20 : 0) |
+                                          (FooterPresent ? 0x10 : 0)));
     TQFDAudioFileHelper::WriteSyncSafeInteger(stream, static_cast<uint32_t>(TagSize));
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
-
 #include "tags/ByteReader.h"
 #include "tags/Stream.h"
 #include "tags/id3v2/ID3v2TagModes.h"
+
+#include <cstdint>
 
 namespace zelvic {
 

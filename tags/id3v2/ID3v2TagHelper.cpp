@@ -1,9 +1,9 @@
 #include "tags/id3v2/ID3v2TagHelper.h"
 
-#include <algorithm>
-
 #include "tags/GenreObject.h"
 #include "tags/TextCodec.h"
+
+#include <algorithm>
 
 namespace zelvic {
 
@@ -13,25 +13,24 @@ using Keys = std::initializer_list<std::string_view>;
 
 // The identifiers a tag may carry, in their customary order.
 constexpr std::array<std::string_view, 85> kValidFrameIDs = {
-    "AENC", "ASPI", "APIC", "COMM", "COMR", "ENCR", "EQU2", "ETCO", "GEOB", "GRID", "LINK", "MCDI",
-    "MLLT", "OWNE", "PRIV", "PCNT", "POPM", "POSS", "RBUF", "RVA2", "RVRB", "SEEK", "SIGN", "SYLT",
-    "SYTC", "TALB", "TBPM", "TCOM", "TCON", "TCOP", "TDEN", "TDLY", "TDOR", "TDRC", "TDRL", "TDTG",
-    "TENC", "TEXT", "TFLT", "TIPL", "TIT1", "TIT2", "TIT3", "TKEY", "TLAN", "TLEN", "TMCL", "TMED",
-    "TMOO", "TOAL", "TOFN", "TOLY", "TOPE", "TOWN", "TPE1", "TPE2", "TPE3", "TPE4", "TPOS", "TPRO",
-    "TPUB", "TRCK", "TRSN", "TRSO", "TSOA", "TSOP", "TSOT", "TSRC", "TSSE", "TSST", "TSTU", "TXXX",
-    "TYER", "UFID", "USER", "USLT", "WCOM", "WCOP", "WOAF", "WOAR", "WOAS", "WORS", "WPAY", "WPUB",
-    "WXXX"};
+    "AENC", "ASPI", "APIC", "COMM", "COMR", "ENCR", "EQU2", "ETCO", "GEOB", "GRID", "LINK",
+    "MCDI", "MLLT", "OWNE", "PRIV", "PCNT", "POPM", "POSS", "RBUF", "RVA2", "RVRB", "SEEK",
+    "SIGN", "SYLT", "SYTC", "TALB", "TBPM", "TCOM", "TCON", "TCOP", "TDEN", "TDLY", "TDOR",
+    "TDRC", "TDRL", "TDTG", "TENC", "TEXT", "TFLT", "TIPL", "TIT1", "TIT2", "TIT3", "TKEY",
+    "TLAN", "TLEN", "TMCL", "TMED", "TMOO", "TOAL", "TOFN", "TOLY", "TOPE", "TOWN", "TPE1",
+    "TPE2", "TPE3", "TPE4", "TPOS", "TPRO", "TPUB", "TRCK", "TRSN", "TRSO", "TSOA", "TSOP",
+    "TSOT", "TSRC", "TSSE", "TSST", "TSTU", "TXXX", "TYER", "UFID", "USER", "USLT", "WCOM",
+    "WCOP", "WOAF", "WOAR", "WOAS", "WORS", "WPAY", "WPUB", "WXXX"};
 
 constexpr std::array<std::string_view, 25> kID3v22TextFrames = {
     "TT1", "TT2", "TT3", "TP1", "TP2", "TP3", "TP4", "TCM", "TXT", "TCO", "TAL", "TYE", "TPA",
     "TRK", "TMT", "TBP", "TCR", "TPB", "TEN", "TOF", "TOT", "TOA", "TOL", "TOR", "TCP"};
 
 constexpr std::array<std::string_view, 50> kTextFrames = {
-    "TALB", "TBPM", "TCOM", "TCON", "TCOP", "TCMP", "TDEN", "TDLY", "TDOR", "TDRC",
-    "TDRL", "TDTG", "TENC", "TEXT", "TFLT", "TIPL", "TIT1", "TIT2", "TIT3", "TKEY",
-    "TLAN", "TLEN", "TMCL", "TMED", "TMOO", "TOAL", "TOFN", "TOLY", "TOPE", "TOWN",
-    "TPE1", "TPE2", "TPE3", "TPE4", "TPOS", "TPRO", "TPUB", "TRCK", "TRSN", "TRSO",
-    "TSOA", "TSOP", "TSOT", "TSRC", "TSSE", "TSST", "TSO2", "TSTU"};
+    "TALB", "TBPM", "TCOM", "TCON", "TCOP", "TCMP", "TDEN", "TDLY", "TDOR", "TDRC", "TDRL", "TDTG",
+    "TENC", "TEXT", "TFLT", "TIPL", "TIT1", "TIT2", "TIT3", "TKEY", "TLAN", "TLEN", "TMCL", "TMED",
+    "TMOO", "TOAL", "TOFN", "TOLY", "TOPE", "TOWN", "TPE1", "TPE2", "TPE3", "TPE4", "TPOS", "TPRO",
+    "TPUB", "TRCK", "TRSN", "TRSO", "TSOA", "TSOP", "TSOT", "TSRC", "TSSE", "TSST", "TSO2", "TSTU"};
 
 constexpr std::array<std::string_view, 8> kWebFrames = {"WCOM", "WCOP", "WOAF", "WOAR",
                                                         "WOAS", "WORS", "WPAY", "WPUB"};
@@ -66,11 +65,21 @@ bool TID3v2TagHelper::IsValidID3v2Key(std::string_view key) {
     return true;
 }
 
-bool TID3v2TagHelper::IsID3v22TextFrame(std::string_view key) { return In(kID3v22TextFrames, key); }
-bool TID3v2TagHelper::IsID3v2TextFrame(std::string_view key) { return In(kTextFrames, key); }
-bool TID3v2TagHelper::IsID3v2WebFrame(std::string_view key) { return In(kWebFrames, key); }
-bool TID3v2TagHelper::IsFastloadFrame(std::string_view key) { return In(kFastloadFrames, key); }
-bool TID3v2TagHelper::IsKnownFrameID(std::string_view key) { return In(kValidFrameIDs, key); }
+bool TID3v2TagHelper::IsID3v22TextFrame(std::string_view key) {
+    return In(kID3v22TextFrames, key);
+}
+bool TID3v2TagHelper::IsID3v2TextFrame(std::string_view key) {
+    return In(kTextFrames, key);
+}
+bool TID3v2TagHelper::IsID3v2WebFrame(std::string_view key) {
+    return In(kWebFrames, key);
+}
+bool TID3v2TagHelper::IsFastloadFrame(std::string_view key) {
+    return In(kFastloadFrames, key);
+}
+bool TID3v2TagHelper::IsKnownFrameID(std::string_view key) {
+    return In(kValidFrameIDs, key);
+}
 
 bool TID3v2TagHelper::IsExperimentalFrame(std::string_view key) {
     return !key.empty() && (key[0] == 'X' || key[0] == 'Y' || key[0] == 'Z');
@@ -101,13 +110,18 @@ TID3v2TextEncoding TID3v2TagHelper::WriteEncoding(bool unicodeWanted,
 void TID3v2TagHelper::WriteEncodedString(TQFDStream& stream, std::string_view value,
                                          TID3v2TextEncoding encoding) {
     switch (encoding) {
-    case teLatin1: stream.Write(text::Utf8ToLatin1(value)); break;
+    case teLatin1:
+        stream.Write(text::Utf8ToLatin1(value));
+        break;
     case teUTF16:
         stream.Write("\xFF\xFE", 2);
         stream.Write(text::Utf8ToUtf16LE(value));
         break;
-    case teUTF8: stream.Write(value); break;
-    default: break;
+    case teUTF8:
+        stream.Write(value);
+        break;
+    default:
+        break;
     }
 }
 
@@ -128,8 +142,10 @@ int64_t TID3v2TagHelper::EncodedLength(std::string_view value, TID3v2TextEncodin
     }
     case teUTF16:
         return 2 * static_cast<int64_t>(text::Utf16Length(value)) + 2 + (terminated ? 2 : 0);
-    case teUTF8: return static_cast<int64_t>(value.size()) + (terminated ? 1 : 0);
-    default: return 0;
+    case teUTF8:
+        return static_cast<int64_t>(value.size()) + (terminated ? 1 : 0);
+    default:
+        return 0;
     }
 }
 
@@ -171,10 +187,14 @@ std::string TID3v2TagHelper::DecodeUTF16WithMark(std::string_view bytes) {
 std::string TID3v2TagHelper::ReadText(ByteReader& r, uint64_t count, TID3v2TextEncoding encoding) {
     const std::string_view raw = r.Bytes(count);
     switch (encoding) {
-    case teLatin1: return text::Latin1ToUtf8(raw);
-    case teUTF16: return DecodeUTF16WithMark(raw);
-    case teUTF8: return text::SanitizeUtf8(raw);
-    default: return {};
+    case teLatin1:
+        return text::Latin1ToUtf8(raw);
+    case teUTF16:
+        return DecodeUTF16WithMark(raw);
+    case teUTF8:
+        return text::SanitizeUtf8(raw);
+    default:
+        return {};
     }
 }
 

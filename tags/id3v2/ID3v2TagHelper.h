@@ -1,13 +1,13 @@
 #pragma once
 
+#include "tags/ByteReader.h"
+#include "tags/Stream.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "tags/ByteReader.h"
-#include "tags/Stream.h"
 
 namespace zelvic {
 

@@ -14,30 +14,49 @@ namespace zelvic {
 using K = TID3v2FrameKind;
 
 namespace {
-size_t Slot(K kind) { return static_cast<size_t>(kind); }
+size_t Slot(K kind) {
+    return static_cast<size_t>(kind);
+}
 } // namespace
 
 void TID3v2TagIterator::ClearAll() {
-    for (auto& l : FLists) l.clear();
+    for (auto& l : FLists)
+        l.clear();
 }
 
 void TID3v2TagIterator::Add(K kind, TQFDID3v2BaseTagField* frame) {
     FLists[Slot(kind)].push_back(frame);
 }
 
-int TID3v2TagIterator::Count(K kind) const { return static_cast<int>(FLists[Slot(kind)].size()); }
+int TID3v2TagIterator::Count(K kind) const {
+    return static_cast<int>(FLists[Slot(kind)].size());
+}
 
 const std::vector<TQFDID3v2BaseTagField*>& TID3v2TagIterator::Frames(K kind) const {
     return FLists[Slot(kind)];
 }
 
-void TID3v2TagIterator::AddAPICFrame(TQFDID3v2AttachedPictureField* f) { Add(K::APIC, f); }
-void TID3v2TagIterator::AddCOMMFrame(TQFDID3v2CommentField* f) { Add(K::COMM, f); }
-void TID3v2TagIterator::AddTXXXFrame(TQFDID3v2TXXXWXXXField* f) { Add(K::TXXX, f); }
-void TID3v2TagIterator::AddWXXXFrame(TQFDID3v2TXXXWXXXField* f) { Add(K::WXXX, f); }
-void TID3v2TagIterator::AddPOPMFrame(TQFDID3v2POPMField* f) { Add(K::POPM, f); }
-void TID3v2TagIterator::AddUFIDFrame(TQFDID3v2UFIDField* f) { Add(K::UFID, f); }
-void TID3v2TagIterator::AddUSLTFrame(TQFDID3v2USLTField* f) { Add(K::USLT, f); }
+void TID3v2TagIterator::AddAPICFrame(TQFDID3v2AttachedPictureField* f) {
+    Add(K::APIC, f);
+}
+void TID3v2TagIterator::AddCOMMFrame(TQFDID3v2CommentField* f) {
+    Add(K::COMM, f);
+}
+void TID3v2TagIterator::AddTXXXFrame(TQFDID3v2TXXXWXXXField* f) {
+    Add(K::TXXX, f);
+}
+void TID3v2TagIterator::AddWXXXFrame(TQFDID3v2TXXXWXXXField* f) {
+    Add(K::WXXX, f);
+}
+void TID3v2TagIterator::AddPOPMFrame(TQFDID3v2POPMField* f) {
+    Add(K::POPM, f);
+}
+void TID3v2TagIterator::AddUFIDFrame(TQFDID3v2UFIDField* f) {
+    Add(K::UFID, f);
+}
+void TID3v2TagIterator::AddUSLTFrame(TQFDID3v2USLTField* f) {
+    Add(K::USLT, f);
+}
 
 #define ZELVIC_TYPED_ACCESS(Name, Type)                                                            \
     Type* TID3v2TagIterator::Name(int index) const {                                               \
@@ -134,7 +153,8 @@ void TID3v2TagIterator::AddAPICArtistFromFile(const std::string& fileName,
 
 int TID3v2TagIterator::NumberOfNativeComments() const {
     int n = 0;
-    for (int i = 0; i < COMMCount(); ++i) n += COMM(i)->IsNative() ? 1 : 0;
+    for (int i = 0; i < COMMCount(); ++i)
+        n += COMM(i)->IsNative() ? 1 : 0;
     return n;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "tags/AbstractTagIterator.h"
+
 #include <array>
 #include <string>
 #include <vector>
-
-#include "tags/AbstractTagIterator.h"
 
 namespace zelvic {
 
@@ -18,8 +18,26 @@ class TQFDID3v2USLTField;
 
 // The frame kinds the iterator indexes.
 enum class TID3v2FrameKind {
-    AENC, APIC, ASPI, COMM, COMR, ENCR, EQU2, GEOB, GRID, LINK,
-    PRIV, POPM, SEEK, SIGN, SYLT, UFID, USER, TXXX, USLT, WXXX,
+    AENC,
+    APIC,
+    ASPI,
+    COMM,
+    COMR,
+    ENCR,
+    EQU2,
+    GEOB,
+    GRID,
+    LINK,
+    PRIV,
+    POPM,
+    SEEK,
+    SIGN,
+    SYLT,
+    UFID,
+    USER,
+    TXXX,
+    USLT,
+    WXXX,
     Count
 };
 
@@ -28,7 +46,7 @@ enum class TID3v2FrameKind {
 // description. The indexes must be rebuilt (UpdateFieldLinks) after frames are
 // removed.
 class TID3v2TagIterator : public TAbstractTagIterator {
-public:
+  public:
     using TAbstractTagIterator::TAbstractTagIterator;
 
     void ClearAll();
@@ -83,7 +101,7 @@ public:
 
     bool ContainsConvertedID3v23Tags = false;
 
-private:
+  private:
     void AddPictureFromFile(const std::string& fileName, int type, const std::string& description);
 
     std::array<std::vector<TQFDID3v2BaseTagField*>, static_cast<size_t>(TID3v2FrameKind::Count)>

@@ -26,7 +26,7 @@ enum TID3v2TagMode : uint8_t {
 
 // A set of TID3v2TagMode in one byte.
 class TID3v2TagModes {
-public:
+  public:
     constexpr TID3v2TagModes() = default;
     constexpr TID3v2TagModes(uint8_t bits) : bits_(bits) {}
     constexpr bool Has(TID3v2TagMode m) const { return (bits_ & m) != 0; }
@@ -35,7 +35,7 @@ public:
     constexpr void Set(TID3v2TagMode m, bool on) { on ? Include(m) : Exclude(m); }
     constexpr uint8_t Bits() const { return bits_; }
 
-private:
+  private:
     uint8_t bits_ = 0;
 };
 

@@ -106,13 +106,15 @@ std::string TMediaObject::GetShortMedia(const std::string& longName) {
 
 std::vector<std::string> TMediaObject::GetStringsShort() {
     std::vector<std::string> out;
-    for (const Media& m : kMedia) out.emplace_back(m.code);
+    for (const Media& m : kMedia)
+        out.emplace_back(m.code);
     return out;
 }
 
 std::vector<std::string> TMediaObject::GetStringsLong() {
     std::vector<std::string> out;
-    for (const Media& m : kMedia) out.emplace_back(m.name);
+    for (const Media& m : kMedia)
+        out.emplace_back(m.name);
     return out;
 }
 

@@ -7,7 +7,7 @@ namespace zelvic {
 
 // The media types of the TMED frame: short codes and their long names.
 class TMediaObject {
-public:
+  public:
     // The code of index n ("" outside the list).
     static std::string GetMedia(int index);
     // Position of a code or -1.

@@ -1,9 +1,9 @@
 #include "tags/lyrics3/Lyrics3v2Tag.h"
 
+#include "tags/TextCodec.h"
+
 #include <algorithm>
 #include <cstdio>
-
-#include "tags/TextCodec.h"
 
 namespace zelvic {
 
@@ -21,14 +21,16 @@ std::string Digits(size_t value, int width) {
 }
 
 bool AllDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Cut to at most max bytes without splitting a UTF-8 sequence.
 std::string CutUtf8(const std::string& s, size_t max) {
     if (s.size() <= max) return s;
     size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
     return s.substr(0, n);
 }
 
@@ -65,7 +67,8 @@ void TQFDLyrics3v2ImageField::SetContent(const std::string& text) {
         size_t start = 0;
         for (int i = 0; i < 3; ++i) {
             const size_t sep = i < 2 ? line.find("||", start) : std::string::npos;
-            *parts[i] = line.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
+            *parts[i] =
+                line.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
             if (sep == std::string::npos) break;
             start = sep + 2;
         }
@@ -79,7 +82,8 @@ std::string TQFDLyrics3v2ImageField::Content() const {
         const std::string line = item.GetEncodedString();
         if (!line.empty()) out += line + "\r\n";
     }
-    while (!out.empty() && (out.back() == ' ' || out.back() == '\r' || out.back() == '\n')) out.pop_back();
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\r' || out.back() == '\n'))
+        out.pop_back();
     return out;
 }
 
@@ -100,7 +104,8 @@ TQFDLyrics3v2Tag::TQFDLyrics3v2Tag() {
 }
 
 bool TQFDLyrics3v2Tag::IsKnownFieldID(std::string_view id) {
-    static constexpr std::string_view kIDs[] = {"IND", "LYR", "INF", "AUT", "EAL", "EAR", "ETT", "IMG"};
+    static constexpr std::string_view kIDs[] = {"IND", "LYR", "INF", "AUT",
+                                                "EAL", "EAR", "ETT", "IMG"};
     return std::find(std::begin(kIDs), std::end(kIDs), id) != std::end(kIDs);
 }
 
@@ -167,7 +172,8 @@ std::string TQFDLyrics3v2Tag::Render() const {
     const std::string lyrics = GetContentByKey("LYR");
     bool timeStamps = false;
     for (const std::string& line : SplitLines(lyrics))
-        if (line.find('[') != std::string::npos && line.find(']') != std::string::npos) timeStamps = true;
+        if (line.find('[') != std::string::npos && line.find(']') != std::string::npos)
+            timeStamps = true;
 
     std::string out(kBegin);
     out += "IND00003";
@@ -189,7 +195,9 @@ std::string TQFDLyrics3v2Tag::Render() const {
     return out;
 }
 
-void TQFDLyrics3v2Tag::SaveToStream(TQFDStream& stream) { stream.Write(Render()); }
+void TQFDLyrics3v2Tag::SaveToStream(TQFDStream& stream) {
+    stream.Write(Render());
+}
 
 std::string TQFDLyrics3v2Tag::GetContentByKey(std::string_view key) const {
     const auto* t = dynamic_cast<const TQFDAbstractTextField*>(ItemByKey(key));

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "tags/AbstractTagClass.h"
+#include "tags/EmptyPropertyGetter.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "tags/AbstractTagClass.h"
-#include "tags/EmptyPropertyGetter.h"
-
 namespace zelvic {
 
 // The text of every field but the image links; its key is the field ID.
 class TQFDLyrics3v2TextField : public TQFDAbstractTextField {
-public:
+  public:
     using TQFDAbstractTextField::TQFDAbstractTextField;
     void LoadFromStream(ByteReader&, bool) override {}
     void SaveToStream(TQFDStream&) override {}
@@ -31,7 +31,7 @@ struct TInternalLyrics3ImageItem {
 
 // The "IMG" field: one link a line, parts separated by "||".
 class TQFDLyrics3v2ImageField : public TQFDAbstractTagField {
-public:
+  public:
     TQFDLyrics3v2ImageField() : TQFDAbstractTagField("IMG", true) {}
     bool GetExists() const override { return !FItems.empty(); }
     void Clear() override { FItems.clear(); }
@@ -49,14 +49,14 @@ public:
     std::string ToXML() const override;
     const char* ClassName() const override { return "TQFDLyrics3v2ImageField"; }
 
-private:
+  private:
     std::vector<TInternalLyrics3ImageItem> FItems;
 };
 
 // The Lyrics3 version 2.00 tag that sits before an ID3v1 tag or at the very end.
 // Field IDs: IND, LYR, INF, AUT, EAL, EAR, ETT, IMG.
 class TQFDLyrics3v2Tag : public TQFDAbstractTagClass {
-public:
+  public:
     TQFDLyrics3v2Tag();
 
     std::string GetVersion() const override { return "2.0"; }
@@ -82,14 +82,14 @@ public:
     int32_t TagSize() const { return FTagSize; }
     static bool IsKnownFieldID(std::string_view id);
 
-private:
+  private:
     void Parse(ByteReader& fields);
 
     int32_t FTagSize = 0;
 };
 
 class TQFDLyrics3v2PropertyGetter : public TQFDEmptyPropertyGetter {
-public:
+  public:
     using TQFDEmptyPropertyGetter::TQFDEmptyPropertyGetter;
     std::string GetTitle() const override { return TextOf("ETT"); }
     std::string GetArtist() const override { return TextOf("EAR"); }

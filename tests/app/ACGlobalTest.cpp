@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <regex>
-#include <set>
-
 #include "app/ACGlobal.h"
+
 #include "app/Version.h"
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
 
 namespace zelvic {
 namespace {
@@ -16,7 +16,7 @@ using test::TempDir;
 using test::WriteFile;
 
 class ACGlobalTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     std::shared_ptr<TLogger> log = std::make_shared<TLogger>();
     fs::path base = dir / "config" / "Quenford Software" / "Zelvic Audio Converter";
@@ -67,7 +67,8 @@ TEST_F(ACGlobalTest, FoldersAndFiles) {
     EXPECT_EQ(log->FileName().parent_path().string() + "/", b + "logs/");
     // A missing native language file does not stop the context; the status
     // tells the user interface that it cannot start.
-    EXPECT_TRUE(Logged("[Error  ] File not found: " + (dir / "bin" / "Languages" / "native.xml").string()));
+    EXPECT_TRUE(
+        Logged("[Error  ] File not found: " + (dir / "bin" / "Languages" / "native.xml").string()));
     EXPECT_EQ(g->TranslationStatus().Status, TTranslationLoadResult::tlsNativeMissing);
     EXPECT_EQ(g->TM().MiscString(1), "Missing category:MiscStrings id: 1");
 }
@@ -120,20 +121,23 @@ TEST_F(ACGlobalTest, TemplatesAreSeededOnceWithoutOverwriting) {
 
 TEST_F(ACGlobalTest, UniqueNamesTakeFreshGuids) {
     auto g = Make();
-    const std::string guid = R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})";
-    const std::string tmp = std::regex_replace(g->GetTempPath(), std::regex(R"([.^$|()\[\]{}*+?\\])"),
-                                               R"(\$&)");
+    const std::string guid =
+        R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})";
+    const std::string tmp =
+        std::regex_replace(g->GetTempPath(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
     EXPECT_TRUE(std::regex_match(g->GetNewGUID(), std::regex(guid)));
     EXPECT_TRUE(std::regex_match(g->GetUniqueID32Filename(), std::regex(tmp + guid + R"(\.ID32)")));
     EXPECT_TRUE(std::regex_match(g->GetUniqueID31Filename(), std::regex(tmp + guid + R"(\.ID31)")));
-    EXPECT_TRUE(std::regex_match(g->GetUniqueLyrics3Filename(), std::regex(tmp + guid + R"(\.L32)")));
+    EXPECT_TRUE(
+        std::regex_match(g->GetUniqueLyrics3Filename(), std::regex(tmp + guid + R"(\.L32)")));
     EXPECT_TRUE(std::regex_match(g->GetUniquePictureFilename("jpg", "cover"),
                                  std::regex(tmp + "cover" + guid + R"(\.jpg)")));
     // A TempPath stored without a trailing separator still gives a name inside it.
     g->Reg().SetString("TempPath", "/scratch");
     EXPECT_EQ(g->GetUniqueID32Filename().rfind("/scratch/{", 0), 0u);
     std::set<std::string> names;
-    for (int i = 0; i < 1000; ++i) names.insert(g->GetUniqueID32Filename());
+    for (int i = 0; i < 1000; ++i)
+        names.insert(g->GetUniqueID32Filename());
     EXPECT_EQ(names.size(), 1000u);
 }
 
@@ -156,7 +160,7 @@ TEST(ACGlobalCompare, NaturalOrder) {
         {"a99", "a123456789012345678901234567890", -1},
         {"1 - Intro", "1 - intro", 0},
         {"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", 0}, // Été / éTÉ
-        {"\xD0\x90\xD0\xB1", "\xD0\xB0\xD0\x91", 0},    // Cyrillic Аб / аБ
+        {"\xD0\x90\xD0\xB1", "\xD0\xB0\xD0\x91", 0},   // Cyrillic Аб / аБ
         {"z", "\xC3\xA9", -1},
         {"2", "a", -1},
     };
@@ -275,11 +279,12 @@ TEST_F(ACGlobalTest, WebAddressesTakeTheHostFromTheSettings) {
     g->Reg().SetString("WebHost", "updates.example.org");
     EXPECT_EQ(g->GetBaseURL(), "https://updates.example.org/zelvic-audio-converter");
     EXPECT_EQ(g->GetUpdatesURL(), "https://updates.example.org/zelvic-audio-converter/"
-                                  "application_check_updates.php?zvl_version=" + v +
+                                  "application_check_updates.php?zvl_version=" +
+                                      v +
                                       "&custom_build_id=1&product_version_state_id=1&product_id=8");
     EXPECT_EQ(g->GetAppSiteURL(), "https://updates.example.org/?utm_source=ZelvicAudioConverter"
-                                  "&utm_medium=software&utm_content=" + v +
-                                      "&utm_campaign=ZelvicAudioConverter");
+                                  "&utm_medium=software&utm_content=" +
+                                      v + "&utm_campaign=ZelvicAudioConverter");
     // A value that is no host cannot redirect the program elsewhere.
     g->Reg().SetString("WebHost", "evil.example/x?y=");
     EXPECT_EQ(g->GetBaseURL().rfind("https://www.quenford-software.example/", 0), 0u);

@@ -1,12 +1,10 @@
 // The shipped language files: complete, consistent with each other, and
 // installed beside the program.
 #include "app/TranslationEngine.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
-
-#include "support/TestSupport.h"
 
 using namespace zelvic;
 
@@ -20,13 +18,12 @@ const std::string kGerman = kSourceLanguages + "deutsch.xml";
 std::string Arguments(const std::string& text) {
     std::string sig;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%')
-            continue;
+        if (text[i] != '%') continue;
         std::size_t j = i + 1;
-        while (j < text.size() && std::string_view("-+ #0123456789.").find(text[j]) != std::string_view::npos)
+        while (j < text.size() &&
+               std::string_view("-+ #0123456789.").find(text[j]) != std::string_view::npos)
             ++j;
-        if (j < text.size() && text[j] != '%')
-            sig += text[j];
+        if (j < text.size() && text[j] != '%') sig += text[j];
         i = j;
     }
     return sig;
@@ -42,29 +39,72 @@ struct TTextUse {
 std::vector<TTextUse> UsedTexts() {
     std::vector<TTextUse> uses = {
         // progress window, cancel question, open-file filter
-        {"MiscStrings", 1, ""}, {"MiscStrings", 2, ""}, {"MiscStrings", 3, "ds"}, {"MiscStrings", 4, "dd"},
-        {"MiscStrings", 5, "ss"}, {"MiscStrings", 6, "dd"}, {"MiscStrings", 7, ""}, {"MiscStrings", 8, ""},
+        {"MiscStrings", 1, ""},
+        {"MiscStrings", 2, ""},
+        {"MiscStrings", 3, "ds"},
+        {"MiscStrings", 4, "dd"},
+        {"MiscStrings", 5, "ss"},
+        {"MiscStrings", 6, "dd"},
+        {"MiscStrings", 7, ""},
+        {"MiscStrings", 8, ""},
         // main window messages and the empty list
-        {"MiscStrings", 9, ""}, {"MiscStrings", 10, ""}, {"MiscStrings", 11, ""}, {"MiscStrings", 12, ""},
-        {"MiscStrings", 13, ""}, {"MiscStrings", 14, ""},
+        {"MiscStrings", 9, ""},
+        {"MiscStrings", 10, ""},
+        {"MiscStrings", 11, ""},
+        {"MiscStrings", 12, ""},
+        {"MiscStrings", 13, ""},
+        {"MiscStrings", 14, ""},
         // AAC, MP4, M4A dialog captions and headers
-        {"MiscStrings", 15, ""}, {"MiscStrings", 16, ""}, {"MiscStrings", 17, ""}, {"MiscStrings", 18, ""},
-        {"MiscStrings", 19, ""}, {"MiscStrings", 20, ""}, {"MiscStrings", 21, ""},
+        {"MiscStrings", 15, ""},
+        {"MiscStrings", 16, ""},
+        {"MiscStrings", 17, ""},
+        {"MiscStrings", 18, ""},
+        {"MiscStrings", 19, ""},
+        {"MiscStrings", 20, ""},
+        {"MiscStrings", 21, ""},
         // add folders, file properties
-        {"MiscStrings", 24, ""}, {"MiscStrings", 25, ""}, {"MiscStrings", 26, ""}, {"MiscStrings", 27, ""},
-        {"MiscStrings", 28, "d"}, {"MiscStrings", 29, "d"}, {"MiscStrings", 30, "d"}, {"MiscStrings", 31, ""},
+        {"MiscStrings", 24, ""},
+        {"MiscStrings", 25, ""},
+        {"MiscStrings", 26, ""},
+        {"MiscStrings", 27, ""},
+        {"MiscStrings", 28, "d"},
+        {"MiscStrings", 29, "d"},
+        {"MiscStrings", 30, "d"},
+        {"MiscStrings", 31, ""},
         // pre-check and summary
-        {"MiscStrings", 34, "d"}, {"MiscStrings", 35, "ss"}, {"MiscStrings", 36, "dd"}, {"MiscStrings", 37, ""},
-        {"MiscStrings", 38, ""}, {"MiscStrings", 40, "d"}, {"MiscStrings", 41, ""}, {"MiscStrings", 42, ""},
-        {"MiscStrings", 43, ""}, {"MiscStrings", 44, ""}, {"MiscStrings", 45, "dd"},
+        {"MiscStrings", 34, "d"},
+        {"MiscStrings", 35, "ss"},
+        {"MiscStrings", 36, "dd"},
+        {"MiscStrings", 37, ""},
+        {"MiscStrings", 38, ""},
+        {"MiscStrings", 40, "d"},
+        {"MiscStrings", 41, ""},
+        {"MiscStrings", 42, ""},
+        {"MiscStrings", 43, ""},
+        {"MiscStrings", 44, ""},
+        {"MiscStrings", 45, "dd"},
         // update check, progress headers, restart, folder picker
-        {"MiscStrings", 46, ""}, {"MiscStrings", 47, ""}, {"MiscStrings", 48, ""}, {"MiscStrings", 49, ""},
-        {"MiscStrings", 50, ""}, {"MiscStrings", 54, ""}, {"MiscStrings", 55, ""},
+        {"MiscStrings", 46, ""},
+        {"MiscStrings", 47, ""},
+        {"MiscStrings", 48, ""},
+        {"MiscStrings", 49, ""},
+        {"MiscStrings", 50, ""},
+        {"MiscStrings", 54, ""},
+        {"MiscStrings", 55, ""},
         // pictures page and tag examiner
-        {"MiscStrings", 66, ""}, {"MiscStrings", 67, ""}, {"MiscStrings", 68, ""}, {"MiscStrings", 69, ""},
-        {"MiscStrings", 70, ""}, {"MiscStrings", 742, ""}, {"MiscStrings", 743, ""}, {"MiscStrings", 744, ""},
+        {"MiscStrings", 66, ""},
+        {"MiscStrings", 67, ""},
+        {"MiscStrings", 68, ""},
+        {"MiscStrings", 69, ""},
+        {"MiscStrings", 70, ""},
+        {"MiscStrings", 742, ""},
+        {"MiscStrings", 743, ""},
+        {"MiscStrings", 744, ""},
         // properties window
-        {"Properties", 13, "d"}, {"Properties", 14, "ss"}, {"Properties", 15, "s"}, {"Properties", 16, "ss"},
+        {"Properties", 13, "d"},
+        {"Properties", 14, "ss"},
+        {"Properties", 15, "s"},
+        {"Properties", 16, "ss"},
     };
     for (int i = 56; i <= 65; ++i) // description words
         uses.push_back({"MiscStrings", i, ""});
@@ -119,9 +159,16 @@ TEST(LanguageFiles, EveryUsedTextResolvesInEachFile) {
     EXPECT_EQ(both.MiscString(56), "Variable Bitrate");
     // The words of the settings descriptions start in English as the job model
     // has them, so the native file changes nothing.
-    const char* words[] = {"Variable bitrate", "Constant bitrate", "normalize volume (track)",
-                           "normalize volume (album)", "Fast mode", "High quality", "channels",
-                           "quality", "Compression", "normalize volume"};
+    const char* words[] = {"Variable bitrate",
+                           "Constant bitrate",
+                           "normalize volume (track)",
+                           "normalize volume (album)",
+                           "Fast mode",
+                           "High quality",
+                           "channels",
+                           "quality",
+                           "Compression",
+                           "normalize volume"};
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(native.MiscString(56 + i), words[i]);
 }
@@ -146,7 +193,8 @@ TEST(LanguageFiles, TranslationMatchesNativeInShape) {
             EXPECT_EQ(n.FItems[i].FIndex, g.FItems[i].FIndex);
             EXPECT_NE(n.FItems[i].FIndex, -1);
             EXPECT_TRUE(seen.insert(n.FItems[i].FIndex).second) << "index used twice";
-            EXPECT_EQ(Arguments(n.FItems[i].FValue), Arguments(g.FItems[i].FValue)) << g.FItems[i].FValue;
+            EXPECT_EQ(Arguments(n.FItems[i].FValue), Arguments(g.FItems[i].FValue))
+                << g.FItems[i].FValue;
         }
     }
 
@@ -179,10 +227,11 @@ TEST(LanguageFiles, EveryWindowHasAFormEntry) {
     TRTTranslationManager native;
     ASSERT_TRUE(native.LoadFromFile(kNative, {}));
     for (const char* form :
-         {"QRTMainForm", "TranscodeProgressForm", "SmallProgressForm", "DownloadProgressForm", "AddFolderForm",
-          "MP3SettingsForm", "FLACSettingsForm", "OggSettingsForm", "MPCSettingsForm", "WAVPackSettingsForm",
-          "AACSettingsForm", "WMASettingsForm", "PrecheckForm", "TranscodeSummaryForm", "OptionsForm",
-          "LanguageSelectForm", "ProxyForm", "BrowseForFolderForm", "UpdateCheckForm", "MPEGAnalyzeForm",
+         {"QRTMainForm",       "TranscodeProgressForm", "SmallProgressForm", "DownloadProgressForm",
+          "AddFolderForm",     "MP3SettingsForm",       "FLACSettingsForm",  "OggSettingsForm",
+          "MPCSettingsForm",   "WAVPackSettingsForm",   "AACSettingsForm",   "WMASettingsForm",
+          "PrecheckForm",      "TranscodeSummaryForm",  "OptionsForm",       "LanguageSelectForm",
+          "ProxyForm",         "BrowseForFolderForm",   "UpdateCheckForm",   "MPEGAnalyzeForm",
           "FilePropertiesForm"})
         EXPECT_NE(native.Forms().Find(form), nullptr) << form;
     // The main list's column titles, in column order.
@@ -190,7 +239,8 @@ TEST(LanguageFiles, EveryWindowHasAFormEntry) {
     ASSERT_NE(main, nullptr);
     ASSERT_NE(main->FindComponent("FileList"), nullptr);
     EXPECT_EQ(main->FindComponent("FileList")->FColumns,
-              (std::vector<std::string>{"Filename", "Artist", "Title", "Album", "Length", "Bitrate", "Size", "Format"}));
+              (std::vector<std::string>{"Filename", "Artist", "Title", "Album", "Length", "Bitrate",
+                                        "Size", "Format"}));
 }
 
 TEST(LanguageFiles, InstalledBesideTheProgramWithLanguageNameInPlace) {

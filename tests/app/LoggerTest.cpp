@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <ctime>
-#include <regex>
-#include <thread>
-
 #include "app/Logger.h"
+
 #include "app/Version.h"
 #include "support/TestSupport.h"
+
+#include <ctime>
+#include <gtest/gtest.h>
+#include <regex>
+#include <thread>
 
 namespace zelvic {
 namespace {
@@ -28,9 +28,11 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
 
 TEST(Logger, LineFormat) {
     const std::pair<TLogLevel, const char*> levels[] = {
-        {TLogLevel::Start, "Start  "}, {TLogLevel::System, "System "}, {TLogLevel::Begin, "Begin  "},
-        {TLogLevel::End, "End    "},   {TLogLevel::Info, "Info   "},   {TLogLevel::Warning, "Warning"},
-        {TLogLevel::Error, "Error  "}, {TLogLevel::Data, "Data   "},   {TLogLevel::Action, "Action "},
+        {TLogLevel::Start, "Start  "},  {TLogLevel::System, "System "},
+        {TLogLevel::Begin, "Begin  "},  {TLogLevel::End, "End    "},
+        {TLogLevel::Info, "Info   "},   {TLogLevel::Warning, "Warning"},
+        {TLogLevel::Error, "Error  "},  {TLogLevel::Data, "Data   "},
+        {TLogLevel::Action, "Action "},
     };
     for (const auto& [level, name] : levels)
         EXPECT_EQ(TLogger::FormatLine("2024-01-02 03:04:05", level, "m"),
@@ -51,15 +53,18 @@ TEST(Logger, FileNameStartLineAndDetailedOnly) {
     log.Log("after close");
 
     const auto name = log.FileName().filename().string();
-    EXPECT_TRUE(std::regex_match(name, std::regex(R"(qrt-log_\d{4}-\d\d-\d\d \d\d_\d\d_\d\d\.mjf)")))
+    EXPECT_TRUE(
+        std::regex_match(name, std::regex(R"(qrt-log_\d{4}-\d\d-\d\d \d\d_\d\d_\d\d\.mjf)")))
         << name;
     const auto lines = SplitCrLf(ReadFile(log.FileName()));
     ASSERT_EQ(lines.size(), 4u);
     const std::regex stamp(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\]\[.{7}\] .*)");
-    for (const auto& l : lines) EXPECT_TRUE(std::regex_match(l, stamp)) << l;
+    for (const auto& l : lines)
+        EXPECT_TRUE(std::regex_match(l, stamp)) << l;
     EXPECT_NE(lines[0].find("[Start  ] "), std::string::npos);
     EXPECT_NE(lines[0].find(VersionUrlText()), std::string::npos) << lines[0];
-    EXPECT_TRUE(std::regex_search(lines[0], std::regex(R"(Process: /\S+test_app .*computer: .+, user: .+)")))
+    EXPECT_TRUE(std::regex_search(lines[0],
+                                  std::regex(R"(Process: /\S+test_app .*computer: .+, user: .+)")))
         << lines[0];
     EXPECT_NE(lines[1].find("[Info   ] plain"), std::string::npos);
     EXPECT_NE(lines[2].find("[Data   ] shown"), std::string::npos);
@@ -97,7 +102,8 @@ TEST(Logger, LinesFromManyThreadsStayWhole) {
                 log.Log("thread " + std::to_string(t) + " line " + std::to_string(i) +
                         std::string(100, 'x'));
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     const auto lines = SplitCrLf(ReadFile(log.FileName()));
     ASSERT_EQ(lines.size(), 801u);
     for (size_t i = 1; i < lines.size(); ++i)

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <regex>
+#include "app/RegistryUnit.h"
 
 #include "app/Logger.h"
-#include "app/RegistryUnit.h"
 #include "app/SecretStore.h"
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <regex>
 
 namespace zelvic {
 namespace {
@@ -39,7 +39,7 @@ struct RecordingSecrets : TSecretStore {
 };
 
 class RegistryUnitTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     std::filesystem::path options = dir / "cfg" / "Options.dat";
     std::map<std::string, std::string> secrets;
@@ -120,7 +120,8 @@ TEST_F(RegistryUnitTest, SaveWritesEveryKeyInTheFileFormat) {
     ASSERT_GE(text.size(), 10u);
     EXPECT_EQ(text.substr(text.size() - 10), "</items>\r\n");
     // CR LF everywhere, no bare LF.
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r'));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
+              std::count(text.begin(), text.end(), '\r'));
     for (const auto& [key, item] : reg->Defaults()) {
         const std::string line = "<item name=\"" + key + "\" type=\"" +
                                  std::to_string(int(item.ValueType)) + "\">" + item.Value +
@@ -147,7 +148,8 @@ TEST_F(RegistryUnitTest, EscapedValuesRoundTrip) {
     EXPECT_NE(text.find(">a&amp;b&lt;c&gt;d&apos;e&quot;f&#64;g<"), std::string::npos);
     EXPECT_NE(text.find(">onetwothree<"), std::string::npos);
     EXPECT_NE(text.find(">caf&#233;<"), std::string::npos);
-    for (unsigned char c : text) EXPECT_LT(c, 128) << "the file holds ASCII only";
+    for (unsigned char c : text)
+        EXPECT_LT(c, 128) << "the file holds ASCII only";
 
     auto again = Make();
     again->LoadSettings();
@@ -172,7 +174,7 @@ TEST_F(RegistryUnitTest, LoadKeepsRegisteredTypesAndAddsUnknownKeys) {
     EXPECT_EQ(reg->GetValueType("Foo"), rtBoolean);
     EXPECT_EQ(reg->GetValueType("Bar"), rtUndefined);
     EXPECT_EQ(reg->GetValueType("Wide"), rtInteger); // only the low byte counts
-    EXPECT_EQ(reg->GetInteger("Elem", -1), 7);      // element names play no part
+    EXPECT_EQ(reg->GetInteger("Elem", -1), 7);       // element names play no part
     // The stored text wins over the registered default, even when it is no number.
     EXPECT_EQ(reg->GetInteger("ConflictingFilename", 1), 1);
     EXPECT_EQ(reg->GetInteger("ConflictingFilename", 2), 2);
@@ -192,9 +194,10 @@ TEST_F(RegistryUnitTest, TextConversions) {
         int integer; // with default -7
     };
     const Row rows[] = {
-        {"-1", true, -1},   {"0", false, 0},     {"2", true, 2},          {"True", true, -7},
-        {"FALSE", false, -7}, {"yes", false, -7}, {"1.5", true, -7},       {"0.0", false, -7},
-        {"", false, -7},    {" 1", false, -7},   {"99999999999", true, -7}, {"+12", true, 12},
+        {"-1", true, -1},   {"0", false, 0},           {"2", true, 2},
+        {"True", true, -7}, {"FALSE", false, -7},      {"yes", false, -7},
+        {"1.5", true, -7},  {"0.0", false, -7},        {"", false, -7},
+        {" 1", false, -7},  {"99999999999", true, -7}, {"+12", true, 12},
     };
     for (const auto& r : rows) {
         reg->SetString("V", r.text);
@@ -274,7 +277,8 @@ TEST_F(RegistryUnitTest, BrokenFileFallsBackToDefaultsAndIsKept) {
 TEST_F(RegistryUnitTest, EmptyBinaryAndEntityFilesAreBroken) {
     const std::string entities =
         "<?xml version=\"1.0\"?>\r\n<!DOCTYPE items [<!ENTITY a \"aaaaaaaaaa\">"
-        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c "
+        "\"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
         "<items><item name=\"ProxyPort\" type=\"2\">&c;</item></items>";
     for (const std::string& bytes : {std::string(), std::string("\0\xFF\xFE<", 4), entities}) {
         auto reg = Load(bytes);

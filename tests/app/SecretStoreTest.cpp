@@ -1,25 +1,26 @@
-#include <gtest/gtest.h>
+#include "app/SecretStore.h"
 
 #include <cstdlib>
-
-#include "app/SecretStore.h"
+#include <gtest/gtest.h>
 
 namespace zelvic {
 namespace {
 
 // Sets an environment variable for one scope.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : FName(name) {
         if (const char* old = std::getenv(name)) FOld = old;
         ::setenv(name, value, 1);
     }
     ~ScopedEnv() {
-        if (FOld) ::setenv(FName, FOld->c_str(), 1);
-        else ::unsetenv(FName);
+        if (FOld)
+            ::setenv(FName, FOld->c_str(), 1);
+        else
+            ::unsetenv(FName);
     }
 
-private:
+  private:
     const char* FName;
     std::optional<std::string> FOld;
 };

@@ -6,7 +6,8 @@ using zelvic::FormatText;
 
 TEST(TextFormat, FormatsLikePrintf) {
     EXPECT_EQ(FormatText("File %d of %d", {2, 3}), "File 2 of 3");
-    EXPECT_EQ(FormatText("Converting %d file(s) to %s", {4, "Ogg Vorbis"}), "Converting 4 file(s) to Ogg Vorbis");
+    EXPECT_EQ(FormatText("Converting %d file(s) to %s", {4, "Ogg Vorbis"}),
+              "Converting 4 file(s) to Ogg Vorbis");
     EXPECT_EQ(FormatText("%.2d:%.2d", {3, 7}), "03:07");
     EXPECT_EQ(FormatText("T_%.3d", {12}), "T_012");
     EXPECT_EQ(FormatText("%g dB", {-6.5}), "-6.5 dB");
@@ -26,13 +27,13 @@ TEST(TextFormat, BadConversionsStayAsWritten) {
         std::vector<zelvic::TFormatArg> args;
         std::string expected;
     } cases[] = {
-        {"%d of %d", {1}, "1 of %d"},                 // too few arguments
-        {"%s then %d", {"a", "b"}, "a then %d"},      // text where a number is wanted
-        {"%d then %s", {"x", 2}, "%d then 2"},        // the mismatch still uses up its argument
-        {"%n%p%q", {1, 2, 3}, "%n%p%q"},              // unknown or dangerous conversions
-        {"%999999d!", {1}, "%999999d!"},              // absurd width
-        {"%.500f", {1.0}, "%.500f"},                  // absurd precision
-        {"50%", {1}, "50%"},                          // lone percent at the end
+        {"%d of %d", {1}, "1 of %d"},            // too few arguments
+        {"%s then %d", {"a", "b"}, "a then %d"}, // text where a number is wanted
+        {"%d then %s", {"x", 2}, "%d then 2"},   // the mismatch still uses up its argument
+        {"%n%p%q", {1, 2, 3}, "%n%p%q"},         // unknown or dangerous conversions
+        {"%999999d!", {1}, "%999999d!"},         // absurd width
+        {"%.500f", {1.0}, "%.500f"},             // absurd precision
+        {"50%", {1}, "50%"},                     // lone percent at the end
         {"%-", {1}, "%-"},
     };
     for (const auto& c : cases)

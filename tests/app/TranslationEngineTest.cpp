@@ -1,14 +1,13 @@
 #include "app/TranslationEngine.h"
 
-#include <gtest/gtest.h>
+#include "support/TestSupport.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
-
-#include "support/TestSupport.h"
 
 using namespace zelvic;
 using zelvic::test::TempDir;
@@ -18,15 +17,16 @@ namespace {
 
 std::string Lower(std::string_view s) {
     std::string r(s);
-    std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(r.begin(), r.end(), r.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return r;
 }
 
 // Text properties are matched without regard to case; only existing ones are set.
-bool SetIn(std::map<std::string, std::string>& props, std::string_view prop, const std::string& value) {
+bool SetIn(std::map<std::string, std::string>& props, std::string_view prop,
+           const std::string& value) {
     auto it = props.find(Lower(prop));
-    if (it == props.end())
-        return false;
+    if (it == props.end()) return false;
     it->second = value;
     return true;
 }
@@ -39,14 +39,16 @@ struct FakeControl : ITranslatableComponent {
     std::map<TColumnKind, std::vector<std::string>> columns;
     std::set<std::pair<TColumnKind, int>> failing;
 
-    explicit FakeControl(std::string n, std::map<std::string, std::string> p = {{"caption", "design"}})
+    explicit FakeControl(std::string n,
+                         std::map<std::string, std::string> p = {{"caption", "design"}})
         : name(std::move(n)), props(std::move(p)) {}
     std::string ComponentName() const override { return name; }
-    bool SetTextProperty(std::string_view prop, const std::string& value) override { return SetIn(props, prop, value); }
+    bool SetTextProperty(std::string_view prop, const std::string& value) override {
+        return SetIn(props, prop, value);
+    }
     bool SetStringList(std::string_view list, const std::vector<std::string>& texts) override {
         auto it = lists.find(std::string(list));
-        if (it == lists.end())
-            return false;
+        if (it == lists.end()) return false;
         it->second = texts;
         return true;
     }
@@ -55,8 +57,7 @@ struct FakeControl : ITranslatableComponent {
         return it == columns.end() ? -1 : static_cast<int>(it->second.size());
     }
     void SetColumnTitle(TColumnKind kind, int index, const std::string& title) override {
-        if (failing.count({kind, index}))
-            throw std::runtime_error("refused");
+        if (failing.count({kind, index})) throw std::runtime_error("refused");
         columns.at(kind).at(static_cast<std::size_t>(index)) = title;
     }
     std::string Prop(const std::string& p) const { return props.at(p); }
@@ -69,11 +70,17 @@ struct FakeWindow : ITranslatableWindow {
 
     explicit FakeWindow(std::string n) : name(std::move(n)) {}
     std::string ComponentName() const override { return name; }
-    bool SetTextProperty(std::string_view prop, const std::string& value) override { return SetIn(props, prop, value); }
-    std::vector<ITranslatableComponent*> OwnedComponents() override { return {owned.begin(), owned.end()}; }
+    bool SetTextProperty(std::string_view prop, const std::string& value) override {
+        return SetIn(props, prop, value);
+    }
+    std::vector<ITranslatableComponent*> OwnedComponents() override {
+        return {owned.begin(), owned.end()};
+    }
 };
 
-std::string Doc(const std::string& body) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<language>" + body + "</language>"; }
+std::string Doc(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<language>" + body + "</language>";
+}
 
 const std::string kNative = Doc(R"(
   <metadata><name>Native</name><author>Us</author><language>English</language><modified>2026-12-01</modified></metadata>
@@ -113,14 +120,13 @@ struct Loaded {
     TTranslationLoadResult result;
 
     Loaded(const std::optional<std::string>& native, const std::optional<std::string>& language) {
-        if (native)
-            WriteFile(dir / "native.xml", *native);
-        if (language)
-            WriteFile(dir / "lang.xml", *language);
+        if (native) WriteFile(dir / "native.xml", *native);
+        if (language) WriteFile(dir / "lang.xml", *language);
         result = engine.LoadTranslation((dir / "native.xml").string(), (dir / "lang.xml").string());
     }
     bool Logged(const std::string& part) const {
-        return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+        return std::any_of(log.begin(), log.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
 };
 
@@ -179,8 +185,8 @@ TEST(TranslationEngine, ReadsFileWithCaseInsensitiveElementsAndRawText) {
     for (int i = 0; i < 500; ++i)
         many += "<s index=\"?\">t</s>";
     log.clear();
-    ASSERT_TRUE(m.LoadFromText("<l><categories><c name=\"C\">" + many + "</c></categories></l>", "m.xml",
-                               [&](const std::string& s) { log.push_back(s); }));
+    ASSERT_TRUE(m.LoadFromText("<l><categories><c name=\"C\">" + many + "</c></categories></l>",
+                               "m.xml", [&](const std::string& s) { log.push_back(s); }));
     ASSERT_EQ(log.size(), 21u);
     EXPECT_EQ(log.back(), "480 more parts of m.xml ignored");
 }
@@ -202,10 +208,10 @@ TEST(TranslationEngine, NumberedLookupPrefersLanguageAndFallsBack) {
     Loaded l(kNative, kPartial);
     const TACTranslationEngine& e = l.engine;
     EXPECT_EQ(e.MiscString(2), "zwei");
-    EXPECT_EQ(e.MiscString(12), "twelve");       // not in the language file
-    EXPECT_EQ(e.MPEGAString(2), "Good");         // category only native
-    EXPECT_EQ(e.MiscString(99), "<not found>");  // in neither file
-    EXPECT_EQ(e.Lookup("OwnOnly", 2), "");       // category only in the language file
+    EXPECT_EQ(e.MiscString(12), "twelve");      // not in the language file
+    EXPECT_EQ(e.MPEGAString(2), "Good");        // category only native
+    EXPECT_EQ(e.MiscString(99), "<not found>"); // in neither file
+    EXPECT_EQ(e.Lookup("OwnOnly", 2), "");      // category only in the language file
     EXPECT_EQ(e.Lookup("OwnOnly", 1), "eigen");
     EXPECT_EQ(e.MPEGAString(40), "<not found>");
     EXPECT_EQ(e.PropString(3), "Missing category:Properties id: 3");
@@ -256,11 +262,14 @@ TEST(TranslationEngine, MalformedFilesAreReportedAndHoldNothing) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"empty", ""},
         {"truncated", kNative.substr(0, kNative.size() / 2)},
-        {"mismatched", Doc("<categories><category name=\"MiscStrings\"><string index=\"1\">x</strin></category></categories>")},
+        {"mismatched", Doc("<categories><category name=\"MiscStrings\"><string "
+                           "index=\"1\">x</strin></category></categories>")},
         {"two roots", Doc("") + "<second/>"},
         {"garbage", std::string("\x00\xff\xfe<\x01\x80 ]]>", 11)},
-        {"bad utf8", Doc("<categories><category name=\"MiscStrings\"><string index=\"1\">\xc3\x28</string></category></categories>")},
-        {"undefined entity", Doc("<categories><category name=\"MiscStrings\"><string index=\"1\">&nope;</string></category></categories>")},
+        {"bad utf8", Doc("<categories><category name=\"MiscStrings\"><string "
+                         "index=\"1\">\xc3\x28</string></category></categories>")},
+        {"undefined entity", Doc("<categories><category name=\"MiscStrings\"><string "
+                                 "index=\"1\">&nope;</string></category></categories>")},
     };
     for (const auto& [what, text] : cases) {
         SCOPED_TRACE(what);
@@ -278,7 +287,8 @@ TEST(TranslationEngine, MalformedFilesAreReportedAndHoldNothing) {
     // The report's shape.
     std::vector<std::string> log;
     TRTTranslationManager m;
-    EXPECT_FALSE(m.LoadFromText("<a>\n  <b></c>\n</a>", "broken.xml", [&](const std::string& s) { log.push_back(s); }));
+    EXPECT_FALSE(m.LoadFromText("<a>\n  <b></c>\n</a>", "broken.xml",
+                                [&](const std::string& s) { log.push_back(s); }));
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].rfind("Code: 76  Pos: ", 0), 0u) << log[0];
     EXPECT_NE(log[0].find("  Line: 2  Col: "), std::string::npos) << log[0];
@@ -328,7 +338,8 @@ TEST(TranslationEngine, TranslateActionsFirstThenControls) {
     // caption moves it to the button, as a real action link does.
     struct LinkedAction : FakeControl {
         FakeControl* target;
-        LinkedAction(std::string n, FakeControl* t) : FakeControl(std::move(n), {{"caption", ""}, {"hint", ""}}), target(t) {}
+        LinkedAction(std::string n, FakeControl* t)
+            : FakeControl(std::move(n), {{"caption", ""}, {"hint", ""}}), target(t) {}
         bool SetTextProperty(std::string_view p, const std::string& v) override {
             target->SetTextProperty(p, v);
             return FakeControl::SetTextProperty(p, v);
@@ -340,7 +351,7 @@ TEST(TranslationEngine, TranslateActionsFirstThenControls) {
     l.engine.Translate(w);
     EXPECT_EQ(w.props["caption"], "Main window");
     EXPECT_EQ(action.Prop("caption"), "Add");
-    EXPECT_EQ(action.Prop("hint"), "Adds");   // "Shortcut" is no text property of it: skipped
+    EXPECT_EQ(action.Prop("hint"), "Adds");        // "Shortcut" is no text property of it: skipped
     EXPECT_EQ(button.Prop("caption"), "own text"); // its own (first, non-action) entry wins
 }
 
@@ -361,7 +372,8 @@ TEST(TranslationEngine, TranslateCaptionWItemsAndColumns) {
     EXPECT_EQ(combo.lists["items"], (std::vector<std::string>{"a", "b"}));
     EXPECT_TRUE(combo.lists["tabs"].empty());
     EXPECT_EQ(pages.lists["lines"], (std::vector<std::string>{"p1"}));
-    EXPECT_EQ(list.columns[TColumnKind::ckHeaderColumns], (std::vector<std::string>{"File", "Artist"}));
+    EXPECT_EQ(list.columns[TColumnKind::ckHeaderColumns],
+              (std::vector<std::string>{"File", "Artist"}));
     EXPECT_EQ(list.columns[TColumnKind::ckColumns], (std::vector<std::string>{"c"})); // header wins
     EXPECT_EQ(grid.columns[TColumnKind::ckColumns], (std::vector<std::string>{"G1", "keep"}));
     // A refused extended item is logged and the others still get their titles.
@@ -409,7 +421,8 @@ TEST(TranslationEngine, TranslateColumnsByNameSetsOnlyColumns) {
     combo.lists = {{"items", {"x"}}};
     w.owned = {&list, &button, &combo};
     l.engine.TranslateColumnsByName(w, "Main");
-    EXPECT_EQ(list.columns[TColumnKind::ckHeaderColumns], (std::vector<std::string>{"File", "Artist", "Title", ""}));
+    EXPECT_EQ(list.columns[TColumnKind::ckHeaderColumns],
+              (std::vector<std::string>{"File", "Artist", "Title", ""}));
     EXPECT_EQ(button.Prop("caption"), "design");
     EXPECT_EQ(combo.lists["items"], (std::vector<std::string>{"x"}));
     EXPECT_EQ(w.props["caption"], "design");

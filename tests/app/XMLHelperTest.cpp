@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/XMLHelper.h"
+
+#include <gtest/gtest.h>
 
 namespace zelvic {
 namespace {
@@ -18,7 +18,10 @@ TEST(XMLHelper, PrepareXMLString) {
         {"a&b<c>d'e\"f@g", {}, "a&amp;b&lt;c&gt;d&apos;e&quot;f&#64;g"},
         // "&" first, so the references added later are not escaped again.
         {"&lt;", {}, "&amp;lt;"},
-        {"line\r\nbreak\tand\x01" "bell", {}, "linebreakandbell"},
+        {"line\r\nbreak\tand\x01"
+         "bell",
+         {},
+         "linebreakandbell"},
         {"caf\xC3\xA9", {}, "caf&#233;"},
         {"\xE2\x82\xAC 5", {}, "&#8364; 5"},
         // Beyond the BMP: one reference to the code point, never two surrogate halves.

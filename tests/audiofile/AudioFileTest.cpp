@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "audiofile/AudioFile.h"
+
 #include "audiofile/AudioFixtures.h"
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zelvic::test {
 
@@ -14,15 +14,20 @@ namespace fs = std::filesystem;
 TEST(AudioFile, ContainerComesFromTheExtensionAlone) {
     const TQFDAudioFile f;
     const std::pair<const char*, TQFDAudioFileFileTypes> cases[] = {
-        {"SONG.Mp3", aftMPEG},     {"song.MP3", aftMPEG},       {"a.mp2", aftMPEG},
-        {"x.wvc", aftWavePack},    {"x.wv", aftWavePack},       {"x.l32", aftUnknown},
-        {"x.l3", aftLyrics3Cache}, {"x.mp4", aftM4A},           {"x.m4b", aftM4A},
-        {"x.FLA", aftFLAC},        {"x.flac", aftFLAC},         {"x.ogg", aftOGG},
-        {"x.mpc", aftMPEGPlus},    {"x.mp+", aftMPEGPlus},      {"x.ape", aftMonkey},
-        {"x.wma", aftWMA},         {"x.aac", aftAAC},           {"x.id32", aftID3v2Cache},
-        {"x.wave", aftWAVE},       {"/dir.mp3/noext", aftUnknown}, {"x.mp3.txt", aftUnknown},
+        {"SONG.Mp3", aftMPEG},     {"song.MP3", aftMPEG},
+        {"a.mp2", aftMPEG},        {"x.wvc", aftWavePack},
+        {"x.wv", aftWavePack},     {"x.l32", aftUnknown},
+        {"x.l3", aftLyrics3Cache}, {"x.mp4", aftM4A},
+        {"x.m4b", aftM4A},         {"x.FLA", aftFLAC},
+        {"x.flac", aftFLAC},       {"x.ogg", aftOGG},
+        {"x.mpc", aftMPEGPlus},    {"x.mp+", aftMPEGPlus},
+        {"x.ape", aftMonkey},      {"x.wma", aftWMA},
+        {"x.aac", aftAAC},         {"x.id32", aftID3v2Cache},
+        {"x.wave", aftWAVE},       {"/dir.mp3/noext", aftUnknown},
+        {"x.mp3.txt", aftUnknown},
     };
-    for (const auto& [name, type] : cases) EXPECT_EQ(f.DetectFileType(name), type) << name;
+    for (const auto& [name, type] : cases)
+        EXPECT_EQ(f.DetectFileType(name), type) << name;
 }
 
 TEST(AudioFile, MissingFileRaisesAndUnreadableFileReturnsFalse) {
@@ -52,7 +57,8 @@ TEST(AudioFile, TagsAtBothEndsPlaceTheAudio) {
     const std::string id3 = ID3v2WithTitle("v2 title");
     const std::string frames = CBRFrames(100);
     const std::string lyrics = Lyrics3v2Tag({{"ETT", "L3 title"}, {"LYR", "la la"}});
-    const std::string v1 = ID3v1Tag("v1 title", "v1 artist", "v1 album", "2003", "v1 comment", 9, 17);
+    const std::string v1 =
+        ID3v1Tag("v1 title", "v1 artist", "v1 album", "2003", "v1 comment", 9, 17);
     const fs::path path = dir / "all.mp3";
     WriteFile(path, id3 + frames + lyrics + v1);
 
@@ -143,7 +149,8 @@ TEST(AudioFile, BadInputNeverCrashes) {
         {"Lyrics3v2 size before the start", "LYRICSBEGIN999999LYRICS200"},
         {"Lyrics3v2 overlapping the ID3v2 tag", id3 + "000031LYRICS200"},
         {"ID3v1 only", ID3v1Tag("", "", "", "", "", -1, 255)},
-        {"ID3v1 inside an ID3v2 tag", std::string("ID3\x03\x00\x00\x00\x00\x01\x00", 10) + ID3v1Tag("a", "", "", "", "", 1, 1)},
+        {"ID3v1 inside an ID3v2 tag",
+         std::string("ID3\x03\x00\x00\x00\x00\x01\x00", 10) + ID3v1Tag("a", "", "", "", "", 1, 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,8 +171,9 @@ TEST(AudioFile, TextPropertiesFollowTheMPEGChain) {
     const fs::path path = dir / "chain.mp3";
     const std::string frames = CBRFrames(20);
     // Lyrics3v2 outranks ID3v1 for the fields both have; ID3v1 fills the rest.
-    WriteFile(path, frames + Lyrics3v2Tag({{"ETT", "  L3 title "}, {"LYR", "words"}, {"AUT", "author"}}) +
-                        ID3v1Tag("v1 title", "v1 artist", "", "1987", "", 4, 8));
+    WriteFile(path,
+              frames + Lyrics3v2Tag({{"ETT", "  L3 title "}, {"LYR", "words"}, {"AUT", "author"}}) +
+                  ID3v1Tag("v1 title", "v1 artist", "", "1987", "", 4, 8));
     TQFDAudioFile f;
     ASSERT_TRUE(f.LoadFromFile(path.string()));
     EXPECT_EQ(f.GetTitle(), "L3 title");

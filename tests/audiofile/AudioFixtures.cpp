@@ -1,11 +1,10 @@
 #include "audiofile/AudioFixtures.h"
 
-#include <gtest/gtest.h>
+#include "support/TestSupport.h"
 
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include "support/TestSupport.h"
 
 namespace zelvic::test {
 
@@ -26,11 +25,11 @@ std::string Sine(double seconds) {
 
 } // namespace
 
-fs::path MakeLameMP3(const fs::path& dir, const std::string& name, const std::vector<std::string>& lameArgs,
-                     double seconds) {
+fs::path MakeLameMP3(const fs::path& dir, const std::string& name,
+                     const std::vector<std::string>& lameArgs, double seconds) {
     const fs::path wav = dir / (name + ".wav");
-    Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", Sine(seconds), "-ac", "2", "-ar", "44100",
-         wav.string()});
+    Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", Sine(seconds), "-ac", "2", "-ar",
+         "44100", wav.string()});
     const fs::path out = dir / name;
     std::vector<std::string> argv{"lame", "--quiet"};
     argv.insert(argv.end(), lameArgs.begin(), lameArgs.end());
@@ -41,10 +40,11 @@ fs::path MakeLameMP3(const fs::path& dir, const std::string& name, const std::ve
     return out;
 }
 
-fs::path MakeFFmpegAudio(const fs::path& dir, const std::string& name, const std::vector<std::string>& codecArgs,
-                         double seconds) {
+fs::path MakeFFmpegAudio(const fs::path& dir, const std::string& name,
+                         const std::vector<std::string>& codecArgs, double seconds) {
     const fs::path out = dir / name;
-    std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", Sine(seconds), "-ac", "2"};
+    std::vector<std::string> argv{"ffmpeg", "-v", "error",       "-y",  "-f",
+                                  "lavfi",  "-i", Sine(seconds), "-ac", "2"};
     argv.insert(argv.end(), codecArgs.begin(), codecArgs.end());
     argv.push_back(out.string());
     Run(argv);
@@ -52,9 +52,9 @@ fs::path MakeFFmpegAudio(const fs::path& dir, const std::string& name, const std
 }
 
 ProbeResult Probe(const fs::path& file) {
-    const ProcessResult r = RunProcess({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                                        "format=duration:stream=sample_rate,bit_rate", "-of", "json",
-                                        file.string()});
+    const ProcessResult r =
+        RunProcess({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                    "format=duration:stream=sample_rate,bit_rate", "-of", "json", file.string()});
     if (r.exitCode != 0) throw std::runtime_error("ffprobe failed: " + r.err);
     const auto j = nlohmann::json::parse(r.out);
     ProbeResult p;
@@ -82,7 +82,8 @@ std::string MPEGFrame(uint8_t b1, uint8_t b2, uint8_t b3, size_t size) {
 
 std::string CBRFrames(size_t n) {
     std::string out;
-    for (size_t i = 0; i < n; ++i) out += MPEGFrame(0xFB, 0x90, 0x44, 417);
+    for (size_t i = 0; i < n; ++i)
+        out += MPEGFrame(0xFB, 0x90, 0x44, 417);
     return out;
 }
 
@@ -94,15 +95,18 @@ std::string ID3v2WithTitle(const std::string& title) {
     const uint32_t tagSize = static_cast<uint32_t>(frame.size());
     std::string tag = "ID3";
     tag += std::string("\x03\x00\x00", 3);
-    tag += std::string{char((tagSize >> 21) & 0x7F), char((tagSize >> 14) & 0x7F), char((tagSize >> 7) & 0x7F),
-                       char(tagSize & 0x7F)};
+    tag += std::string{char((tagSize >> 21) & 0x7F), char((tagSize >> 14) & 0x7F),
+                       char((tagSize >> 7) & 0x7F), char(tagSize & 0x7F)};
     return tag + frame;
 }
 
 std::string ID3v1Tag(const std::string& title, const std::string& artist, const std::string& album,
-                     const std::string& year, const std::string& comment, int track, uint8_t genre) {
+                     const std::string& year, const std::string& comment, int track,
+                     uint8_t genre) {
     std::string t(128, '\0');
-    auto put = [&](size_t at, const std::string& s, size_t max) { t.replace(at, std::min(max, s.size()), s.substr(0, max)); };
+    auto put = [&](size_t at, const std::string& s, size_t max) {
+        t.replace(at, std::min(max, s.size()), s.substr(0, max));
+    };
     put(0, "TAG", 3);
     put(3, title, 30);
     put(33, artist, 30);

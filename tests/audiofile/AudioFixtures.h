@@ -13,11 +13,12 @@ std::filesystem::path MakeLameMP3(const std::filesystem::path& dir, const std::s
                                   const std::vector<std::string>& lameArgs, double seconds = 10);
 // Audio made by ffmpeg alone (Layer II and the like).
 std::filesystem::path MakeFFmpegAudio(const std::filesystem::path& dir, const std::string& name,
-                                      const std::vector<std::string>& codecArgs, double seconds = 10);
+                                      const std::vector<std::string>& codecArgs,
+                                      double seconds = 10);
 
 struct ProbeResult {
-    double Duration = 0;   // seconds
-    double Bitrate = 0;    // bit/s of the audio stream
+    double Duration = 0; // seconds
+    double Bitrate = 0;  // bit/s of the audio stream
     uint32_t SampleRate = 0;
 };
 ProbeResult Probe(const std::filesystem::path& file);

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <random>
-
 #include "audiofile/BufferedFileStream.h"
+
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <random>
 
 namespace zelvic::test {
 
@@ -13,7 +13,8 @@ TEST(BufferedFileStream, ReadsLikeThePlainFileStream) {
     TempDir dir;
     std::string bytes(5000, '\0');
     std::mt19937 rng(3);
-    for (auto& c : bytes) c = static_cast<char>(rng());
+    for (auto& c : bytes)
+        c = static_cast<char>(rng());
     const auto path = (dir / "data.bin").string();
     WriteFile(path, bytes);
 

@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <memory>
-#include <random>
+#include "audiofile/MPEGFile.h"
 
 #include "audiofile/AbstractFile.h"
 #include "audiofile/AudioFixtures.h"
-#include "audiofile/MPEGFile.h"
 #include "support/TestSupport.h"
 #include "tags/Stream.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
 
 namespace zelvic::test {
 
@@ -27,7 +27,8 @@ std::string XingFrame(uint32_t frames, uint32_t bytes, const std::string& vendor
     std::fill(f.begin() + 4, f.begin() + 36, '\0');
     std::string x = "Xing";
     x += std::string("\0\0\0\x0F", 4);
-    for (uint32_t v : {frames, bytes}) x += std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    for (uint32_t v : {frames, bytes})
+        x += std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
     x.resize(119, '\0');
     x += '\x64';
     x += vendor;
@@ -77,8 +78,8 @@ TEST(MPEGFile, VBRIHeaderNamesFhG) {
     std::string f = MPEGFrame(0xFB, 0x90, 0x44, 417);
     std::fill(f.begin() + 4, f.begin() + 36, '\0');
     // "VBRI", version, delay, quality, bytes, frames.
-    const std::string vbri = std::string("VBRI\0\x01\0\0\0\x4B", 10) + std::string("\0\x4C\x4B\x40", 4) +
-                             std::string("\0\0\x27\x10", 4);
+    const std::string vbri = std::string("VBRI\0\x01\0\0\0\x4B", 10) +
+                             std::string("\0\x4C\x4B\x40", 4) + std::string("\0\0\x27\x10", 4);
     f.replace(36, vbri.size(), vbri);
     const auto mpegPtr = Load(f + CBRFrames(3));
     const auto& mpeg = *mpegPtr;
@@ -136,7 +137,8 @@ TEST(MPEGFile, ForbiddenHeaderFieldsAreNeverAccepted) {
     };
     for (const Case& c : cases) {
         std::string bytes;
-        for (int i = 0; i < 8; ++i) bytes += MPEGFrame(c.b1, c.b2, c.b3, 417);
+        for (int i = 0; i < 8; ++i)
+            bytes += MPEGFrame(c.b1, c.b2, c.b3, 417);
         EXPECT_FALSE(Load(bytes)->Exists()) << c.what;
     }
 }
@@ -151,7 +153,8 @@ TEST(MPEGFile, GarbageNeverCrashes) {
     std::mt19937 rng(7);
     for (size_t size : {0u, 1u, 3u, 4u, 10u, 200u, 3458u, 5000u, 70000u}) {
         std::string bytes(size, '\0');
-        for (auto& ch : bytes) ch = static_cast<char>(rng() & 0xFF);
+        for (auto& ch : bytes)
+            ch = static_cast<char>(rng() & 0xFF);
         Load(bytes, static_cast<int32_t>(size / 2));
     }
     // An offset past the end.
@@ -196,7 +199,8 @@ TEST(MPEGFile, AgreesWithFFprobeOnRealFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = c.lame.empty()
-                              ? MakeFFmpegAudio(dir.path(), c.name, {"-ar", "44100", "-c:a", "mp2", "-b:a", "192k"}, 12)
+                              ? MakeFFmpegAudio(dir.path(), c.name,
+                                                {"-ar", "44100", "-c:a", "mp2", "-b:a", "192k"}, 12)
                               : MakeLameMP3(dir.path(), c.name, c.lame, 12);
         const ProbeResult probe = Probe(path);
         TQFDFileStream stream(path.string(), TQFDFileStream::TMode::fmOpenRead);

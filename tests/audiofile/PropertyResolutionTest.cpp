@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <clocale>
-
 #include "audiofile/AudioFile.h"
 #include "audiofile/AudioFixtures.h"
 #include "support/TestSupport.h"
 #include "tags/Stream.h"
+
+#include <clocale>
+#include <gtest/gtest.h>
 
 namespace zelvic::test {
 
@@ -39,7 +38,8 @@ struct Files {
 
     // An MP3 carrying the chosen tags.
     fs::path Make(bool id3v2, bool lyrics3, bool id3v1) {
-        const fs::path p = dir / ("f" + std::to_string(id3v2) + std::to_string(lyrics3) + std::to_string(id3v1) + ".mp3");
+        const fs::path p = dir / ("f" + std::to_string(id3v2) + std::to_string(lyrics3) +
+                                  std::to_string(id3v1) + ".mp3");
         WriteFile(p, frames);
         if (id3v2) RunPython(kTagWithMutagen, {p.string()});
         std::string bytes = ReadFile(p);
@@ -56,7 +56,8 @@ TEST(PropertyResolution, EveryTagCombinationFollowsTheMPEGChain) {
     Files files;
     for (int mask = 1; mask < 8; ++mask) {
         const bool v2 = mask & 1, l3 = mask & 2, v1 = mask & 4;
-        SCOPED_TRACE(testing::Message() << "ID3v2 " << v2 << " Lyrics3v2 " << l3 << " ID3v1 " << v1);
+        SCOPED_TRACE(testing::Message()
+                     << "ID3v2 " << v2 << " Lyrics3v2 " << l3 << " ID3v1 " << v1);
         TQFDAudioFile f;
         ASSERT_TRUE(f.LoadFromFile(files.Make(v2, l3, v1).string()));
         EXPECT_EQ(f.GetTags().ID3v2, v2);
@@ -105,8 +106,8 @@ TEST(PropertyResolution, ReplayGainReadsTheSameInEveryLocale) {
 }
 
 TEST(PropertyResolution, ITunNORMFromAGain) {
-    EXPECT_EQ(TQFDAudioFile::ITunNORMText(-6.0),
-              " 00000F8D 00000F8D 000026E1 000026E1 00024CA8 00024CA8 00007FFF 00007FFF 00024CA8 00024CA8");
+    EXPECT_EQ(TQFDAudioFile::ITunNORMText(-6.0), " 00000F8D 00000F8D 000026E1 000026E1 00024CA8 "
+                                                 "00024CA8 00007FFF 00007FFF 00024CA8 00024CA8");
     // Very quiet gains cap at 65534.
     EXPECT_EQ(TQFDAudioFile::ITunNORMText(-60.0).substr(0, 9), " 0000FFFE");
 }
@@ -154,12 +155,13 @@ TEST(PropertyResolution, SettersWriteTheModel) {
     f.ID3v2Tag().SaveToStream(out);
     const fs::path saved = files.dir / "model.id3";
     WriteFile(saved, out.Data());
-    const ProcessResult dump = RunProcess({"/usr/bin/python3", "-c",
-                                           "import sys\nfrom mutagen.id3 import ID3\nt=ID3(sys.argv[1])\n"
-                                           "print(t['TIT2'].text[0], t['TRCK'].text[0], t['TXXX:Comment'].text[0],"
-                                           " t['TXXX:#Zelvic Custom Field 2'].text[0], t['COMM:Songs-DB_Preference:ENG'].text[0],"
-                                           " t['UFID:http://musicbrainz.org'].data.decode(), t['TDRL'].text[0], sep='|')",
-                                           saved.string()});
+    const ProcessResult dump = RunProcess(
+        {"/usr/bin/python3", "-c",
+         "import sys\nfrom mutagen.id3 import ID3\nt=ID3(sys.argv[1])\n"
+         "print(t['TIT2'].text[0], t['TRCK'].text[0], t['TXXX:Comment'].text[0],"
+         " t['TXXX:#Zelvic Custom Field 2'].text[0], t['COMM:Songs-DB_Preference:ENG'].text[0],"
+         " t['UFID:http://musicbrainz.org'].data.decode(), t['TDRL'].text[0], sep='|')",
+         saved.string()});
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
     EXPECT_EQ(dump.out, "new|5/12|remark|c2|Good copy|mbid|2020-02-03\n");
 }

@@ -1,17 +1,16 @@
-#include <gtest/gtest.h>
-
-#include <regex>
-
 #include "app/RegistryUnit.h"
 #include "app/Version.h"
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <regex>
 
 namespace zelvic::test {
 
 namespace fs = std::filesystem;
 
 class Cli : public ::testing::Test {
-protected:
+  protected:
     TempDir home;
     fs::path config = home / "config";
     fs::path base = config / "Quenford Software" / "Zelvic Audio Converter";
@@ -20,8 +19,9 @@ protected:
         std::vector<std::string> argv = {ZelvicExe().string()};
         argv.insert(argv.end(), args.begin(), args.end());
         // No session bus: the keyring is not asked.
-        return RunProcess(argv, {"XDG_CONFIG_HOME=" + config.string(), "HOME=" + home.path().string(),
-                                 "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="});
+        return RunProcess(argv,
+                          {"XDG_CONFIG_HOME=" + config.string(), "HOME=" + home.path().string(),
+                           "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="});
     }
 };
 
@@ -33,15 +33,19 @@ TEST_F(Cli, VersionOnAFirstRunCreatesTheUserFolderLogAndOptions) {
 
     ASSERT_TRUE(fs::is_directory(base));
     std::vector<std::string> logs;
-    for (const auto& e : fs::directory_iterator(base / "logs")) logs.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(base / "logs"))
+        logs.push_back(e.path().filename());
     ASSERT_EQ(logs.size(), 1u);
-    EXPECT_TRUE(std::regex_match(logs[0], std::regex(R"(qrt-log_\d{4}-\d\d-\d\d \d\d_\d\d_\d\d\.mjf)")))
+    EXPECT_TRUE(
+        std::regex_match(logs[0], std::regex(R"(qrt-log_\d{4}-\d\d-\d\d \d\d_\d\d_\d\d\.mjf)")))
         << logs[0];
     const std::string log = ReadFile(base / "logs" / logs[0]);
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"(^\[[-0-9: ]{19}\]\[Start  \] Process: )"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(^\[[-0-9: ]{19}\]\[Start  \] Process: )")))
+        << log;
 
     const std::string options = ReadFile(base / "Options.dat");
-    ASSERT_EQ(options.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n", 0), 0u);
+    ASSERT_EQ(options.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n", 0),
+              0u);
     const TACRegistryUnit registered(base / "unused", TRegistryEnvironment{});
     for (const auto& [key, item] : registered.Defaults()) {
         const std::regex line("\r\n<item name=\"" + key + "\" type=\"" +

@@ -30,7 +30,6 @@ std::vector<std::string> Tree(const fs::path& folder) {
     return names;
 }
 
-
 } // namespace
 
 class ConvertRun : public ::testing::Test {

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace zelvic::test {
 
@@ -11,29 +10,33 @@ namespace fs = std::filesystem;
 namespace {
 
 class Info : public ::testing::Test {
-protected:
+  protected:
     TempDir home;
 
     ProcessResult Zelvic(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {ZelvicExe().string()};
         argv.insert(argv.end(), args.begin(), args.end());
-        return RunProcess(argv, {"XDG_CONFIG_HOME=" + (home / "config").string(), "HOME=" + home.path().string(),
+        return RunProcess(argv, {"XDG_CONFIG_HOME=" + (home / "config").string(),
+                                 "HOME=" + home.path().string(),
                                  "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="});
     }
 
     // A lame VBR file tagged by mutagen, with an ID3v1.1 tag behind it.
     fs::path TaggedMP3() {
         const fs::path wav = home / "a.wav", mp3 = home / "song name.mp3";
-        EXPECT_EQ(RunProcess({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=4", "-ac", "2", wav.string()})
+        EXPECT_EQ(RunProcess({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=4",
+                              "-ac", "2", wav.string()})
                       .exitCode,
                   0);
-        EXPECT_EQ(RunProcess({"lame", "--quiet", "-V", "4", wav.string(), mp3.string()}).exitCode, 0);
+        EXPECT_EQ(RunProcess({"lame", "--quiet", "-V", "4", wav.string(), mp3.string()}).exitCode,
+                  0);
         const ProcessResult tag = RunProcess(
             {"/usr/bin/python3", "-c",
              "import sys\nfrom mutagen.id3 import ID3, TIT2, TRCK, APIC, TXXX\nt=ID3()\n"
              "t.add(TIT2(encoding=3, text='Caf\\u00e9'))\nt.add(TRCK(encoding=0, text='2/9'))\n"
              "t.add(TXXX(encoding=0, desc='Comment', text='note'))\n"
-             "t.add(APIC(encoding=0, mime='image/jpeg', type=3, desc='Front', data=b'\\xff\\xd8\\xff\\xe0' + b'x' * 996))\n"
+             "t.add(APIC(encoding=0, mime='image/jpeg', type=3, desc='Front', "
+             "data=b'\\xff\\xd8\\xff\\xe0' + b'x' * 996))\n"
              "t.save(sys.argv[1], v2_version=3)",
              mp3.string()});
         EXPECT_EQ(tag.exitCode, 0) << tag.err;
@@ -93,7 +96,8 @@ TEST_F(Info, BadFilesAreReportedAndTheOthersStillShown) {
     const fs::path empty = home / "empty.mp3", junk = home / "junk.flac";
     WriteFile(empty, "");
     WriteFile(junk, std::string(5000, 'j'));
-    const ProcessResult r = Zelvic({"info", "--json", empty.string(), (home / "missing.mp3").string(), junk.string()});
+    const ProcessResult r =
+        Zelvic({"info", "--json", empty.string(), (home / "missing.mp3").string(), junk.string()});
     EXPECT_EQ(r.exitCode, 1);
     const auto doc = nlohmann::json::parse(r.out);
     ASSERT_EQ(doc["files"].size(), 3u);
@@ -101,7 +105,8 @@ TEST_F(Info, BadFilesAreReportedAndTheOthersStillShown) {
     EXPECT_EQ(doc["files"][0]["stream"]["recognised"], false);
     EXPECT_EQ(doc["files"][0]["stream"]["format"], "N/A");
     EXPECT_EQ(doc["files"][1]["ok"], false);
-    EXPECT_NE(doc["files"][1]["error"].get<std::string>().find("File not found"), std::string::npos);
+    EXPECT_NE(doc["files"][1]["error"].get<std::string>().find("File not found"),
+              std::string::npos);
     EXPECT_EQ(doc["files"][2]["container"], "aftFLAC");
     EXPECT_EQ(doc["files"][2]["stream"]["fileSize"], 5000);
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 namespace zelvic::test {
 
@@ -13,14 +13,15 @@ TEST(StartupTexts, MissingNativeLanguageFileStopsOnlyTheUserInterface) {
     fs::create_directories(dir / "bin");
     const fs::path exe = dir / "bin" / "zelvic";
     fs::copy_file(ZelvicExe(), exe);
-    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (dir / "config").string(),
-                                          "HOME=" + dir.path().string(), "DBUS_SESSION_BUS_ADDRESS=",
-                                          "XDG_RUNTIME_DIR=", "QT_QPA_PLATFORM=offscreen"};
+    const std::vector<std::string> env = {
+        "XDG_CONFIG_HOME=" + (dir / "config").string(), "HOME=" + dir.path().string(),
+        "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=", "QT_QPA_PLATFORM=offscreen"};
 
     const auto gui = RunProcess({exe.string()}, env);
     EXPECT_EQ(gui.exitCode, 1);
-    EXPECT_NE(gui.err.find("File not found: " + (dir / "bin" / "Languages" / "native.xml").string()),
-              std::string::npos)
+    EXPECT_NE(
+        gui.err.find("File not found: " + (dir / "bin" / "Languages" / "native.xml").string()),
+        std::string::npos)
         << gui.err;
 
     EXPECT_EQ(RunProcess({exe.string(), "--version"}, env).exitCode, 0);

@@ -1,16 +1,16 @@
 // The decoding layer against real files made by the real encoders, checked with
 // FFmpeg's own command-line decode and ffprobe.
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <map>
-#include <thread>
+#include "engine/bass/Bass.h"
 
 #include "app/ACGlobal.h"
 #include "app/SecretStore.h"
-#include "engine/bass/Bass.h"
 #include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <thread>
 
 namespace zelvic {
 namespace {
@@ -28,11 +28,11 @@ void RunOk(const std::vector<std::string>& argv) {
     ASSERT_EQ(r.exitCode, 0) << argv[0] << ": " << r.err;
 }
 
-
 std::string Probe(const fs::path& file, const std::string& entries) {
     auto r = RunProcess({"ffprobe", "-v", "error", "-show_entries", entries, "-of",
                          "default=noprint_wrappers=1:nokey=1", file.string()});
-    while (!r.out.empty() && (r.out.back() == '\n' || r.out.back() == '\r')) r.out.pop_back();
+    while (!r.out.empty() && (r.out.back() == '\n' || r.out.back() == '\r'))
+        r.out.pop_back();
     return r.out;
 }
 
@@ -44,13 +44,13 @@ double ProbeDuration(const fs::path& file) {
 struct TSource {
     std::string Name;
     bool Lossless;
-    std::string Codec;      // FFmpeg decoder name
-    int FrameSamples;       // one codec frame, the tolerance of lossy length estimates
+    std::string Codec; // FFmpeg decoder name
+    int FrameSamples;  // one codec frame, the tolerance of lossy length estimates
 };
 
 // Short sources of every input format that can be made here, made once.
 class Sources {
-public:
+  public:
     static Sources& Get() {
         static Sources s;
         return s;
@@ -60,12 +60,12 @@ public:
 
     TempDir Dir;
 
-private:
+  private:
     Sources() {
         const std::string wav = (Dir / "src.wav").string();
         RunOk({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-             "aevalsrc=0.5*sin(2*PI*440*t)+0.05*random(0)|0.4*sin(2*PI*660*t+1):s=44100:d=2", "-c:a",
-             "pcm_s16le", wav});
+               "aevalsrc=0.5*sin(2*PI*440*t)+0.05*random(0)|0.4*sin(2*PI*660*t+1):s=44100:d=2",
+               "-c:a", "pcm_s16le", wav});
         auto ff = [&](const std::string& out, std::vector<std::string> codec) {
             std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-i", wav};
             argv.insert(argv.end(), codec.begin(), codec.end());
@@ -85,7 +85,7 @@ private:
         FAll = {{"src.wav", true, "pcm_s16le", 1},    {"src.flac", true, "flac", 1},
                 {"alac.m4a", true, "alac", 1},        {"src.wv", true, "wavpack", 1},
                 {"src.mp3", false, "mp3float", 1152}, {"src.mp2", false, "mp2", 1152},
-                {"src.ogg", false, "vorbis", 2048}, {"src.wma", false, "wmav2", 2048},
+                {"src.ogg", false, "vorbis", 2048},   {"src.wma", false, "wmav2", 2048},
                 {"src.m4a", false, "aac", 1024},      {"src.aac", false, "aac", 1024},
                 {"src.mpc", false, "mpc8", 1152}};
     }
@@ -93,7 +93,7 @@ private:
 };
 
 class Bass : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(BASS_Init(-1, 44100, 0)); }
     void TearDown() override { BASS_Free(); }
 
@@ -226,7 +226,7 @@ TEST(BassLife, BuiltInPluginsLoadByName) {
 // ---- encoders fed through the layer ----
 
 class BassEncode : public Bass {
-protected:
+  protected:
     // Decodes file while feeding the encoder, checking it stays active, as the
     // encode thread does; returns the PCM delivered or stops at a failure.
     static bool PumpWhileActive(HSTREAM h, std::string* pcm = nullptr) {
@@ -255,16 +255,29 @@ TEST_F(BassEncode, ExternalEncodersReadAWaveStreamOnStandardInput) {
     // The stream's length is not known in advance: wavpack needs -i for that.
     const std::vector<Encoder> encoders = {
         {{"flac", "-s", "-f", "-o", tricky + ".flac", "-"}, tricky + ".flac", "flac", true},
-        {{"wavpack", "-q", "-y", "-i", "-", "-o", (dir / "out.wv").string()}, (dir / "out.wv").string(), "wavpack", true},
-        {{"lame", "--quiet", "-b", "128", "-", (dir / "out.mp3").string()}, (dir / "out.mp3").string(), "mp3", false},
-        {{"oggenc", "-Q", "-o", (dir / "out.ogg").string(), "-"}, (dir / "out.ogg").string(), "vorbis", false},
-        {{"mpcenc", "--silent", "-", (dir / "out.mpc").string()}, (dir / "out.mpc").string(), "musepack8", false},
+        {{"wavpack", "-q", "-y", "-i", "-", "-o", (dir / "out.wv").string()},
+         (dir / "out.wv").string(),
+         "wavpack",
+         true},
+        {{"lame", "--quiet", "-b", "128", "-", (dir / "out.mp3").string()},
+         (dir / "out.mp3").string(),
+         "mp3",
+         false},
+        {{"oggenc", "-Q", "-o", (dir / "out.ogg").string(), "-"},
+         (dir / "out.ogg").string(),
+         "vorbis",
+         false},
+        {{"mpcenc", "--silent", "-", (dir / "out.mpc").string()},
+         (dir / "out.mpc").string(),
+         "musepack8",
+         false},
     };
     const HSTREAM h = Open("src.mp3");
     ASSERT_NE(h, 0u);
     for (const auto& e : encoders)
         ASSERT_NE(BASS_Encode_Start(h, BASS_ENCODE_COMMAND{e.argv, e.argv[0] + " ..."},
-                                    BASS_ENCODE_AUTOFREE | BASS_UNICODE), 0u);
+                                    BASS_ENCODE_AUTOFREE | BASS_UNICODE),
+                  0u);
     std::string pcm;
     EXPECT_TRUE(PumpWhileActive(h, &pcm));
     EXPECT_TRUE(BASS_Encode_Stop(h));
@@ -287,7 +300,8 @@ TEST_F(BassEncode, ManyChannelsAndDownmixForAnEncoderThatNeedsIt) {
     TempDir dir;
     const std::string six = (dir / "six.wav").string();
     RunOk({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=f=300:d=1:r=48000", "-af",
-         "pan=5.1|c0=c0|c1=0.5*c0|c2=0.3*c0|c3=0.1*c0|c4=0.7*c0|c5=0.2*c0", "-c:a", "pcm_s16le", six});
+           "pan=5.1|c0=c0|c1=0.5*c0|c2=0.3*c0|c3=0.1*c0|c4=0.7*c0|c5=0.2*c0", "-c:a", "pcm_s16le",
+           six});
     const HSTREAM h = BASS_StreamCreateFile(false, six, 0, 0, kDecode);
     ASSERT_NE(h, 0u);
     BASS_CHANNELINFO info;
@@ -295,8 +309,11 @@ TEST_F(BassEncode, ManyChannelsAndDownmixForAnEncoderThatNeedsIt) {
     EXPECT_EQ(info.chans, 6u);
     EXPECT_EQ(info.freq, 48000u);
     const std::string flacOut = (dir / "six.flac").string(), mp3Out = (dir / "two.mp3").string();
-    ASSERT_NE(BASS_Encode_Start(h, BASS_ENCODE_COMMAND{{"flac", "-s", "-o", flacOut, "-"}, "flac"}, 0), 0u);
-    ASSERT_NE(BASS_Encode_Start(h, BASS_ENCODE_COMMAND{{"lame", "--quiet", "-", mp3Out}, "lame", 44100, 2}, 0),
+    ASSERT_NE(
+        BASS_Encode_Start(h, BASS_ENCODE_COMMAND{{"flac", "-s", "-o", flacOut, "-"}, "flac"}, 0),
+        0u);
+    ASSERT_NE(BASS_Encode_Start(
+                  h, BASS_ENCODE_COMMAND{{"lame", "--quiet", "-", mp3Out}, "lame", 44100, 2}, 0),
               0u);
     EXPECT_TRUE(PumpWhileActive(h));
     BASS_StreamFree(h);
@@ -331,7 +348,8 @@ TEST_F(BassEncode, WaveWriterCompletesTheFile) {
 
     // A file that cannot be made or written gives no encoder.
     const HSTREAM h2 = Open("src.wav");
-    for (const std::string& bad : {(dir / "no/such/folder.wav").string(), std::string("/dev/full")}) {
+    for (const std::string& bad :
+         {(dir / "no/such/folder.wav").string(), std::string("/dev/full")}) {
         EXPECT_EQ(BASS_Encode_Start(h2, bad, BASS_ENCODE_PCM), 0u) << bad;
         EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
     }
@@ -343,7 +361,8 @@ TEST_F(BassEncode, AnEncoderThatDiesIsNotRunningAndNothingHangs) {
     const HSTREAM h = Open("src.wav");
     ASSERT_NE(h, 0u);
     // Exits at once without reading: the writes meet a broken pipe.
-    const HENCODE e = BASS_Encode_Start(h, BASS_ENCODE_COMMAND{{"true"}, "true"}, BASS_ENCODE_AUTOFREE);
+    const HENCODE e =
+        BASS_Encode_Start(h, BASS_ENCODE_COMMAND{{"true"}, "true"}, BASS_ENCODE_AUTOFREE);
     ASSERT_NE(e, 0u);
     EXPECT_FALSE(PumpWhileActive(h));
     EXPECT_EQ(BASS_Encode_IsActive(e), BASS_ACTIVE_STOPPED);
@@ -358,13 +377,16 @@ TEST_F(BassEncode, AnEncoderThatDiesIsNotRunningAndNothingHangs) {
     paths.ConfigHome = dir / "config";
     paths.TempFolder = dir.path();
     {
-        TACGlobalScope scope(std::make_unique<TACGlobal>(paths, log, std::make_unique<TSessionSecretStore>()));
+        TACGlobalScope scope(
+            std::make_unique<TACGlobal>(paths, log, std::make_unique<TSessionSecretStore>()));
         const HSTREAM h2 = Open("src.wav");
-        ASSERT_NE(BASS_Encode_Start(h2,
-                                    BASS_ENCODE_COMMAND{{"sh", "-c", "cat >/dev/null; echo disk on fire >&2; exit 3"},
-                                                        "failing encoder"},
-                                    0),
-                  0u);
+        ASSERT_NE(
+            BASS_Encode_Start(
+                h2,
+                BASS_ENCODE_COMMAND{{"sh", "-c", "cat >/dev/null; echo disk on fire >&2; exit 3"},
+                                    "failing encoder"},
+                0),
+            0u);
         EXPECT_TRUE(PumpWhileActive(h2));
         EXPECT_FALSE(BASS_Encode_Stop(h2));
         BASS_StreamFree(h2);
@@ -378,7 +400,9 @@ TEST_F(BassEncode, AnEncoderThatDiesIsNotRunningAndNothingHangs) {
 
     // A program that does not exist never starts.
     const HSTREAM h3 = Open("src.wav");
-    EXPECT_EQ(BASS_Encode_Start(h3, BASS_ENCODE_COMMAND{{(dir / "no-such-encoder").string()}, "x"}, 0), 0u);
+    EXPECT_EQ(
+        BASS_Encode_Start(h3, BASS_ENCODE_COMMAND{{(dir / "no-such-encoder").string()}, "x"}, 0),
+        0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
     EXPECT_EQ(BASS_Encode_Start(h3, BASS_ENCODE_COMMAND{{}, ""}, 0), 0u);
     BASS_StreamFree(h3);
@@ -394,14 +418,17 @@ TEST_F(BassEncode, StreamsOnSeveralThreadsAtOnce) {
         threads.emplace_back([&, i] {
             const HSTREAM h = Open(names[i]);
             if (!h) return;
-            BASS_Encode_Start(h, BASS_ENCODE_COMMAND{{"flac", "-s", "-o", outs[i], "-"}, "flac"}, 0);
+            BASS_Encode_Start(h, BASS_ENCODE_COMMAND{{"flac", "-s", "-o", outs[i], "-"}, "flac"},
+                              0);
             PumpWhileActive(h);
             BASS_StreamFree(h);
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     const std::string reference = test::DecodePcm(Sources::Get() / "src.wav");
-    for (const auto& out : outs) EXPECT_TRUE(test::DecodePcm(out) == reference) << out;
+    for (const auto& out : outs)
+        EXPECT_TRUE(test::DecodePcm(out) == reference) << out;
 }
 
 // ---- WMA ----
@@ -415,8 +442,8 @@ TEST_F(BassEncode, WmaEncodesTheDecodedStream) {
     // The second converts a 22050 Hz mono source for a 48 kHz stereo encoder; the
     // third asks for a quality, which maps onto a bit rate.
     TempDir src;
-    RunOk({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=f=500:d=2:r=22050", "-c:a", "pcm_s16le",
-         (src / "mono.wav").string()});
+    RunOk({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=f=500:d=2:r=22050", "-c:a",
+           "pcm_s16le", (src / "mono.wav").string()});
     const std::vector<Case> cases = {{(Sources::Get() / "src.flac").string(), 44100, 2, 128000},
                                      {(src / "mono.wav").string(), 48000, 2, 96000},
                                      {(Sources::Get() / "src.flac").string(), 44100, 2, 50}};
@@ -448,7 +475,8 @@ TEST_F(BassEncode, WmaEncodesTheDecodedStream) {
         EXPECT_EQ(decoded.err, "");
     }
     EXPECT_EQ(BASS_WMA_EncodeOpenFile(44100, 6, 0, 128000, (dir / "six.wma").string()), 0u);
-    EXPECT_EQ(BASS_WMA_EncodeOpenFile(44100, 2, 0, 128000, (dir / "no/such/folder.wma").string()), 0u);
+    EXPECT_EQ(BASS_WMA_EncodeOpenFile(44100, 2, 0, 128000, (dir / "no/such/folder.wma").string()),
+              0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
 }
 
@@ -456,7 +484,8 @@ TEST(BassWma, RatesAreWhatTheEncoderAccepts) {
     const DWORD* rates = BASS_WMA_EncodeGetRates(44100, 2, 0);
     ASSERT_NE(rates, nullptr);
     std::vector<DWORD> list;
-    for (const DWORD* r = rates; *r; ++r) list.push_back(*r);
+    for (const DWORD* r = rates; *r; ++r)
+        list.push_back(*r);
     EXPECT_NE(std::find(list.begin(), list.end(), 128000u), list.end());
     EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
     EXPECT_EQ(BASS_WMA_EncodeGetRates(44100, 2, 0), rates); // kept, not probed again

@@ -1,8 +1,8 @@
 // The command lines run against the real encoders and gain tools, with a work folder
 // whose name a shell would mangle.
 
-#include "engine/EncoderCommand.h"
 #include "app/ShellWords.h"
+#include "engine/EncoderCommand.h"
 #include "engine/ToolFileList.h"
 #include "support/TestSupport.h"
 

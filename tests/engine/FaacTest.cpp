@@ -1,13 +1,12 @@
 // The project's own AAC encoder, run as the converter runs it: fed through the
 // decoding layer on standard input, and checked with ffprobe.
 
-#include <gtest/gtest.h>
+#include "engine/bass/Bass.h"
+#include "support/TestSupport.h"
 
 #include <algorithm>
 #include <cstdlib>
-
-#include "engine/bass/Bass.h"
-#include "support/TestSupport.h"
+#include <gtest/gtest.h>
 
 namespace zelvic {
 namespace {
@@ -23,7 +22,8 @@ const std::string kFaac = std::string(ZELVIC_BIN_DIR) + "/Encoders/faac";
 std::string ProbeLine(const fs::path& file, const std::string& entries) {
     auto r = RunProcess({"ffprobe", "-v", "error", "-show_entries", entries, "-of",
                          "default=noprint_wrappers=1:nokey=1", file.string()});
-    while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+    while (!r.out.empty() && r.out.back() == '\n')
+        r.out.pop_back();
     std::replace(r.out.begin(), r.out.end(), '\n', '|');
     return r.out;
 }
@@ -34,12 +34,12 @@ double DecodedSeconds(const fs::path& file, int rate, int channels) {
 }
 
 class Faac : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         Dir = new TempDir;
-        const auto r = RunProcess({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                                   "sine=f=440:d=2:r=44100", "-ac", "2", "-c:a", "pcm_s16le",
-                                   (*Dir / "src.wav").string()});
+        const auto r =
+            RunProcess({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=f=440:d=2:r=44100",
+                        "-ac", "2", "-c:a", "pcm_s16le", (*Dir / "src.wav").string()});
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
     static void TearDownTestSuite() { delete Dir; }

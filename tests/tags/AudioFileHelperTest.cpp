@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
-
 #include "tags/AudioFileHelper.h"
+
 #include "tags/ByteReader.h"
 #include "tags/ClassHelper.h"
 #include "tags/TextCodec.h"
+
+#include <gtest/gtest.h>
 
 namespace zelvic::test {
 
@@ -57,7 +58,9 @@ TEST(AudioFileHelper, StringReaders) {
         EXPECT_EQ(H::GetNullTerminatedString(unterminated), "xyz");
     }
     {
-        const std::string b("\xFF\xFE" "a\0b\0\0\0z", 9);
+        const std::string b("\xFF\xFE"
+                            "a\0b\0\0\0z",
+                            9);
         ByteReader r(b);
         EXPECT_EQ(H::GetNullTerminatedStringUnicode(r), "ab");
         EXPECT_EQ(r.Position(), 8u);
@@ -68,14 +71,19 @@ TEST(AudioFileHelper, StringReaders) {
         EXPECT_THROW(H::GetFixedSizeString(r, 1), EQFDReadPastEnd);
     }
     // Little-endian with mark; big-endian keeps the low bytes; anything else is empty.
-    const std::string le("\xFF\xFE" "h\0i\0", 6), be("\xFE\xFF\0h\0i", 6), bad("xx", 2);
+    const std::string le("\xFF\xFE"
+                         "h\0i\0",
+                         6),
+        be("\xFE\xFF\0h\0i", 6), bad("xx", 2);
     ByteReader rle(le), rbe(be), rbad(bad);
     EXPECT_EQ(H::GetFixedSizeUnicodeString(rle, 6, 0), "hi");
     EXPECT_EQ(H::GetFixedSizeUnicodeString(rbe, 6, 0), "hi");
     EXPECT_EQ(H::GetFixedSizeUnicodeString(rbad, 6, 0), "");
     EXPECT_EQ(rbad.Position(), 2u);
     // A field that claims the whole tag is cut at its first unit of 255 or more.
-    const std::string damaged("\xFF\xFE" "o\0k\0\xFF\x00x\0", 10);
+    const std::string damaged("\xFF\xFE"
+                              "o\0k\0\xFF\x00x\0",
+                              10);
     ByteReader rd(damaged);
     EXPECT_EQ(H::GetFixedSizeUnicodeString(rd, 10, 10), "ok");
 }

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
+#include "tags/id3v1/ID3v1Tag.h"
 
 #include "tags/Stream.h"
-#include "tags/id3v1/ID3v1Tag.h"
+
+#include <gtest/gtest.h>
 
 namespace zelvic::test {
 
@@ -65,7 +66,7 @@ TEST(ID3v1Tag, AbsentOrShortDataLeavesNoTag) {
     Load(tag, Block("Old", "x", 1));
     ASSERT_TRUE(tag.Exists());
     for (const std::string& bytes : {std::string(), std::string("TAG"), std::string(200, 'x'),
-                                    "TAX" + std::string(125, '\0')}) {
+                                     "TAX" + std::string(125, '\0')}) {
         Load(tag, bytes);
         EXPECT_FALSE(tag.Exists());
         EXPECT_EQ(tag.GetSize(), 0);

@@ -1,11 +1,6 @@
 // Tags written by mutagen load with every value right; tags we save read back
 // through mutagen; the audio after the tag never changes.
 
-#include <gtest/gtest.h>
-
-#include <map>
-#include <nlohmann/json.hpp>
-
 #include "tags/ID3v2TestSupport.h"
 #include "tags/PropertyList.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
@@ -13,6 +8,10 @@
 #include "tags/id3v2/frames/ID3v2POPMField.h"
 #include "tags/id3v2/frames/ID3v2TXXXWXXXField.h"
 #include "tags/id3v2/frames/ID3v2USLTField.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <nlohmann/json.hpp>
 
 namespace zelvic::test {
 
@@ -44,12 +43,15 @@ Expected ExpectedTexts(int encoding) {
                 "Tr\xC3\xA8s bien", "Line one\r\nLine \xC3\xA9 two"};
     return {"\xE6\x9D\xB1\xE4\xBA\xAC Caf\xC3\xA9 \xF0\x9F\x8E\xB5",
             "\xD0\x91\xD1\x8C\xD0\xBE\xD1\x80\xD0\xBA", "\xCE\xB1\xCE\xB2\xCE\xB3 Album",
-            "\xC3\x9C" "ber \xE2\x98\x83", "\xE7\xAC\xAC\xE4\xB8\x80\xE8\xA1\x8C\r\nSecond line"};
+            "\xC3\x9C"
+            "ber \xE2\x98\x83",
+            "\xE7\xAC\xAC\xE4\xB8\x80\xE8\xA1\x8C\r\nSecond line"};
 }
 
 std::string Picture(int seed, size_t size) {
     std::string body;
-    for (size_t i = 0; i < size; ++i) body += char((seed * 31 + i * 7) % 256);
+    for (size_t i = 0; i < size; ++i)
+        body += char((seed * 31 + i * 7) % 256);
     return "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00"s + body;
 }
 
@@ -162,7 +164,8 @@ nlohmann::json MutagenDump(const std::filesystem::path& file) {
 
 std::map<std::string, nlohmann::json> ByHash(const nlohmann::json& dump) {
     std::map<std::string, nlohmann::json> out;
-    for (const auto& f : dump["frames"]) out[f["hash"].get<std::string>()] = f;
+    for (const auto& f : dump["frames"])
+        out[f["hash"].get<std::string>()] = f;
     return out;
 }
 

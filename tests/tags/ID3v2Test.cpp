@@ -1,7 +1,5 @@
 // The ID3v2 container, frames and property mapping on small hand-made tags.
 
-#include <gtest/gtest.h>
-
 #include "tags/ID3v2TestSupport.h"
 #include "tags/id3v2/ID3v2TagHelper.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
@@ -10,6 +8,8 @@
 #include "tags/id3v2/frames/ID3v2POPMField.h"
 #include "tags/id3v2/frames/ID3v2TXXXWXXXField.h"
 #include "tags/id3v2/frames/ID3v2TextField.h"
+
+#include <gtest/gtest.h>
 
 namespace zelvic::test {
 
@@ -22,7 +22,8 @@ namespace {
 
 std::string Jpeg(size_t size) {
     std::string d("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10);
-    while (d.size() < size) d += char(d.size() * 7);
+    while (d.size() < size)
+        d += char(d.size() * 7);
     return d;
 }
 
@@ -73,7 +74,8 @@ TEST(ID3v2Tag, Version22FixtureLoadsUnderNewKeysAndSavesAs23) {
     const std::string saved = SaveBytes(*tag);
     EXPECT_EQ(saved[3], 3);
     const auto keys = SavedKeys(saved);
-    for (const char* k : {"TIT2", "TPE1", "TALB", "TYER", "TRCK", "TCON", "COMM", "APIC", "TXXX", "TCMP"})
+    for (const char* k :
+         {"TIT2", "TPE1", "TALB", "TYER", "TRCK", "TCON", "COMM", "APIC", "TXXX", "TCMP"})
         EXPECT_NE(std::find(keys.begin(), keys.end(), k), keys.end()) << k;
     auto again = LoadBytes(saved);
     EXPECT_EQ(again->Getter()->GetAlbum(), "Alb\xC3\xBCm");
@@ -81,8 +83,8 @@ TEST(ID3v2Tag, Version22FixtureLoadsUnderNewKeysAndSavesAs23) {
 }
 
 TEST(ID3v2Tag, Version24IsSavedAs23WithPlainSizes) {
-    const std::string frames = Frame("TDRC", Text("2001-02-03"), 4) + Frame("TDOR", Text("1990"), 4) +
-                               Frame("TSOP", Text("Sort"), 4) +
+    const std::string frames = Frame("TDRC", Text("2001-02-03"), 4) +
+                               Frame("TDOR", Text("1990"), 4) + Frame("TSOP", Text("Sort"), 4) +
                                Frame("TIT2", Text(std::string(200, 'x')), 4);
     auto tag = LoadBytes(Tag(4, frames, 10));
     EXPECT_TRUE(tag->ID3v2TagModes.Has(tmTrueID3v24));
@@ -92,7 +94,8 @@ TEST(ID3v2Tag, Version24IsSavedAs23WithPlainSizes) {
     EXPECT_EQ(SavedKeys(saved), (std::vector<std::string>{"TYER", "TDAT", "TDOR", "TSOP", "TIT2"}));
     auto again = LoadBytes(saved);
     EXPECT_EQ(again->Getter()->GetTitle(), std::string(200, 'x'));
-    EXPECT_EQ(again->Getter()->GetRecordingDate(), (TQFDAudioFileDateRecord{2001, 2, 3, -1, -1, -1}));
+    EXPECT_EQ(again->Getter()->GetRecordingDate(),
+              (TQFDAudioFileDateRecord{2001, 2, 3, -1, -1, -1}));
 
     tag->ID3v2TagModes.Include(tmSaveID3v24);
     const std::string v24 = SaveBytes(*tag);
@@ -112,9 +115,9 @@ TEST(ID3v2Tag, EmptyFramesGiveABareHeaderAndNoFramesNothing) {
 }
 
 TEST(ID3v2Tag, LoadTimeConversions) {
-    const std::string frames =
-        Frame("TPE1", "\0A\0B\0"s, 4) + Frame("TRCK", Text("2-05"), 4) +
-        Frame("POPM", "x\0"s + char(100), 4) + Frame("TCON", "\0Rock\0Pop"s, 4);
+    const std::string frames = Frame("TPE1", "\0A\0B\0"s, 4) + Frame("TRCK", Text("2-05"), 4) +
+                               Frame("POPM", "x\0"s + char(100), 4) +
+                               Frame("TCON", "\0Rock\0Pop"s, 4);
     auto tag = LoadBytes(Tag(4, frames));
     const auto& g = *tag->Getter();
     EXPECT_EQ(g.GetArtist(), "A,B");
@@ -135,7 +138,8 @@ TEST(ID3v2Tag, LoadTimeConversions) {
     // The featured artist and the private rating of older versions.
     auto old = LoadBytes(Tag(3, Frame("TPE1", Text("Main")) +
                                     Frame("TXXX", Text("#Zelvic Featured Artist\0feat.|Guest"s)) +
-                                    Frame("TXXX", Text("#Zelvic2 Rating\0" "4"s))));
+                                    Frame("TXXX", Text("#Zelvic2 Rating\0"
+                                                       "4"s))));
     EXPECT_EQ(old->Getter()->GetArtist(), "Main feat. Guest");
     EXPECT_EQ(old->Getter()->GetMultipleArtists(), "|Main|feat.|Guest");
     EXPECT_TRUE(old->FeaturedArtistConverted);
@@ -151,8 +155,8 @@ TEST(ID3v2Tag, LoadTimeConversions) {
 TEST(ID3v2Tag, ReaderToleratesOtherTaggersDamage) {
     // A frame one byte too long, so that the picture header is met one byte late.
     const std::string pic = Apic(3, Jpeg(100));
-    const std::string late = FrameWithSize("TIT2", 6, Text("Title")) + Frame("APIC", pic) +
-                             std::string(20, '\0');
+    const std::string late =
+        FrameWithSize("TIT2", 6, Text("Title")) + Frame("APIC", pic) + std::string(20, '\0');
     auto tag = LoadBytes(Tag(3, late));
     EXPECT_EQ(tag->Getter()->GetTitle(), "Title");
     ASSERT_EQ(tag->Iterator()->APICCount(), 1);
@@ -173,18 +177,21 @@ TEST(ID3v2Tag, ReaderToleratesOtherTaggersDamage) {
     EXPECT_EQ(stray->Getter()->GetAlbum(), "A");
 
     // Compressed frames of version 2.3 are dropped, not read as text.
-    auto compressed = LoadBytes(Tag(3, Frame("TIT2", "\x01\x02xyz", 3, 0x80) + Frame("TALB", Text("A"))));
+    auto compressed =
+        LoadBytes(Tag(3, Frame("TIT2", "\x01\x02xyz", 3, 0x80) + Frame("TALB", Text("A"))));
     EXPECT_EQ(compressed->Getter()->GetTitle(), "");
     EXPECT_EQ(compressed->Getter()->GetAlbum(), "A");
 }
 
 TEST(ID3v2Tag, OtherTaggersFrames) {
-    const std::string frames =
-        Frame("TPE1", Text("Main")) + Frame("NCON", "xyz") + Frame("MCDI", std::string(8, '\x01')) +
-        Frame("TFEA", Text("feat.|Guest")) + Frame("TORY", Text("1990")) +
-        Frame("IPLS", Text("mix\0Someone"s)) + Frame("XABC", "raw") +
-        Frame("TXXX", Text("MOOD\0" "Calm"s)) + Frame("WOAR", "x") +
-        Frame("NORM", std::string(86, 'n')) + Frame("COM ", Text("engd\0Old comment"s));
+    const std::string frames = Frame("TPE1", Text("Main")) + Frame("NCON", "xyz") +
+                               Frame("MCDI", std::string(8, '\x01')) +
+                               Frame("TFEA", Text("feat.|Guest")) + Frame("TORY", Text("1990")) +
+                               Frame("IPLS", Text("mix\0Someone"s)) + Frame("XABC", "raw") +
+                               Frame("TXXX", Text("MOOD\0"
+                                                  "Calm"s)) +
+                               Frame("WOAR", "x") + Frame("NORM", std::string(86, 'n')) +
+                               Frame("COM ", Text("engd\0Old comment"s));
     auto tag = LoadBytes(Tag(3, frames, 20) + std::string(40, '\xAA'));
     const auto& g = *tag->Getter();
     EXPECT_EQ(g.GetArtist(), "Main feat. Guest");
@@ -216,24 +223,30 @@ TEST(ID3v2Tag, MalformedTagsLoadWhatCanBeRead) {
         {"size past the end", "ID3\x03\0\0" + SyncSafe(1000) + tit2, false, false, ""},
         {"size zero", "ID3\x03\0\0" + SyncSafe(0) + tit2, false, false, ""},
         {"version 5", "ID3\x05\0\0" + SyncSafe(uint32_t(tit2.size())) + tit2, false, false, ""},
-        {"frame of 2^31 bytes", Tag(3, tit2 + FrameWithSize("TALB", 0x80000000u, "xyz")), true, true, "Kept"},
-        {"frame past the stream", Tag(3, tit2 + FrameWithSize("TALB", 500, Text("abc"))), true, true, "Kept"},
+        {"frame of 2^31 bytes", Tag(3, tit2 + FrameWithSize("TALB", 0x80000000u, "xyz")), true,
+         true, "Kept"},
+        {"frame past the stream", Tag(3, tit2 + FrameWithSize("TALB", 500, Text("abc"))), true,
+         true, "Kept"},
         {"frame past the tag, audio after it",
-         Tag(3, tit2 + FrameWithSize("TALB", 40, Text("abc"))) + std::string(100, '\xAA'), true, false, "Kept"},
-        {"zero sizes", Tag(3, FrameWithSize("TIT1", 0, "") + FrameWithSize("TPE1", 0, "") + tit2), true, false, "Kept"},
+         Tag(3, tit2 + FrameWithSize("TALB", 40, Text("abc"))) + std::string(100, '\xAA'), true,
+         false, "Kept"},
+        {"zero sizes", Tag(3, FrameWithSize("TIT1", 0, "") + FrameWithSize("TPE1", 0, "") + tit2),
+         true, false, "Kept"},
         {"odd UTF-16", Tag(3, Frame("TIT2", "\x01\xFF\xFEK\0e\0p\0t\0x"s)), true, false, "Kept"},
         {"unknown encoding", Tag(3, Frame("TIT2", "\x07Kept")), true, false, ""},
         {"missing terminators",
          Tag(3, tit2 + Frame("TXXX", Text("desc")) + Frame("COMM", Text("engdesc")) +
-                    Frame("USLT", "\x01" "eng\xFF") + Frame("APIC", "\0image/jpeg", 3)),
+                    Frame("USLT", "\x01"
+                                  "eng\xFF") +
+                    Frame("APIC", "\0image/jpeg", 3)),
          true, false, "Kept"},
         {"unsynchronised garbage",
-         Tag(3, "\xFF\x00\xFF\xE0\xFF\x00\x00\x00TIT2\0\0\0\x05\0\0\0Kept\xFF"s, 0, 0x80),
-         true, false, "Kept"},
+         Tag(3, "\xFF\x00\xFF\xE0\xFF\x00\x00\x00TIT2\0\0\0\x05\0\0\0Kept\xFF"s, 0, 0x80), true,
+         false, "Kept"},
         {"a picture header entered late, forever",
          Tag(3, "\0PIC\0\0\0\0\0\0"s + std::string(30, '\x01')), true, false, ""},
-        {"extended header claiming everything",
-         Tag(3, BigEndian(0x7FFFFFFF) + tit2, 0, 0x40), true, false, ""},
+        {"extended header claiming everything", Tag(3, BigEndian(0x7FFFFFFF) + tit2, 0, 0x40), true,
+         false, ""},
     };
     for (const Case& c : cases) {
         std::unique_ptr<TQFDAudioFileID3v2TagClass> tag;
@@ -268,8 +281,8 @@ TEST(ID3v2Frames, TextFrameRules) {
         std::string in, out;
         bool exists;
     };
-    for (const Bpm& b : {Bpm{"12000", "120", true}, Bpm{"120.5", "120", true}, Bpm{"abc", "000", false},
-                         Bpm{"95", "95", true}}) {
+    for (const Bpm& b : {Bpm{"12000", "120", true}, Bpm{"120.5", "120", true},
+                         Bpm{"abc", "000", false}, Bpm{"95", "95", true}}) {
         auto tag = LoadBytes(Tag(3, Frame("TBPM", Text(b.in))));
         const auto* f = tag->FindTextFrame("TBPM");
         ASSERT_TRUE(f);
@@ -281,9 +294,8 @@ TEST(ID3v2Frames, TextFrameRules) {
 TEST(ID3v2Frames, CommentPopmPcntPicture) {
     auto tag = LoadBytes(Tag(
         3, Frame("COMM", "\0\0Only description"s) +
-               Frame("POPM", "Zelvic Music Manager\0"s + char(255)) +
-               Frame("PCNT", "\x05\0\0\0"s) + Frame("APIC", Apic(25, Jpeg(100))) +
-               Frame("APIC", Apic(3, Jpeg(64)))));
+               Frame("POPM", "Zelvic Music Manager\0"s + char(255)) + Frame("PCNT", "\x05\0\0\0"s) +
+               Frame("APIC", Apic(25, Jpeg(100))) + Frame("APIC", Apic(3, Jpeg(64)))));
     const auto& it = *tag->Iterator();
     ASSERT_EQ(it.COMMCount(), 1);
     EXPECT_EQ(it.COMM(0)->Content(), "Only description");
@@ -318,7 +330,8 @@ TEST(ID3v2Frames, DefaultModesWriteLatin1AndUnicodeOnlyWhereNeeded) {
 TEST(ID3v2Mapping, LookupsAndSetters) {
     auto tag = LoadBytes(Tag(3, Frame("COMM", "\0engx\0comm text"s) +
                                     Frame("TXXX", Text("AlbumArtist\0AA"s)) +
-                                    Frame("TXXX", Text("ReleaseType\0" "5"s))));
+                                    Frame("TXXX", Text("ReleaseType\0"
+                                                       "5"s))));
     auto& g = *tag->Getter();
     EXPECT_EQ(g.GetComment(), ""); // a COMM is not the comment
     tag->SetTXXX("Comment", "the comment");
@@ -379,7 +392,8 @@ TEST(ID3v2Mapping, TagOperations) {
     const auto* pic = tag->Iterator()->APIC(artist);
     EXPECT_EQ(pic->Description(), "Autocreated");
     EXPECT_EQ(pic->MIMEType(), "image/png");
-    const std::string written = pic->SavePictureToFilename(dir.path().string(), 0, false, false, "");
+    const std::string written =
+        pic->SavePictureToFilename(dir.path().string(), 0, false, false, "");
     EXPECT_EQ(std::filesystem::path(written).filename(), "Autocreated.png");
     EXPECT_EQ(ReadFile(written), ReadFile(picture));
     EXPECT_NE(pic->SavePictureToFilename(dir.path().string(), 0, false, false, ""), written);

@@ -2,13 +2,13 @@
 
 // Byte builders and tool runners for the ID3v2 tests.
 
+#include "support/TestSupport.h"
+#include "tags/id3v2/ID3v2Tag.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include "support/TestSupport.h"
-#include "tags/id3v2/ID3v2Tag.h"
 
 namespace zelvic::test::id3 {
 
@@ -18,14 +18,16 @@ inline std::string SyncSafe(uint32_t n) {
 
 inline std::string BigEndian(uint32_t n, int bytes = 4) {
     std::string s;
-    for (int i = bytes - 1; i >= 0; --i) s += char((n >> (8 * i)) & 0xFF);
+    for (int i = bytes - 1; i >= 0; --i)
+        s += char((n >> (8 * i)) & 0xFF);
     return s;
 }
 
 // A version 2.3 frame (plain size) or 2.4 frame (sync-safe size).
 inline std::string Frame(const std::string& key, const std::string& body, int version = 3,
                          uint8_t formatFlags = 0) {
-    return key + (version == 4 ? SyncSafe(uint32_t(body.size())) : BigEndian(uint32_t(body.size()))) +
+    return key +
+           (version == 4 ? SyncSafe(uint32_t(body.size())) : BigEndian(uint32_t(body.size()))) +
            char(0) + char(formatFlags) + body;
 }
 
@@ -46,7 +48,9 @@ inline std::string Tag(int version, const std::string& frames, size_t padding = 
 }
 
 // Encoding byte 0 and Latin-1 text.
-inline std::string Text(const std::string& latin1) { return std::string(1, '\0') + latin1; }
+inline std::string Text(const std::string& latin1) {
+    return std::string(1, '\0') + latin1;
+}
 
 inline std::unique_ptr<TQFDAudioFileID3v2TagClass> LoadBytes(const std::string& bytes) {
     auto tag = std::make_unique<TQFDAudioFileID3v2TagClass>();
@@ -62,7 +66,9 @@ inline std::string SaveBytes(TQFDAudioFileID3v2TagClass& tag) {
     return out.Data();
 }
 
-inline std::string MutagenTool() { return std::string(ZELVIC_SOURCE_DIR) + "/tests/tags/mutagen_tool.py"; }
+inline std::string MutagenTool() {
+    return std::string(ZELVIC_SOURCE_DIR) + "/tests/tags/mutagen_tool.py";
+}
 
 inline ProcessResult Mutagen(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"/usr/bin/python3", MutagenTool()};
@@ -72,8 +78,8 @@ inline ProcessResult Mutagen(const std::vector<std::string>& args) {
 
 // One second of sine as MPEG audio without any tag.
 inline void MakeMp3(const std::filesystem::path& p) {
-    const auto r = RunProcess({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                               "sine=frequency=440:duration=1", "-id3v2_version", "0",
+    const auto r = RunProcess({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi",
+                               "-i", "sine=frequency=440:duration=1", "-id3v2_version", "0",
                                "-write_xing", "0", p.string()});
     if (r.exitCode != 0) throw std::runtime_error("ffmpeg failed: " + r.err);
 }

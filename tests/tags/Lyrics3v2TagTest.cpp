@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
+#include "tags/lyrics3/Lyrics3v2Tag.h"
 
 #include "tags/Stream.h"
-#include "tags/lyrics3/Lyrics3v2Tag.h"
+
+#include <gtest/gtest.h>
 
 namespace zelvic::test {
 

@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
-
 #include "tags/AbstractTagClass.h"
 #include "tags/AbstractTagIterator.h"
+
+#include <gtest/gtest.h>
 
 namespace zelvic::test {
 
 namespace {
 
 class TextField : public TQFDAbstractTextField {
-public:
+  public:
     using TQFDAbstractTextField::TQFDAbstractTextField;
     void LoadFromStream(ByteReader&, bool) override {}
     void SaveToStream(TQFDStream&) override {}
@@ -16,7 +16,7 @@ public:
 };
 
 class ValueField : public TQFDAbstractValueField {
-public:
+  public:
     using TQFDAbstractValueField::TQFDAbstractValueField;
     void LoadFromStream(ByteReader&, bool) override {}
     void SaveToStream(TQFDStream&) override {}
@@ -52,7 +52,8 @@ TEST(TagModel, IteratorWalksAndFindsKeysIgnoringCase) {
     EXPECT_EQ(it.GetIteratorItemByKey("tit2"), list[1].get());
     EXPECT_FALSE(it.ItemExists("TALB"));
     std::vector<std::string> keys;
-    while (it.HasNextItem()) keys.push_back(it.GetNextItem()->Key());
+    while (it.HasNextItem())
+        keys.push_back(it.GetNextItem()->Key());
     EXPECT_EQ(keys, (std::vector<std::string>{"TPE1", "TIT2"}));
     EXPECT_EQ(it.GetNextItem(), nullptr);
     it.First();

@@ -87,7 +87,9 @@ TOptions ParseArguments(int argc, char** argv) {
             std::exit(0);
         }
         if (a == "-" || a.empty() || a[0] != '-') {
-            if (haveInput) Die("more than one input (\"" + o.Input + "\" and \"" + a + "\"); the output name goes after -o");
+            if (haveInput)
+                Die("more than one input (\"" + o.Input + "\" and \"" + a +
+                    "\"); the output name goes after -o");
             o.Input = a;
             haveInput = true;
             continue;
@@ -101,13 +103,20 @@ TOptions ParseArguments(int argc, char** argv) {
         if (name != "-q" && name != "-b" && name != "-c" && name != "-o")
             Die("unknown option \"" + a + "\" (see faac -h)");
         std::string value;
-        if (a.size() > 2) value = a.substr(2);
-        else if (i + 1 < argc) value = argv[++i];
-        else Die("option " + name + " needs a value");
-        if (name == "-q") o.Quality = ParseNumber(name, value, 10, 500);
-        else if (name == "-b") o.BitrateKbps = ParseNumber(name, value, 8, 1536);
-        else if (name == "-c") o.Cutoff = ParseNumber(name, value, 1000, 48000);
-        else o.Output = value;
+        if (a.size() > 2)
+            value = a.substr(2);
+        else if (i + 1 < argc)
+            value = argv[++i];
+        else
+            Die("option " + name + " needs a value");
+        if (name == "-q")
+            o.Quality = ParseNumber(name, value, 10, 500);
+        else if (name == "-b")
+            o.BitrateKbps = ParseNumber(name, value, 8, 1536);
+        else if (name == "-c")
+            o.Cutoff = ParseNumber(name, value, 1000, 48000);
+        else
+            o.Output = value;
     }
     if (!haveInput) Die("no input file (use - for standard input; see faac -h)");
     if (o.Output.empty()) {
@@ -115,7 +124,9 @@ TOptions ParseArguments(int argc, char** argv) {
         const auto dot = o.Input.find_last_of('.');
         const auto slash = o.Input.find_last_of('/');
         const std::string stem =
-            dot != std::string::npos && (slash == std::string::npos || dot > slash) ? o.Input.substr(0, dot) : o.Input;
+            dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                ? o.Input.substr(0, dot)
+                : o.Input;
         o.Output = stem + (o.Mp4 ? ".m4a" : ".aac");
     }
     if (o.Mp4 && o.Output == "-") Die("an MP4 container cannot be written to standard output");
@@ -131,7 +142,8 @@ double StereoKbps(int quality) {
     if (quality <= kPoints[0][0]) return kPoints[0][1];
     for (int i = 1; i < n; ++i) {
         if (quality <= kPoints[i][0]) {
-            const double t = double(quality - kPoints[i - 1][0]) / (kPoints[i][0] - kPoints[i - 1][0]);
+            const double t =
+                double(quality - kPoints[i - 1][0]) / (kPoints[i][0] - kPoints[i - 1][0]);
             return kPoints[i - 1][1] + t * (kPoints[i][1] - kPoints[i - 1][1]);
         }
     }
@@ -146,7 +158,8 @@ int SupportedRate(const AVCodec* codec, int rate) {
         if (*r > rate && (best == 0 || *r < best)) best = *r;
     }
     if (best) return best;
-    for (const int* r = codec->supported_samplerates; r && *r; ++r) best = std::max(best, *r);
+    for (const int* r = codec->supported_samplerates; r && *r; ++r)
+        best = std::max(best, *r);
     return best ? best : rate;
 }
 
@@ -154,8 +167,10 @@ int SupportedRate(const AVCodec* codec, int rate) {
 // else stereo.
 AVChannelLayout SupportedLayout(const AVCodec* codec, const AVChannelLayout& in) {
     AVChannelLayout wanted{};
-    if (in.order == AV_CHANNEL_ORDER_NATIVE) av_channel_layout_copy(&wanted, &in);
-    else av_channel_layout_default(&wanted, in.nb_channels);
+    if (in.order == AV_CHANNEL_ORDER_NATIVE)
+        av_channel_layout_copy(&wanted, &in);
+    else
+        av_channel_layout_default(&wanted, in.nb_channels);
     for (const AVChannelLayout* l = codec->ch_layouts; l && l->nb_channels; ++l)
         if (av_channel_layout_compare(l, &wanted) == 0) return wanted;
     av_channel_layout_uninit(&wanted);
@@ -167,7 +182,7 @@ AVChannelLayout SupportedLayout(const AVCodec* codec, const AVChannelLayout& in)
 }
 
 class TEncoder {
-public:
+  public:
     ~TEncoder() {
         av_packet_free(&FPacket);
         av_frame_free(&FFrame);
@@ -189,7 +204,7 @@ public:
         Encode();
     }
 
-private:
+  private:
     void OpenInput(const std::string& input) {
         const std::string url = input == "-" ? "pipe:0" : "file:" + input;
         AVDictionary* opts = nullptr;
@@ -207,9 +222,11 @@ private:
         const AVCodec* dec = avcodec_find_decoder(par->codec_id);
         if (!dec) Die("the WAV input uses a sample format this encoder does not read");
         FDec = avcodec_alloc_context3(dec);
-        if (!FDec || avcodec_parameters_to_context(FDec, par) < 0 || avcodec_open2(FDec, dec, nullptr) < 0)
+        if (!FDec || avcodec_parameters_to_context(FDec, par) < 0 ||
+            avcodec_open2(FDec, dec, nullptr) < 0)
             Die("cannot read the WAV input's samples");
-        if (FDec->sample_rate <= 0 || FDec->ch_layout.nb_channels <= 0) Die("the WAV input has no valid format");
+        if (FDec->sample_rate <= 0 || FDec->ch_layout.nb_channels <= 0)
+            Die("the WAV input has no valid format");
     }
 
     void OpenOutput(const TOptions& o) {
@@ -222,7 +239,8 @@ private:
         FEnc->ch_layout = SupportedLayout(enc, FDec->ch_layout);
         FEnc->profile = FF_PROFILE_AAC_LOW;
         const int channels = FEnc->ch_layout.nb_channels;
-        const double kbps = o.BitrateKbps > 0 ? o.BitrateKbps : StereoKbps(o.Quality) * channels / 2.0;
+        const double kbps =
+            o.BitrateKbps > 0 ? o.BitrateKbps : StereoKbps(o.Quality) * channels / 2.0;
         // The encoder's own ceiling: 6144 bits per channel per 1024-sample frame.
         const double ceiling = 6144.0 * FEnc->sample_rate / 1024.0 * channels;
         FEnc->bit_rate = static_cast<std::int64_t>(std::min(kbps * 1000.0, ceiling));
@@ -230,8 +248,11 @@ private:
         FEnc->time_base = AVRational{1, FEnc->sample_rate};
 
         const std::string ext = o.Output.size() > 4 ? o.Output.substr(o.Output.size() - 4) : "";
-        const char* muxer = !o.Mp4 ? "adts" : (ext == ".m4a" || ext == ".m4b" || ext == ".M4A") ? "ipod" : "mp4";
-        if (avformat_alloc_output_context2(&FOut, nullptr, muxer, nullptr) < 0 || !FOut) Die("out of memory");
+        const char* muxer = !o.Mp4                                              ? "adts"
+                            : (ext == ".m4a" || ext == ".m4b" || ext == ".M4A") ? "ipod"
+                                                                                : "mp4";
+        if (avformat_alloc_output_context2(&FOut, nullptr, muxer, nullptr) < 0 || !FOut)
+            Die("out of memory");
         if (FOut->oformat->flags & AVFMT_GLOBALHEADER) FEnc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         int rc = avcodec_open2(FEnc, enc, nullptr);
         if (rc < 0) Die("the AAC encoder refused the format (" + ErrText(rc) + ")");
@@ -247,10 +268,12 @@ private:
         if (o.Output != "-") gPartialOutput = o.Output;
 
         AVChannelLayout inLayout{};
-        if (FDec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&inLayout, FDec->ch_layout.nb_channels);
-        else av_channel_layout_copy(&inLayout, &FDec->ch_layout);
-        rc = swr_alloc_set_opts2(&FSwr, &FEnc->ch_layout, FEnc->sample_fmt, FEnc->sample_rate, &inLayout,
-                                 FDec->sample_fmt, FDec->sample_rate, 0, nullptr);
+        if (FDec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&inLayout, FDec->ch_layout.nb_channels);
+        else
+            av_channel_layout_copy(&inLayout, &FDec->ch_layout);
+        rc = swr_alloc_set_opts2(&FSwr, &FEnc->ch_layout, FEnc->sample_fmt, FEnc->sample_rate,
+                                 &inLayout, FDec->sample_fmt, FDec->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&inLayout);
         if (rc < 0 || swr_init(FSwr) < 0) Die("cannot convert the input's samples for the encoder");
         FFifo = av_audio_fifo_alloc(FEnc->sample_fmt, channels, FEnc->frame_size);
@@ -275,7 +298,8 @@ private:
         Flush(true);
         Send(nullptr);
         rc = av_write_trailer(FOut);
-        if (rc < 0 || (FOut->pb && FOut->pb->error < 0)) Die("writing \"" + FOutputName + "\" failed");
+        if (rc < 0 || (FOut->pb && FOut->pb->error < 0))
+            Die("writing \"" + FOutputName + "\" failed");
         if (!(FOut->oformat->flags & AVFMT_NOFILE) && avio_closep(&FOut->pb) < 0)
             Die("writing \"" + FOutputName + "\" failed");
         if (FSamples == 0) Die("the input holds no audio");
@@ -283,10 +307,12 @@ private:
     }
 
     void Decode(const AVPacket* packet) {
-        if (avcodec_send_packet(FDec, packet) < 0 && packet) Die("the input's samples cannot be read");
+        if (avcodec_send_packet(FDec, packet) < 0 && packet)
+            Die("the input's samples cannot be read");
         while (avcodec_receive_frame(FDec, FInFrame) >= 0) {
             FSamples += FInFrame->nb_samples;
-            Convert(const_cast<const std::uint8_t**>(FInFrame->extended_data), FInFrame->nb_samples);
+            Convert(const_cast<const std::uint8_t**>(FInFrame->extended_data),
+                    FInFrame->nb_samples);
             av_frame_unref(FInFrame);
         }
     }
@@ -308,7 +334,8 @@ private:
 
     // Encodes whole frames from the FIFO; at the end also the last partial one.
     void Flush(bool final) {
-        while (av_audio_fifo_size(FFifo) >= FEnc->frame_size || (final && av_audio_fifo_size(FFifo) > 0)) {
+        while (av_audio_fifo_size(FFifo) >= FEnc->frame_size ||
+               (final && av_audio_fifo_size(FFifo) > 0)) {
             const int n = std::min(av_audio_fifo_size(FFifo), FEnc->frame_size);
             av_frame_unref(FFrame);
             FFrame->nb_samples = n;
@@ -331,7 +358,8 @@ private:
             if (rc < 0) Die("the AAC encoder failed");
             FPacket->stream_index = 0;
             av_packet_rescale_ts(FPacket, FEnc->time_base, FOut->streams[0]->time_base);
-            if (av_interleaved_write_frame(FOut, FPacket) < 0) Die("writing \"" + FOutputName + "\" failed");
+            if (av_interleaved_write_frame(FOut, FPacket) < 0)
+                Die("writing \"" + FOutputName + "\" failed");
         }
     }
 

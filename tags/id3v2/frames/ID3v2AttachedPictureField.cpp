@@ -1,12 +1,12 @@
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 
+#include "tags/AudioFileHelper.h"
+#include "tags/TextCodec.h"
+
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <random>
-
-#include "tags/AudioFileHelper.h"
-#include "tags/TextCodec.h"
 
 namespace zelvic {
 
@@ -14,12 +14,27 @@ using H = TID3v2TagHelper;
 
 namespace {
 
-constexpr std::array<std::string_view, 21> kPictureTypes = {
-    "Other", "32x32 pixels 'file icon'", "Other file icon", "Cover (front)", "Cover (back)",
-    "Leaflet page", "Media (e.g. lable side of CD)", "Lead artist/lead performer/soloist",
-    "Artist/performer", "Conductor", "Band/Orchestra", "Composer", "Lyricist/text writer",
-    "Recording Location", "During recording", "During performance", "Movie/video screen capture",
-    "A bright coloured fish", "Illustration", "Band/artist logotype", "Publisher/Studio logotype"};
+constexpr std::array<std::string_view, 21> kPictureTypes = {"Other",
+                                                            "32x32 pixels 'file icon'",
+                                                            "Other file icon",
+                                                            "Cover (front)",
+                                                            "Cover (back)",
+                                                            "Leaflet page",
+                                                            "Media (e.g. lable side of CD)",
+                                                            "Lead artist/lead performer/soloist",
+                                                            "Artist/performer",
+                                                            "Conductor",
+                                                            "Band/Orchestra",
+                                                            "Composer",
+                                                            "Lyricist/text writer",
+                                                            "Recording Location",
+                                                            "During recording",
+                                                            "During performance",
+                                                            "Movie/video screen capture",
+                                                            "A bright coloured fish",
+                                                            "Illustration",
+                                                            "Band/artist logotype",
+                                                            "Publisher/Studio logotype"};
 
 // UTF-8 descriptions (encoding 3) are common in version 2.4 tags; they are read
 // like Latin-1 ones, decoded as UTF-8.

@@ -7,7 +7,7 @@ namespace zelvic {
 
 // An attached picture (APIC, or PIC of version 2.2).
 class TQFDID3v2AttachedPictureField : public TQFDID3v2BaseTagField {
-public:
+  public:
     using TQFDID3v2BaseTagField::TQFDID3v2BaseTagField;
     TQFDID3v2AttachedPictureField() : TQFDID3v2BaseTagField("APIC") {}
 
@@ -50,11 +50,11 @@ public:
     std::string ToXML() const override;
     const char* ClassName() const override { return "TQFDID3v2AttachedPictureField"; }
 
-protected:
+  protected:
     void Parse(ByteReader& body, bool unsynchronised) override;
     void WriteBody(TQFDStream& stream, TID3v2TagModes modes) override;
 
-private:
+  private:
     void FixMIMEFromData();
 
     std::string FID;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "tags/AbstractTagField.h"
 #include "tags/id3v2/ID3v2FrameHeader.h"
 #include "tags/id3v2/ID3v2TagModes.h"
+
+#include <cstdint>
+#include <string>
 
 namespace zelvic {
 
@@ -14,7 +14,7 @@ namespace zelvic {
 // then parses what it got (Parse) and writes itself on save (WriteBody) after
 // its body size was computed for the modes (CalculateFrameSize).
 class TQFDID3v2BaseTagField : public TQFDAbstractTagField {
-public:
+  public:
     explicit TQFDID3v2BaseTagField(std::string key) : TQFDAbstractTagField(std::move(key), true) {}
     // The key is the given one when not empty, else the header's.
     TQFDID3v2BaseTagField(const TID3v2FrameHeader& header, const std::string& key);
@@ -43,7 +43,7 @@ public:
     std::string ToXML() const override;
     const char* ClassName() const override { return "TQFDID3v2BaseTagField"; }
 
-protected:
+  protected:
     // The examiner's line of a frame with a description and a text.
     std::string DescribedXML(const std::string& description, const std::string& content) const;
     // "Key: ..., Language: ..., Description: ..., Content: ..., Class: ..., Exists: ...".

@@ -29,7 +29,8 @@ int64_t LanguageFrameBodySize(TID3v2TextEncoding encoding, const std::string& de
 }
 
 bool TQFDID3v2CommentField::IsMediaMonkeyFrame() const {
-    return (FLanguage == "ENG" || FLanguage == "XXX") && text::ContainsText(FDescription, "Songs-DB_");
+    return (FLanguage == "ENG" || FLanguage == "XXX") &&
+           text::ContainsText(FDescription, "Songs-DB_");
 }
 
 bool TQFDID3v2CommentField::IsMusicMatchFrame() const {
@@ -99,13 +100,14 @@ void TQFDID3v2CommentField::Parse(ByteReader& body, bool /*unsynchronised*/) {
             // The frame claims the whole tag: keep only the text before the
             // first character that no real comment would hold.
             std::string cut;
-            text::ForEachCodePoint(content, [&, stop = false](char32_t cp, size_t at, size_t len) mutable {
-                if (stop || cp >= 255) {
-                    stop = true;
-                    return;
-                }
-                cut.append(content, at, len);
-            });
+            text::ForEachCodePoint(content,
+                                   [&, stop = false](char32_t cp, size_t at, size_t len) mutable {
+                                       if (stop || cp >= 255) {
+                                           stop = true;
+                                           return;
+                                       }
+                                       cut.append(content, at, len);
+                                   });
             content = cut;
         }
         FContent = text::Trim(content);
@@ -115,7 +117,8 @@ void TQFDID3v2CommentField::Parse(ByteReader& body, bool /*unsynchronised*/) {
 
 void TQFDID3v2CommentField::CalculateFrameSize(TID3v2TagModes modes) {
     FWriteEncoding = H::WriteEncoding(modes.Has(tmSaveUnicode), {FDescription, FContent});
-    FFrameSize = static_cast<int32_t>(LanguageFrameBodySize(FWriteEncoding, FDescription, FContent));
+    FFrameSize =
+        static_cast<int32_t>(LanguageFrameBodySize(FWriteEncoding, FDescription, FContent));
 }
 
 void TQFDID3v2CommentField::WriteBody(TQFDStream& stream, TID3v2TagModes) {
@@ -126,6 +129,8 @@ std::string TQFDID3v2CommentField::ToString() const {
     return DescribedString(FLanguage, FDescription, FContent);
 }
 
-std::string TQFDID3v2CommentField::ToXML() const { return DescribedXML(FDescription, FContent); }
+std::string TQFDID3v2CommentField::ToXML() const {
+    return DescribedXML(FDescription, FContent);
+}
 
 } // namespace zelvic

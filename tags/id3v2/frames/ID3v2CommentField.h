@@ -7,7 +7,7 @@ namespace zelvic {
 
 // A comment frame (COMM): language, description and text.
 class TQFDID3v2CommentField : public TQFDID3v2BaseTagField {
-public:
+  public:
     using TQFDID3v2BaseTagField::TQFDID3v2BaseTagField;
     TQFDID3v2CommentField(std::string description, std::string content,
                           std::string language = "ENG")
@@ -38,11 +38,11 @@ public:
     std::string ToXML() const override;
     const char* ClassName() const override { return "TQFDID3v2CommentField"; }
 
-protected:
+  protected:
     void Parse(ByteReader& body, bool unsynchronised) override;
     void WriteBody(TQFDStream& stream, TID3v2TagModes modes) override;
 
-private:
+  private:
     std::string WriteLanguage() const;
 
     std::string FLanguage;

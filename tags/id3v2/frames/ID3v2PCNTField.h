@@ -7,7 +7,7 @@ namespace zelvic {
 // A play counter (PCNT). The counter is kept as 32 bits little-endian, the
 // form the program has always written.
 class TQFDID3v2PCNTField : public TQFDID3v2BaseTagField {
-public:
+  public:
     using TQFDID3v2BaseTagField::TQFDID3v2BaseTagField;
     explicit TQFDID3v2PCNTField(uint32_t counter)
         : TQFDID3v2BaseTagField("PCNT"), FCounter(counter) {}
@@ -21,11 +21,11 @@ public:
     std::string ToXML() const override;
     const char* ClassName() const override { return "TQFDID3v2PCNTField"; }
 
-protected:
+  protected:
     void Parse(ByteReader& body, bool) override { FCounter = body.U32LE(); }
     void WriteBody(TQFDStream& stream, TID3v2TagModes) override { stream.WriteU32LE(FCounter); }
 
-private:
+  private:
     uint32_t FCounter = 0;
 };
 

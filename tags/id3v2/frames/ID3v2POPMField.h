@@ -7,7 +7,7 @@ namespace zelvic {
 // A popularimeter (POPM): who rated, the rating byte and a play counter kept
 // as the raw bytes it was read with.
 class TQFDID3v2POPMField : public TQFDID3v2BaseTagField {
-public:
+  public:
     using TQFDID3v2BaseTagField::TQFDID3v2BaseTagField;
     TQFDID3v2POPMField(std::string email, uint8_t rating)
         : TQFDID3v2BaseTagField("POPM"), FEMail(std::move(email)), FRating(rating) {}
@@ -24,11 +24,11 @@ public:
     std::string ToXML() const override;
     const char* ClassName() const override { return "TQFDID3v2POPMField"; }
 
-protected:
+  protected:
     void Parse(ByteReader& body, bool unsynchronised) override;
     void WriteBody(TQFDStream& stream, TID3v2TagModes modes) override;
 
-private:
+  private:
     std::string FEMail;
     uint8_t FRating = 0;
     std::string FCounter;

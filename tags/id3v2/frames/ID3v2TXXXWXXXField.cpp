@@ -41,7 +41,8 @@ void TQFDID3v2TXXXWXXXField::Parse(ByteReader& body, bool /*unsynchronised*/) {
         else if (body.Remaining() > 0)
             FContent = H::ReadText(body, body.Remaining() - 1, teLatin1);
         break;
-    default: return;
+    default:
+        return;
     }
     FContent = text::Trim(FContent);
 }
@@ -66,6 +67,8 @@ std::string TQFDID3v2TXXXWXXXField::ToString() const {
     return DescribedString("", FDescription, FContent);
 }
 
-std::string TQFDID3v2TXXXWXXXField::ToXML() const { return DescribedXML(FDescription, FContent); }
+std::string TQFDID3v2TXXXWXXXField::ToXML() const {
+    return DescribedXML(FDescription, FContent);
+}
 
 } // namespace zelvic

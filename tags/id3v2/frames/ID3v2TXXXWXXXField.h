@@ -7,7 +7,7 @@ namespace zelvic {
 
 // A user text (TXXX) or user URL (WXXX) frame: a description and a value.
 class TQFDID3v2TXXXWXXXField : public TQFDID3v2BaseTagField {
-public:
+  public:
     using TQFDID3v2BaseTagField::TQFDID3v2BaseTagField;
     TQFDID3v2TXXXWXXXField(std::string key, std::string description, std::string content)
         : TQFDID3v2BaseTagField(std::move(key)), FDescription(std::move(description)),
@@ -28,11 +28,11 @@ public:
     std::string ToXML() const override;
     const char* ClassName() const override { return "TQFDID3v2TXXXWXXXField"; }
 
-protected:
+  protected:
     void Parse(ByteReader& body, bool unsynchronised) override;
     void WriteBody(TQFDStream& stream, TID3v2TagModes modes) override;
 
-private:
+  private:
     bool IsURL() const { return FKey == "WXXX"; }
 
     std::string FDescription;

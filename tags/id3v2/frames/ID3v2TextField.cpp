@@ -1,9 +1,9 @@
 #include "tags/id3v2/frames/ID3v2TextField.h"
 
-#include <cstdio>
-
 #include "tags/AudioFileHelper.h"
 #include "tags/TextCodec.h"
+
+#include <cstdio>
 
 namespace zelvic {
 
@@ -58,16 +58,20 @@ void TQFDID3v2TextField::Parse(ByteReader& body, bool /*unsynchronised*/) {
     }
     case teUTF16:
         if (n == 1) break;
-        if (static_cast<uint8_t>(body.Peek(1)[0]) == 0xFF || static_cast<uint8_t>(body.Peek(1)[0]) == 0xFE)
+        if (static_cast<uint8_t>(body.Peek(1)[0]) == 0xFF ||
+            static_cast<uint8_t>(body.Peek(1)[0]) == 0xFE)
             content = TID3v2TagHelper::ReadText(body, n - 1, teUTF16);
         else
             content = text::RemoveChar(TID3v2TagHelper::ReadText(body, n - 1, teLatin1), '\0');
         break;
-    default: body.Skip(n - 1); break;
+    default:
+        body.Skip(n - 1);
+        break;
     }
     // Several values of version 2.4 are separated by NUL; only these frames
     // keep them apart.
-    if (FKey != "TMCL" && FKey != "TIPL" && FKey != "TPE1") content = text::RemoveChar(content, '\0');
+    if (FKey != "TMCL" && FKey != "TIPL" && FKey != "TPE1")
+        content = text::RemoveChar(content, '\0');
     if (FKey == "TBPM") content = NormaliseBPM(content);
     FContent = text::Trim(content);
 }

@@ -7,7 +7,7 @@ namespace zelvic {
 
 // A T*** text frame (also TMOO, TSO2, TCMP).
 class TQFDID3v2TextField : public TQFDID3v2BaseTagField {
-public:
+  public:
     using TQFDID3v2BaseTagField::TQFDID3v2BaseTagField;
     TQFDID3v2TextField(std::string key, std::string content)
         : TQFDID3v2BaseTagField(std::move(key)), FContent(std::move(content)) {}
@@ -28,11 +28,11 @@ public:
     std::string ToXML() const override;
     const char* ClassName() const override { return "TQFDID3v2TextField"; }
 
-protected:
+  protected:
     void Parse(ByteReader& body, bool unsynchronised) override;
     void WriteBody(TQFDStream& stream, TID3v2TagModes modes) override;
 
-private:
+  private:
     std::string FContent;
     TID3v2TextEncoding FTextEncoding = teLatin1;
     // What CalculateFrameSize decided to write.

@@ -7,7 +7,7 @@ namespace zelvic {
 // A unique file identifier (UFID): the owner and the identifier bytes (kept as
 // Latin-1 text, so any bytes survive).
 class TQFDID3v2UFIDField : public TQFDID3v2BaseTagField {
-public:
+  public:
     using TQFDID3v2BaseTagField::TQFDID3v2BaseTagField;
     TQFDID3v2UFIDField(std::string owner, std::string content)
         : TQFDID3v2BaseTagField("UFID"), FOwnerID(std::move(owner)), FContent(std::move(content)) {}
@@ -21,11 +21,11 @@ public:
     void CalculateFrameSize(TID3v2TagModes modes) override;
     const char* ClassName() const override { return "TQFDID3v2UFIDField"; }
 
-protected:
+  protected:
     void Parse(ByteReader& body, bool unsynchronised) override;
     void WriteBody(TQFDStream& stream, TID3v2TagModes modes) override;
 
-private:
+  private:
     std::string FOwnerID;
     std::string FContent;
 };

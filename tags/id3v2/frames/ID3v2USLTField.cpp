@@ -27,14 +27,16 @@ void TQFDID3v2USLTField::Parse(ByteReader& body, bool /*unsynchronised*/) {
         FDescription = text::TrimRight(H::ReadTerminated(body, FTextEncoding));
         content = H::ReadText(body, body.Remaining(), FTextEncoding);
     }
-    while (!content.empty() && content.back() == '\0') content.pop_back();
+    while (!content.empty() && content.back() == '\0')
+        content.pop_back();
     content = text::ReplaceAll(content, "\r\n", "\n");
     FContent = text::ReplaceAll(content, "\n", "\r\n");
 }
 
 void TQFDID3v2USLTField::CalculateFrameSize(TID3v2TagModes modes) {
     FWriteEncoding = H::WriteEncoding(modes.Has(tmSaveUnicode), {FDescription, FContent});
-    FFrameSize = static_cast<int32_t>(LanguageFrameBodySize(FWriteEncoding, FDescription, FContent));
+    FFrameSize =
+        static_cast<int32_t>(LanguageFrameBodySize(FWriteEncoding, FDescription, FContent));
 }
 
 void TQFDID3v2USLTField::WriteBody(TQFDStream& stream, TID3v2TagModes) {
@@ -45,6 +47,8 @@ std::string TQFDID3v2USLTField::ToString() const {
     return DescribedString(FLanguage, FDescription, FContent);
 }
 
-std::string TQFDID3v2USLTField::ToXML() const { return DescribedXML(FDescription, FContent); }
+std::string TQFDID3v2USLTField::ToXML() const {
+    return DescribedXML(FDescription, FContent);
+}
 
 } // namespace zelvic

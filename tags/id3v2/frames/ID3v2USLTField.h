@@ -8,7 +8,7 @@ namespace zelvic {
 // Unsynchronised lyrics (USLT): language, description and text. Line breaks are
 // kept as CR LF.
 class TQFDID3v2USLTField : public TQFDID3v2BaseTagField {
-public:
+  public:
     using TQFDID3v2BaseTagField::TQFDID3v2BaseTagField;
     TQFDID3v2USLTField(std::string description, std::string content, std::string language = "ENG")
         : TQFDID3v2BaseTagField("USLT"), FLanguage(std::move(language)),
@@ -27,11 +27,11 @@ public:
     std::string ToXML() const override;
     const char* ClassName() const override { return "TQFDID3v2USLTField"; }
 
-protected:
+  protected:
     void Parse(ByteReader& body, bool unsynchronised) override;
     void WriteBody(TQFDStream& stream, TID3v2TagModes modes) override;
 
-private:
+  private:
     std::string FLanguage;
     std::string FDescription;
     std::string FContent;

@@ -7,7 +7,7 @@ namespace zelvic {
 // Any frame kept as its raw body (PRIV, GEOB, SYLT, experimental and unknown
 // keys, ...), written back unchanged.
 class TQFDID3v2UndefinedField : public TQFDID3v2BaseTagField {
-public:
+  public:
     using TQFDID3v2BaseTagField::TQFDID3v2BaseTagField;
     TQFDID3v2UndefinedField(std::string key, std::string data)
         : TQFDID3v2BaseTagField(std::move(key)), FData(std::move(data)) {}
@@ -21,11 +21,11 @@ public:
     }
     const char* ClassName() const override { return "TQFDID3v2UndefinedField"; }
 
-protected:
+  protected:
     void Parse(ByteReader& body, bool) override { FData = std::string(body.Rest()); }
     void WriteBody(TQFDStream& stream, TID3v2TagModes) override { stream.Write(FData); }
 
-private:
+  private:
     std::string FData;
 };
 

@@ -6,7 +6,7 @@ namespace zelvic {
 
 // A URL frame (W*** except WXXX): the whole body is the Latin-1 address.
 class TQFDID3v2WebField : public TQFDID3v2BaseTagField {
-public:
+  public:
     using TQFDID3v2BaseTagField::TQFDID3v2BaseTagField;
     TQFDID3v2WebField(std::string key, std::string url)
         : TQFDID3v2BaseTagField(std::move(key)), FURL(std::move(url)) {}
@@ -20,11 +20,11 @@ public:
     std::string ToXML() const override;
     const char* ClassName() const override { return "TQFDID3v2WebField"; }
 
-protected:
+  protected:
     void Parse(ByteReader& body, bool unsynchronised) override;
     void WriteBody(TQFDStream& stream, TID3v2TagModes modes) override;
 
-private:
+  private:
     std::string FURL;
 };
 
