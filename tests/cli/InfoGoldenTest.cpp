@@ -1,0 +1,132 @@
+// zelvic info against stored reference output: every change of what the command
+// prints shows up as a diff of tests/data/info/ in review. The fixtures are made
+// here with the real encoders and mutagen. After an intended change, rewrite the
+// references with ZELVIC_UPDATE_GOLDEN=1 and read the diff.
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace zelvic::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kReferenceDir = fs::path(ZELVIC_TESTDATA_DIR) / "info";
+
+// Everything the reference depends on but the program's own work is fixed here:
+// a two-second tone, lame at 128 kbit/s CBR, mutagen with fixed padding.
+class InfoGolden : public ::testing::Test {
+  protected:
+    TempDir home;
+
+    fs::path Tone(const std::string& name) {
+        const fs::path wav = home / (name + ".wav"), mp3 = home / name;
+        const auto made = RunProcess({"ffmpeg", "-v", "error", "-bitexact", "-f", "lavfi", "-i",
+                                      "sine=frequency=440:duration=2", "-ac", "2", wav.string()});
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+        EXPECT_EQ(RunProcess({"lame", "--quiet", "-b", "128", wav.string(), mp3.string()}).exitCode,
+                  0);
+        fs::remove(wav);
+        return mp3;
+    }
+
+    void Mutagen(const fs::path& file, const std::string& version, const std::string& encoding) {
+        const auto r =
+            RunProcess({"/usr/bin/python3",
+                        (fs::path(ZELVIC_SOURCE_DIR) / "tests/tags/mutagen_tool.py").string(),
+                        "write", file.string(), version, encoding});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+
+    // Runs zelvic info with the temporary folder's name replaced, so that the
+    // output does not depend on where the test ran.
+    std::string Info(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {ZelvicExe().string(), "info"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ProcessResult r = RunProcess(argv, {"XDG_CONFIG_HOME=" + (home / "config").string(),
+                                                  "HOME=" + home.path().string(),
+                                                  "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="});
+        std::string all = "exit " + std::to_string(r.exitCode) + "\n--- stdout\n" + r.out +
+                          "--- stderr\n" + r.err;
+        const std::string dir = home.path().string();
+        for (size_t at; (at = all.find(dir)) != std::string::npos;)
+            all.replace(at, dir.size(), "DIR");
+        return all;
+    }
+
+    void ExpectReference(const std::string& name, const std::string& actual) {
+        const fs::path file = kReferenceDir / name;
+        if (std::getenv("ZELVIC_UPDATE_GOLDEN")) {
+            fs::create_directories(kReferenceDir);
+            WriteFile(file, actual);
+            return;
+        }
+        ASSERT_TRUE(fs::exists(file)) << file << " is missing; run with ZELVIC_UPDATE_GOLDEN=1";
+        EXPECT_EQ(ReadFile(file), actual) << "zelvic info output differs from " << file;
+    }
+
+    void Check(const std::string& name, const std::vector<std::string>& files) {
+        std::vector<std::string> json = {"--json"};
+        json.insert(json.end(), files.begin(), files.end());
+        ExpectReference(name + ".txt", Info(files));
+        ExpectReference(name + ".json", Info(json));
+    }
+};
+
+// Lyrics3 v2.00 fields in front of an ID3v1.1 tag, as hand-written bytes.
+std::string Lyrics3AndID3v1() {
+    std::string fields = "IND00002"
+                         "10";
+    for (const auto& [id, text] :
+         std::vector<std::pair<std::string, std::string>>{{"ETT", "Lyrics3 title"},
+                                                          {"EAR", "Lyrics3 artist"},
+                                                          {"LYR", "[00:01]la la\r\nla"},
+                                                          {"INF", "Lyrics3 comment"},
+                                                          {"IMG", "cover.jpg||front||[00:00]"}}) {
+        char size[6];
+        std::snprintf(size, sizeof size, "%05zu", text.size());
+        fields += id + size + text;
+    }
+    const std::string body = "LYRICSBEGIN" + fields;
+    char size[7];
+    std::snprintf(size, sizeof size, "%06zu", body.size());
+    std::string v1(128, '\0');
+    v1.replace(0, 3, "TAG");
+    v1.replace(3, 8, "v1 title");
+    v1.replace(63, 8, "v1 album");
+    v1.replace(93, 4, "1999");
+    v1.replace(97, 10, "v1 comment");
+    v1[126] = 7;
+    v1[127] = 17;
+    return body + size + "LYRICS200" + v1;
+}
+
+} // namespace
+
+TEST_F(InfoGolden, ID3v2Versions) {
+    const fs::path v23 = Tone("v23 utf16.mp3"), v24 = Tone("v24 utf8.mp3"),
+                   latin = Tone("v23 latin1.mp3");
+    Mutagen(v23, "3", "1");
+    Mutagen(v24, "4", "3");
+    Mutagen(latin, "3", "0");
+    Check("id3v2", {v23.string(), v24.string(), latin.string()});
+}
+
+TEST_F(InfoGolden, TagsAtTheEnd) {
+    const fs::path mp3 = Tone("end tags.mp3");
+    WriteFile(mp3, ReadFile(mp3) + Lyrics3AndID3v1());
+    Check("end-tags", {mp3.string()});
+}
+
+TEST_F(InfoGolden, UnreadableAndUnknownFiles) {
+    const fs::path empty = home / "empty.mp3", junk = home / "junk.ogg";
+    WriteFile(empty, "");
+    WriteFile(junk, std::string(3000, 'j'));
+    Check("unreadable", {empty.string(), (home / "missing.mp3").string(), junk.string()});
+}
+
+} // namespace zelvic::test
