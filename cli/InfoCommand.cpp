@@ -1,6 +1,6 @@
 // zelvic info FILE... [--json]: what the audio file object knows about files.
 #include "audiofile/AudioFile.h"
-#include "audiofile/TagFieldInfo.h"
+#include "audiofile/FileDescription.h"
 #include "cli/Commands.h"
 
 #include <cstdio>
@@ -54,11 +54,11 @@ ordered_json FileJson(const std::string& name, const TQFDAudioFile& f) {
     ordered_json props = ordered_json::object();
     for (const TPropertyInfo& p : DescribeProperties(f)) {
         if (p.Text)
-            props[p.Name] = *p.Text;
+            props[std::string(p.Name)] = *p.Text;
         else if (p.Number)
-            props[p.Name] = *p.Number;
+            props[std::string(p.Name)] = *p.Number;
         else if (p.Real)
-            props[p.Name] = *p.Real;
+            props[std::string(p.Name)] = *p.Real;
     }
     j["properties"] = props;
     ordered_json tags = ordered_json::array();
@@ -106,7 +106,8 @@ void PrintText(const std::string& name, const TQFDAudioFile& f) {
         std::string value = p.Text     ? *p.Text
                             : p.Number ? std::to_string(*p.Number)
                                        : std::to_string(*p.Real);
-        std::printf("    %s: %s\n", p.Name.c_str(), Indent(value).c_str());
+        std::printf("    %.*s: %s\n", static_cast<int>(p.Name.size()), p.Name.data(),
+                    Indent(value).c_str());
     }
     for (const TTagInfo& t : DescribeTags(f)) {
         std::printf("  %s %s (offset %lld, %lld bytes)\n", t.Name.c_str(), t.Version.c_str(),

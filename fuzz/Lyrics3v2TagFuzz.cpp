@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (tag.OffsetInStream() < 0 || tag.OffsetInStream() + tag.GetSize() > in.GetSize()))
         std::abort();
     const auto& g = *tag.PropertyGetter();
-    volatile size_t sink = g.GetTitle().size() + g.GetLyrics().size() + g.GetComment().size();
+    volatile size_t sink =
+        g.GetText(pTitle).size() + g.GetText(pLyrics).size() + g.GetText(pComment).size();
     for (const auto& f : tag.TagList())
         sink = sink + f->ToString().size() + f->ToXML().size();
     (void)sink;

@@ -34,7 +34,8 @@ void TQFDID3v1GenreField::SetGenreIndex(uint8_t index) {
 TQFDID3v1Tag::TQFDID3v1Tag() {
     FName = "ID3v1";
     FTagIterator = std::make_unique<TAbstractTagIterator>(FTagList);
-    FPropertyGetter = std::make_unique<TQFDID3v1PropertyGetter>(FTagIterator.get());
+    FPropertyGetter =
+        std::make_unique<TQFDAudioFileAbstractPropertyGetter>(FTagIterator.get(), tfID3v1);
 }
 
 void TQFDID3v1Tag::CreateFields() {
@@ -179,17 +180,6 @@ void TQFDID3v1Tag::Clear() {
         else if (auto* v = dynamic_cast<TQFDAbstractValueField*>(f.get()))
             v->SetValue(-1);
     }
-}
-
-int32_t TQFDID3v1PropertyGetter::GetCurrentTrack() const {
-    const int32_t track = ValueOf("Track");
-    return track > 0 ? track : -1;
-}
-
-TQFDAudioFileDateRecord TQFDID3v1PropertyGetter::GetReleaseDate() const {
-    const int32_t year = ValueOf("Year");
-    if (year <= 0) return {};
-    return TQFDAudioFileHelper::GetDateItem(std::to_string(year));
 }
 
 } // namespace zelvic

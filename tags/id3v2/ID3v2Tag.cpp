@@ -303,8 +303,7 @@ int32_t TQFDAudioFileID3v2TagClass::GetSize() const {
 }
 
 std::string TQFDAudioFileID3v2TagClass::GetContentByKey(std::string_view key) const {
-    const auto* f = dynamic_cast<const TQFDID3v2TextField*>(ItemByKey(key));
-    return f ? f->Content() : std::string();
+    return FID3v2Iterator->ContentByKey(key);
 }
 
 bool TQFDAudioFileID3v2TagClass::ID3v2TagExists(TQFDStream& stream, int32_t& size) {
@@ -508,8 +507,8 @@ void TQFDAudioFileID3v2TagClass::ConvertITunesTags() {
     if (auto* t = FID3v2Iterator->FindTXXXFrame("AlbumArtist")) SetTextFrame("TPE2", t->Content());
     if (auto* t = FID3v2Iterator->FindTXXXFrame("#Zelvic Album Artist Sort Order"))
         SetTextFrame("TSO2", t->Content());
-    const std::string artist = FID3v2Getter->GetArtist();
-    const std::string title = FID3v2Getter->GetTitle();
+    const std::string artist = FID3v2Getter->GetText(pArtist);
+    const std::string title = FID3v2Getter->GetText(pTitle);
     for (int i = 0; i < FID3v2Iterator->APICCount(); ++i) {
         auto* pic = FID3v2Iterator->APIC(i);
         if (!pic->Description().empty()) continue;
@@ -607,6 +606,23 @@ void TQFDAudioFileID3v2TagClass::SetLyrics(const std::string& value) {
     }
     FTagList.push_back(std::make_unique<TQFDID3v2USLTField>("Unsynchronized Lyrics", value, "ENG"));
     FID3v2Iterator->UpdateFieldLinks();
+}
+
+void TQFDAudioFileID3v2TagClass::SetContentByKey(std::string_view key, const std::string& value) {
+    const size_t colon = key.find(':');
+    const std::string arg(colon == std::string_view::npos ? "" : key.substr(colon + 1));
+    if (key.starts_with("TXXX:"))
+        SetTXXX(arg, value);
+    else if (key.starts_with("COMM:"))
+        SetCOMM(arg, value);
+    else if (key.starts_with("UFID:"))
+        SetUFID(arg, value);
+    else if (key == "USLT")
+        SetLyrics(value);
+    else if (H::IsID3v2WebFrame(key))
+        SetURLFrame(std::string(key), value);
+    else
+        SetTextFrame(std::string(key), value);
 }
 
 void TQFDAudioFileID3v2TagClass::SetRating(int32_t rating) {

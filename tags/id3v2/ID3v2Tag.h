@@ -78,6 +78,10 @@ class TQFDAudioFileID3v2TagClass : public TQFDAbstractTagClass {
     void SetUFID(const std::string& owner, const std::string& value);
     void SetLyrics(const std::string& value);
     void SetRating(int32_t rating);
+    // Sets what a key of the property table names (the grammar of
+    // TID3v2TagIterator::ContentByKey; "USLT" is the first lyrics frame, a
+    // W... key a URL frame), creating the frame when it is missing.
+    void SetContentByKey(std::string_view key, const std::string& value);
     // The first frame with exactly this key, or nullptr.
     TQFDID3v2BaseTagField* FindFrame(std::string_view key) const;
     TQFDID3v2TextField* FindTextFrame(std::string_view key) const;

@@ -100,7 +100,8 @@ std::string TQFDLyrics3v2ImageField::ToXML() const {
 TQFDLyrics3v2Tag::TQFDLyrics3v2Tag() {
     FName = "Lyrics3v2";
     FTagIterator = std::make_unique<TAbstractTagIterator>(FTagList);
-    FPropertyGetter = std::make_unique<TQFDLyrics3v2PropertyGetter>(FTagIterator.get());
+    FPropertyGetter =
+        std::make_unique<TQFDAudioFileAbstractPropertyGetter>(FTagIterator.get(), tfLyrics3v2);
 }
 
 bool TQFDLyrics3v2Tag::IsKnownFieldID(std::string_view id) {

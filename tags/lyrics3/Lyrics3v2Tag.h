@@ -1,7 +1,6 @@
 #pragma once
 
 #include "tags/AbstractTagClass.h"
-#include "tags/EmptyPropertyGetter.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,6 +39,8 @@ class TQFDLyrics3v2ImageField : public TQFDAbstractTagField {
     // The non-empty lines of the items, each ended by CR LF, trailing blanks and
     // line breaks removed.
     std::string Content() const;
+    std::string ContentText() const override { return Content(); }
+    void Describe(TTagFieldInfo& info) const override { info.Content = Content(); }
     int Count() const { return static_cast<int>(FItems.size()); }
     const std::vector<TInternalLyrics3ImageItem>& Items() const { return FItems; }
 
@@ -86,16 +87,6 @@ class TQFDLyrics3v2Tag : public TQFDAbstractTagClass {
     void Parse(ByteReader& fields);
 
     int32_t FTagSize = 0;
-};
-
-class TQFDLyrics3v2PropertyGetter : public TQFDEmptyPropertyGetter {
-  public:
-    using TQFDEmptyPropertyGetter::TQFDEmptyPropertyGetter;
-    std::string GetTitle() const override { return TextOf("ETT"); }
-    std::string GetArtist() const override { return TextOf("EAR"); }
-    std::string GetAlbum() const override { return TextOf("EAL"); }
-    std::string GetComment() const override { return TextOf("INF"); }
-    std::string GetLyrics() const override { return TextOf("LYR"); }
 };
 
 } // namespace zelvic

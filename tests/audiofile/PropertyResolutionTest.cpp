@@ -172,31 +172,31 @@ TEST(PropertyResolution, ID3v1AndRemapFillTheModel) {
     ASSERT_TRUE(f.LoadFromFile(files.Make(false, true, true).string()));
     f.CopyID3v1ToID3v2(false);
     const auto& model = *f.ID3v2Tag().PropertyGetter();
-    EXPECT_EQ(model.GetTitle(), "v1 title");
-    EXPECT_EQ(model.GetCurrentTrack(), 9);
-    EXPECT_EQ(model.GetReleaseDate().Year, 1999);
+    EXPECT_EQ(model.GetText(pTitle), "v1 title");
+    EXPECT_EQ(model.GetNumber(pCurrentTrack), 9);
+    EXPECT_EQ(model.GetDate(pReleaseDate).Year, 1999);
 
     // Without overwrite the model keeps what it has.
     TQFDAudioFile g;
     ASSERT_TRUE(g.LoadFromFile(files.Make(true, false, true).string()));
     g.CopyID3v1ToID3v2(false);
-    EXPECT_EQ(g.ID3v2Tag().PropertyGetter()->GetTitle(), "v2 title");
-    EXPECT_EQ(g.ID3v2Tag().PropertyGetter()->GetCurrentTrack(), 3);
-    EXPECT_EQ(g.ID3v2Tag().PropertyGetter()->GetAlbum(), "v1 album");
+    EXPECT_EQ(g.ID3v2Tag().PropertyGetter()->GetText(pTitle), "v2 title");
+    EXPECT_EQ(g.ID3v2Tag().PropertyGetter()->GetNumber(pCurrentTrack), 3);
+    EXPECT_EQ(g.ID3v2Tag().PropertyGetter()->GetText(pAlbum), "v1 album");
     g.CopyID3v1ToID3v2(true);
-    EXPECT_EQ(g.ID3v2Tag().PropertyGetter()->GetTitle(), "v1 title");
+    EXPECT_EQ(g.ID3v2Tag().PropertyGetter()->GetText(pTitle), "v1 title");
 
     // Remapping writes every resolved value into the model.
     TQFDAudioFile h;
     ASSERT_TRUE(h.LoadFromFile(files.Make(false, true, true).string()));
     h.RemapTagContentsToID3v2();
     const auto& remapped = *h.ID3v2Tag().PropertyGetter();
-    EXPECT_EQ(remapped.GetTitle(), "l3 title");
-    EXPECT_EQ(remapped.GetLyrics(), "l3 lyrics");
-    EXPECT_EQ(remapped.GetArtist(), "v1 artist");
-    EXPECT_EQ(remapped.GetComment(), "v1 comment");
-    EXPECT_EQ(remapped.GetCurrentTrack(), 9);
-    EXPECT_EQ(remapped.GetTotalTrack(), -1);
+    EXPECT_EQ(remapped.GetText(pTitle), "l3 title");
+    EXPECT_EQ(remapped.GetText(pLyrics), "l3 lyrics");
+    EXPECT_EQ(remapped.GetText(pArtist), "v1 artist");
+    EXPECT_EQ(remapped.GetText(pComment), "v1 comment");
+    EXPECT_EQ(remapped.GetNumber(pCurrentTrack), 9);
+    EXPECT_EQ(remapped.GetNumber(pTotalTrack), -1);
     EXPECT_EQ(h.ID3v2Tag().GetContentByKey("TRCK"), "9");
 }
 

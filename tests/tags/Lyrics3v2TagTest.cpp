@@ -24,7 +24,7 @@ TEST(Lyrics3v2Tag, ReadsFieldsUpToTheTrailer) {
     EXPECT_EQ(l.OffsetInStream(), 5);
     ASSERT_EQ(l.TagList().size(), 1u);
     EXPECT_EQ(l.GetContentByKey("lyr"), "hello");
-    EXPECT_EQ(l.PropertyGetter()->GetLyrics(), "hello");
+    EXPECT_EQ(l.PropertyGetter()->GetText(pLyrics), "hello");
 
     // In front of an ID3v1 tag: loaded from 128 bytes before the end.
     LoadAt(l, "audio" + tag + "TAG" + std::string(125, '\0'), 128);
@@ -40,9 +40,9 @@ TEST(Lyrics3v2Tag, SkipsUnknownIDsAndBadSizes) {
     TQFDLyrics3v2Tag l;
     LoadAt(l, body + size + "LYRICS200", 0);
     ASSERT_TRUE(l.Exists());
-    EXPECT_EQ(l.PropertyGetter()->GetTitle(), "Tit");
-    EXPECT_EQ(l.PropertyGetter()->GetArtist(), "");
-    EXPECT_EQ(l.PropertyGetter()->GetAlbum(), "Al");
+    EXPECT_EQ(l.PropertyGetter()->GetText(pTitle), "Tit");
+    EXPECT_EQ(l.PropertyGetter()->GetText(pArtist), "");
+    EXPECT_EQ(l.PropertyGetter()->GetText(pAlbum), "Al");
 }
 
 TEST(Lyrics3v2Tag, DamagedSizesNeverReadOutside) {

@@ -49,6 +49,12 @@ class TQFDID3v2AttachedPictureField : public TQFDID3v2BaseTagField {
     void CalculateFrameSize(TID3v2TagModes modes) override;
     std::string ToXML() const override;
     const char* ClassName() const override { return "TQFDID3v2AttachedPictureField"; }
+    void Describe(TTagFieldInfo& info) const override {
+        info.Description = FDescription;
+        info.MIMEType = FMIMEType;
+        info.PictureType = FPictureType;
+        info.ByteSize = FData.size();
+    }
 
   protected:
     void Parse(ByteReader& body, bool unsynchronised) override;

@@ -20,6 +20,7 @@ class TQFDID3v2UndefinedField : public TQFDID3v2BaseTagField {
         FFrameSize = static_cast<int32_t>(FData.size());
     }
     const char* ClassName() const override { return "TQFDID3v2UndefinedField"; }
+    void Describe(TTagFieldInfo& info) const override { info.ByteSize = FData.size(); }
 
   protected:
     void Parse(ByteReader& body, bool) override { FData = std::string(body.Rest()); }
