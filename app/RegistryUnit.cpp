@@ -17,6 +17,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zelvic {
@@ -69,6 +70,38 @@ bool ReadsAsNumber(const std::string& t, double& value) {
 
 bool EqualsNoCase(const std::string& a, const char* b) {
     return a.size() == std::strlen(b) && ::strncasecmp(a.c_str(), b, a.size()) == 0;
+}
+
+// The options file's bytes, or why they are not taken. Only a regular file of a sane
+// size is read; its size is judged before anything is read.
+std::string ReadOptionsFile(const fs::path& file, std::string& bytes) {
+    // Non-blocking, so that a FIFO in its place cannot hang the start.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::string("could not be read: ") + std::strerror(errno);
+    struct stat st {};
+    std::string problem;
+    const auto limit = TACRegistryUnit::kMaxOptionsFileSize;
+    if (::fstat(fd, &st) != 0)
+        problem = std::string("could not be read: ") + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        problem = "is not a regular file";
+    else if (static_cast<std::uintmax_t>(st.st_size) > limit)
+        problem = "is larger than " + std::to_string(limit) + " bytes";
+    // Read one byte more than the limit, to see a file that grew meanwhile.
+    bytes.resize(problem.empty() ? limit + 1 : 0);
+    size_t done = 0;
+    while (problem.empty() && done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) problem = std::string("could not be read: ") + std::strerror(errno);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    if (problem.empty() && done > limit)
+        problem = "is larger than " + std::to_string(limit) + " bytes";
+    return problem;
 }
 
 std::string AttributeText(xmlNode* node, const char* name, bool& present) {
@@ -261,35 +294,27 @@ void TACRegistryUnit::LoadSettings() {
     if (!fs::exists(FFilename, ec)) return;
 
     std::string bytes;
-    bool readable = false;
-    {
-        std::ifstream in(FFilename, std::ios::binary);
-        if (in) {
-            std::ostringstream ss;
-            ss << in.rdbuf();
-            bytes = ss.str();
-            readable = !in.bad();
-        }
-    }
+    std::string problem = ReadOptionsFile(FFilename, bytes);
     // No network, no external entities: the file is data, nothing more.
-    if (bytes.size() > INT_MAX) readable = false;
     xmlDoc* doc =
-        readable ? xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), FFilename.c_str(),
-                                 nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)
-                 : nullptr;
+        problem.empty()
+            ? xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), FFilename.c_str(),
+                            nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)
+            : nullptr;
     xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
     // The file never carries a document type; one that does could declare entities
     // that expand without bound when the values are read.
     if (root && (doc->intSubset || doc->extSubset)) root = nullptr;
     if (!root) {
         if (doc) xmlFreeDoc(doc);
+        if (problem.empty()) problem = "could not be parsed";
         // Keep the user's file for inspection; the next save writes a fresh one.
         fs::path bad = FFilename;
         bad += ".bad";
         fs::rename(FFilename, bad, ec);
         if (FLog)
-            FLog->Log("Options file " + FFilename.string() + " could not be " +
-                          (readable ? "parsed" : "read") + "; using the defaults" +
+            FLog->Log("Options file " + FFilename.string() + " " + problem +
+                          "; using the defaults" +
                           (ec ? " (could not keep it as " + bad.string() + ": " + ec.message() + ")"
                               : ", kept as " + bad.string()),
                       TLogLevel::Warning);

@@ -67,8 +67,10 @@ class TACRegistryUnit {
     TRegValueType GetValueType(const std::string& name) const;
 
     // Reads the options file. A missing file keeps the defaults; a file that cannot
-    // be read or parsed keeps the defaults, is moved to "<file>.bad" and is logged.
+    // be read or parsed, is larger than kMaxOptionsFileSize or is no regular file keeps
+    // the defaults, is moved to "<file>.bad" and is logged.
     void LoadSettings();
+    static constexpr std::uintmax_t kMaxOptionsFileSize = 1024 * 1024;
     // Writes every current value through a temporary file renamed over the old one.
     // Returns false (and logs) when the file cannot be written; the old file stays.
     bool SaveSettings() const;

@@ -4,12 +4,14 @@
 #include "app/SecretStore.h"
 #include "support/TestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 
 namespace zelvic {
 namespace {
 
+namespace fs = std::filesystem;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
@@ -284,6 +286,58 @@ TEST_F(RegistryUnitTest, EmptyBinaryAndEntityFilesAreBroken) {
         auto reg = Load(bytes);
         EXPECT_EQ(reg->GetInteger("ProxyPort", -1), 80);
         EXPECT_TRUE(std::filesystem::exists(options.string() + ".bad"));
+    }
+}
+
+TEST_F(RegistryUnitTest, OversizedOrSpecialFileIsBrokenWithoutBeingRead) {
+    const std::string item = "<item name=\"ProxyPort\" type=\"2\">8080</item>\r\n";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n";
+    const std::string tail = "</items>\r\n";
+    // Well-formed files of the given size: blanks between the elements fill them up.
+    const auto padded = [&](size_t size) {
+        return head + item + std::string(size - head.size() - item.size() - tail.size(), ' ') +
+               tail;
+    };
+    constexpr size_t kLimit = 1024 * 1024;
+    struct Row {
+        const char* what;
+        std::function<void()> make;
+        int port;
+    };
+    const Row rows[] = {
+        {"at the limit", [&] { WriteFile(options, padded(kLimit)); }, 8080},
+        {"one byte over", [&] { WriteFile(options, padded(kLimit + 1)); }, 80},
+        // Sparse: costs no disk, but reading it would cost 8 GB of memory.
+        {"huge",
+         [&] {
+             WriteFile(options, padded(kLimit));
+             std::filesystem::resize_file(options, 8ull << 30);
+         },
+         80},
+        // Reading it would never end.
+        {"endless", [&] { std::filesystem::create_symlink("/dev/zero", options); }, 80},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove_all(dir.path() / "cfg");
+        std::filesystem::create_directories(options.parent_path());
+        r.make();
+        const size_t before = log.Captured().size();
+        auto reg = Make();
+        reg->LoadSettings();
+        EXPECT_EQ(reg->GetInteger("ProxyPort", -1), r.port);
+        auto lines = log.Captured();
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
+        if (r.port == 8080) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        const fs::path bad = options.string() + ".bad";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(options)));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(bad)));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("[Warning] Options file"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("kept as " + bad.string()), std::string::npos) << lines[0];
     }
 }
 
