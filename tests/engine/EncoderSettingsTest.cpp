@@ -36,7 +36,7 @@ TEST(EncoderSettings, FirstRunDefaults) {
     EXPECT_FALSE(e.MP3.UseMP3Gain);
     EXPECT_TRUE(e.MP3.UseMP3TrackGain);
     EXPECT_FALSE(e.MP3.UseMP3AlbumGain);
-    EXPECT_FALSE(e.MP3.VerboseMP3Gain) << "no registered default: false";
+    EXPECT_FALSE(e.MP3.VerboseMP3Gain);
     EXPECT_EQ(e.FLAC.FLACCompression, 4);
     EXPECT_EQ(e.MPC.Quality, 2);
     EXPECT_EQ(e.Ogg.OggQuality, 4);
