@@ -6,6 +6,7 @@
 #include "app/TextUtil.h"
 #include "app/XMLHelper.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -16,7 +17,9 @@
 #include <fstream>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zelvic {
@@ -25,18 +28,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool ParseInt(const std::string& text, long long& out) {
+// An optional sign and decimal digits; magnitudes beyond 2^62 stop there.
+bool ReadWholeNumber(const std::string& text, long long& out) {
     if (text.empty()) return false;
     size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
     if (i == text.size()) return false;
+    constexpr long long kCap = 1LL << 62;
     long long v = 0;
     for (; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9') return false;
-        v = v * 10 + (text[i] - '0');
-        if (v > 0xFFFFFFFFLL) return false;
+        v = v > kCap / 10 ? kCap : std::min(kCap, v * 10 + (text[i] - '0'));
     }
     out = text[0] == '-' ? -v : v;
     return true;
+}
+
+bool ParseInt(const std::string& text, long long& out) {
+    return ReadWholeNumber(text, out) && out >= -0xFFFFFFFFLL && out <= 0xFFFFFFFFLL;
 }
 
 // Decimal number with optional fraction and exponent: what reads as a number.
@@ -69,6 +77,44 @@ bool ReadsAsNumber(const std::string& t, double& value) {
 
 bool EqualsNoCase(const std::string& a, const char* b) {
     return a.size() == std::strlen(b) && ::strncasecmp(a.c_str(), b, a.size()) == 0;
+}
+
+// A stored value as a log line shows it: long ones cut short.
+std::string Shown(const std::string& value) {
+    constexpr size_t kMax = 64;
+    return value.size() <= kMax ? value : value.substr(0, kMax) + "...";
+}
+
+// The options file's bytes, or why they are not taken. Only a regular file of a sane
+// size is read; its size is judged before anything is read.
+std::string ReadOptionsFile(const fs::path& file, std::string& bytes) {
+    // Non-blocking, so that a FIFO in its place cannot hang the start.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::string("could not be read: ") + std::strerror(errno);
+    struct stat st {};
+    std::string problem;
+    const auto limit = TACRegistryUnit::kMaxOptionsFileSize;
+    if (::fstat(fd, &st) != 0)
+        problem = std::string("could not be read: ") + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        problem = "is not a regular file";
+    else if (static_cast<std::uintmax_t>(st.st_size) > limit)
+        problem = "is larger than " + std::to_string(limit) + " bytes";
+    // Read one byte more than the limit, to see a file that grew meanwhile.
+    bytes.resize(problem.empty() ? limit + 1 : 0);
+    size_t done = 0;
+    while (problem.empty() && done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) problem = std::string("could not be read: ") + std::strerror(errno);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    if (problem.empty() && done > limit)
+        problem = "is larger than " + std::to_string(limit) + " bytes";
+    return problem;
 }
 
 std::string AttributeText(xmlNode* node, const char* name, bool& present) {
@@ -110,64 +156,125 @@ TACRegistryUnit::TACRegistryUnit(fs::path optionsFile, const TRegistryEnvironmen
 TACRegistryUnit::~TACRegistryUnit() = default;
 
 void TACRegistryUnit::Register(const std::string& name, TRegValueType type,
-                               const std::string& value) {
+                               const std::string& value, TRegValueRule rule) {
     FDefaultKeyList[name] = TRegValueItem{type, value};
     FKeyList[name] = TRegValueItem{type, value};
+    if (rule.Kind != TRegValueRule::vrAny) FRules[name] = std::move(rule);
 }
 
 void TACRegistryUnit::RegisterDefaults(const TRegistryEnvironment& env) {
+    using R = TRegValueRule;
     const auto str = [&](const char* n, const std::string& v) { Register(n, rtString, v); };
     const auto num = [&](const char* n, int v) { Register(n, rtInteger, std::to_string(v)); };
     const auto flag = [&](const char* n, bool v) { Register(n, rtBoolean, v ? "-1" : "0"); };
+    // Each number that reaches a command line, a path or the network, and each folder,
+    // is declared with what a stored value may be (see TRegValueRule).
+    const auto level = [&](const char* n, int v, int lo, int hi) {
+        Register(n, rtInteger, std::to_string(v), R{R::vrLevel, lo, hi, {}});
+    };
+    const auto pick = [&](const char* n, int v, int lo, int hi) {
+        Register(n, rtInteger, std::to_string(v), R{R::vrChoice, lo, hi, {}});
+    };
+    const auto oneOf = [&](const char* n, int v, std::vector<int> choices) {
+        const auto [lo, hi] = std::minmax_element(choices.begin(), choices.end());
+        Register(n, rtInteger, std::to_string(v), R{R::vrChoice, *lo, *hi, choices});
+    };
+    const auto folder = [&](const char* n, const std::string& v) {
+        Register(n, rtString, v, R{R::vrFolder, 0, 0, {}});
+    };
     // Halves go to the even day (the default rounding mode).
     const int firstUpdateCheck = static_cast<int>(std::nearbyint(env.Now)) + 30;
 
-    str("SaveToFolder", WithTrailingSlash(env.MusicFolder));
-    num("ActiveEncoderType", 3);
+    folder("SaveToFolder", WithTrailingSlash(env.MusicFolder));
+    // An index into the format list: one outside it falls back to MP3.
+    pick("ActiveEncoderType", 3, 0, 9);
     flag("OutputToSameFolder", false);
     flag("PostAnalyse", false);
     str("AddFolderFormats", "*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;"
                             "*.mp4;*.m4b;*.wav;*.wave;*.wv;*.wvc;*.aac");
-    num("ConflictingFilename", 1);
+    // An unknown policy skips, never overwrites.
+    pick("ConflictingFilename", 1, 0, 2);
     flag("DeleteSourceFiles", false);
     flag("PerformConversionPreChecks", false);
-    num("PrecheckOption", 0);
+    pick("PrecheckOption", 0, 0, 1);
     flag("AutoCheckForUpdates", true);
-    num("UpdateCheckInterval", 30);
+    level("UpdateCheckInterval", 30, 1, 365);
     num("NextUpdateCheck", firstUpdateCheck);
     str("ProxyAddress", "");
     str("ProxyUser", "");
     str(kProxyPasswordKey, ""); // the value itself lives in the secret store
-    num("ProxyPort", 80);
+    pick("ProxyPort", 80, 1, 65535);
     str("ActiveLanguage", env.InstallerLanguage);
-    str("TempPath", WithTrailingSlash(TrimBlanks(env.TempFolder)));
-    num("AAC_VBRQuality", 3);
+    folder("TempPath", WithTrailingSlash(TrimBlanks(env.TempFolder)));
+    level("AAC_VBRQuality", 3, 0, 10);
     flag("MP3_EncodeInCBR", true);
-    num("MP3_CBRPreset", 5);
-    num("MP3_VBRPreset", 4);
+    level("MP3_CBRPreset", 5, 0, 5);
+    level("MP3_VBRPreset", 4, 0, 4);
     flag("MP3_UseMP3Gain", false);
     flag("MP3_UseTrackGain", true);
-    num("MPC_Quality", 2);
-    num("OGG_Quality", 4);
+    flag("MP3_VerboseGain", false);
+    level("MPC_Quality", 2, 0, 4);
+    level("OGG_Quality", 4, 0, 10);
     flag("OGG_UseVorbisGain", false);
     flag("OGG_UseTrackGain", true);
-    num("WMA_Frequency", 44100);
-    num("WMA_Channels", 2);
+    flag("OGG_VerboseGain", false);
+    oneOf("WMA_Frequency", 44100, {44100, 48000});
+    oneOf("WMA_Channels", 2, {2, 6, 8});
     flag("WMA_EncodeInCBR", true);
-    num("WMA_CBRBitrate", 128);
-    num("WMA_VBRBitrate", 100);
-    num("WAVPACK_Quality", 1);
+    // kbit/s: the span of the constant rates the WMA encoder offers.
+    level("WMA_CBRBitrate", 128, 32, 320);
+    // A quality number; 0 would not encode and above 100 it would be read as bits/s.
+    level("WMA_VBRBitrate", 100, 1, 100);
+    level("WAVPACK_Quality", 1, 0, 1);
     flag("WAVPACK_UseVolumeGain", false);
     flag("WAVPACK_UseTrackGain", true);
-    num("MP4_VBRQuality", 3);
-    num("M4A_VBRQuality", 3);
-    num("FLAC_Compression", 4);
+    flag("WAVPACK_VerboseGain", false);
+    level("MP4_VBRQuality", 3, 0, 10);
+    level("M4A_VBRQuality", 3, 0, 10);
+    level("FLAC_Compression", 4, 0, 8);
     flag("FLAC_UseFLACGain", false);
+    flag("FLAC_VerboseGain", false);
     num("InsertSilenceSeconds", 0);
     flag("GenerateCueFile", true);
     flag("WarnMixedFileModes", true);
     // Host of the maker's web site and update service.
     str("WebHost", "www.quenford-software.example");
+}
+
+void TACRegistryUnit::EnforceRule(const std::string& name) {
+    const auto rule = FRules.find(name);
+    const auto item = FKeyList.find(name);
+    if (rule == FRules.end() || item == FKeyList.end()) return;
+    const TRegValueRule& r = rule->second;
+    const std::string& text = item->second.Value;
+    const std::string& fallback = FDefaultKeyList.at(name).Value;
+    std::string why, value = fallback;
+    long long n = 0;
+    if (r.Kind == TRegValueRule::vrFolder) {
+        if (!text.empty() && text[0] == '/') return;
+        why = "not an absolute folder";
+    } else if (!ReadWholeNumber(text, n)) {
+        why = "not a number";
+    } else if (r.Kind == TRegValueRule::vrLevel) {
+        if (n >= r.Min && n <= r.Max) return;
+        why = "out of range " + std::to_string(r.Min) + ".." + std::to_string(r.Max);
+        value = std::to_string(n < r.Min ? r.Min : r.Max);
+    } else {
+        const bool listed = r.Choices.empty() ||
+                            std::find(r.Choices.begin(), r.Choices.end(), n) != r.Choices.end();
+        if (n >= r.Min && n <= r.Max && listed) return;
+        std::string valid = std::to_string(r.Min) + ".." + std::to_string(r.Max);
+        if (!r.Choices.empty()) {
+            valid.clear();
+            for (const int c : r.Choices)
+                valid += (valid.empty() ? "" : ", ") + std::to_string(c);
+        }
+        why = "not one of " + valid;
+    }
+    if (FLog)
+        FLog->Log("Setting " + name + "=" + Shown(text) + " is " + why + "; using " + value,
+                  TLogLevel::Warning);
+    item->second.Value = value;
 }
 
 const TRegValueItem* TACRegistryUnit::Find(const std::string& name) const {
@@ -261,41 +368,34 @@ void TACRegistryUnit::LoadSettings() {
     if (!fs::exists(FFilename, ec)) return;
 
     std::string bytes;
-    bool readable = false;
-    {
-        std::ifstream in(FFilename, std::ios::binary);
-        if (in) {
-            std::ostringstream ss;
-            ss << in.rdbuf();
-            bytes = ss.str();
-            readable = !in.bad();
-        }
-    }
+    std::string problem = ReadOptionsFile(FFilename, bytes);
     // No network, no external entities: the file is data, nothing more.
-    if (bytes.size() > INT_MAX) readable = false;
     xmlDoc* doc =
-        readable ? xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), FFilename.c_str(),
-                                 nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)
-                 : nullptr;
+        problem.empty()
+            ? xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), FFilename.c_str(),
+                            nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)
+            : nullptr;
     xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
     // The file never carries a document type; one that does could declare entities
     // that expand without bound when the values are read.
     if (root && (doc->intSubset || doc->extSubset)) root = nullptr;
     if (!root) {
         if (doc) xmlFreeDoc(doc);
+        if (problem.empty()) problem = "could not be parsed";
         // Keep the user's file for inspection; the next save writes a fresh one.
         fs::path bad = FFilename;
         bad += ".bad";
         fs::rename(FFilename, bad, ec);
         if (FLog)
-            FLog->Log("Options file " + FFilename.string() + " could not be " +
-                          (readable ? "parsed" : "read") + "; using the defaults" +
+            FLog->Log("Options file " + FFilename.string() + " " + problem +
+                          "; using the defaults" +
                           (ec ? " (could not keep it as " + bad.string() + ": " + ec.message() + ")"
                               : ", kept as " + bad.string()),
                       TLogLevel::Warning);
         return;
     }
 
+    std::set<std::string> known; // registered keys the file sets
     for (xmlNode* node = root->children; node; node = node->next) {
         if (node->type != XML_ELEMENT_NODE) continue;
         bool hasName = false, hasType = false;
@@ -318,12 +418,17 @@ void TACRegistryUnit::LoadSettings() {
             }
             continue;
         }
-        if (auto it = FKeyList.find(key); it != FKeyList.end())
+        if (auto it = FKeyList.find(key); it != FKeyList.end()) {
             it->second.Value = value;
-        else
+            known.insert(key);
+        } else {
             FKeyList[key] = TRegValueItem{static_cast<TRegValueType>(typeNumber & 0xFF), value};
+        }
     }
     xmlFreeDoc(doc);
+    // Judged once the whole file is read: a key given twice is logged once.
+    for (const auto& key : known)
+        EnforceRule(key);
 }
 
 std::string TACRegistryUnit::RenderSettings() const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace zelvic {
 
@@ -20,6 +21,21 @@ enum TRegValueType : std::uint8_t { rtUndefined = 0, rtString = 1, rtInteger = 2
 struct TRegValueItem {
     TRegValueType ValueType = rtUndefined;
     std::string Value;
+};
+
+// What a value read from the options file must be. A value that is not is replaced as
+// the file is read, and the replacement is logged.
+struct TRegValueRule {
+    enum TKind : std::uint8_t {
+        vrAny,    // taken as stored
+        vrLevel,  // an integer; one outside Min..Max takes the nearer end
+        vrChoice, // an integer in Min..Max (one of Choices when there are any); else the default
+        vrFolder, // an absolute folder; else the default
+    };
+    TKind Kind = vrAny;
+    int Min = 0;
+    int Max = 0;
+    std::vector<int> Choices;
 };
 
 // What the defaults are computed from; taken from the system by FromSystem().
@@ -67,8 +83,11 @@ class TACRegistryUnit {
     TRegValueType GetValueType(const std::string& name) const;
 
     // Reads the options file. A missing file keeps the defaults; a file that cannot
-    // be read or parsed keeps the defaults, is moved to "<file>.bad" and is logged.
+    // be read or parsed, is larger than kMaxOptionsFileSize or is no regular file keeps
+    // the defaults, is moved to "<file>.bad" and is logged. A known key's value that
+    // breaks its rule is replaced, with one log line for that key.
     void LoadSettings();
+    static constexpr std::uintmax_t kMaxOptionsFileSize = 1024 * 1024;
     // Writes every current value through a temporary file renamed over the old one.
     // Returns false (and logs) when the file cannot be written; the old file stays.
     bool SaveSettings() const;
@@ -88,7 +107,10 @@ class TACRegistryUnit {
 
   private:
     void RegisterDefaults(const TRegistryEnvironment& env);
-    void Register(const std::string& name, TRegValueType type, const std::string& value);
+    void Register(const std::string& name, TRegValueType type, const std::string& value,
+                  TRegValueRule rule = {});
+    // Replaces the current value of name when it breaks the key's rule, and logs it.
+    void EnforceRule(const std::string& name);
     const TRegValueItem* Find(const std::string& name) const;
     void Set(const std::string& name, TRegValueType newType, const std::string& value);
     std::string ProxyPassword() const;
@@ -97,6 +119,7 @@ class TACRegistryUnit {
     std::filesystem::path FFilename;
     std::map<std::string, TRegValueItem> FKeyList;
     std::map<std::string, TRegValueItem> FDefaultKeyList;
+    std::map<std::string, TRegValueRule> FRules; // registered with the defaults
     std::unique_ptr<TSecretStore> FSecrets;
     TLogger* FLog = nullptr;
     // The password as last set or looked up, so the keyring is asked at most once.

@@ -4,12 +4,15 @@
 #include "app/SecretStore.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 
 namespace zelvic {
 namespace {
 
+namespace fs = std::filesystem;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
@@ -83,6 +86,10 @@ TEST_F(RegistryUnitTest, FirstRunDefaults) {
         {"TempPath", rtString, "/var/tmp/"},
         {"WMA_Frequency", rtInteger, "44100"},
         {"WarnMixedFileModes", rtBoolean, "-1"},
+        {"MP3_VerboseGain", rtBoolean, "0"},
+        {"FLAC_VerboseGain", rtBoolean, "0"},
+        {"OGG_VerboseGain", rtBoolean, "0"},
+        {"WAVPACK_VerboseGain", rtBoolean, "0"},
         {"AddFolderFormats", rtString,
          "*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;*.mp4;*.m4b;*.wav;"
          "*.wave;*.wv;*.wvc;*.aac"},
@@ -91,16 +98,16 @@ TEST_F(RegistryUnitTest, FirstRunDefaults) {
         EXPECT_EQ(reg->GetString(r.key), r.text) << r.key;
         EXPECT_EQ(reg->GetValueType(r.key), r.type) << r.key;
     }
-    EXPECT_EQ(reg->Items().size(), 44u); // the table and WebHost
+    EXPECT_EQ(reg->Items().size(), 48u); // the table, the four gain windows and WebHost
     EXPECT_EQ(reg->Defaults().size(), reg->Items().size());
     EXPECT_TRUE(reg->GetBoolean("MP3_EncodeInCBR"));
     EXPECT_FALSE(reg->GetBoolean("MP3_UseMP3Gain"));
     EXPECT_EQ(reg->GetInteger("FLAC_Compression", -1), 4);
     // Keys without a default read as empty, false or the caller's default.
-    EXPECT_EQ(reg->GetString("MP3_VerboseGain"), "");
-    EXPECT_FALSE(reg->GetBoolean("MP3_VerboseGain"));
-    EXPECT_EQ(reg->GetInteger("MP3_VerboseGain", -1), -1);
-    EXPECT_FALSE(reg->PropertyExists("MP3_VerboseGain"));
+    EXPECT_EQ(reg->GetString("Unknown"), "");
+    EXPECT_FALSE(reg->GetBoolean("Unknown"));
+    EXPECT_EQ(reg->GetInteger("Unknown", -1), -1);
+    EXPECT_FALSE(reg->PropertyExists("Unknown"));
 }
 
 TEST_F(RegistryUnitTest, NextUpdateCheckRoundsHalvesToEven) {
@@ -175,9 +182,13 @@ TEST_F(RegistryUnitTest, LoadKeepsRegisteredTypesAndAddsUnknownKeys) {
     EXPECT_EQ(reg->GetValueType("Bar"), rtUndefined);
     EXPECT_EQ(reg->GetValueType("Wide"), rtInteger); // only the low byte counts
     EXPECT_EQ(reg->GetInteger("Elem", -1), 7);       // element names play no part
-    // The stored text wins over the registered default, even when it is no number.
+    // A stored number that is no number gives way to the default when the file is read...
+    EXPECT_EQ(reg->GetString("ConflictingFilename"), "1");
+    // ...but text set during the run wins over the registered default.
+    reg->SetString("ConflictingFilename", "abc");
     EXPECT_EQ(reg->GetInteger("ConflictingFilename", 1), 1);
     EXPECT_EQ(reg->GetInteger("ConflictingFilename", 2), 2);
+    reg->SetInteger("ConflictingFilename", 1);
 
     ASSERT_TRUE(reg->SaveSettings());
     const std::string text = ReadFile(options);
@@ -285,6 +296,124 @@ TEST_F(RegistryUnitTest, EmptyBinaryAndEntityFilesAreBroken) {
         EXPECT_EQ(reg->GetInteger("ProxyPort", -1), 80);
         EXPECT_TRUE(std::filesystem::exists(options.string() + ".bad"));
     }
+}
+
+TEST_F(RegistryUnitTest, OversizedOrSpecialFileIsBrokenWithoutBeingRead) {
+    const std::string item = "<item name=\"ProxyPort\" type=\"2\">8080</item>\r\n";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n";
+    const std::string tail = "</items>\r\n";
+    // Well-formed files of the given size: blanks between the elements fill them up.
+    const auto padded = [&](size_t size) {
+        return head + item + std::string(size - head.size() - item.size() - tail.size(), ' ') +
+               tail;
+    };
+    constexpr size_t kLimit = 1024 * 1024;
+    struct Row {
+        const char* what;
+        std::function<void()> make;
+        int port;
+    };
+    const Row rows[] = {
+        {"at the limit", [&] { WriteFile(options, padded(kLimit)); }, 8080},
+        {"one byte over", [&] { WriteFile(options, padded(kLimit + 1)); }, 80},
+        // Sparse: costs no disk, but reading it would cost 8 GB of memory.
+        {"huge",
+         [&] {
+             WriteFile(options, padded(kLimit));
+             std::filesystem::resize_file(options, 8ull << 30);
+         },
+         80},
+        // Reading it would never end.
+        {"endless", [&] { std::filesystem::create_symlink("/dev/zero", options); }, 80},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove_all(dir.path() / "cfg");
+        std::filesystem::create_directories(options.parent_path());
+        r.make();
+        const size_t before = log.Captured().size();
+        auto reg = Make();
+        reg->LoadSettings();
+        EXPECT_EQ(reg->GetInteger("ProxyPort", -1), r.port);
+        auto lines = log.Captured();
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
+        if (r.port == 8080) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        const fs::path bad = options.string() + ".bad";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(options)));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(bad)));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("[Warning] Options file"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("kept as " + bad.string()), std::string::npos) << lines[0];
+    }
+}
+
+// Every number that reaches an encoder's command line or a network setting, and every
+// folder that reaches a path, is brought back into its range as the file is read.
+TEST_F(RegistryUnitTest, LoadBringsOutOfRangeValuesBackWithOneLogLine) {
+    struct Row {
+        const char* key;
+        const char* stored;
+        const char* loaded;
+        const char* says; // in the log line; nullptr: valid, kept, not logged
+    };
+    const Row rows[] = {
+        {"FLAC_Compression", "999", "8", "out of range 0..8; using 8"},
+        {"OGG_Quality", "abc", "4", "not a number; using 4"},
+        {"MP3_CBRPreset", "-1", "0", "out of range 0..5; using 0"},
+        {"MP3_VBRPreset", "99999999999999999999", "4", "out of range 0..4; using 4"},
+        {"MPC_Quality", " 2", "2", "not a number; using 2"},
+        {"WAVPACK_Quality", "2", "1", "out of range 0..1; using 1"},
+        {"AAC_VBRQuality", "11", "10", "out of range 0..10; using 10"},
+        {"MP4_VBRQuality", "", "3", "not a number; using 3"},
+        {"M4A_VBRQuality", "1.5", "3", "not a number; using 3"},
+        {"WMA_Frequency", "22050", "44100", "not one of 44100, 48000; using 44100"},
+        {"WMA_Channels", "6", "6", nullptr},
+        {"WMA_CBRBitrate", "-1", "32", "out of range 32..320; using 32"},
+        {"WMA_VBRBitrate", "0", "1", "out of range 1..100; using 1"},
+        // Categories fall back to the default rather than to a neighbour: an unknown
+        // conflict policy must not turn into overwriting.
+        {"ConflictingFilename", "-2", "1", "not one of 0..2; using 1"},
+        {"ActiveEncoderType", "12", "3", "not one of 0..9; using 3"},
+        {"PrecheckOption", "+1", "+1", nullptr},
+        {"UpdateCheckInterval", "0", "1", "out of range 1..365; using 1"},
+        {"ProxyPort", "70000", "80", "not one of 1..65535; using 80"},
+        {"TempPath", "", "/var/tmp/", "not an absolute folder; using /var/tmp/"},
+        {"SaveToFolder", "Music/", "/home/u/Music/",
+         "not an absolute folder; using /home/u/Music/"},
+        {"NextUpdateCheck", "-5", "-5", nullptr},
+    };
+    std::string items;
+    for (const auto& r : rows)
+        items += std::string("<item name=\"") + r.key + "\" type=\"2\">" + r.stored + "</item>";
+    auto reg = Load(File(items));
+    const auto lines = log.Captured();
+    size_t logged = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.key);
+        EXPECT_EQ(reg->GetString(r.key), r.loaded);
+        const std::string start = std::string("Setting ") + r.key + "=" + r.stored + " is ";
+        const auto about = std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(start) != std::string::npos;
+        });
+        EXPECT_EQ(about, r.says ? 1 : 0);
+        if (!r.says) continue;
+        ++logged;
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(start) != std::string::npos;
+        });
+        if (line != lines.end()) {
+            EXPECT_NE(line->find(r.says), std::string::npos) << *line;
+            EXPECT_NE(line->find("[Warning]"), std::string::npos) << *line;
+        }
+    }
+    EXPECT_EQ(lines.size(), logged);
+    // The file written at exit holds the sane values.
+    ASSERT_TRUE(reg->SaveSettings());
+    EXPECT_NE(ReadFile(options).find("<item name=\"FLAC_Compression\" type=\"2\">8</item>"),
+              std::string::npos);
 }
 
 TEST_F(RegistryUnitTest, FailedSaveReportsAndLeavesNothing) {

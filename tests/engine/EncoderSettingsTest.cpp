@@ -1,6 +1,7 @@
 #include "engine/EncoderSettings.h"
 
 #include "app/RegistryUnit.h"
+#include "engine/EncoderCommand.h"
 #include "engine/ToolFileList.h"
 #include "support/TestSupport.h"
 
@@ -35,7 +36,7 @@ TEST(EncoderSettings, FirstRunDefaults) {
     EXPECT_FALSE(e.MP3.UseMP3Gain);
     EXPECT_TRUE(e.MP3.UseMP3TrackGain);
     EXPECT_FALSE(e.MP3.UseMP3AlbumGain);
-    EXPECT_FALSE(e.MP3.VerboseMP3Gain) << "no registered default: false";
+    EXPECT_FALSE(e.MP3.VerboseMP3Gain);
     EXPECT_EQ(e.FLAC.FLACCompression, 4);
     EXPECT_EQ(e.MPC.Quality, 2);
     EXPECT_EQ(e.Ogg.OggQuality, 4);
@@ -101,6 +102,25 @@ TEST(EncoderSettings, JobIsBuiltAsTheMainWindowBuildsIt) {
     EXPECT_TRUE(j.OverwriteExistingFiles);
     EXPECT_EQ(j.MP3EncodeParams.LamePreset, "-V 0");
     EXPECT_EQ(j.MP3EncodeParams.CustomLameParams, "");
+}
+
+TEST(EncoderSettings, OutOfRangeOptionsNeverReachACommandLine) {
+    Store s;
+    WriteFile(s.dir / "Options.dat", "<items><item name=\"FLAC_Compression\" type=\"2\">999</item>"
+                                     "<item name=\"OGG_Quality\" type=\"2\">abc</item>"
+                                     "<item name=\"SaveToFolder\" type=\"1\"></item></items>");
+    s.reg.LoadSettings();
+    const auto e = LoadEncoderSettings(s.reg);
+    EXPECT_EQ(e.SaveToFolder, "/home/u/Music/") << "not the current folder";
+    TToolFileList list;
+    const auto argv = [&](TEncoderMode mode) {
+        const auto job = BuildEncodeParams(e, mode, e.SaveToFolder, cpSkip, &list, "/e", "");
+        return BuildEncoderCommand(job, "/home/u/Music/a").Argv;
+    };
+    EXPECT_EQ(argv(emToFLAC),
+              (std::vector<std::string>{"/e/flac", "-8", "-f", "-o", "/home/u/Music/a", "-"}));
+    EXPECT_EQ(argv(emToOgg),
+              (std::vector<std::string>{"/e/oggenc", "-q", "4", "-o", "/home/u/Music/a", "-"}));
 }
 
 } // namespace zelvic::test
