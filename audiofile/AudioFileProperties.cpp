@@ -143,7 +143,8 @@ std::string TQFDAudioFile::GetText(TQFDProperty p) const {
     }
     TTagFormatSet leaveOut = def.LeaveOut;
     if (def.Kind == TPropertyKind::Featured)
-        leaveOut |= FormatBit(tfLyrics3v2) | FormatBit(tfID3v1);
+        leaveOut =
+            static_cast<TTagFormatSet>(leaveOut | FormatBit(tfLyrics3v2) | FormatBit(tfID3v1));
     return Ask(p, chain, TextChain(chain), leaveOut, nonEmpty) ? text::Trim(value) : std::string();
 }
 

@@ -37,7 +37,7 @@ int32_t TQFDAudioFileAbstractPropertyGetter::GetNumber(TQFDProperty p) const {
     }
     case TPropertyKind::Enumeration: {
         const int32_t v = text::StrToIntDef(value, 0);
-        const int32_t last = p == pReleaseType ? rtEP : tqExcellent;
+        const int32_t last = p == pReleaseType ? int32_t{rtEP} : int32_t{tqExcellent};
         return v >= 0 && v <= last ? v : 0;
     }
     default:

@@ -380,8 +380,8 @@ HWMENCODE BASS_WMA_EncodeOpenFile(DWORD freq, DWORD chans, DWORD, DWORD bitrate,
         std::size_t count = 0;
         while (rates[count])
             ++count;
-        const auto index =
-            static_cast<std::size_t>(std::lround((bitrate - 1) / 99.0 * (count - 1)));
+        const auto index = static_cast<std::size_t>(
+            std::lround((bitrate - 1) / 99.0 * static_cast<double>(count - 1)));
         bits = rates[std::min(index, count - 1)];
         LayerLog("WMA quality " + std::to_string(bitrate) + " encoded at " +
                  std::to_string(bits / 1000) + " kbps");

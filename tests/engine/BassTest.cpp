@@ -291,7 +291,7 @@ TEST_F(BassEncode, ExternalEncodersReadAWaveStreamOnStandardInput) {
         if (e.lossless) {
             EXPECT_TRUE(test::DecodePcm(e.out) == pcm);
         } else {
-            EXPECT_NEAR(test::DecodePcm(e.out).size() / 4.0 / 44100, 2.0, 0.1);
+            EXPECT_NEAR(static_cast<double>(test::DecodePcm(e.out).size()) / 4.0 / 44100, 2.0, 0.1);
         }
     }
 }

@@ -148,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Variants, MutagenTags,
                                            Variant{4, 0, false}, Variant{4, 1, false},
                                            Variant{4, 3, false}, Variant{3, 1, true},
                                            Variant{4, 3, true}),
-                         [](const auto& info) {
-                             const Variant& v = info.param;
+                         [](const auto& param) {
+                             const Variant& v = param.param;
                              return "v" + std::to_string(v.version) + "enc" +
                                     std::to_string(v.encoding) + (v.unsync ? "unsync" : "");
                          });
