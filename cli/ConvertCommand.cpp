@@ -44,7 +44,9 @@ as the graphical user interface does; nothing given here is saved.
   --out DIR          write the outputs into DIR (created when the run starts)
   --beside           write each output beside its source
   --on-conflict P    when an output name exists: skip the source, overwrite the
-                     file, or number the new name "name (1).ext"
+                     file, or number the new name "name (1).ext". A source is
+                     never replaced, nor the output of another source of the run:
+                     such a source is skipped (numbered with "number")
   --dry-run          show the plan and change nothing: for each source its output
                      name, the decision on an existing name and the exact command
                      (as shell words) that will run

@@ -69,9 +69,8 @@ std::vector<TPlannedFile> BuildConversionPlan(TToolFileList& list, const TEncode
             p.Decision = pdNewFile;
         } else if (job.AppendNumberOnExistingFiles) {
             const fs::path f(p.FinalName);
-            p.FinalName =
-                GetUniqueFilenameAppendNumber(f.parent_path().string(), f.filename().string(), "",
-                                              f.extension().string(), taken);
+            p.FinalName = GetUniqueFilenameAppendNumber(
+                f.parent_path().string(), f.filename().string(), "", f.extension().string(), taken);
             p.Decision = pdNumber;
         } else if (sameName) {
             p.Decision = pdSkipSameName;

@@ -452,8 +452,9 @@ void TEncodeThread::Run() {
 
     // An output that could not reach its final name is gone with the work folder: the
     // file did not convert, whatever the encoder did.
-    for (const auto& failure : RenameEncodedFiles(FFileList, FEncodeParams, FLocalFolder,
-                                                  [this](const std::string& line) { WriteLog(line); })) {
+    for (const auto& failure :
+         RenameEncodedFiles(FFileList, FEncodeParams, FLocalFolder,
+                            [this](const std::string& line) { WriteLog(line); })) {
         auto& e = FFileList.Item(failure.Index);
         e.Modified = false;
         const std::string text =

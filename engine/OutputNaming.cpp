@@ -124,7 +124,8 @@ bool CopyBeside(const std::string& source, const std::string& target, std::strin
     if (out < 0) {
         const int err = errno;
         ::close(in);
-        return Fail(error, code, err, "cannot create a file beside " + target + ": " + ErrnoText(err));
+        return Fail(error, code, err,
+                    "cannot create a file beside " + target + ": " + ErrnoText(err));
     }
     int err = CopyData(in, out);
     bool ok = err == 0;
@@ -305,9 +306,9 @@ std::vector<TMoveFailure> RenameEncodedFiles(TToolFileList& list, const TEncodeP
     std::vector<TMoveFailure> failures;
     for (std::size_t i = 0; i < list.Count(); ++i) {
         auto& e = list.Item(i);
-        std::string finalName = e.FinalName.empty()
-                                    ? GetFinalFilename(e.Filename, job.CustomFolder, job.EncoderMode)
-                                    : e.FinalName;
+        std::string finalName =
+            e.FinalName.empty() ? GetFinalFilename(e.Filename, job.CustomFolder, job.EncoderMode)
+                                : e.FinalName;
         log((job.CustomFolder.empty() ? "DestFile(6): " : "DestFile(5): ") + finalName, false);
         log("SourceFile: " + e.OldFilename, false);
         if (!e.Modified) continue;
@@ -333,9 +334,8 @@ std::vector<TMoveFailure> RenameEncodedFiles(TToolFileList& list, const TEncodeP
         };
         auto renumber = [&] {
             const fs::path f(finalName);
-            finalName = GetUniqueFilenameAppendNumber(f.parent_path().string(),
-                                                      f.filename().string(), "",
-                                                      f.extension().string(), taken);
+            finalName = GetUniqueFilenameAppendNumber(
+                f.parent_path().string(), f.filename().string(), "", f.extension().string(), taken);
         };
 
         bool replace = false;

@@ -181,8 +181,7 @@ TEST_F(Convert, ConflictPolicies) {
     // Two sources, one final name: the second follows the policy against the first and
     // never replaces its output.
     fs::remove(out / "Song.mp3");
-    for (const auto& [policy, decision] :
-         std::map<std::string, std::string>{
+    for (const auto& [policy, decision] : std::map<std::string, std::string>{
              {"skip", "skip: another file of this run has the same output name"},
              {"overwrite", "skip: another file of this run has the same output name"},
              {"number", "number: the name is taken"}}) {
@@ -382,7 +381,8 @@ TEST_F(Convert, ARunOfNoAudioFailsAndChangesNothing) {
     EXPECT_EQ(r.exitCode, 2) << "'=mp3' is no format";
     const auto r2 = Run({"--to=mp3", "--beside", "--", src});
     EXPECT_EQ(r2.exitCode, 1);
-    EXPECT_EQ(r2.err, "zelvic convert: " + src + ": The file's format is not recognised/supported.\n");
+    EXPECT_EQ(r2.err,
+              "zelvic convert: " + src + ": The file's format is not recognised/supported.\n");
     EXPECT_EQ(Tree(), before);
 }
 

@@ -3,16 +3,16 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -37,9 +37,9 @@ std::vector<std::string> Tree(const fs::path& folder) {
 // an output shows which source it came from.
 void MakeTone(const fs::path& file, int rate) {
     fs::create_directories(file.parent_path());
-    const auto r = RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                               "sine=frequency=440:duration=0.3:sample_rate=" + std::to_string(rate),
-                               file.string()});
+    const auto r = RunProcess(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+         "sine=frequency=440:duration=0.3:sample_rate=" + std::to_string(rate), file.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
@@ -73,7 +73,8 @@ std::vector<std::string> WithEnvironment(std::vector<std::string> env) {
 
 // Starts argv with the given standard output and error (a file name opened for
 // writing); returns the process id.
-pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, const std::string& output) {
+pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env,
+            const std::string& output) {
     std::vector<char*> envp;
     for (auto& s : env)
         envp.push_back(s.data());
@@ -365,8 +366,8 @@ TEST_F(ConvertRun, OutputsOfOneRunNeverTakeEachOthersNames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Policy);
         fs::remove_all(converted);
-        const auto r = Run({"--to", "wv", "--on-conflict", c.Policy, "--out", converted.string(),
-                            music.string()});
+        const auto r = Run(
+            {"--to", "wv", "--on-conflict", c.Policy, "--out", converted.string(), music.string()});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(Count(r.err, "skipped (another file of this run has the same output name): "),
                   c.Skipped)

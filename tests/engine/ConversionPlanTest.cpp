@@ -20,8 +20,9 @@ TEST(ConversionPlan, DecidesByTheFilesNamesNameHoweverTheyAreSpelt) {
     for (const char* n : {"a.flac", "a.mp3", "b.flac", "b.ogg"})
         WriteFile(music / n, "x");
     // Converted to MP3 beside themselves.
-    const std::vector<std::string> sources = {(music / "a.flac").string(), (link / "a.mp3").string(),
-                                              (music / "b.flac").string(), (link / "b.ogg").string()};
+    const std::vector<std::string> sources = {
+        (music / "a.flac").string(), (link / "a.mp3").string(), (music / "b.flac").string(),
+        (link / "b.ogg").string()};
     struct Case {
         TConflictPolicy Policy;
         std::vector<TPlanDecision> Decisions;
@@ -36,8 +37,8 @@ TEST(ConversionPlan, DecidesByTheFilesNamesNameHoweverTheyAreSpelt) {
          {"", "", (music / "b.mp3").string(), ""}},
         {cpAppendNumber,
          {pdNumber, pdNumber, pdNewFile, pdNumber},
-         {(music / "a (1).mp3").string(), (link / "a (2).mp3").string(),
-          (music / "b.mp3").string(), (link / "b (1).mp3").string()}},
+         {(music / "a (1).mp3").string(), (link / "a (2).mp3").string(), (music / "b.mp3").string(),
+          (link / "b (1).mp3").string()}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Policy));

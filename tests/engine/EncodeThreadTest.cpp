@@ -345,9 +345,16 @@ TEST_F(EncodeRun, AnOutputThatCannotBeMovedIsAFailureThatSaysWhy) {
          cpAppendNumber,
          {"small.wav", "large.wav"},
          {{"small.wav", "read-only file system"}, {"large.wav", "read-only file system"}}},
-        {"full", "size=64k", cpAppendNumber, {"small.wav", "large.wav"},
+        {"full",
+         "size=64k",
+         cpAppendNumber,
+         {"small.wav", "large.wav"},
          {{"large.wav", "no space left on device"}}},
-        {"a folder of the name", nullptr, cpOverwrite, {"small.wav"}, {{"small.wav", "is a folder"}}},
+        {"a folder of the name",
+         nullptr,
+         cpOverwrite,
+         {"small.wav"},
+         {{"small.wav", "is a folder"}}},
         {"name too long", nullptr, cpAppendNumber, {longName}, {{longName, "file name too long"}}},
     };
     for (const TCase& c : cases) {
@@ -403,7 +410,7 @@ TEST_F(EncodeRun, AFullWorkFolderIsNamedAndJunkIsRefusedBeforeItIsCopied) {
     TScopedTmpfs mount(tmp, "size=256k");
     if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     test::WriteFile(src / "junk.mp3", std::string(4 << 20, '\0')); // no room for a copy
-    test::MakeWave(src / "big.wav", 2);                             // no room for a copy either
+    test::MakeWave(src / "big.wav", 2);                            // no room for a copy either
     test::MakeWave(src / "mid.wav", 1); // room for the copy, not for the output beside it
     test::MakeWave(src / "small.wav", 0.1);
     TToolFileList list =

@@ -357,8 +357,8 @@ TEST(RecursiveScan, FindsMatchingNonEmptyFilesInEveryFolder) {
     // An output folder below the folder scanned is left out, however it is spelt.
     scan.SetExcludedFolder((dir / "sub" / "loop" / "sub").string());
     scan.AddDirectories(dir.path().string(), "*.MP3;*.flac;*.ogg;");
-    EXPECT_EQ(scan.FileList(), (std::vector<std::string>{(dir / "a.mp3").string(),
-                                                         (dir / "b.FLAC").string()}));
+    EXPECT_EQ(scan.FileList(),
+              (std::vector<std::string>{(dir / "a.mp3").string(), (dir / "b.FLAC").string()}));
 }
 
 } // namespace zelvic::test
