@@ -10,7 +10,6 @@
 #include "engine/EncoderCommand.h"
 #include "engine/EncoderSettings.h"
 #include "engine/OutputNaming.h"
-#include "engine/RecursiveScan.h"
 #include "engine/ToolFileList.h"
 
 #include <cstdio>

@@ -436,7 +436,9 @@ void TEncodeThread::Run() {
             WriteLog("Delete temp sourcefile: " + copy.Name);
         }
         std::error_code removeError;
-        if (!copy.Name.empty()) fs::remove(copy.Name, removeError);
+        if (!copy.Name.empty() && !fs::remove(copy.Name, removeError) && removeError)
+            WriteLog("Could not delete the private copy (it goes with the work folder): " +
+                     removeError.message());
         FSourceFile = FOrgSourceName;
 
         TransferTags(i);
