@@ -96,5 +96,9 @@ int main(int argc, char** argv) {
         logger->Log(std::string("Unhandled exception: ") + e.what(), TLogLevel::Error);
         std::fprintf(stderr, "zelvic: %s\n", e.what());
         return 1;
+    } catch (...) {
+        logger->Log("Unhandled exception of an unknown type", TLogLevel::Error);
+        std::fprintf(stderr, "zelvic: unknown error\n");
+        return 1;
     }
 }

@@ -2,12 +2,16 @@
 
 #include "app/ACGlobal.h"
 #include "app/Logger.h"
+#include "engine/FileIdentity.h"
+#include "engine/FileProblem.h"
 #include "engine/ToolFileList.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,8 +47,9 @@ std::string ErrnoText(int err) {
     return std::strerror(err);
 }
 
-bool Fail(std::string* error, const std::string& why) {
+bool Fail(std::string* error, int* code, int err, const std::string& why) {
     if (error) *error = why;
+    if (code) *code = err;
     return false;
 }
 
@@ -88,11 +93,23 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// Copies what is left to read of in to out. Returns 0 or the errno value of what failed.
+int CopyData(int in, int out) {
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || (n > 0 && !WriteAll(out, buffer.data(), static_cast<std::size_t>(n))))
+            return errno;
+        if (n == 0) return 0;
+    }
+}
+
 // Copies source into a new file beside target; the copy's name on success.
 bool CopyBeside(const std::string& source, const std::string& target, std::string& copy,
-                std::string* error) {
+                std::string* error, int* code) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return Fail(error, "cannot open " + source + ": " + ErrnoText(errno));
+    if (in < 0) return Fail(error, code, errno, "cannot open " + source + ": " + ErrnoText(errno));
     struct stat st {};
     ::fstat(in, &st);
     const fs::path t(target);
@@ -107,21 +124,11 @@ bool CopyBeside(const std::string& source, const std::string& target, std::strin
     if (out < 0) {
         const int err = errno;
         ::close(in);
-        return Fail(error, "cannot create a file beside " + target + ": " + ErrnoText(err));
+        return Fail(error, code, err,
+                    "cannot create a file beside " + target + ": " + ErrnoText(err));
     }
-    std::vector<char> buffer(1 << 20);
-    bool ok = true;
-    int err = 0;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || (n > 0 && !WriteAll(out, buffer.data(), static_cast<std::size_t>(n)))) {
-            ok = false;
-            err = errno;
-            break;
-        }
-        if (n == 0) break;
-    }
+    int err = CopyData(in, out);
+    bool ok = err == 0;
     ::fchmod(out, st.st_mode & 07777);
     // The copy must be on disk before the source may go.
     if (ok && ::fsync(out) != 0) {
@@ -135,7 +142,7 @@ bool CopyBeside(const std::string& source, const std::string& target, std::strin
     ::close(in);
     if (!ok) {
         ::unlink(copy.c_str());
-        return Fail(error, "cannot copy to " + target + ": " + ErrnoText(err));
+        return Fail(error, code, err, "cannot copy to " + target + ": " + ErrnoText(err));
     }
     return true;
 }
@@ -232,18 +239,35 @@ std::string GetUniqueFilenameAppendNumber(const std::string& folder, const std::
     return result;
 }
 
+int CopyToNewFile(const std::string& source, const std::string& target) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return errno;
+    const int out =
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        return err;
+    }
+    int err = CopyData(in, out);
+    if (::close(out) != 0 && err == 0) err = errno;
+    ::close(in);
+    if (err != 0) ::unlink(target.c_str());
+    return err;
+}
+
 bool MoveFileSafely(const std::string& source, const std::string& target, bool replace,
-                    std::string* error) {
+                    std::string* error, int* errorCode) {
     int err = RenameInPlace(source, target, replace);
     if (err == 0) return true;
-    if (err != EXDEV) return Fail(error, ErrnoText(err));
-    if (!replace && NameTaken(target)) return Fail(error, ErrnoText(EEXIST));
+    if (err != EXDEV) return Fail(error, errorCode, err, ErrnoText(err));
+    if (!replace && NameTaken(target)) return Fail(error, errorCode, EEXIST, ErrnoText(EEXIST));
     std::string copy;
-    if (!CopyBeside(source, target, copy, error)) return false;
+    if (!CopyBeside(source, target, copy, error, errorCode)) return false;
     err = RenameInPlace(copy, target, replace);
     if (err != 0) {
         ::unlink(copy.c_str());
-        return Fail(error, ErrnoText(err));
+        return Fail(error, errorCode, err, ErrnoText(err));
     }
     SyncFolderOf(target);
     ::unlink(source.c_str());
@@ -263,40 +287,92 @@ void DeleteFolder(const std::string& folder) {
     fs::remove(folder, ec);
 }
 
-void RenameEncodedFiles(TToolFileList& list, const TEncodeParams& job,
-                        const std::string& workFolder, const TRunLogSink& runLog) {
+std::vector<TMoveFailure> RenameEncodedFiles(TToolFileList& list, const TEncodeParams& job,
+                                             const std::string& workFolder,
+                                             const TRunLogSink& runLog) {
     auto log = [&](const std::string& line, bool program) {
         if (runLog) runLog(line);
         if (program) ProgramLog(line);
     };
+    // What a move must never replace, and the names the plan promised to each entry.
+    std::set<TFileIdentity> sources;
+    std::map<std::string, std::size_t> planned;
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        const auto& e = list.Item(i);
+        if (const auto id = TFileIdentity::Of(e.Filename); id.Exists()) sources.insert(id);
+        if (!e.FinalName.empty()) planned.emplace(ResolvedPath(e.FinalName), i);
+    }
+    std::set<TFileIdentity> moved;
+    std::vector<TMoveFailure> failures;
     for (std::size_t i = 0; i < list.Count(); ++i) {
         auto& e = list.Item(i);
-        std::string finalName = GetFinalFilename(e.Filename, job.CustomFolder, job.EncoderMode);
+        std::string finalName =
+            e.FinalName.empty() ? GetFinalFilename(e.Filename, job.CustomFolder, job.EncoderMode)
+                                : e.FinalName;
         log((job.CustomFolder.empty() ? "DestFile(6): " : "DestFile(5): ") + finalName, false);
         log("SourceFile: " + e.OldFilename, false);
-        if (!e.Modified || e.OldFilename.empty() || !NameTaken(e.OldFilename)) continue;
+        if (!e.Modified) continue;
+        if (e.OldFilename.empty() || !NameTaken(e.OldFilename)) {
+            log("Unable to rename file: " + e.OldFilename, true);
+            failures.push_back({i, finalName, ErrnoReason(ENOENT)});
+            continue;
+        }
+
+        // Why the name belongs to this run: a source, an output moved already, or a name
+        // planned for another entry; empty when it does not.
+        auto ownedByRun = [&](const std::string& name) -> std::string {
+            const auto id = TFileIdentity::Of(name);
+            if (sources.count(id)) return "it would replace a source of this run";
+            if (moved.count(id)) return "another file of this run has the same output name";
+            const auto p = planned.find(ResolvedPath(name));
+            if (p != planned.end() && p->second != i)
+                return "another file of this run has the same output name";
+            return {};
+        };
+        auto taken = [&](const std::string& name) {
+            return NameTaken(name) || !ownedByRun(name).empty();
+        };
+        auto renumber = [&] {
+            const fs::path f(finalName);
+            finalName = GetUniqueFilenameAppendNumber(
+                f.parent_path().string(), f.filename().string(), "", f.extension().string(), taken);
+        };
 
         bool replace = false;
-        if (NameTaken(finalName)) {
-            if (job.OverwriteExistingFiles) {
-                // Replaced in one step, so a failed move never costs the old file.
-                replace = true;
-            } else if (job.AppendNumberOnExistingFiles) {
-                const fs::path f(finalName);
-                finalName = GetUniqueFilenameAppendNumber(
-                    f.parent_path().string(), f.filename().string(), "", f.extension().string());
+        std::string refusal = ownedByRun(finalName);
+        if (!refusal.empty()) {
+            if (job.AppendNumberOnExistingFiles) {
+                renumber();
+                refusal.clear();
             }
+        } else if (NameTaken(finalName)) {
+            if (job.OverwriteExistingFiles)
+                replace = true; // in one step, so a failed move never costs the old file
+            else if (job.AppendNumberOnExistingFiles)
+                renumber();
         }
         std::string why;
-        if (MoveFileSafely(e.OldFilename, finalName, replace, &why)) {
+        int err = 0;
+        bool ok = refusal.empty() && MoveFileSafely(e.OldFilename, finalName, replace, &why, &err);
+        // A name taken between the look and the move: numbering looks again.
+        for (int again = 0; !ok && refusal.empty() && err == EEXIST &&
+                            job.AppendNumberOnExistingFiles && again < 100;
+             ++again) {
+            renumber();
+            ok = MoveFileSafely(e.OldFilename, finalName, false, &why, &err);
+        }
+        if (ok) {
             log("File renamed to: " + finalName, true);
             e.OldFilename = finalName;
+            moved.insert(TFileIdentity::Of(finalName));
         } else {
             log("Unable to rename file: " + e.OldFilename, true);
-            ProgramLog("  " + finalName + ": " + why);
+            ProgramLog("  " + finalName + ": " + (refusal.empty() ? why : refusal));
+            failures.push_back({i, finalName, refusal.empty() ? ErrnoReason(err) : refusal});
         }
     }
     DeleteFolder(workFolder);
+    return failures;
 }
 
 std::vector<TSkippedOutput> MarkExistingOutputsSkipped(TToolFileList& list,

@@ -67,12 +67,23 @@ void TRecursiveScan::AddDirectories(const std::string& folder, const std::string
     Scan(folder, SplitMasks(masks), 0);
 }
 
+void TRecursiveScan::SetExcludedFolder(const std::string& folder) {
+    struct stat st {};
+    FHasExcluded = !folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    FExcludedDevice = st.st_dev;
+    FExcludedInode = st.st_ino;
+}
+
 void TRecursiveScan::Scan(const std::string& folder, const std::vector<std::string>& masks,
                           int depth) {
     for (const auto& e : SortedEntries(folder)) {
         std::error_code ec;
         if (e.is_symlink(ec) && e.is_directory(ec)) continue;
         if (e.is_directory(ec)) {
+            struct stat st {};
+            if (FHasExcluded && ::stat(e.path().c_str(), &st) == 0 &&
+                st.st_dev == FExcludedDevice && st.st_ino == FExcludedInode)
+                continue;
             if (depth < kMaxDepth) Scan(e.path().string(), masks, depth + 1);
         } else if (Matches(e.path().filename().string(), masks) && NonEmptyFile(e.path())) {
             FFileList.push_back(e.path().string());
