@@ -5,8 +5,6 @@
 #include "app/RegistryUnit.h"
 #include "app/SecretStore.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 using namespace zelvic;
 
