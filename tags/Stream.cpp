@@ -335,7 +335,12 @@ void ReplaceFileHead(const std::string& fileName, std::string_view newHead, uint
     } removeTemporary{tmpName, renamed};
 
     // The owner first: a change of owner clears set-id bits that the mode restores.
-    if (::fchown(out.get(), st.st_uid, st.st_gid) != 0) {
+    // A file of the writer's own needs none (and file systems without owners
+    // are not asked).
+    struct stat made {};
+    if (::fstat(out.get(), &made) != 0) ThrowWrite("Error writing", fileName, errno);
+    const bool sameOwner = made.st_uid == st.st_uid && made.st_gid == st.st_gid;
+    if (!sameOwner && ::fchown(out.get(), st.st_uid, st.st_gid) != 0) {
         // Someone else's file in our folder: only root may give it away.
         if (errno != EPERM || ::geteuid() == 0)
             ThrowWrite("Cannot keep the owner of", fileName, errno);
