@@ -166,13 +166,19 @@ int RunInfoCommand(std::vector<std::string> args) {
     const char* separator = "\n";
     for (const std::string& name : files) {
         std::string error;
+        // Whether the error is a text of the core that names the file itself.
+        bool named = false;
         TQFDAudioFile f;
         try {
             if (!f.LoadFromFile(name))
                 error = f.LoadError().empty() ? "cannot be opened" : f.LoadError();
         } catch (const std::exception& e) {
             // A missing file is reported by its cause; other failures by their text.
-            error = !f.LoadError().empty() ? f.LoadError() : OneLine(e.what());
+            error = f.LoadError();
+            if (error.empty()) {
+                error = OneLine(e.what());
+                named = error.find(name) != std::string::npos;
+            }
         }
         if (!error.empty()) status = 1;
         if (json) {
@@ -187,7 +193,6 @@ int RunInfoCommand(std::vector<std::string> args) {
             separator = ",\n";
         } else if (!error.empty()) {
             // One line that names the file once.
-            const bool named = error.find(name) != std::string::npos;
             std::fprintf(stderr, "zelvic info: %s%s%s\n", named ? "" : name.c_str(),
                          named ? "" : ": ", error.c_str());
         } else {

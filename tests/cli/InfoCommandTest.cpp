@@ -127,13 +127,24 @@ TEST_F(Info, ErrorsSayTheCauseAndNeverHoldBackEarlierResults) {
     WriteFile(good, std::string(4000, 'g'));
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directory(folder);
+    // A tag whose second frame runs past the end of the file: the core's text
+    // names the file itself and holds line breaks.
+    const fs::path damaged = home / "damaged.mp3";
+    const std::string frames =
+        std::string("TIT2\0\0\0\x05\0\0\0Kept", 15) + std::string("TALB\0\0\x01\xF4\0\0\0abc", 14);
+    WriteFile(damaged, std::string("ID3\x03\0\0\0\0\0", 9) + char(frames.size()) + frames);
+    const std::string decodeError = "Unable to decode tags for the file: " + damaged.string() +
+                                    " Original error message: Stream read error Original error "
+                                    "class: EReadError";
     const struct {
         fs::path file;
-        const char* cause;
-    } errors[] = {{fifo, "not a regular file"},
-                  {missing, "no such file or folder"},
-                  {folder, "is a folder"},
-                  {"/dev/null", "not a regular file"}};
+        std::string cause;
+        bool named; // the text names the file itself
+    } errors[] = {{fifo, "not a regular file", false},
+                  {missing, "no such file or folder", false},
+                  {folder, "is a folder", false},
+                  {"/dev/null", "not a regular file", false},
+                  {damaged, decodeError, true}};
 
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json ? "json" : "text");
@@ -148,7 +159,7 @@ TEST_F(Info, ErrorsSayTheCauseAndNeverHoldBackEarlierResults) {
         ASSERT_EQ(r.exitCode, 1) << r.out << r.err;
         if (json) {
             const auto doc = nlohmann::json::parse(r.out);
-            ASSERT_EQ(doc["files"].size(), 5u);
+            ASSERT_EQ(doc["files"].size(), 1 + std::size(errors));
             EXPECT_EQ(doc["files"][0]["ok"], true);
             for (size_t i = 0; i < std::size(errors); ++i) {
                 EXPECT_EQ(doc["files"][i + 1]["file"], errors[i].file.string());
@@ -160,7 +171,7 @@ TEST_F(Info, ErrorsSayTheCauseAndNeverHoldBackEarlierResults) {
         EXPECT_EQ(r.out.rfind(good.string() + "\n", 0), 0u) << r.out;
         std::string expected;
         for (const auto& e : errors)
-            expected += "zelvic info: " + e.file.string() + ": " + e.cause + "\n";
+            expected += "zelvic info: " + (e.named ? "" : e.file.string() + ": ") + e.cause + "\n";
         EXPECT_EQ(r.err, expected);
     }
 }
