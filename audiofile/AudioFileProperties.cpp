@@ -1,6 +1,7 @@
 // Property resolution: each property is answered by the first tag of the
 // container's chain that has it.
 #include "audiofile/AudioFile.h"
+#include "audiofile/PropertyGuard.h"
 #include "tags/AudioFileHelper.h"
 #include "tags/ClassHelper.h"
 #include "tags/TextCodec.h"
@@ -105,8 +106,9 @@ int TQFDAudioFile::DateChain(TSource* out) const {
     return n;
 }
 
-std::string TQFDAudioFile::ResolveText(TTextGetter getter, TSourceMask leaveOut) const {
-    try {
+std::string TQFDAudioFile::ResolveText(const char* property, TTextGetter getter,
+                                       TSourceMask leaveOut) const {
+    return GuardedLookup(FActiveFilename, property, std::string(), [&] {
         TSource chain[srcCount];
         const int n = TextChain(chain);
         for (int i = 0; i < n; ++i) {
@@ -116,14 +118,12 @@ std::string TQFDAudioFile::ResolveText(TTextGetter getter, TSourceMask leaveOut)
             std::string value = (g->*getter)();
             if (!value.empty()) return text::Trim(value);
         }
-    } catch (...) {
-        // A damaged tag must not stop the others from being read.
-    }
-    return {};
+        return std::string();
+    });
 }
 
-std::string TQFDAudioFile::ResolveCustom(TTextGetter getter) const {
-    try {
+std::string TQFDAudioFile::ResolveCustom(const char* property, TTextGetter getter) const {
+    return GuardedLookup(FActiveFilename, property, std::string(), [&] {
         TSource chain[srcCount];
         const int n = NumberChain(chain);
         for (int i = 0; i < n; ++i) {
@@ -132,13 +132,13 @@ std::string TQFDAudioFile::ResolveCustom(TTextGetter getter) const {
             std::string value = (g->*getter)();
             if (!value.empty()) return value;
         }
-    } catch (...) {
-    }
-    return {};
+        return std::string();
+    });
 }
 
-int32_t TQFDAudioFile::ResolveNumber(TIntGetter getter, bool id3v1Track) const {
-    try {
+int32_t TQFDAudioFile::ResolveNumber(const char* property, TIntGetter getter,
+                                     bool id3v1Track) const {
+    return GuardedLookup(FActiveFilename, property, int32_t(-1), [&] {
         TSource chain[srcCount];
         const int n = NumberChain(chain);
         for (int i = 0; i < n; ++i) {
@@ -149,27 +149,25 @@ int32_t TQFDAudioFile::ResolveNumber(TIntGetter getter, bool id3v1Track) const {
         }
         if (id3v1Track && NumberChainUsesPair())
             return FID3v1Tag->PropertyGetter()->GetCurrentTrack();
-    } catch (...) {
-    }
-    return -1;
+        return int32_t(-1);
+    });
 }
 
-int32_t TQFDAudioFile::ResolveByte(TIntGetter getter) const {
-    int32_t value = -1;
-    try {
+int32_t TQFDAudioFile::ResolveByte(const char* property, TIntGetter getter) const {
+    const int32_t value = GuardedLookup(FActiveFilename, property, int32_t(-1), [&] {
+        int32_t v = -1;
         TSource chain[srcCount];
         const int n = NumberChain(chain);
-        for (int i = 0; i < n && value <= 0; ++i)
-            if (const TGetter* g = Getter(chain[i])) value = (g->*getter)();
-    } catch (...) {
-        value = -1;
-    }
+        for (int i = 0; i < n && v <= 0; ++i)
+            if (const TGetter* g = Getter(chain[i])) v = (g->*getter)();
+        return v;
+    });
     if (value < 0 || value >= 256) return 0;
     return value;
 }
 
-TQFDAudioFileDateRecord TQFDAudioFile::ResolveDate(TDateGetter getter) const {
-    try {
+TQFDAudioFileDateRecord TQFDAudioFile::ResolveDate(const char* property, TDateGetter getter) const {
+    return GuardedLookup(FActiveFilename, property, TQFDAudioFileDateRecord{}, [&] {
         TSource chain[srcCount];
         const int n = DateChain(chain);
         for (int i = 0; i < n; ++i) {
@@ -178,9 +176,8 @@ TQFDAudioFileDateRecord TQFDAudioFile::ResolveDate(TDateGetter getter) const {
             const TQFDAudioFileDateRecord value = (g->*getter)();
             if (!TQFDAudioFileHelper::GetDateIsEmpty(value)) return value;
         }
-    } catch (...) {
-    }
-    return {};
+        return TQFDAudioFileDateRecord{};
+    });
 }
 
 bool TQFDAudioFile::NumberChainUsesPair() const {
@@ -205,7 +202,7 @@ constexpr uint16_t Bit(int source) {
 
 #define ZELVIC_TEXT_PROPERTY(Name, GetterName)                                                     \
     std::string TQFDAudioFile::Get##Name() const {                                                 \
-        return ResolveText(&TGetter::GetterName);                                                  \
+        return ResolveText(#Name, &TGetter::GetterName);                                           \
     }
 
 ZELVIC_TEXT_PROPERTY(Title, GetTitle)
@@ -264,95 +261,93 @@ ZELVIC_TEXT_PROPERTY(AlbumID, GetAlbumID)
 #undef ZELVIC_TEXT_PROPERTY
 
 std::string TQFDAudioFile::GetMusicBrainzRecordingID() const {
-    return ResolveText(&TGetter::GetMusicBrainzRecordingID, Bit(srcWAV));
+    return ResolveText("MusicBrainzRecordingID", &TGetter::GetMusicBrainzRecordingID, Bit(srcWAV));
 }
 std::string TQFDAudioFile::GetMusicBrainzAlbumID() const {
-    return ResolveText(&TGetter::GetMusicBrainzAlbumID, Bit(srcWAV));
+    return ResolveText("MusicBrainzAlbumID", &TGetter::GetMusicBrainzAlbumID, Bit(srcWAV));
 }
 std::string TQFDAudioFile::GetMusicBrainzArtistID() const {
-    return ResolveText(&TGetter::GetMusicBrainzArtistID, Bit(srcWAV));
+    return ResolveText("MusicBrainzArtistID", &TGetter::GetMusicBrainzArtistID, Bit(srcWAV));
 }
 std::string TQFDAudioFile::GetAcoustID_ID() const {
-    return ResolveText(&TGetter::GetAcoustID, Bit(srcWAV));
+    return ResolveText("AcoustID_ID", &TGetter::GetAcoustID, Bit(srcWAV));
 }
 std::string TQFDAudioFile::GetAcoustID_Fingerprint() const {
-    return ResolveText(&TGetter::GetAcoustIDFingerprint, Bit(srcWAV));
+    return ResolveText("AcoustID_Fingerprint", &TGetter::GetAcoustIDFingerprint, Bit(srcWAV));
 }
 std::string TQFDAudioFile::GetAccurateRipId() const {
-    return ResolveText(&TGetter::GetAccurateRipId, Bit(srcWAV) | Bit(srcM4A));
+    return ResolveText("AccurateRipId", &TGetter::GetAccurateRipId, Bit(srcWAV) | Bit(srcM4A));
 }
 
 std::string TQFDAudioFile::GetCustomTagField1() const {
-    return ResolveCustom(&TGetter::GetCustomTagField1);
+    return ResolveCustom("CustomTagField1", &TGetter::GetCustomTagField1);
 }
 std::string TQFDAudioFile::GetCustomTagField2() const {
-    return ResolveCustom(&TGetter::GetCustomTagField2);
+    return ResolveCustom("CustomTagField2", &TGetter::GetCustomTagField2);
 }
 std::string TQFDAudioFile::GetCustomTagField3() const {
-    return ResolveCustom(&TGetter::GetCustomTagField3);
+    return ResolveCustom("CustomTagField3", &TGetter::GetCustomTagField3);
 }
 std::string TQFDAudioFile::GetCustomTagField4() const {
-    return ResolveCustom(&TGetter::GetCustomTagField4);
+    return ResolveCustom("CustomTagField4", &TGetter::GetCustomTagField4);
 }
 std::string TQFDAudioFile::GetCustomTagField5() const {
-    return ResolveCustom(&TGetter::GetCustomTagField5);
+    return ResolveCustom("CustomTagField5", &TGetter::GetCustomTagField5);
 }
 
 int32_t TQFDAudioFile::GetCurrentTrack() const {
-    return ResolveNumber(&TGetter::GetCurrentTrack, true);
+    return ResolveNumber("CurrentTrack", &TGetter::GetCurrentTrack, true);
 }
 int32_t TQFDAudioFile::GetTotalTrack() const {
-    return ResolveNumber(&TGetter::GetTotalTrack, false);
+    return ResolveNumber("TotalTrack", &TGetter::GetTotalTrack, false);
 }
 int32_t TQFDAudioFile::GetCurrentCD() const {
-    return ResolveNumber(&TGetter::GetCurrentCD, false);
+    return ResolveNumber("CurrentCD", &TGetter::GetCurrentCD, false);
 }
 int32_t TQFDAudioFile::GetTotalCD() const {
-    return ResolveNumber(&TGetter::GetTotalCD, false);
+    return ResolveNumber("TotalCD", &TGetter::GetTotalCD, false);
 }
 
 int32_t TQFDAudioFile::GetRating() const {
-    return TQFDClassHelper::CheckRatingBounds(ResolveByte(&TGetter::GetRating)) & 0xFF;
+    return TQFDClassHelper::CheckRatingBounds(ResolveByte("Rating", &TGetter::GetRating)) & 0xFF;
 }
 int32_t TQFDAudioFile::GetObscure() const {
-    return ResolveByte(&TGetter::GetObscure);
+    return ResolveByte("Obscure", &TGetter::GetObscure);
 }
 
 TReleaseType TQFDAudioFile::GetReleaseType() const {
-    try {
+    return GuardedLookup(FActiveFilename, "ReleaseType", rtUndefined, [&] {
         TSource chain[srcCount];
         const int n = NumberChain(chain);
         for (int i = 0; i < n; ++i)
             if (const TGetter* g = Getter(chain[i]); g && g->GetReleaseType() != rtUndefined)
                 return g->GetReleaseType();
-    } catch (...) {
-    }
-    return rtUndefined;
+        return rtUndefined;
+    });
 }
 
 TTrackQuality TQFDAudioFile::GetQuality() const {
-    try {
+    return GuardedLookup(FActiveFilename, "Quality", tqUndefined, [&] {
         TSource chain[srcCount];
         const int n = NumberChain(chain);
         for (int i = 0; i < n; ++i)
             if (const TGetter* g = Getter(chain[i]); g && g->GetQuality() != tqUndefined)
                 return g->GetQuality();
-    } catch (...) {
-    }
-    return tqUndefined;
+        return tqUndefined;
+    });
 }
 
 TQFDAudioFileDateRecord TQFDAudioFile::GetRecordingDate() const {
-    return ResolveDate(&TGetter::GetRecordingDate);
+    return ResolveDate("RecordingDate", &TGetter::GetRecordingDate);
 }
 TQFDAudioFileDateRecord TQFDAudioFile::GetOriginalRecordingDate() const {
-    return ResolveDate(&TGetter::GetOriginalRecordingDate);
+    return ResolveDate("OriginalRecordingDate", &TGetter::GetOriginalRecordingDate);
 }
 TQFDAudioFileDateRecord TQFDAudioFile::GetTaggingTime() const {
-    return ResolveDate(&TGetter::GetTaggingTime);
+    return ResolveDate("TaggingTime", &TGetter::GetTaggingTime);
 }
 TQFDAudioFileDateRecord TQFDAudioFile::GetReleaseDate() const {
-    TQFDAudioFileDateRecord date = ResolveDate(&TGetter::GetReleaseDate);
+    TQFDAudioFileDateRecord date = ResolveDate("ReleaseDate", &TGetter::GetReleaseDate);
     if (TQFDAudioFileHelper::GetDateIsEmpty(date))
         date = FID3v1Tag->PropertyGetter()->GetReleaseDate();
     return date;
@@ -360,8 +355,8 @@ TQFDAudioFileDateRecord TQFDAudioFile::GetReleaseDate() const {
 
 TQFDFeaturedArtistRecord TQFDAudioFile::GetFeaturedArtist() const {
     TQFDFeaturedArtistRecord r;
-    const std::string packed =
-        ResolveText(&TGetter::GetFeaturedArtist, Bit(srcLyrics3v2) | Bit(srcID3v1));
+    const std::string packed = ResolveText("FeaturedArtist", &TGetter::GetFeaturedArtist,
+                                           Bit(srcLyrics3v2) | Bit(srcID3v1));
     TQFDAudioFileHelper::SpiltFeaturedArtistString(packed, r.Command, r.Artist);
     return r;
 }

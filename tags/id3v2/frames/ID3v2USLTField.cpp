@@ -35,8 +35,7 @@ void TQFDID3v2USLTField::Parse(ByteReader& body, bool /*unsynchronised*/) {
 
 void TQFDID3v2USLTField::CalculateFrameSize(TID3v2TagModes modes) {
     FWriteEncoding = H::WriteEncoding(modes.Has(tmSaveUnicode), {FDescription, FContent});
-    FFrameSize =
-        static_cast<int32_t>(LanguageFrameBodySize(FWriteEncoding, FDescription, FContent));
+    FFrameSize = LanguageFrameBodySize(FWriteEncoding, FDescription, FContent);
 }
 
 void TQFDID3v2USLTField::WriteBody(TQFDStream& stream, TID3v2TagModes) {
