@@ -57,7 +57,9 @@ class TQFDAudioFile {
 
     // --- loading ---
     // Container and every tag. Throws EQFDAudioFile "File not found (%s)" for a
-    // missing file; false when it exists but cannot be opened.
+    // missing file (or a folder); false when it exists but cannot be opened, a
+    // FIFO or a device included (which are never waited for). LoadError() says
+    // why in both cases.
     bool LoadFromFile(const std::string& fileName, bool skipID3v1 = false);
     // Stream properties and the tags at both ends, without the native tags.
     bool LoadFilePropertiesFromFile(const std::string& fileName);
@@ -65,6 +67,10 @@ class TQFDAudioFile {
     // where the audio starts and ends.
     static void GetAudioStartAndEndPositionFromFile(const std::string& fileName, int64_t& startPos,
                                                     int64_t& endPos);
+    // Why the last load found no file or could not open it: "no such file or
+    // folder", "permission denied", "not a regular file", "is a folder", ...;
+    // empty when it opened the file.
+    const std::string& LoadError() const { return FLoadError; }
     // The container for a file name (the loaded file's name when empty).
     TQFDAudioFileFileTypes DetectFileType(const std::string& fileName = {}) const;
 
@@ -88,14 +94,14 @@ class TQFDAudioFile {
     uint64_t AudioStartPosition() const;
     uint64_t AudioEndPosition() const;
     uint64_t AudioDataSize() const;
-    int32_t ID3v2Offset() const { return FID3v2Tag->OffsetInStream(); }
-    int32_t ID3v1Offset() const { return FID3v1Tag->OffsetInStream(); }
-    int32_t Lyrics3v2Offset() const { return FLyrics3Tag->OffsetInStream(); }
-    int32_t APEv2Offset() const { return 0; }
-    int32_t ID3v2Size() const { return FID3v2Tag->GetSize(); }
-    int32_t ID3v1Size() const { return FID3v1Tag->GetSize(); }
-    int32_t Lyrics3v2Size() const { return FLyrics3Tag->GetSize(); }
-    int32_t APEv2Size() const { return 0; }
+    int64_t ID3v2Offset() const { return FID3v2Tag->OffsetInStream(); }
+    int64_t ID3v1Offset() const { return FID3v1Tag->OffsetInStream(); }
+    int64_t Lyrics3v2Offset() const { return FLyrics3Tag->OffsetInStream(); }
+    int64_t APEv2Offset() const { return 0; }
+    int64_t ID3v2Size() const { return FID3v2Tag->GetSize(); }
+    int64_t ID3v1Size() const { return FID3v1Tag->GetSize(); }
+    int64_t Lyrics3v2Size() const { return FLyrics3Tag->GetSize(); }
+    int64_t APEv2Size() const { return 0; }
 
     // The tag objects, for callers that walk their fields.
     TQFDAudioFileID3v2TagClass& ID3v2Tag() const { return *FID3v2Tag; }
@@ -331,7 +337,7 @@ class TQFDAudioFile {
 
     // --- replay gain ---
     // Gains in dB, peaks as stored; 0 when absent, 1.0 for text that is not a
-    // number and for gains above 100.
+    // finite number and for gains beyond 100 dB either way.
     double ReplayTrackGain() const;
     double ReplayAlbumGain() const;
     double ReplayTrackPeak() const;
@@ -363,7 +369,7 @@ class TQFDAudioFile {
     void LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1);
     // The size of an ID3v2 tag at the start of the stream (0 when none); the
     // stream is left behind it.
-    int32_t LeadingID3v2Size(TQFDStream& stream) const;
+    int64_t LeadingID3v2Size(TQFDStream& stream) const;
     void RunUnknownFallback(TQFDStream& stream, const TQFDAbstractFile* parser);
 
     // Property resolution: the tags asked, in the container's order.
@@ -391,6 +397,7 @@ class TQFDAudioFile {
     bool FSaveTrueID3v24 = false;
     bool FOverrideReadOnly = false;
     std::string FActiveFilename;
+    std::string FLoadError;
     uint32_t FStreamReadMode = 0x40;
     uint32_t FStreamWriteMode = 0xFF00;
     std::unique_ptr<TQFDAudioFileMPEGFile> FMPEGFile;

@@ -244,7 +244,9 @@ double TQFDAudioFile::ReplayGainValue(const char* name, bool gain) const {
     if (value.empty()) return 0;
     if (gain) value = text::ReplaceAll(value, " dB", "");
     const double v = ParseDecimal(value, 1.0);
-    if (gain && v > 100) return 1.0;
+    // "nan", "inf" and gains beyond 100 dB either way are no gain anyone wrote
+    // on purpose: they read as text that is not a number does.
+    if (!std::isfinite(v) || (gain && std::fabs(v) > 100)) return 1.0;
     return v;
 }
 
@@ -282,9 +284,12 @@ void TQFDAudioFile::MapReplayGain() {
 
 std::string TQFDAudioFile::ITunNORMText(double gain) {
     const double v = std::pow(10.0, -gain / 10.0);
-    auto clamp = [](double x) {
-        const int64_t r = RoundHalfEven(x);
-        return static_cast<uint32_t>(r >= 65535 ? 65534 : (r < 0 ? 0 : r));
+    // Clamped before the conversion: a double beyond the integer's range (or
+    // NaN) has no integer value.
+    auto clamp = [](double x) -> uint32_t {
+        if (!(x < 65534.5)) return 65534;
+        if (!(x > 0)) return 0;
+        return static_cast<uint32_t>(RoundHalfEven(x));
     };
     const uint32_t a = clamp(1000 * v), b = clamp(2500 * v);
     char buf[128];

@@ -1,12 +1,10 @@
 // Property resolution: each property is answered by the first tag of the
 // container's chain that has it.
-#include "app/Logger.h"
 #include "audiofile/AudioFile.h"
+#include "audiofile/PropertyGuard.h"
 #include "tags/AudioFileHelper.h"
 #include "tags/ClassHelper.h"
 #include "tags/TextCodec.h"
-
-#include <new>
 
 namespace zelvic {
 
@@ -114,17 +112,10 @@ bool TQFDAudioFile::Ask(TQFDProperty p, const TChain& chain, size_t n, TTagForma
     for (size_t i = 0; i < n; ++i) {
         if (leaveOut & FormatBit(chain[i])) continue;
         const TGetter* g = Getter(chain[i]);
-        if (!g) continue;
-        try {
-            if (answer(*g)) return true;
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception& e) {
-            // One damaged tag must not keep the others from being read.
-            Log("Property " + std::string(Property(p).Name) + " of " + FActiveFilename +
-                    ": a tag could not be read and was passed over: " + e.what(),
-                TLogLevel::Warning);
-        }
+        // One damaged tag must not keep the others from being read.
+        if (g &&
+            GuardedLookup(FActiveFilename, Property(p).Name, false, [&] { return answer(*g); }))
+            return true;
     }
     return false;
 }

@@ -2,6 +2,7 @@
 #include "audiofile/AudioFile.h"
 #include "audiofile/FileDescription.h"
 #include "cli/Commands.h"
+#include "cli/Messages.h"
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -159,32 +160,50 @@ int RunInfoCommand(std::vector<std::string> args) {
     }
 
     int status = 0;
-    ordered_json all = ordered_json::array();
+    // Each result is out (and flushed) before the next file is tried, so that
+    // nothing already known is lost to a file that fails or to an interruption.
+    // The JSON document is written the way a whole dump would lay it out.
+    if (json) std::printf("{\n  \"schema\": %d,\n  \"files\": [", kSchemaVersion);
+    const char* separator = "\n";
     for (const std::string& name : files) {
         std::string error;
+        // Whether the error is a text of the core that names the file itself.
+        bool named = false;
         TQFDAudioFile f;
         try {
-            if (!f.LoadFromFile(name)) error = "File cannot be opened (" + name + ")";
+            if (!f.LoadFromFile(name))
+                error = f.LoadError().empty() ? "cannot be opened" : f.LoadError();
         } catch (const std::exception& e) {
-            error = e.what();
+            // A missing file is reported by its cause; other failures by their text.
+            error = f.LoadError();
+            if (error.empty()) {
+                error = OneLine(e.what());
+                named = error.find(name) != std::string::npos;
+            }
         }
-        if (!error.empty()) {
-            status = 1;
-            if (json)
-                all.push_back({{"file", name}, {"ok", false}, {"error", error}});
-            else
-                std::fprintf(stderr, "zelvic info: %s\n", error.c_str());
-            continue;
-        }
-        if (json)
-            all.push_back(FileJson(name, f));
-        else
+        if (!error.empty()) status = 1;
+        if (json) {
+            const ordered_json entry =
+                error.empty() ? FileJson(name, f)
+                              : ordered_json{{"file", name}, {"ok", false}, {"error", error}};
+            std::string text =
+                "    " + entry.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+            for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 5))
+                text.insert(at + 1, "    ");
+            std::printf("%s%s", separator, text.c_str());
+            separator = ",\n";
+        } else if (!error.empty()) {
+            // One line that names the file once.
+            std::fprintf(stderr, "zelvic info: %s%s%s\n", named ? "" : name.c_str(),
+                         named ? "" : ": ", error.c_str());
+        } else {
             PrintText(name, f);
+        }
+        std::fflush(stdout);
     }
     if (json) {
-        const ordered_json doc{{"schema", kSchemaVersion}, {"files", all}};
-        std::printf("%s\n",
-                    doc.dump(2, ' ', false, ordered_json::error_handler_t::replace).c_str());
+        std::printf("\n  ]\n}\n");
+        std::fflush(stdout);
     }
     return status;
 }

@@ -17,7 +17,7 @@ class TQFDAbstractTagField {
 
     virtual bool GetExists() const { return FExists; }
     virtual void Clear() {}
-    virtual int32_t GetFrameSize() const { return 0; }
+    virtual int64_t GetFrameSize() const { return 0; }
     // Reads the field's body; never reads outside the reader.
     virtual void LoadFromStream(ByteReader& stream, bool unsynchronization) = 0;
     virtual void SaveToStream(TQFDStream& stream) = 0;
@@ -40,12 +40,12 @@ class TQFDAbstractTagField {
     const std::string& Key() const { return FKey; }
     void SetKey(std::string key) { FKey = std::move(key); }
     bool Exists() const { return GetExists(); }
-    uint32_t OffsetInStream() const { return FOffsetInStream; }
+    int64_t OffsetInStream() const { return FOffsetInStream; }
 
   protected:
     std::string FKey;
     bool FExists = false;
-    uint32_t FOffsetInStream = 0;
+    int64_t FOffsetInStream = 0;
 };
 
 // A field holding text. It exists exactly when the text is not empty.

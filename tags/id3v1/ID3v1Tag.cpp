@@ -76,8 +76,7 @@ void TQFDID3v1Tag::LoadFromStream(TQFDStream& stream, const std::string&, int64_
     if (stream.Read(block.data(), kTagSize) != kTagSize || block.compare(0, 3, "TAG") != 0) return;
 
     const std::string_view b(block);
-    FOffsetInStream =
-        static_cast<int32_t>(std::min<int64_t>(size - static_cast<int64_t>(kTagSize), INT32_MAX));
+    FOffsetInStream = size - static_cast<int64_t>(kTagSize);
     CreateFields();
     auto setText = [&](const char* key, size_t at, size_t length) {
         static_cast<TQFDAbstractTextField*>(Field(key))

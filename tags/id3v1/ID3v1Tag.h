@@ -54,7 +54,7 @@ class TQFDID3v1Tag : public TQFDAbstractTagClass {
     TQFDID3v1Tag();
 
     std::string GetVersion() const override;
-    int32_t GetSize() const override { return FExists ? 128 : 0; }
+    int64_t GetSize() const override { return FExists ? 128 : 0; }
     // The tag is always taken from the last 128 bytes of the stream; offset and
     // origin are accepted for the common interface. A stream without a tag
     // leaves the object empty.

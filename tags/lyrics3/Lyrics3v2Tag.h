@@ -62,11 +62,13 @@ class TQFDLyrics3v2Tag : public TQFDAbstractTagClass {
 
     std::string GetVersion() const override { return "2.0"; }
     // The whole tag including its size and end marker; 0 when none was read.
-    int32_t GetSize() const override { return FTagSize; }
+    int64_t GetSize() const override { return FTagSize; }
     // The position given is the end of the tag (the start of an ID3v1 tag, or
     // the end of the file).
     void LoadFromStream(TQFDStream& stream, const std::string& fileName, int64_t offset,
                         TSeekOrigin origin) override;
+    // Throws EQFDAudioFile, before anything is written, when the fields make a
+    // tag larger than its six-digit size can say (999999 bytes).
     void SaveToStream(TQFDStream& stream) override;
     // The text of a text field; "" for the image field and when absent.
     std::string GetContentByKey(std::string_view key) const override;
@@ -77,16 +79,16 @@ class TQFDLyrics3v2Tag : public TQFDAbstractTagClass {
     // missing field is appended as a text field.
     void SetContentByKey(std::string_view key, const std::string& value);
     void Clear();
-    // The bytes SaveToStream writes.
+    // The bytes SaveToStream writes; throws as SaveToStream does.
     std::string Render() const;
 
-    int32_t TagSize() const { return FTagSize; }
+    int64_t TagSize() const { return FTagSize; }
     static bool IsKnownFieldID(std::string_view id);
 
   private:
     void Parse(ByteReader& fields);
 
-    int32_t FTagSize = 0;
+    int64_t FTagSize = 0;
 };
 
 } // namespace zelvic

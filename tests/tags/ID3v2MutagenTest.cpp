@@ -7,6 +7,7 @@
 #include "tags/id3v2/frames/ID3v2CommentField.h"
 #include "tags/id3v2/frames/ID3v2POPMField.h"
 #include "tags/id3v2/frames/ID3v2TXXXWXXXField.h"
+#include "tags/id3v2/frames/ID3v2TextField.h"
 #include "tags/id3v2/frames/ID3v2USLTField.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +228,38 @@ TEST(ID3v2Save, SameSizeIsPatchedInPlaceOtherwiseRewritten) {
     TQFDAudioFileID3v2TagClass again;
     again.LoadFromFile(file.string());
     EXPECT_EQ(again.Getter()->GetText(pTitle), "Cafe Ole");
+}
+
+} // namespace zelvic::test
+
+namespace zelvic::test {
+
+// Several values in one version 2.4 text frame are separated by NUL; they must
+// neither be glued together nor lose their order, in any text encoding.
+TEST(ID3v2MultipleValues, StayApartInEveryEncoding) {
+    for (const int encoding : {0, 1, 3}) {
+        SCOPED_TRACE("encoding " + std::to_string(encoding));
+        TempDir dir;
+        const auto file = dir / "t.mp3";
+        MakeMp3(file);
+        const auto w = Mutagen({"multi", file.string(), std::to_string(encoding)});
+        ASSERT_EQ(w.exitCode, 0) << w.err;
+
+        TQFDAudioFileID3v2TagClass tag;
+        tag.LoadFromFile(file.string());
+        const auto& g = *tag.Getter();
+        EXPECT_EQ(g.GetText(pTitle), "One value");
+        EXPECT_EQ(g.GetText(pGenre), "Rock,\xC3\x89lectronique");
+        EXPECT_EQ(g.GetText(pComposer), "Anna,Bj\xC3\xB6rn,Cl\xC3\xA9o");
+        EXPECT_EQ(g.GetText(pArtist), "First,Second");
+        EXPECT_EQ(g.GetText(pMultipleArtists), "|First|,|Second|");
+        using Values = std::vector<std::string>;
+        EXPECT_EQ(tag.FindTextFrame("TCON")->Values(), (Values{"Rock", "\xC3\x89lectronique"}));
+        EXPECT_EQ(tag.FindTextFrame("TCOM")->Values(),
+                  (Values{"Anna", "Bj\xC3\xB6rn", "Cl\xC3\xA9o"}));
+        EXPECT_EQ(tag.FindTextFrame("TPE1")->Values(), (Values{"First", "Second"}));
+        EXPECT_EQ(tag.FindTextFrame("TIT2")->Values(), Values{"One value"});
+    }
 }
 
 } // namespace zelvic::test

@@ -1,5 +1,6 @@
 // The ID3v2 container, frames and property mapping on small hand-made tags.
 
+#include "support/LogCapture.h"
 #include "tags/ID3v2TestSupport.h"
 #include "tags/id3v2/ID3v2TagHelper.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
@@ -126,7 +127,11 @@ TEST(ID3v2Tag, LoadTimeConversions) {
     EXPECT_EQ(g.GetNumber(pCurrentTrack), 5);
     EXPECT_EQ(g.GetNumber(pCurrentCD), 2);
     EXPECT_EQ(g.GetNumber(pRating), 127);
-    EXPECT_EQ(g.GetText(pGenre), "RockPop");
+    // Several values are kept apart: in the list, and joined as the artists are.
+    EXPECT_EQ(g.GetText(pGenre), "Rock,Pop");
+    EXPECT_EQ(tag->FindTextFrame("TCON")->Values(), (std::vector<std::string>{"Rock", "Pop"}));
+    EXPECT_EQ(tag->FindTextFrame("TPE1")->Values(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(tag->FindTextFrame("TRCK")->Values(), std::vector<std::string>{"05"});
 
     struct Case {
         int in, out;
@@ -397,6 +402,97 @@ TEST(ID3v2Mapping, TagOperations) {
     EXPECT_EQ(std::filesystem::path(written).filename(), "Autocreated.png");
     EXPECT_EQ(ReadFile(written), ReadFile(picture));
     EXPECT_NE(pic->SavePictureToFilename(dir.path().string(), 0, false, false, ""), written);
+}
+
+} // namespace zelvic::test
+
+namespace zelvic::test {
+
+namespace {
+
+// A stream that counts the bytes handed out, to see what a load really read.
+class CountingStream : public TQFDMemoryStream {
+  public:
+    using TQFDMemoryStream::TQFDMemoryStream;
+    size_t Read(void* buffer, size_t count) override {
+        const size_t got = TQFDMemoryStream::Read(buffer, count);
+        bytesRead += got;
+        return got;
+    }
+    size_t bytesRead = 0;
+};
+
+} // namespace
+
+// The fast load skips the bodies of rarely used frames without reading them, so
+// that large private or object frames cost neither time nor memory.
+TEST(ID3v2Tag, FastLoadSkipsBodiesWithoutReadingThem) {
+    const std::string big(4 << 20, '\x5A');
+    for (const int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        const std::string bytes =
+            Tag(version, Frame("TIT2", Text("Head"), version) +
+                             Frame("PRIV", "owner\0"s + big, version) +
+                             Frame("GEOB", "\0mime\0file\0desc\0"s + big, version) +
+                             Frame("TALB", Text("Tail"), version)) +
+            std::string(1000, '\xAA');
+        for (const bool fast : {true, false}) {
+            SCOPED_TRACE(fast ? "fast" : "full");
+            CountingStream s(bytes);
+            TQFDAudioFileID3v2TagClass tag;
+            tag.FastDecoding = fast;
+            tag.LoadFromStream(s, "m", 0, TSeekOrigin::soBeginning);
+            EXPECT_EQ(tag.Getter()->GetText(pTitle), "Head");
+            EXPECT_EQ(tag.Getter()->GetText(pAlbum), "Tail");
+            EXPECT_EQ(tag.GetSize(), static_cast<int64_t>(bytes.size() - 1000));
+            EXPECT_EQ(tag.Iterator()->PRIVCount(), fast ? 0 : 1);
+            if (fast)
+                EXPECT_LT(s.bytesRead, size_t(1) << 20);
+            else
+                EXPECT_GE(s.bytesRead, 2 * big.size());
+        }
+    }
+}
+
+// A tag that claims more bytes than the file holds is not read, and the log says
+// why; the frames of a tag that fits are bounded by the file all the same.
+TEST(ID3v2Tag, ATagLargerThanTheFileIsRefusedAndLogged) {
+    LogCapture log;
+    const std::string tit2 = Frame("TIT2", Text("Kept"));
+    TQFDMemoryStream s("ID3\x03\0\0"s + SyncSafe(5000) + tit2 + std::string(100, '\0'));
+    TQFDAudioFileID3v2TagClass tag;
+    tag.LoadFromStream(s, "big.mp3", 0, TSeekOrigin::soBeginning);
+    EXPECT_FALSE(tag.Exists());
+    EXPECT_TRUE(log.Logged({"big.mp3", "5000"})) << testing::PrintToString(log.Lines());
+}
+
+// A picture is taken from a regular file of at most 64 MB; a larger one is
+// refused with the reason, an unreadable one leaves no picture and is logged.
+TEST(ID3v2Frames, PictureFilesAreBounded) {
+    LogCapture log;
+    TempDir dir;
+    const auto small = dir / "small.jpg", large = dir / "large.jpg";
+    WriteFile(small, Jpeg(5000));
+    WriteFile(large, "");
+    std::filesystem::resize_file(large, (uint64_t(64) << 20) + 1); // sparse
+    TQFDID3v2AttachedPictureField pic;
+    pic.LoadPictureFromFile(small.string());
+    EXPECT_EQ(pic.Data(), Jpeg(5000));
+    EXPECT_EQ(pic.MIMEType(), "image/jpg");
+
+    try {
+        pic.LoadPictureFromFile(large.string());
+        FAIL() << "a picture of more than 64 MB was taken";
+    } catch (const EQFDAudioFile& e) {
+        EXPECT_NE(std::string(e.what()).find(large.string()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("64 MB"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(pic.PictureSize(), 0u);
+
+    pic.LoadPictureFromFile((dir / "none.png").string());
+    EXPECT_EQ(pic.PictureSize(), 0u);
+    EXPECT_TRUE(log.Logged({"none.png", "no such file or folder"}))
+        << testing::PrintToString(log.Lines());
 }
 
 } // namespace zelvic::test

@@ -94,6 +94,39 @@ TEST(Lyrics3v2Tag, WritesIndicatorsAndFields) {
     EXPECT_EQ(back.Render(), bytes);
 }
 
+// The tag's size has six digits: a tag that needs a seventh is refused before a
+// byte is written, rather than written with a trailer no reader can find.
+TEST(Lyrics3v2Tag, RefusesATagItsSizeFieldCannotHold) {
+    std::string body = "LYRICSBEGININD00003000";
+    for (int i = 0; i < 9; ++i)
+        body += "INF99999" + std::string(99999, 'i');
+    TQFDLyrics3v2Tag tag;
+    LoadAt(tag, body + std::to_string(body.size()) + "LYRICS200", 0);
+    ASSERT_TRUE(tag.Exists());
+    ASSERT_EQ(tag.TagList().size(), 10u);
+    const struct {
+        size_t lyrics;
+        bool fits;
+    } cases[] = {{99906, true}, {99907, false}, {99999, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lyrics);
+        tag.SetContentByKey("LYR", std::string(c.lyrics, 'l'));
+        TQFDMemoryStream out;
+        if (!c.fits) {
+            EXPECT_THROW(tag.SaveToStream(out), EQFDAudioFile);
+            EXPECT_EQ(out.GetSize(), 0);
+            continue;
+        }
+        tag.SaveToStream(out);
+        EXPECT_EQ(out.GetSize(), 999999 + 15);
+        TQFDLyrics3v2Tag back;
+        LoadAt(back, out.Data(), 0);
+        EXPECT_TRUE(back.Exists());
+        EXPECT_EQ(back.GetSize(), 999999 + 15);
+        EXPECT_EQ(back.GetContentByKey("LYR").size(), c.lyrics);
+    }
+}
+
 TEST(Lyrics3v2Tag, ImageLinksDropAnEmptyTimeStamp) {
     TQFDLyrics3v2ImageField f;
     f.SetContent("cover.jpg||front||[00:00]\r\nback.jpg||back||[00:12]\r\nplain.jpg\r\n||nameless");

@@ -19,8 +19,10 @@ class TQFDID3v2AttachedPictureField : public TQFDID3v2BaseTagField {
     void LoadFromStreamID3v22(ByteReader& body);
     void AssignFromAPIC(const TQFDID3v2AttachedPictureField& other);
     // MIME type from the extension, data from the whole file; a file that cannot
-    // be read leaves no data.
+    // be read (or is no regular file) leaves no data and is logged. A file of
+    // more than 64 MB is refused with EQFDAudioFile.
     void LoadPictureFromFile(const std::string& fileName);
+    static constexpr uint64_t kMaxPictureFileSize = uint64_t(64) << 20;
     void LoadPictureFromStream(TQFDStream& stream);
     void SavePictureToStream(TQFDStream& stream) const { stream.Write(FData); }
     // Writes the picture into folder under a name made from its description

@@ -21,8 +21,8 @@ void TQFDID3v2LanguageTextField::Describe(TTagFieldInfo& info) const {
 
 void TQFDID3v2LanguageTextField::CalculateFrameSize(TID3v2TagModes modes) {
     FWriteEncoding = H::WriteEncoding(modes.Has(tmSaveUnicode), {FDescription, FContent});
-    FFrameSize = static_cast<int32_t>(4 + H::EncodedLength(FDescription, FWriteEncoding, true) +
-                                      H::EncodedLength(FContent, FWriteEncoding, false));
+    FFrameSize = 4 + H::EncodedLength(FDescription, FWriteEncoding, true) +
+                 H::EncodedLength(FContent, FWriteEncoding, false);
 }
 
 void TQFDID3v2LanguageTextField::WriteBody(TQFDStream& stream, TID3v2TagModes) {
