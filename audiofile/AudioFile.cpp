@@ -1,7 +1,8 @@
 #include "audiofile/AudioFile.h"
 
-#include "app/Logger.h"
 #include "audiofile/BufferedFileStream.h"
+#include "base/FileIO.h"
+#include "base/Log.h"
 #include "tags/TextCodec.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ static_assert(std::size(kSupports) == aftWavePack + 1);
 // Empty when there is a file to open (of any kind: opening decides), else why not.
 std::string MissingFileCause(const std::string& fileName) {
     struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0) return FileErrorCause(errno);
+    if (::stat(fileName.c_str(), &st) != 0) return ErrnoReason(errno);
     return S_ISDIR(st.st_mode) ? "is a folder" : "";
 }
 
@@ -129,7 +130,7 @@ bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipI
         stream = std::make_unique<TQFDBufferedFileStream>(fileName);
     } catch (const EQFDFileOpen& e) {
         FLoadError = e.Cause().empty() ? e.what() : e.Cause();
-        Log(e.what(), TLogLevel::Warning);
+        LogWarning(e.what());
         return false;
     }
 

@@ -1,5 +1,7 @@
 #include "audiofile/BufferedFileStream.h"
 
+#include "base/FileIO.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,10 +18,10 @@ TQFDBufferedFileStream::TQFDBufferedFileStream(const std::string& fileName, size
     fd_ = OpenRegularFile(fileName, O_RDONLY);
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
-        const std::string cause = FileErrorCause(errno);
+        const TFileStatus s = FileFailure("Cannot open", fileName, errno);
         ::close(fd_);
         fd_ = -1;
-        throw EQFDFileOpen("Cannot open \"" + fileName + "\": " + cause, cause);
+        throw EQFDFileOpen(s.Error, s.Cause);
     }
     size_ = st.st_size;
 }

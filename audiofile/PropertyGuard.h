@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Logger.h"
+#include "base/Log.h"
 
 #include <exception>
 #include <new>
@@ -16,9 +16,8 @@ namespace zelvic {
 template <typename T, typename F>
 T GuardedLookup(const std::string& fileName, std::string_view property, T fallback, F&& lookup) {
     const auto skipped = [&](std::string_view why) {
-        Log("The property " + std::string(property) + " of \"" + fileName +
-                "\" was read as empty: " + std::string(why),
-            TLogLevel::Warning);
+        LogWarning("The property " + std::string(property) + " of \"" + fileName +
+                   "\" was read as empty: " + std::string(why));
     };
     try {
         return lookup();

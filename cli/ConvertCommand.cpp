@@ -4,6 +4,7 @@
 #include "app/ACGlobal.h"
 #include "app/ShellWords.h"
 #include "app/TextUtil.h"
+#include "base/Ascii.h"
 #include "cli/Commands.h"
 #include "cli/ConvertRun.h"
 #include "engine/ConversionPlan.h"
@@ -143,16 +144,10 @@ TOptions ParseArgs(const std::vector<std::string>& args) {
     return o;
 }
 
-std::string Lower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 TEncoderMode ParseFormat(const std::string& text) {
-    const std::string t = Lower(text);
+    const std::string t = text::LowerAscii(text);
     for (const auto& f : EncoderFormats())
-        if (t == Lower(f.Name)) return f.Mode;
+        if (t == text::LowerAscii(f.Name)) return f.Mode;
     static const std::map<std::string, TEncoderMode> shortForms = {
         {"ogg", emToOgg}, {"wav", emToWAVE}, {"wave", emToWAVE}, {"wv", emToWAVPack}};
     if (auto it = shortForms.find(t); it != shortForms.end()) return it->second;
@@ -178,7 +173,7 @@ int ParseInt(const std::string& option, const std::string& text, int low, int hi
 int ParseChoice(const std::string& option, const std::string& text,
                 const std::vector<std::string>& choices, bool numbersToo) {
     for (std::size_t k = 0; k < choices.size(); ++k)
-        if (Lower(text) == choices[k]) return static_cast<int>(k);
+        if (text::LowerAscii(text) == choices[k]) return static_cast<int>(k);
     if (numbersToo && !text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
         return ParseInt(option, text, 0, static_cast<int>(choices.size()) - 1);
     std::string list;

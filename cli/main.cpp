@@ -1,5 +1,6 @@
 #include "app/ACGlobal.h"
 #include "app/Version.h"
+#include "base/Ascii.h"
 #include "cli/Commands.h"
 #include "engine/EncodeParams.h"
 
@@ -49,10 +50,8 @@ const cli::TCommand* FindCommand(std::string name) {
     if (name == "-V") name = "--version";
     // "-convert" and "/convert" in any case still mean the sub-command.
     if (name.size() > 1 && (name[0] == '/' || (name[0] == '-' && name[1] != '-'))) name.erase(0, 1);
-    for (char& ch : name)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     for (const auto& c : kCommands)
-        if (name == c.Name) return &c;
+        if (text::SameText(name, c.Name)) return &c;
     return nullptr;
 }
 

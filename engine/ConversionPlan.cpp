@@ -1,7 +1,7 @@
 #include "engine/ConversionPlan.h"
 
+#include "base/FileIO.h"
 #include "engine/FileIdentity.h"
-#include "engine/FileProblem.h"
 #include "engine/OutputNaming.h"
 #include "engine/RecursiveScan.h"
 #include "engine/ToolFileList.h"
@@ -108,7 +108,7 @@ std::vector<TInputProblem> AddSources(const std::vector<std::string>& inputs,
             scan.AddDirectories(path, masks);
             for (const auto& f : scan.FileList())
                 list.AddFile(f, -1, true);
-        } else if (const auto why = SourceReadProblem(path); !why.empty()) {
+        } else if (const auto why = FileReadProblem(path); !why.empty()) {
             problems.push_back({i, why});
         } else if (!TRecursiveScan::Matches(path, audio)) {
             problems.push_back({i, "not an audio file this program converts"});

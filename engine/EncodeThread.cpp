@@ -3,8 +3,9 @@
 #include "app/ACGlobal.h"
 #include "app/Process.h"
 #include "app/ShellWords.h"
+#include "base/Ascii.h"
+#include "base/FileIO.h"
 #include "engine/EncoderCommand.h"
-#include "engine/FileProblem.h"
 #include "engine/OutputNaming.h"
 #include "engine/bass/Bass.h"
 
@@ -36,12 +37,6 @@ std::string MinutesSeconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2ld:%.2ld", total / 60, total % 60);
     return text;
-}
-
-std::string Lower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 // Starts argv as a new process in its own process group with no standard handles and
@@ -269,7 +264,7 @@ void TEncodeThread::StreamFailed(int code) {
     // A source that cannot be opened says why, in the words of zelvic info.
     std::string item = text;
     if (code == BASS_ERROR_FILEOPEN)
-        if (const auto why = SourceReadProblem(FOrgSourceName); !why.empty()) item = why;
+        if (const auto why = FileReadProblem(FOrgSourceName); !why.empty()) item = why;
     AddErrorItem(item);
 }
 
@@ -301,10 +296,10 @@ bool TEncodeThread::RecogniseSource() {
 }
 
 bool TEncodeThread::MakePrivateCopy(const std::string& copy) {
-    const int err = CopyToNewFile(FOrgSourceName, copy);
-    if (err == 0) return true;
+    const TFileStatus copied = CopyToNewFile(FOrgSourceName, copy);
+    if (copied) return true;
     // Not the source's fault, most of the time: say what stopped the copy.
-    const std::string text = "Unable to copy the source into the work folder: " + ErrnoReason(err);
+    const std::string text = "Unable to copy the source into the work folder: " + copied.Cause;
     WriteLog(text);
     FErrorList.push_back(text + ". File: " + FOrgSourceName);
     AddErrorItem(text);
@@ -407,7 +402,7 @@ void TEncodeThread::Run() {
         WriteLog("DestFile(4): " + dest);
 
         const std::string sourceExt = fs::path(FSourceFile).extension().string();
-        entry.CopyOriginalContents = Lower(sourceExt) == ext;
+        entry.CopyOriginalContents = text::LowerAscii(sourceExt) == ext;
         entry.OldFilename = dest;
 
         WriteLog("Before get encoder string");

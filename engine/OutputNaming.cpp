@@ -3,7 +3,6 @@
 #include "app/ACGlobal.h"
 #include "app/Logger.h"
 #include "engine/FileIdentity.h"
-#include "engine/FileProblem.h"
 #include "engine/ToolFileList.h"
 
 #include <cerrno>
@@ -41,110 +40,6 @@ std::string ReplaceSeparators(std::string name) {
 
 bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string ErrnoText(int err) {
-    return std::strerror(err);
-}
-
-bool Fail(std::string* error, int* code, int err, const std::string& why) {
-    if (error) *error = why;
-    if (code) *code = err;
-    return false;
-}
-
-// Same file system: one rename, replacing or refusing an existing target.
-// Returns 0 or an errno value.
-int RenameInPlace(const std::string& source, const std::string& target, bool replace) {
-    if (replace) return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-    // File systems without RENAME_NOREPLACE: a hard link refuses an existing name too.
-    if (::link(source.c_str(), target.c_str()) == 0) {
-        ::unlink(source.c_str());
-        return 0;
-    }
-    if (errno == EEXIST || errno == EXDEV) return errno;
-    if (NameTaken(target)) return EEXIST;
-    return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
-}
-
-void SyncFolderOf(const std::string& path) {
-    std::string dir = fs::path(path).parent_path().string();
-    if (dir.empty()) dir = ".";
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Copies what is left to read of in to out. Returns 0 or the errno value of what failed.
-int CopyData(int in, int out) {
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || (n > 0 && !WriteAll(out, buffer.data(), static_cast<std::size_t>(n))))
-            return errno;
-        if (n == 0) return 0;
-    }
-}
-
-// Copies source into a new file beside target; the copy's name on success.
-bool CopyBeside(const std::string& source, const std::string& target, std::string& copy,
-                std::string* error, int* code) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return Fail(error, code, errno, "cannot open " + source + ": " + ErrnoText(errno));
-    struct stat st {};
-    ::fstat(in, &st);
-    const fs::path t(target);
-    int out = -1;
-    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-        copy = (t.parent_path() / ("." + t.filename().string() + "." + std::to_string(::getpid()) +
-                                   "-" + std::to_string(attempt) + ".part"))
-                   .string();
-        out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (out < 0 && errno != EEXIST) break;
-    }
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        return Fail(error, code, err,
-                    "cannot create a file beside " + target + ": " + ErrnoText(err));
-    }
-    int err = CopyData(in, out);
-    bool ok = err == 0;
-    ::fchmod(out, st.st_mode & 07777);
-    // The copy must be on disk before the source may go.
-    if (ok && ::fsync(out) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    ::close(in);
-    if (!ok) {
-        ::unlink(copy.c_str());
-        return Fail(error, code, err, "cannot copy to " + target + ": " + ErrnoText(err));
-    }
-    return true;
 }
 
 } // namespace
@@ -239,39 +134,32 @@ std::string GetUniqueFilenameAppendNumber(const std::string& folder, const std::
     return result;
 }
 
-int CopyToNewFile(const std::string& source, const std::string& target) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0) return errno;
-    const int out =
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        return err;
-    }
-    int err = CopyData(in, out);
-    if (::close(out) != 0 && err == 0) err = errno;
-    ::close(in);
-    if (err != 0) ::unlink(target.c_str());
-    return err;
+TFileStatus CopyToNewFile(const std::string& source, const std::string& target) {
+    TFd in;
+    if (auto s = OpenRegularFile(source, O_RDONLY, in); !s) return s;
+    TFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.get() < 0) return FileFailure("Cannot create", target, errno);
+    TFileStatus s = CopyToEnd(in.get(), out.get(), 0, target);
+    if (s && !out.Close()) s = FileFailure("Error writing", target, errno);
+    if (!s) ::unlink(target.c_str());
+    return s;
 }
 
-bool MoveFileSafely(const std::string& source, const std::string& target, bool replace,
-                    std::string* error, int* errorCode) {
-    int err = RenameInPlace(source, target, replace);
-    if (err == 0) return true;
-    if (err != EXDEV) return Fail(error, errorCode, err, ErrnoText(err));
-    if (!replace && NameTaken(target)) return Fail(error, errorCode, EEXIST, ErrnoText(EEXIST));
-    std::string copy;
-    if (!CopyBeside(source, target, copy, error, errorCode)) return false;
-    err = RenameInPlace(copy, target, replace);
-    if (err != 0) {
-        ::unlink(copy.c_str());
-        return Fail(error, errorCode, err, ErrnoText(err));
-    }
-    SyncFolderOf(target);
-    ::unlink(source.c_str());
-    return true;
+TFileStatus MoveFileSafely(const std::string& source, const std::string& target, bool replace) {
+    const TReplaceMode mode = replace ? TReplaceMode::Overwrite : TReplaceMode::MustNotExist;
+    if (TFileStatus s = RenameFile(source, target, mode); s.Errno != EXDEV) return s;
+    // Across file systems: a flushed copy takes the target's place, and only
+    // then does the source go.
+    TFd in;
+    if (auto s = OpenRegularFile(source, O_RDONLY, in); !s) return s;
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) return FileFailure("Cannot read", source, errno);
+    const TFileStatus s = ReplaceFile(
+        target,
+        [&](int fd) { return CopyToEnd(in.get(), fd, static_cast<uint64_t>(st.st_size), source); },
+        {mode, &st});
+    if (s) ::unlink(source.c_str());
+    return s;
 }
 
 void DeleteFolder(const std::string& folder) {
@@ -351,24 +239,23 @@ std::vector<TMoveFailure> RenameEncodedFiles(TToolFileList& list, const TEncodeP
             else if (job.AppendNumberOnExistingFiles)
                 renumber();
         }
-        std::string why;
-        int err = 0;
-        bool ok = refusal.empty() && MoveFileSafely(e.OldFilename, finalName, replace, &why, &err);
+        TFileStatus moveStatus;
+        if (refusal.empty()) moveStatus = MoveFileSafely(e.OldFilename, finalName, replace);
         // A name taken between the look and the move: numbering looks again.
-        for (int again = 0; !ok && refusal.empty() && err == EEXIST &&
+        for (int again = 0; refusal.empty() && moveStatus.Errno == EEXIST &&
                             job.AppendNumberOnExistingFiles && again < 100;
              ++again) {
             renumber();
-            ok = MoveFileSafely(e.OldFilename, finalName, false, &why, &err);
+            moveStatus = MoveFileSafely(e.OldFilename, finalName, false);
         }
-        if (ok) {
+        if (refusal.empty() && moveStatus) {
             log("File renamed to: " + finalName, true);
             e.OldFilename = finalName;
             moved.insert(TFileIdentity::Of(finalName));
         } else {
             log("Unable to rename file: " + e.OldFilename, true);
-            ProgramLog("  " + finalName + ": " + (refusal.empty() ? why : refusal));
-            failures.push_back({i, finalName, refusal.empty() ? ErrnoReason(err) : refusal});
+            ProgramLog("  " + (refusal.empty() ? moveStatus.Error : finalName + ": " + refusal));
+            failures.push_back({i, finalName, refusal.empty() ? moveStatus.Cause : refusal});
         }
     }
     DeleteFolder(workFolder);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/FileIO.h"
 #include "engine/EncodeParams.h"
 #include "engine/RunLog.h"
 
@@ -62,12 +63,11 @@ std::string NewTemporaryOutputName(const std::string& workFolder, TEncoderMode m
 // data is copied to a temporary file beside the target, flushed to disk, put in
 // place, and only then is the source deleted. On failure the source stays and no
 // partial target is left; error (if given) says why.
-bool MoveFileSafely(const std::string& source, const std::string& target, bool replace,
-                    std::string* error = nullptr, int* errorCode = nullptr);
+TFileStatus MoveFileSafely(const std::string& source, const std::string& target, bool replace);
 
-// Copies the bytes of source into target, a new file (an existing name is refused).
-// Returns 0, or the errno value of what failed; then no partial target is left.
-int CopyToNewFile(const std::string& source, const std::string& target);
+// Copies the bytes of source into target, a new file (an existing name is refused);
+// on failure no partial target is left.
+TFileStatus CopyToNewFile(const std::string& source, const std::string& target);
 
 // Deletes the files directly in folder (not its subfolders' files) and then the
 // folder; failures are ignored. Does nothing for an empty name.

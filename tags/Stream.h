@@ -111,11 +111,6 @@ class EQFDFileTooLarge : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The words for the errno of a failed file operation: "no such file or folder",
-// "permission denied", "is a folder", "file name too long", "no space left on
-// device"; the system's text for anything else.
-std::string FileErrorCause(int error);
-
 // Opens a regular file with open(2) flags (and mode, for O_CREAT) without ever
 // blocking: FIFOs, devices and folders are refused, not waited for. The
 // descriptor is close-on-exec and blocking. Throws EQFDFileOpen with the cause.
@@ -133,10 +128,5 @@ std::string ReadWholeFile(const std::string& fileName, uint64_t maxSize);
 // in one step; then the folder is flushed. Throws EQFDFileOpen or EQFDFileWrite;
 // the original is untouched when the rewrite fails before the rename.
 void ReplaceFileHead(const std::string& fileName, std::string_view newHead, uint64_t oldHeadSize);
-
-// Copies everything from the position of the descriptor from to its end into
-// to and returns the bytes copied. A failed read or write, and an end that comes
-// before atLeast bytes (the file shrank), throw EQFDFileWrite naming fileName.
-uint64_t CopyToEnd(int from, int to, uint64_t atLeast, const std::string& fileName);
 
 } // namespace zelvic

@@ -1,6 +1,6 @@
 #include "tags/id3v2/ID3v2Tag.h"
 
-#include "app/Logger.h"
+#include "base/Log.h"
 #include "tags/AudioFileHelper.h"
 #include "tags/ClassHelper.h"
 #include "tags/TextCodec.h"
@@ -415,9 +415,9 @@ void TQFDAudioFileID3v2TagClass::LoadFromStream(TQFDStream& stream, const std::s
     FID3v2Iterator->SetExists(FExists);
     if (ID3v2Header.BrokenHeader) {
         ByteReader claimed(hdr + 6, 4);
-        Log("The ID3v2 tag of \"" + fileName + "\" claims " + std::to_string(claimed.SyncSafe32()) +
-                " bytes, more than the file holds; it is not read",
-            TLogLevel::Warning);
+        LogWarning("The ID3v2 tag of \"" + fileName + "\" claims " +
+                   std::to_string(claimed.SyncSafe32()) +
+                   " bytes, more than the file holds; it is not read");
     }
     if (!FExists) return;
     ID3v2Header.ConfirmFooter(stream, tagStart);

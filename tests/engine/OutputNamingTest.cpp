@@ -287,9 +287,10 @@ TEST(MoveFileSafely, RefusesAnExistingTargetUnlessReplacing) {
     TempDir dir;
     WriteFile(dir / "src", "new");
     WriteFile(dir / "dst", "old");
-    std::string why;
-    EXPECT_FALSE(MoveFileSafely((dir / "src").string(), (dir / "dst").string(), false, &why));
-    EXPECT_FALSE(why.empty());
+    const TFileStatus refused =
+        MoveFileSafely((dir / "src").string(), (dir / "dst").string(), false);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.Cause, "file exists");
     EXPECT_EQ(ReadFile(dir / "dst"), "old");
     EXPECT_TRUE(fs::exists(dir / "src"));
     EXPECT_TRUE(MoveFileSafely((dir / "src").string(), (dir / "dst").string(), true));

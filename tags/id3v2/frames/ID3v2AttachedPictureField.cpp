@@ -1,6 +1,6 @@
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 
-#include "app/Logger.h"
+#include "base/Log.h"
 #include "tags/AudioFileHelper.h"
 #include "tags/TextCodec.h"
 
@@ -201,7 +201,7 @@ void TQFDID3v2AttachedPictureField::LoadPictureFromFile(const std::string& fileN
         throw EQFDAudioFile("The picture \"" + fileName + "\" is larger than 64 MB");
     } catch (const EQFDFileOpen& e) {
         // A picture that cannot be read is left out; the tag goes on without it.
-        Log(std::string(e.what()) + "; the picture is left out", TLogLevel::Warning);
+        LogWarning(std::string(e.what()) + "; the picture is left out");
     }
 }
 
