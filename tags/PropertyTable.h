@@ -315,6 +315,13 @@ inline constexpr TQFDProperty kRemapOrder[] = {
 //   ID3v2: a frame identifier (a text frame, or for W... a URL frame),
 //          "TXXX:description", "COMM:description", "UFID:owner", "USLT" (the
 //          first lyrics frame) and "POPM" (the first popularimeter's rating).
+//   M4A:   an item key of the MP4 item list ("©nam": the iTunes keys keep their
+//          copyright sign as UTF-8), or "----:description" for the first
+//          free-form item with exactly that description, whatever its namespace.
+//          The getter reads "trkn"/"disk" as number pairs and answers the rating
+//          and the release type by its own rules.
+//   WAV:   a LIST INFO identifier ("INAM"); the getter splits "TRKN" and "DISC"
+//          at "/" and falls back to "ITRK" for the track.
 struct TFormatKey {
     TQFDProperty Id;
     std::string_view Read;
@@ -427,6 +434,163 @@ inline constexpr TFormatKey kLyrics3v2Keys[] = {
     {pComment, "INF", "INF"}, {pLyrics, "LYR", "LYR"},
 };
 
+// M4A: the items of the MP4 item list.
+inline constexpr TFormatKey kM4AKeys[] = {
+    {pTitle, "©nam", "©nam"},
+    {pSubTitle, "tit3", "tit3"},
+    {pArtist, "©ART", "©ART"},
+    {pAlbumArtist, "aART|alba", "aART"},
+    {pMultipleArtists, "muar", "muar"},
+    {pAlbum, "©alb", "©alb"},
+    {pAlbumSubtitle, "astt", "astt"},
+    {pRemix, "remx", "remx"},
+    {pComment, "©cmt", "©cmt"},
+    {pGenre, "©gen", "©gen"},
+    {pLyrics, "©lyr", "©lyr"},
+    {pISRC, "ISRC", "ISRC"},
+    {pAlbumSortOrder, "soal|also", "soal"},
+    {pArtistSortOrder, "soar|arso", "soar"},
+    {pTitleSortOrder, "sonm|tiso", "sonm"},
+    {pAlbumArtistSortOrder, "soaa", "soaa"},
+    {pBandOrchestra, "orch", "orch"},
+    {pComposer, "©wrt", "©wrt"},
+    {pConductor, "cond", "cond"},
+    {pLyricist, "lyrt", "lyrt"},
+    {pOriginalTitle, "otit", "otit"},
+    {pOriginalArtist, "©ope", "©ope"},
+    {pOriginalLyricist, "olyr", "olyr"},
+    {pOriginalFilename, "orfn", "orfn"},
+    {pBiography, "biog", "biog"},
+    {pBPM, "tmpo", "tmpo"},
+    {pTempo, "temp", "temp"},
+    {pMood, "mood", "mood"},
+    {pSituation, "situ", "situ"},
+    {pPreference, "pref", "pref"},
+    // Other taggers keep the copyright under the iTunes key.
+    {pCopyright, "©cpy|cprt", "©cpy"},
+    {pEncodedBy, "©enc", "©enc"},
+    {pPublisher, "labl", "labl"},
+    {pStudio, "stud", "stud"},
+    {pOwner, "owne", "owne"},
+    {pProducedNotice, "pron", "pron"},
+    {pLanguage, "mlng", "mlng"},
+    {pMedia, "tmed", "tmed"},
+    {pSoftwareSettings, "©too", "©too"},
+    {pInitialKey, "tkey", "tkey"},
+    {pCatalogNumber, "cat#", "cat#"},
+    {pContentGroupDescription, "©grp", "©grp"},
+    {pPartOfSeries, "pose", "pose"},
+    {pSubtracks, "sutr", "sutr"},
+    {pArtistURL, "aurl", "aurl"},
+    {pAudioFileURL, "surl", "surl"},
+    {pCommercialURL, "curl", "curl"},
+    {pRadioStationURL, "rurl", "rurl"},
+    {pPublisherURL, "purl", "purl"},
+    {pTIPL, "tipl", "tipl"},
+    {pTMCL, "tmcl", "tmcl"},
+    {pPUID, "puid", "puid"},
+    {pMusicBrainzRecordingID, "----:MusicBrainz Track Id", "----:MusicBrainz Track Id"},
+    {pMusicBrainzAlbumID, "----:MusicBrainz Album Id", "----:MusicBrainz Album Id"},
+    {pMusicBrainzArtistID, "----:MusicBrainz Artist Id", "----:MusicBrainz Artist Id"},
+    {pAcoustID_ID, "----:Acoustid Id", ""},
+    {pAcoustID_Fingerprint, "----:Acoustid Fingerprint", "----:Acoustid Fingerprint"},
+    {pAlbumID, "agui", "agui"},
+    {pCustomTagField1, "qcf1", "qcf1"},
+    {pCustomTagField2, "qcf2", "qcf2"},
+    {pCustomTagField3, "qcf3", "qcf3"},
+    {pCustomTagField4, "qcf4", "qcf4"},
+    {pCustomTagField5, "qcf5", "qcf5"},
+    {pCurrentTrack, "trkn", "trkn"},
+    {pTotalTrack, "trkn", "trkn"},
+    {pCurrentCD, "disk", "disk"},
+    {pTotalCD, "disk", "disk"},
+    // The rating list first, then the single rating.
+    {pRating, "q9ra|rati", "q9ra|rati"},
+    {pObscure, "obsc", "obsc"},
+    {pReleaseType, "rtyp|cpil", "rtyp|cpil"},
+    {pQuality, "qual", "qual"},
+    {pRecordingDate, "©day", "©day"},
+    {pOriginalRecordingDate, "oyer", "oyer"},
+    {pReleaseDate, "rely", "rely"},
+    {pFeaturedArtist, "feat", "feat"},
+};
+
+// WAV: the identifiers of the LIST INFO chunk, the usual ones and this
+// program's own.
+inline constexpr TFormatKey kWAVKeys[] = {
+    {pTitle, "INAM", "INAM"},
+    {pSubTitle, "SUBT", "SUBT"},
+    {pArtist, "IART", "IART"},
+    {pAlbumArtist, "IAAR", "IAAR"},
+    {pMultipleArtists, "MART", "MART"},
+    {pAlbum, "IPRD", "IPRD"},
+    {pAlbumSubtitle, "ALSU", "ALSU"},
+    {pRemix, "REMX", "REMX"},
+    {pComment, "ICMT", "ICMT"},
+    {pGenre, "IGNR", "IGNR"},
+    {pLyrics, "LYRI", "LYRI"},
+    {pISRC, "ISRC", "ISRC"},
+    {pAlbumSortOrder, "ALBS", "ALBS"},
+    {pArtistSortOrder, "ARTS", "ARTS"},
+    {pTitleSortOrder, "TITS", "TITS"},
+    {pAlbumArtistSortOrder, "AARS", "AARS"},
+    {pBandOrchestra, "BAOR", "BAOR"},
+    {pComposer, "IMUS", "IMUS"},
+    {pConductor, "COND", "COND"},
+    {pLyricist, "IWRI", "IWRI"},
+    {pOriginalTitle, "ORTI", "ORTI"},
+    {pOriginalArtist, "ORAR", "ORAR"},
+    {pOriginalLyricist, "OLYR", "OLYR"},
+    {pOriginalFilename, "ORFN", "ORFN"},
+    {pBiography, "BIOG", "BIOG"},
+    {pBPM, "IBPM", "IBPM"},
+    {pTempo, "TMPO", "TMPO"},
+    {pMood, "MOOD", "MOOD"},
+    {pSituation, "SITU", "SITU"},
+    {pPreference, "PREF", "PREF"},
+    {pCopyright, "ICOP", "ICOP"},
+    {pEncodedBy, "ITCH", "ITCH"},
+    {pPublisher, "ICMS", "ICMS"},
+    {pStudio, "ISTD", "ISTD"},
+    {pOwner, "OWNE", "OWNE"},
+    {pProducedNotice, "IPRO", "IPRO"},
+    {pLanguage, "ILNG", "ILNG"},
+    {pMedia, "IMED", "IMED"},
+    {pSoftwareSettings, "ISFT", "ISFT"},
+    {pInitialKey, "TKEY", "TKEY"},
+    {pCatalogNumber, "CATN", "CATN"},
+    {pContentGroupDescription, "CGDE", "CGDE"},
+    {pPartOfSeries, "PAOS", "PAOS"},
+    {pSubtracks, "SBTR", "SBTR"},
+    {pArtistURL, "WART", "WART"},
+    {pAudioFileURL, "WAFL", "WAFL"},
+    {pCommercialURL, "WCOM", "WCOM"},
+    {pRadioStationURL, "WRST", "WRST"},
+    {pPublisherURL, "WPUB", "WPUB"},
+    {pTIPL, "TIPL", "TIPL"},
+    {pTMCL, "TMCL", "TMCL"},
+    {pPUID, "PUID", "PUID"},
+    {pAlbumID, "ALBI", "ALBI"},
+    {pCustomTagField1, "QCF1", "QCF1"},
+    {pCustomTagField2, "QCF2", "QCF2"},
+    {pCustomTagField3, "QCF3", "QCF3"},
+    {pCustomTagField4, "QCF4", "QCF4"},
+    {pCustomTagField5, "QCF5", "QCF5"},
+    {pCurrentTrack, "TRKN|ITRK", "TRKN|ITRK"},
+    {pTotalTrack, "TRKN|ITRK", "TRKN"},
+    {pCurrentCD, "DISC", "DISC"},
+    {pTotalCD, "DISC", "DISC"},
+    {pRating, "IRTD", "IRTD"},
+    {pObscure, "OBSC", "OBSC"},
+    {pReleaseType, "RELT", "RELT"},
+    {pQuality, "QUAL", "QUAL"},
+    {pRecordingDate, "RECY", "RECY"},
+    {pOriginalRecordingDate, "ORGY", "ORGY"},
+    {pReleaseDate, "ICRD", "ICRD"},
+    {pTaggingTime, "TDTG", ""},
+    {pFeaturedArtist, "FTAR", "FTAR"},
+};
+
 // The key tables of the formats whose tags are not read yet are empty.
 inline constexpr std::span<const TFormatKey> kNoKeys{};
 
@@ -438,6 +602,10 @@ constexpr std::span<const TFormatKey> FormatKeys(TTagFormat f) {
         return kID3v1Keys;
     case tfLyrics3v2:
         return kLyrics3v2Keys;
+    case tfM4A:
+        return kM4AKeys;
+    case tfWAV:
+        return kWAVKeys;
     default:
         return kNoKeys;
     }

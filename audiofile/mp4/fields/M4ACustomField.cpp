@@ -1,0 +1,66 @@
+#include "audiofile/mp4/fields/M4ACustomField.h"
+
+#include "audiofile/mp4/M4AHelper.h"
+#include "audiofile/mp4/fields/M4ATextField.h"
+#include "tags/TextCodec.h"
+
+namespace zelvic {
+
+void TQFDM4ACustomField::SetValue(const std::string& value) {
+    FContent = value;
+    FValues.clear();
+    if (!value.empty()) FValues.push_back(value);
+}
+
+void TQFDM4ACustomField::SetValues(std::vector<std::string> values) {
+    std::erase_if(values, [](const std::string& v) { return v.empty(); });
+    FValues = std::move(values);
+    FContent = JoinM4AValues(FValues);
+}
+
+void TQFDM4ACustomField::LoadFromStream(ByteReader& item, bool) {
+    std::vector<std::string> values;
+    TM4AHelper::ForEachAtom(item, [&](std::string_view name, ByteReader& body) {
+        if (name == "mean" || name == "name") {
+            body.Skip(4);
+            (name == "mean" ? FMean : FName) = text::SanitizeUtf8(body.Rest());
+        } else if (name == "data") {
+            uint32_t type = 0;
+            values.push_back(text::SanitizeUtf8(TM4AHelper::DataPayload(body, type)));
+        }
+    });
+    SetValues(std::move(values));
+}
+
+int64_t TQFDM4ACustomField::GetFrameSize() const {
+    int64_t size =
+        8 + 12 + static_cast<int64_t>(FMean.size()) + 12 + static_cast<int64_t>(FName.size());
+    for (const std::string& v : FValues)
+        size += 16 + static_cast<int64_t>(v.size());
+    return size;
+}
+
+void TQFDM4ACustomField::SaveToStream(TQFDStream& stream) {
+    TM4AHelper::WriteAtomHeader(stream, FKey, static_cast<uint32_t>(GetFrameSize()));
+    for (const auto& [name, value] :
+         {std::pair<const char*, const std::string*>{"mean", &FMean}, {"name", &FName}}) {
+        TM4AHelper::WriteAtomHeader(stream, name, static_cast<uint32_t>(12 + value->size()));
+        stream.WriteU32BE(0);
+        stream.Write(*value);
+    }
+    for (const std::string& v : FValues)
+        TM4AHelper::WriteDataAtom(stream, 1, v);
+}
+
+void TQFDM4ACustomField::Describe(TTagFieldInfo& info) const {
+    info.Description = FName;
+    info.Owner = FMean;
+    info.Content = FContent;
+}
+
+std::string TQFDM4ACustomField::ToString() const {
+    return "Key: " + FKey + ", Mean: " + FMean + ", Name: " + FName + ", Content: " + FContent +
+           ", Class: " + ClassName() + ", Exists: " + BoolToStr(GetExists());
+}
+
+} // namespace zelvic
