@@ -198,7 +198,7 @@ bool TM4AFile::IsVBR() const {
            std::end(kConstantRates);
 }
 
-const TM4AAtom* TM4AFile::SoundDescription(TQFDStream& stream) const {
+const TM4AAtom* TM4AFile::SoundTrack(TQFDStream& stream) const {
     for (const TM4AAtom& a : FAtomList) {
         if (a.Name() != "trak") continue;
         const TM4AAtom* hdlr = Descendant(&a, {"mdia", "hdlr"});
@@ -207,10 +207,9 @@ const TM4AAtom* TM4AFile::SoundDescription(TQFDStream& stream) const {
         stream.Seek(static_cast<int64_t>(hdlr->Offset() + hdlr->HeaderSize() + 8),
                     TSeekOrigin::soBeginning);
         char type[4];
-        if (stream.Read(type, 4) != 4 || std::string_view(type, 4) != "soun") continue;
-        if (const TM4AAtom* stsd = Descendant(&a, {"mdia", "minf", "stbl", "stsd"})) return stsd;
+        if (stream.Read(type, 4) == 4 && std::string_view(type, 4) == "soun") return &a;
     }
-    return FindAtomByName("stsd");
+    return nullptr;
 }
 
 void TM4AFile::LoadStreamProperties(TQFDStream& stream) {
@@ -220,7 +219,10 @@ void TM4AFile::LoadStreamProperties(TQFDStream& stream) {
         if (mvhd.LoadTable(stream)) seconds = mvhd.Seconds();
         FDuration = static_cast<uint32_t>(RoundHalfEven(std::min(seconds, 4294967295.0)));
     }
-    if (const TM4AAtom* atom = SoundDescription(stream)) {
+    const TM4AAtom* track = SoundTrack(stream);
+    const TM4AAtom* description =
+        track ? Descendant(track, {"mdia", "minf", "stbl", "stsd"}) : FindAtomByName("stsd");
+    if (const TM4AAtom* atom = description) {
         TM4ASTSDAtom stsd(*atom);
         stsd.LoadTable(stream);
         const TSampleDescriptionTable& d = stsd.Description();
@@ -231,6 +233,13 @@ void TM4AFile::LoadStreamProperties(TQFDStream& stream) {
                        : d.DataFormat == "mp4s" ? "MPEG4 multiplexed stream"
                                                 : "Unknown";
     }
+    // Rates above 65535 Hz do not fit the description; the track's time scale
+    // is its sample rate then.
+    if (FSampleRate == 0 && track)
+        if (const TM4AAtom* mdhd = Descendant(track, {"mdia", "mdhd"})) {
+            TM4AMVHDAtom header(*mdhd);
+            if (header.LoadTable(stream)) FSampleRate = header.TimeScale();
+        }
     if (FLoadSTCO)
         for (const TM4AAtom& a : FAtomList)
             if (a.Name() == "stco" || a.Name() == "co64") {

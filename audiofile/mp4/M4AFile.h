@@ -75,8 +75,8 @@ class TM4AFile : public TQFDAbstractFile {
     void Walk(TQFDStream& stream, uint64_t position);
     void MarkDamage(std::string reason);
     void LoadStreamProperties(TQFDStream& stream);
-    // The "stsd" of the first sound track, else the first "stsd".
-    const TM4AAtom* SoundDescription(TQFDStream& stream) const;
+    // The first track whose handler is "soun".
+    const TM4AAtom* SoundTrack(TQFDStream& stream) const;
     const TM4AAtom* Descendant(const TM4AAtom* from,
                                std::initializer_list<std::string_view> path) const;
 
