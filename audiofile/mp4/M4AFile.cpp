@@ -50,11 +50,10 @@ void TM4AFile::LoadFromStream(TQFDStream& stream, const std::string& fileName, i
     if (!first.LoadFromStream(stream) || !PlausibleName(first.Name())) return;
     if (first.SizeField() == 0) first.SetSize(FStreamSize);
     if (first.Size() < first.HeaderSize() || first.Size() > FStreamSize) return;
-    first.SetID(0);
-    FAtomList.push_back(first);
     FIsValid = true;
     FExists = true;
-    Walk(stream, first.End());
+    // The first atom is walked like every other: a movie may come first.
+    Walk(stream, 0);
     if (!FDamage.empty())
         LogWarning("The atoms of \"" + fileName + "\" were read in part: " + FDamage);
     LoadStreamProperties(stream);

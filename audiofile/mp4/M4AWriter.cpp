@@ -102,23 +102,40 @@ TM4AEdit TM4AWriter::Plan(TQFDStream& stream, const std::string& fileName, const
         // No tag yet: a "meta" atom at the end of "udta", or a new "udta"
         // holding one at the end of "moov".
         const TM4AAtom* parent = udta ? udta : moov;
-        edit.Start = edit.End = parent->End();
+        // Behind its last child: bytes the walk passed over at the end of the
+        // parent (too few for a header, zeros) stay at its end.
+        uint64_t at = parent->Offset() + parent->HeaderSize();
+        for (const TM4AAtom& a : file.Atoms())
+            if (a.ParentID() == parent->ID()) at = std::max(at, a.End());
+        edit.Start = edit.End = std::min(at, parent->End());
         innermost = parent;
         edit.NewBytes = tag.Render(tag.GetMetaDataSize() - needed);
         if (!udta) edit.NewBytes = BigEndian(edit.NewBytes.size() + 8, 4) + "udta" + edit.NewBytes;
     }
     const int64_t delta = edit.Delta();
 
-    for (const TM4AAtom* a = innermost; a; a = file.ParentAtom(*a)) {
-        // A size of 0 runs to the end of the file and stays right.
-        if (a->SizeField() == 0) continue;
-        const uint64_t size = a->Size() + static_cast<uint64_t>(delta);
-        if (a->HeaderSize() == 16) {
-            edit.Patches.push_back({a->Offset() + 8, BigEndian(size, 8)});
+    std::vector<int32_t> ancestors;
+    for (const TM4AAtom* a = innermost; a; a = file.ParentAtom(*a))
+        ancestors.push_back(a->ID());
+    // An atom that runs to the end of its parent (size 0) right before new
+    // bytes would take them in: it gets its size written out.
+    for (const TM4AAtom& a : file.Atoms()) {
+        if (a.SizeField() != 0 || a.End() != edit.Start || a.Offset() >= edit.Start ||
+            std::find(ancestors.begin(), ancestors.end(), a.ID()) != ancestors.end())
+            continue;
+        if (a.Size() > kMax32) Refuse(fileName, "an atom of unstated size is too large");
+        edit.Patches.push_back({a.Offset(), BigEndian(a.Size(), 4)});
+    }
+    // The atoms around the tag take their new sizes.
+    for (const int32_t id : ancestors) {
+        const TM4AAtom& a = file.Atom(id);
+        const uint64_t size = a.Size() + static_cast<uint64_t>(delta);
+        if (a.HeaderSize() == 16) {
+            edit.Patches.push_back({a.Offset() + 8, BigEndian(size, 8)});
         } else {
             if (size > kMax32)
-                Refuse(fileName, "the atom \"" + a->Name() + "\" would grow beyond 4 GiB");
-            edit.Patches.push_back({a->Offset(), BigEndian(size, 4)});
+                Refuse(fileName, "the atom \"" + a.Name() + "\" would grow beyond 4 GiB");
+            edit.Patches.push_back({a.Offset(), BigEndian(size, 4)});
         }
     }
     // Every chunk that lies behind the tag moves with it, in every track.

@@ -71,8 +71,12 @@ void TQFDWavTag::LoadFields(TQFDStream& stream, int64_t offset, bool merge) {
         }
         const std::string data = stream.ReadBytes(size);
         pos += 8 + size;
-        const std::string key = text::Trim(text::Latin1ToUtf8(id));
-        if (!key.empty()) {
+        // An identifier with control characters (zeros) is no field; any
+        // other stays as its four bytes, so that it is written back as it was
+        // read and no zero can follow a field but its pad.
+        const std::string key = text::Latin1ToUtf8(id);
+        if (std::none_of(id.begin(), id.end(), [](char c) { return uint8_t(c) < 0x20; }) &&
+            !text::Trim(key).empty()) {
             auto field = std::make_unique<TQFDWAVCommentField>(key, "");
             ByteReader r(data);
             field->LoadFromStream(r, false);

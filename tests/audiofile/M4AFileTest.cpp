@@ -587,6 +587,67 @@ TEST(M4AFile, DamagedAtomTreesLoadWhatCanBeRead) {
     }
 }
 
+// Layouts the fuzzer found a new tag unreadable in, once: each gets a tag that
+// reads back, with the chunks still found where they are.
+TEST(M4AWriter, ATagWrittenNextToUnusualAtomsReadsBack) {
+    const std::string ftyp = Atom("ftyp", "M4A \x00\x00\x00\x00"s);
+    const std::string mvhd = Atom("mvhd", std::string(4, '\0') + U32(0) + U32(0) + U32(1000) +
+                                              U32(5000) + std::string(80, '\0'));
+    // A track whose two chunks lie at chunkAt and chunkAt + 4.
+    const auto trak = [](uint32_t chunkAt) {
+        return Atom(
+            "trak",
+            Atom("mdia", Atom("minf", Atom("stbl", Atom("stco", U32(0) + U32(2) + U32(chunkAt) +
+                                                                    U32(chunkAt + 4))))));
+    };
+    const std::string chunks = "CHK1CHK2";
+    const auto moovFirst = [&](const std::string& before, const std::string& extra) {
+        const std::string moov = Atom("moov", mvhd + trak(0) + extra);
+        const auto at = static_cast<uint32_t>(before.size() + moov.size() + 8);
+        return before + Atom("moov", mvhd + trak(at) + extra) + Atom("mdat", chunks);
+    };
+    const auto moovLast = [&](const std::string& extra) {
+        return ftyp + Atom("mdat", chunks) +
+               Atom("moov", mvhd + trak(uint32_t(ftyp.size() + 8)) + extra);
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"no tag, movie first", moovFirst(ftyp, "")},
+        {"the movie is the first atom", moovFirst("", "")},
+        {"last child of unstated size", moovLast(U32(0) + "free" + "xxxx")},
+        {"bytes too few for a header at the end", moovLast("\x00\x00\x00"s)},
+        {"zeros at the end of the movie", moovFirst(ftyp, std::string(8, '\0'))},
+        {"movie of unstated size",
+         ftyp + Atom("mdat", chunks) + U32(0) + "moov" + mvhd + trak(uint32_t(ftyp.size() + 8))},
+        {"tag in place of padding",
+         moovFirst(ftyp, Atom("udta", Atom("free", std::string(40, '\0'))))},
+        {"tag with a 64-bit size",
+         moovFirst(ftyp, Atom("udta", U32(1) + "meta" + "\0\0\0\0"s + U32(16 + 70) +
+                                          Meta("").substr(8) + std::string(70 - 54 + 8, '\0')))},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        TQFDMemoryStream in(bytes);
+        TM4ATag tag;
+        tag.SetContentByKey("©nam", "Title");
+        const TM4AEdit edit = TM4AWriter::Plan(in, "x.m4a", tag);
+        TQFDMemoryStream out;
+        TM4AWriter::Apply(in, edit, out);
+        TM4AFile file;
+        file.SetLoadSTCO(true);
+        file.LoadFromStream(out, "x.m4a", 0);
+        EXPECT_EQ(file.Damage(), "");
+        ASSERT_NE(file.MetaAtom(), nullptr);
+        TM4ATag back;
+        back.LoadFromStream(out, "x.m4a", static_cast<int64_t>(file.MetaAtom()->Offset() + 8),
+                            TSeekOrigin::soBeginning);
+        EXPECT_EQ(back.Getter()->GetText(pTitle), "Title");
+        ASSERT_EQ(file.ChunkOffsetTables().size(), 1u);
+        const std::vector<uint64_t>& at = file.ChunkOffsetTables()[0].ChunkList();
+        ASSERT_EQ(at.size(), 2u);
+        EXPECT_EQ(out.Data().substr(at[0], 8), chunks);
+    }
+}
+
 TEST(M4AFile, VersionRateAndReleaseTypeRules) {
     TQFDMemoryStream stream(Atom("ftyp", "M4A ") + Atom("moov", ""));
     TM4AFile file;

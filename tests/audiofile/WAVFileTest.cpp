@@ -373,6 +373,10 @@ TEST(WAVFile, DamagedChunksLoadWhatCanBeRead) {
         {"cut in a chunk header", Riff(fmt + info) + "da", true},
         {"short fmt", Riff(Chunk("fmt ", "\x01\x00"s) + info), true},
         {"zero-size chunks", Riff(Chunk("zero", "") + Chunk("zero", "") + info), true},
+        // A zero in front of a field would be taken for the pad of the one before.
+        {"identifier starting with a zero",
+         Riff(fmt + Chunk("LIST", "INFOINAM" + LE32(5) + "Title\0\0\0NOPE" + LE32(2) + "x\0"s)),
+         true},
     };
     for (const Case& c : cases) {
         TQFDMemoryStream stream(c.Bytes);
@@ -382,11 +386,17 @@ TEST(WAVFile, DamagedChunksLoadWhatCanBeRead) {
         TQFDWavTag tag;
         tag.LoadInfoChunks(stream, wav.InfoChunks());
         EXPECT_EQ(tag.PropertyGetter()->GetText(pTitle), c.Title ? "Title" : "") << c.What;
+        // What is written reads back with its new field.
+        tag.SetContentByKey("ICMT", "New");
         TQFDMemoryStream out;
         TQFDWAVFile::Rewrite(stream, "x.wav", &tag, out);
         TQFDWAVFile again;
         again.LoadFromStream(out, "x.wav", 0);
-        EXPECT_LE(again.InfoChunks().size(), 1u) << c.What;
+        ASSERT_EQ(again.InfoChunks().size(), 1u) << c.What;
+        TQFDWavTag back;
+        back.LoadInfoChunks(out, again.InfoChunks());
+        EXPECT_EQ(back.PropertyGetter()->GetText(pComment), "New") << c.What;
+        EXPECT_EQ(back.PropertyGetter()->GetText(pTitle), c.Title ? "Title" : "") << c.What;
     }
 }
 
