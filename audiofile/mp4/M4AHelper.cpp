@@ -120,6 +120,16 @@ std::string_view TM4AHelper::DataPayload(ByteReader& body, uint32_t& type) {
     return body.Rest();
 }
 
+bool TM4AHelper::FirstData(ByteReader& item, std::string_view& payload, uint32_t& type) {
+    bool found = false;
+    ForEachAtom(item, [&](std::string_view name, ByteReader& body) {
+        if (found || name != "data") return;
+        found = true;
+        payload = DataPayload(body, type);
+    });
+    return found;
+}
+
 void TM4AHelper::WriteDataAtom(TQFDStream& stream, uint32_t type, std::string_view payload) {
     WriteAtomHeader(stream, "data", static_cast<uint32_t>(16 + payload.size()));
     stream.WriteU32BE(type);

@@ -65,6 +65,9 @@ struct TM4AHelper {
     // The payload of a "data" atom body: the type (the low 24 bits of the
     // flags word) goes to type; the locale is passed over.
     static std::string_view DataPayload(ByteReader& body, uint32_t& type);
+    // The payload and type of the first "data" atom of an item; false when
+    // the item has none.
+    static bool FirstData(ByteReader& item, std::string_view& payload, uint32_t& type);
     // A "data" atom: size, "data", type, locale 0, payload.
     static void WriteDataAtom(TQFDStream& stream, uint32_t type, std::string_view payload);
 };

@@ -6,14 +6,9 @@
 namespace zelvic {
 
 void TQFDM4ABooleanField::LoadFromStream(ByteReader& item, bool) {
-    bool found = false;
-    TM4AHelper::ForEachAtom(item, [&](std::string_view name, ByteReader& body) {
-        if (found || name != "data") return;
-        found = true;
-        uint32_t type = 0;
-        const std::string_view payload = TM4AHelper::DataPayload(body, type);
-        FValue = !payload.empty() && payload[0] == 1;
-    });
+    std::string_view payload;
+    uint32_t type = 0;
+    if (TM4AHelper::FirstData(item, payload, type)) FValue = !payload.empty() && payload[0] == 1;
 }
 
 void TQFDM4ABooleanField::SaveToStream(TQFDStream& stream) {

@@ -1,22 +1,9 @@
 #include "audiofile/mp4/fields/M4ACustomField.h"
 
 #include "audiofile/mp4/M4AHelper.h"
-#include "audiofile/mp4/fields/M4ATextField.h"
 #include "tags/TextCodec.h"
 
 namespace zelvic {
-
-void TQFDM4ACustomField::SetValue(const std::string& value) {
-    FContent = value;
-    FValues.clear();
-    if (!value.empty()) FValues.push_back(value);
-}
-
-void TQFDM4ACustomField::SetValues(std::vector<std::string> values) {
-    std::erase_if(values, [](const std::string& v) { return v.empty(); });
-    FValues = std::move(values);
-    FContent = JoinM4AValues(FValues);
-}
 
 void TQFDM4ACustomField::LoadFromStream(ByteReader& item, bool) {
     std::vector<std::string> values;
@@ -35,7 +22,7 @@ void TQFDM4ACustomField::LoadFromStream(ByteReader& item, bool) {
 int64_t TQFDM4ACustomField::GetFrameSize() const {
     int64_t size =
         8 + 12 + static_cast<int64_t>(FMean.size()) + 12 + static_cast<int64_t>(FName.size());
-    for (const std::string& v : FValues)
+    for (const std::string& v : Values())
         size += 16 + static_cast<int64_t>(v.size());
     return size;
 }
@@ -48,7 +35,7 @@ void TQFDM4ACustomField::SaveToStream(TQFDStream& stream) {
         stream.WriteU32BE(0);
         stream.Write(*value);
     }
-    for (const std::string& v : FValues)
+    for (const std::string& v : Values())
         TM4AHelper::WriteDataAtom(stream, 1, v);
 }
 

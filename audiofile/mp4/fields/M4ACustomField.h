@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tags/AbstractTagField.h"
+#include "audiofile/mp4/fields/M4ATextField.h"
 
 #include <string>
 #include <vector>
@@ -10,22 +10,19 @@ namespace zelvic {
 // A free-form item ("----"): a "mean" atom (the namespace), a "name" atom (the
 // description) and one "data" atom per value, all UTF-8. It exists when it
 // holds a value.
-class TQFDM4ACustomField : public TQFDAbstractTextField {
+class TQFDM4ACustomField : public TQFDM4ATextField {
   public:
     static constexpr const char* kITunesNamespace = "com.apple.iTunes";
 
-    TQFDM4ACustomField() : TQFDAbstractTextField("----", true) {}
-    TQFDM4ACustomField(std::string meaning, std::string name, std::string value)
-        : TQFDAbstractTextField("----", true), FMean(std::move(meaning)), FName(std::move(name)) {
+    TQFDM4ACustomField() : TQFDM4ATextField("----") {}
+    TQFDM4ACustomField(std::string meaning, std::string name, const std::string& value)
+        : TQFDM4ATextField("----"), FMean(std::move(meaning)), FName(std::move(name)) {
         SetValue(value);
     }
 
     const std::string& Mean() const { return FMean; }
     // The description the item is found by.
     const std::string& Name() const { return FName; }
-    void SetValue(const std::string& value) override;
-    void SetValues(std::vector<std::string> values);
-    const std::vector<std::string>& Values() const { return FValues; }
 
     void LoadFromStream(ByteReader& item, bool) override;
     void SaveToStream(TQFDStream& stream) override;
@@ -38,7 +35,6 @@ class TQFDM4ACustomField : public TQFDAbstractTextField {
   private:
     std::string FMean;
     std::string FName;
-    std::vector<std::string> FValues;
 };
 
 } // namespace zelvic

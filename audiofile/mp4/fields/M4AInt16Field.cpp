@@ -8,21 +8,17 @@
 namespace zelvic {
 
 void TQFDM4AInt16Field::LoadFromStream(ByteReader& item, bool) {
-    bool found = false;
-    TM4AHelper::ForEachAtom(item, [&](std::string_view name, ByteReader& body) {
-        if (found || name != "data") return;
-        found = true;
-        uint32_t type = 0;
-        const std::string_view payload = TM4AHelper::DataPayload(body, type);
-        if (type == 1) {
-            FContent = text::StrToIntDef(text::Trim(payload), 0);
-            return;
-        }
-        uint64_t v = 0;
-        for (size_t i = 0; i < payload.size() && i < 8; ++i)
-            v = v << 8 | static_cast<uint8_t>(payload[i]);
-        FContent = static_cast<int32_t>(std::min<uint64_t>(v, INT32_MAX));
-    });
+    std::string_view payload;
+    uint32_t type = 0;
+    if (!TM4AHelper::FirstData(item, payload, type)) return;
+    if (type == 1) {
+        FContent = text::StrToIntDef(text::Trim(payload), 0);
+        return;
+    }
+    uint64_t v = 0;
+    for (size_t i = 0; i < payload.size() && i < 8; ++i)
+        v = v << 8 | static_cast<uint8_t>(payload[i]);
+    FContent = static_cast<int32_t>(std::min<uint64_t>(v, INT32_MAX));
 }
 
 void TQFDM4AInt16Field::SaveToStream(TQFDStream& stream) {

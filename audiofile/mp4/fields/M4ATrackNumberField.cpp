@@ -9,16 +9,13 @@
 namespace zelvic {
 
 void TQFDM4ATrackNumberField::LoadFromStream(ByteReader& item, bool) {
-    bool found = false;
-    TM4AHelper::ForEachAtom(item, [&](std::string_view name, ByteReader& body) {
-        if (found || name != "data") return;
-        found = true;
-        uint32_t type = 0;
-        ByteReader payload(TM4AHelper::DataPayload(body, type));
-        payload.Skip(2);
-        FTrack.Current = payload.U16BE();
-        FTrack.Total = payload.U16BE();
-    });
+    std::string_view data;
+    uint32_t type = 0;
+    if (!TM4AHelper::FirstData(item, data, type)) return;
+    ByteReader payload(data);
+    payload.Skip(2);
+    FTrack.Current = payload.U16BE();
+    FTrack.Total = payload.U16BE();
 }
 
 int64_t TQFDM4ATrackNumberField::GetFrameSize() const {
