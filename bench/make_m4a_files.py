@@ -30,7 +30,8 @@ for i in range(count):
     with open(path, "wb") as f:
         f.write(bases[i % 2])
     m = MP4(path)
-    m.add_tags()
+    if m.tags is None:
+        m.add_tags()
     t = m.tags
     t["\xa9nam"] = ["Title number %d" % i]
     t["\xa9ART"] = ["Artist %d" % (i % 50), "Guest"]

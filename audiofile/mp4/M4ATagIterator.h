@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audiofile/mp4/fields/M4APictureContainerAtom.h"
 #include "tags/AbstractTagIterator.h"
 
 #include <string>
@@ -7,8 +8,6 @@
 #include <vector>
 
 namespace zelvic {
-
-struct TQFDM4APicture;
 
 // A rating of the "q9ra" list: who rated (an e-mail, empty for the default)
 // and the rating.
