@@ -104,8 +104,13 @@ TACPaths TACPaths::FromSystem() {
 TACGlobal::TACGlobal(TACPaths paths, std::shared_ptr<TLogger> logger,
                      std::unique_ptr<TSecretStore> secrets)
     : FPaths(std::move(paths)), FLogger(logger ? std::move(logger) : std::make_shared<TLogger>()) {
-    if (!FLogger->IsOpen() && !FLogger->Open(GetLogsFolder()))
-        FLogger->Log("Could not open a log file in " + GetLogsFolder(), TLogLevel::Warning);
+    if (!FLogger->IsOpen()) {
+        const std::string logs = GetLogsFolder();
+        if (FLogger->Open(logs, kRunLogPrefix))
+            RemoveOldRunLogs(logs, kRunLogPrefix, kKeptRunLogs, FLogger.get());
+        else
+            FLogger->Log("Could not open a log file in " + logs, TLogLevel::Warning);
+    }
 
     FTM = std::make_unique<TACTranslationEngine>(
         [this](const std::string& text) { FLogger->Log(text); });

@@ -426,6 +426,8 @@ void TACRegistryUnit::LoadSettings() {
         }
     }
     xmlFreeDoc(doc);
+    bytes.shrink_to_fit(); // read into a buffer of the largest size
+    FStoredText = std::move(bytes);
     // Judged once the whole file is read: a key given twice is logged once.
     for (const auto& key : known)
         EnforceRule(key);
@@ -445,7 +447,8 @@ std::string TACRegistryUnit::RenderSettings() const {
 }
 
 bool TACRegistryUnit::SaveSettings() const {
-    const std::string text = RenderSettings();
+    std::string text = RenderSettings();
+    if (FStoredText == text) return true;
     const fs::path folder = FFilename.parent_path();
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -490,6 +493,7 @@ bool TACRegistryUnit::SaveSettings() const {
         ::fsync(dfd);
         ::close(dfd);
     }
+    FStoredText = std::move(text);
     return true;
 }
 
