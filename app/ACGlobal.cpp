@@ -124,12 +124,32 @@ TACGlobal::TACGlobal(TACPaths paths, std::shared_ptr<TLogger> logger,
     FReg->LoadSettings();
     FActiveLanguage = FReg->GetString("ActiveLanguage");
 
-    FTranslationStatus = FTM->LoadTranslation(GetLanguagePath() + "native.xml", FActiveLanguage);
-    if (!FTranslationStatus.OK()) FLogger->Log(FTranslationStatus.Message, TLogLevel::Error);
-    // The analysis report's label style sheet is written here once it exists.
-
     FACSession.SetFLACPath(GetEncoderPaths() + "flac");
     FLogger->SetDetailed(FACSession.DetailedLogging());
+}
+
+void TACGlobal::LoadTexts() const {
+    std::call_once(FTextsLoaded, [this] {
+        FTranslationStatus =
+            FTM->LoadTranslation(GetLanguagePath() + "native.xml", FActiveLanguage);
+        if (!FTranslationStatus.OK()) FLogger->Log(FTranslationStatus.Message, TLogLevel::Error);
+        // The analysis report's label style sheet is written here once it exists.
+    });
+}
+
+TACTranslationEngine& TACGlobal::TM() {
+    LoadTexts();
+    return *FTM;
+}
+
+const TACTranslationEngine& TACGlobal::TM() const {
+    LoadTexts();
+    return *FTM;
+}
+
+const TTranslationLoadResult& TACGlobal::TranslationStatus() const {
+    LoadTexts();
+    return FTranslationStatus;
 }
 
 TACGlobal::~TACGlobal() {

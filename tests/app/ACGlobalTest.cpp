@@ -66,11 +66,13 @@ TEST_F(ACGlobalTest, FoldersAndFiles) {
     EXPECT_FALSE(g->Session().DetailedLogging());
     // The log file of the run lies in the logs folder.
     EXPECT_EQ(log->FileName().parent_path().string() + "/", b + "logs/");
-    // A missing native language file does not stop the context; the status
-    // tells the user interface that it cannot start.
-    EXPECT_TRUE(
-        Logged("[Error  ] File not found: " + (dir / "bin" / "Languages" / "native.xml").string()));
+    // The texts are read when first asked for. A missing native language file does
+    // not stop the context; the status tells the user interface that it cannot start.
+    const std::string missing =
+        "[Error  ] File not found: " + (dir / "bin" / "Languages" / "native.xml").string();
+    EXPECT_FALSE(Logged(missing));
     EXPECT_EQ(g->TranslationStatus().Status, TTranslationLoadResult::tlsNativeMissing);
+    EXPECT_TRUE(Logged(missing));
     EXPECT_EQ(g->TM().MiscString(1), "Missing category:MiscStrings id: 1");
 }
 
