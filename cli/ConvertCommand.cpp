@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace zelvic::cli {
@@ -370,6 +371,8 @@ std::vector<TPlanEntry> BuildPlan(TToolFileList& list, const TEncodeParams& job,
     // Names earlier sources of this run will take.
     std::set<std::string> claimed;
     auto taken = [&](const std::string& n) { return NameTaken(n) || claimed.count(n) > 0; };
+    // Per final name, the number to try first for the next source that wants it.
+    std::unordered_map<std::string, long> nextNumber;
     for (std::size_t i = 0; i < list.Count(); ++i) {
         auto& e = list.Item(i);
         TPlanEntry p;
@@ -390,8 +393,10 @@ std::vector<TPlanEntry> BuildPlan(TToolFileList& list, const TEncodeParams& job,
                                   : "overwrite: replaces the output of an earlier source";
         } else if (policy == cpAppendNumber) {
             const fs::path f(p.FinalName);
-            p.FinalName = GetUniqueFilenameAppendNumber(
-                f.parent_path().string(), f.filename().string(), "", f.extension().string(), taken);
+            long& next = nextNumber[p.FinalName];
+            p.FinalName =
+                GetUniqueFilenameAppendNumber(f.parent_path().string(), f.filename().string(), "",
+                                              f.extension().string(), taken, &next);
             p.Decision = "number: the name is taken";
         } else {
             p.Decision = "fails: an earlier source of this run takes the name";
@@ -464,9 +469,11 @@ std::string GainToolPath(const TEncodeParams& job) {
 // The executables the job will start that are not there.
 std::vector<std::string> MissingTools(const std::vector<TPlanEntry>& plan,
                                       const TEncodeParams& job) {
-    std::set<std::string> missing;
+    std::set<std::string> missing, checked;
     auto check = [&](const std::string& exe) {
-        if (!exe.empty() && !IsExecutableFile(exe)) missing.insert(exe);
+        // Every file of a job runs the same encoder: look at it once.
+        if (!exe.empty() && checked.insert(exe).second && !IsExecutableFile(exe))
+            missing.insert(exe);
     };
     for (const auto& p : plan)
         if (p.Converts && !p.Command.Argv.empty()) check(p.Command.Argv[0]);
