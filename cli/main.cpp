@@ -47,9 +47,9 @@ int RunHelp(std::vector<std::string>) {
 // The user interface (and Qt with it) is loaded only now. It links against this
 // executable's copy of the core, so it shares the application context.
 int RunGuiModule(int argc, char** argv) {
-    const std::string path = (ExecutableFolder() / ui::kGuiModuleFile).string();
+    const std::string path = ModulePath(ui::kGuiModuleFile).string();
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    if (path.empty() || !std::filesystem::exists(path, ec)) {
         std::fprintf(stderr, "zelvic: the graphical user interface is not installed: %s\n",
                      path.c_str());
         return 2;

@@ -6,6 +6,7 @@
 #include "engine/bass/Bass.h"
 #include "engine/bass/BassModule.h"
 
+#include <atomic>
 #include <dlfcn.h>
 #include <mutex>
 
@@ -24,9 +25,16 @@ void HostLog(const char* text) {
     Log(text, TLogLevel::Info);
 }
 
+// The module's operations once it is loaded; read without loading it.
+std::atomic<const TBassModuleApi*> gApi{nullptr};
+
 TLoadedModule LoadModule() {
     TLoadedModule m;
-    const std::string path = (ExecutableFolder() / bass::kBassModuleFile).string();
+    const std::string path = ModulePath(bass::kBassModuleFile).string();
+    if (path.empty()) {
+        m.Failure = "the decoding module could not be loaded: the program's folder is unknown";
+        return m;
+    }
     // Kept loaded for the life of the process: its streams and threads may live
     // until the end.
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -45,6 +53,7 @@ TLoadedModule LoadModule() {
         return m;
     }
     m.Api = api;
+    gApi.store(api);
     return m;
 }
 
@@ -96,8 +105,8 @@ HPLUGIN BASS_PluginLoad(const std::string& file, DWORD flags) {
 }
 
 int BASS_ErrorGetCode() {
-    // Without the module only the calls here can have failed.
-    const TBassModuleApi* api = Module().Api;
+    // Without the module only the calls here can have failed; asking does not load it.
+    const TBassModuleApi* api = gApi.load();
     return api ? api->ErrorGetCode() : tLoadError;
 }
 
