@@ -6,6 +6,10 @@
 #include "app/SystemPaths.h"
 #include "app/TextUtil.h"
 #include "app/Version.h"
+#include "base/Ascii.h"
+#include "base/FileIO.h"
+#include "base/Log.h"
+#include "base/Utf8.h"
 
 #include <cstdio>
 #include <cstring>
@@ -258,7 +262,7 @@ std::string TACGlobal::GetNewGUID() {
 }
 
 int TACGlobal::CompareString(const std::string& s1, const std::string& s2) {
-    const std::u32string a = DecodeUtf8Lenient(s1), b = DecodeUtf8Lenient(s2);
+    const std::u32string a = text::DecodeUtf8Lenient(s1), b = text::DecodeUtf8Lenient(s2);
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         if (IsDigit(a[i]) && IsDigit(b[j])) {
@@ -291,9 +295,7 @@ void TACGlobal::SetLauncher(TProcessLauncher launcher) {
 }
 
 void TACGlobal::ExecuteDocument(const std::string& fileName, const std::string& parameters) {
-    std::string lower = fileName;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = text::LowerAscii(fileName);
     std::vector<std::string> argv;
     const bool web =
         lower.find("http://") != std::string::npos || lower.find("https://") != std::string::npos;
@@ -381,12 +383,24 @@ TACGlobal* ACGlobalOrNull() {
     return gInstalled;
 }
 
+namespace {
+// The lower layers log through base/; while a context is installed their lines
+// go to the program log.
+void ToProgramLog(TBaseLogLevel level, std::string_view message) {
+    Log(std::string(message), level == TBaseLogLevel::Error     ? TLogLevel::Error
+                              : level == TBaseLogLevel::Warning ? TLogLevel::Warning
+                                                                : TLogLevel::Info);
+}
+} // namespace
+
 TACGlobalScope::TACGlobalScope(std::unique_ptr<TACGlobal> global) : FGlobal(std::move(global)) {
     if (gInstalled) throw std::logic_error("an application context is already installed");
     gInstalled = FGlobal.get();
+    SetBaseLogSink(ToProgramLog);
 }
 
 TACGlobalScope::~TACGlobalScope() {
+    SetBaseLogSink(nullptr);
     gInstalled = nullptr;
     FGlobal.reset();
 }

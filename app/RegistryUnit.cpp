@@ -5,6 +5,8 @@
 #include "app/SystemPaths.h"
 #include "app/TextUtil.h"
 #include "app/XMLHelper.h"
+#include "base/Ascii.h"
+#include "base/FileIO.h"
 
 #include <algorithm>
 #include <cctype>
@@ -73,10 +75,6 @@ bool ReadsAsNumber(const std::string& t, double& value) {
     in.imbue(std::locale::classic());
     in >> value;
     return true;
-}
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-    return a.size() == std::strlen(b) && ::strncasecmp(a.c_str(), b, a.size()) == 0;
 }
 
 // A stored value as a log line shows it: long ones cut short.
@@ -303,7 +301,7 @@ bool TACRegistryUnit::GetBoolean(const std::string& name) const {
     const std::string text = GetString(name);
     double v = 0;
     if (ReadsAsNumber(text, v)) return v != 0;
-    return EqualsNoCase(text, "true");
+    return text::SameText(text, "true");
 }
 
 void TACRegistryUnit::Set(const std::string& name, TRegValueType newType,
@@ -449,49 +447,16 @@ std::string TACRegistryUnit::RenderSettings() const {
 bool TACRegistryUnit::SaveSettings() const {
     std::string text = RenderSettings();
     if (FStoredText == text) return true;
-    const fs::path folder = FFilename.parent_path();
     std::error_code ec;
-    fs::create_directories(folder, ec);
-
-    const auto fail = [&](const std::string& what, int err) {
-        if (FLog)
-            FLog->Log("Could not save the options file " + FFilename.string() + ": " + what + ": " +
-                          std::strerror(err),
-                      TLogLevel::Error);
+    fs::create_directories(FFilename.parent_path(), ec);
+    // Replaced whole, so a crash or a full disc leaves either the old or the new
+    // settings, never half of them.
+    const std::string name = FFilename.string();
+    const TFileStatus s =
+        ReplaceFile(name, [&](int fd) { return WriteAll(fd, text.data(), text.size(), name); });
+    if (!s) {
+        if (FLog) FLog->Log("Could not save the options file: " + s.Error, TLogLevel::Error);
         return false;
-    };
-    // Written beside the old file and renamed over it, so a crash or a full disk
-    // leaves either the old or the new settings, never half of them.
-    std::string tmpl = (folder / (FFilename.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return fail("cannot create a temporary file", errno);
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            ::unlink(tmpl.c_str());
-            return fail("write failed", err);
-        }
-        done += static_cast<size_t>(n);
-    }
-    const int syncErr = ::fsync(fd) != 0 ? errno : 0;
-    const int closeErr = ::close(fd) != 0 ? errno : 0;
-    if (syncErr || closeErr) {
-        ::unlink(tmpl.c_str());
-        return fail("flush failed", syncErr ? syncErr : closeErr);
-    }
-    if (::rename(tmpl.c_str(), FFilename.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.c_str());
-        return fail("rename failed", err);
-    }
-    // Make the rename itself durable.
-    if (const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
     }
     FStoredText = std::move(text);
     return true;

@@ -42,11 +42,6 @@ fs::path XdgMusicFolder(const fs::path& configHome) {
     return HomeFolder() / "Music";
 }
 
-fs::path SystemTempFolder() {
-    if (const char* v = std::getenv("TMPDIR"); v && *v) return v;
-    return "/tmp";
-}
-
 fs::path ExecutableFolder() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);

@@ -11,8 +11,6 @@ namespace zelvic {
 std::filesystem::path XdgConfigHome();
 // XDG_MUSIC_DIR from <configHome>/user-dirs.dirs, else ~/Music.
 std::filesystem::path XdgMusicFolder(const std::filesystem::path& configHome);
-// $TMPDIR when set, else /tmp.
-std::filesystem::path SystemTempFolder();
 // The folder of the running executable.
 std::filesystem::path ExecutableFolder();
 // file in the folder of the running executable, where the program's modules are;

@@ -1,5 +1,7 @@
 #include "app/TranslationEngine.h"
 
+#include "base/Ascii.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -15,13 +17,6 @@ namespace {
 
 // Language files are a few hundred kilobytes; anything far beyond that is not one.
 constexpr std::uintmax_t kMaxLanguageFileSize = 32u * 1024u * 1024u;
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
 
 // The parsed file before it is read as a language file: every element with
 // its attributes, children and the character data directly inside it.
@@ -163,12 +158,12 @@ void ReadComponent(const TXmlElement& element, TRTComponent& component) {
     component.FName = element.Attribute("name");
     component.FHasAction = element.Attribute("action") == "true";
     for (const auto& attributes : element.Children) {
-        if (!EqualNoCase(attributes.Name, "attributes")) continue;
+        if (!text::SameText(attributes.Name, "attributes")) continue;
         for (const auto& prop : attributes.Children) {
-            if (EqualNoCase(prop.Name, "items")) {
+            if (text::SameText(prop.Name, "items")) {
                 for (const auto& item : prop.Children)
                     component.FStrings.push_back(item.Text);
-            } else if (EqualNoCase(prop.Name, "columns")) {
+            } else if (text::SameText(prop.Name, "columns")) {
                 for (const auto& column : prop.Children)
                     component.FColumns.push_back(column.Text);
             } else {
@@ -183,7 +178,7 @@ void ReadForm(const TXmlElement& element, TRTForm& form) {
     form.FCaption = element.Attribute("caption");
     form.FHint = element.Attribute("hint");
     for (const auto& objects : element.Children) {
-        if (!EqualNoCase(objects.Name, "objects")) continue;
+        if (!text::SameText(objects.Name, "objects")) continue;
         for (const auto& object : objects.Children)
             ReadComponent(object, form.FComponents.emplace_back());
     }
@@ -300,19 +295,19 @@ bool TRTTranslationManager::LoadFromText(std::string_view text, const std::strin
     }
     TLoadNotes notes(filename, log);
     for (const auto& section : root.Children) {
-        if (EqualNoCase(section.Name, "metadata")) {
+        if (text::SameText(section.Name, "metadata")) {
             for (const auto& m : section.Children) {
-                std::string* field = EqualNoCase(m.Name, "name")       ? &FName
-                                     : EqualNoCase(m.Name, "author")   ? &FAuthor
-                                     : EqualNoCase(m.Name, "language") ? &FLanguage
-                                     : EqualNoCase(m.Name, "modified") ? &FModified
-                                                                       : nullptr;
+                std::string* field = text::SameText(m.Name, "name")       ? &FName
+                                     : text::SameText(m.Name, "author")   ? &FAuthor
+                                     : text::SameText(m.Name, "language") ? &FLanguage
+                                     : text::SameText(m.Name, "modified") ? &FModified
+                                                                          : nullptr;
                 if (field) *field = m.Text;
             }
-        } else if (EqualNoCase(section.Name, "forms")) {
+        } else if (text::SameText(section.Name, "forms")) {
             for (const auto& form : section.Children)
                 ReadForm(form, FFormCollection.Items().emplace_back());
-        } else if (EqualNoCase(section.Name, "categories")) {
+        } else if (text::SameText(section.Name, "categories")) {
             for (const auto& category : section.Children)
                 ReadCategory(category, FStringsCollection.Items().emplace_back(), notes);
         } else {

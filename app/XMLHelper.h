@@ -1,29 +1,19 @@
 #pragma once
 
+#include "base/XmlEscape.h"
+
 #include <string>
 
 namespace zelvic {
 
-// Escaping of every XML text the program writes by hand (options file, reports,
-// style sheets). Input and output are UTF-8; the output is plain ASCII.
+// The escaping of every XML text the program writes by hand, under its
+// designed name: base/XmlEscape.h holds the routine.
 class TQFDXMLHelper {
   public:
-    struct TOptions {
-        // Replace each backslash by two backslashes.
-        bool DoubleBackslashes = false;
-        // Replace each space by "&#32;".
-        bool SpacesAsReferences = false;
-        // The input's characters are the bytes of a UTF-8 text (as when UTF-8 bytes
-        // were read as Latin-1): decode them once before escaping. Input that does
-        // not decode is taken as it stands.
-        bool DecodeUTF8 = false;
-    };
-
-    // "&" "<" ">" "'" '"' "@" become "&amp;" "&lt;" "&gt;" "&apos;" "&quot;" "&#64;";
-    // characters 0 to 31 are dropped; every character above 127 becomes "&#N;" with
-    // its code point. Bytes that are not valid UTF-8 are taken as Latin-1.
-    static std::string PrepareXMLString(const std::string& text);
-    static std::string PrepareXMLString(const std::string& text, const TOptions& options);
+    using TOptions = TXmlEscapeOptions;
+    static std::string PrepareXMLString(const std::string& text, const TOptions& options = {}) {
+        return XmlEscape(text, options);
+    }
 };
 
 } // namespace zelvic

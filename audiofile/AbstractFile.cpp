@@ -29,12 +29,12 @@ uint32_t PackedFileTime(const std::string& fileName) {
     return (date << 16) | time;
 }
 
-void TQFDAbstractFile::LoadFromStream(TQFDStream&, const std::string& fileName, int32_t) {
+void TQFDAbstractFile::LoadFromStream(TQFDStream&, const std::string& fileName, int64_t) {
     FFileName = fileName;
     FFileTime = PackedFileTime(fileName);
 }
 
-void TQFDAudioFileUnknownFile::LoadFromStream(TQFDStream& stream, const std::string&, int32_t) {
+void TQFDAudioFileUnknownFile::LoadFromStream(TQFDStream& stream, const std::string&, int64_t) {
     FExists = true;
     FVersion = "N/A";
     FProfileName = "N/A";

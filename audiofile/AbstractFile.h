@@ -26,7 +26,7 @@ class TQFDAbstractFile {
 
     // offset is where the container starts (behind a leading ID3v2 tag). The base
     // records the file name and time; every parser but the fallback calls it first.
-    virtual void LoadFromStream(TQFDStream& stream, const std::string& fileName, int32_t offset);
+    virtual void LoadFromStream(TQFDStream& stream, const std::string& fileName, int64_t offset);
     virtual bool IsVBR() const { return false; }
     virtual std::string FileType() const = 0;
 
@@ -70,7 +70,7 @@ class TQFDAbstractFile {
 // the size.
 class TQFDAudioFileUnknownFile : public TQFDAbstractFile {
   public:
-    void LoadFromStream(TQFDStream& stream, const std::string& fileName, int32_t offset) override;
+    void LoadFromStream(TQFDStream& stream, const std::string& fileName, int64_t offset) override;
     std::string FileType() const override { return "DB"; }
 };
 

@@ -1,9 +1,12 @@
 #include "audiofile/AudioFile.h"
 
 #include "audiofile/BufferedFileStream.h"
+#include "base/FileIO.h"
+#include "base/Log.h"
 #include "tags/TextCodec.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -54,9 +57,11 @@ constexpr TSupportedTags kSupports[] = {
 };
 static_assert(std::size(kSupports) == aftWavePack + 1);
 
-bool FileExists(const std::string& fileName) {
+// Empty when there is a file to open (of any kind: opening decides), else why not.
+std::string MissingFileCause(const std::string& fileName) {
     struct stat st {};
-    return ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (::stat(fileName.c_str(), &st) != 0) return ErrnoReason(errno);
+    return S_ISDIR(st.st_mode) ? "is a folder" : "";
 }
 
 } // namespace
@@ -78,8 +83,8 @@ TQFDAudioFile::TQFDAudioFile(bool giveAPE2Priority, bool fastScanID3v2, bool sav
 
 TQFDAudioFile::~TQFDAudioFile() = default;
 
-int32_t TQFDAudioFile::LeadingID3v2Size(TQFDStream& stream) const {
-    int32_t size = 0;
+int64_t TQFDAudioFile::LeadingID3v2Size(TQFDStream& stream) const {
+    int64_t size = 0;
     stream.Seek(0, TSeekOrigin::soBeginning);
     if (!FID3v2Tag->ID3v2TagExists(stream, size)) size = 0;
     stream.Seek(size, TSeekOrigin::soBeginning);
@@ -108,7 +113,8 @@ bool TQFDAudioFile::LoadFilePropertiesFromFile(const std::string& fileName) {
 }
 
 bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipID3v1) {
-    if (!FileExists(fileName)) throw EQFDAudioFile("File not found (" + fileName + ")");
+    FLoadError = MissingFileCause(fileName);
+    if (!FLoadError.empty()) throw EQFDAudioFile("File not found (" + fileName + ")");
 
     FActiveFilename = fileName;
     FActiveFileType = DetectFileType(fileName);
@@ -122,7 +128,9 @@ bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipI
     std::unique_ptr<TQFDBufferedFileStream> stream;
     try {
         stream = std::make_unique<TQFDBufferedFileStream>(fileName);
-    } catch (const EQFDFileOpen&) {
+    } catch (const EQFDFileOpen& e) {
+        FLoadError = e.Cause().empty() ? e.what() : e.Cause();
+        LogWarning(e.what());
         return false;
     }
 
@@ -226,7 +234,8 @@ bool TQFDAudioFile::SupportsAPEv2() const {
 }
 
 uint64_t TQFDAudioFile::AudioStartPosition() const {
-    return FID3v2Tag->Exists() ? static_cast<uint64_t>(std::max(0, FID3v2Tag->GetSize())) : 0;
+    return FID3v2Tag->Exists() ? static_cast<uint64_t>(std::max<int64_t>(0, FID3v2Tag->GetSize()))
+                               : 0;
 }
 
 uint64_t TQFDAudioFile::AudioEndPosition() const {

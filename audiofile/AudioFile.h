@@ -3,11 +3,13 @@
 #include "audiofile/AbstractFile.h"
 #include "audiofile/MPEGFile.h"
 #include "tags/AbstractTagClass.h"
+#include "tags/PropertyTable.h"
 #include "tags/TagRecords.h"
 #include "tags/id3v1/ID3v1Tag.h"
 #include "tags/id3v2/ID3v2Tag.h"
 #include "tags/lyrics3/Lyrics3v2Tag.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,7 +57,9 @@ class TQFDAudioFile {
 
     // --- loading ---
     // Container and every tag. Throws EQFDAudioFile "File not found (%s)" for a
-    // missing file; false when it exists but cannot be opened.
+    // missing file (or a folder); false when it exists but cannot be opened, a
+    // FIFO or a device included (which are never waited for). LoadError() says
+    // why in both cases.
     bool LoadFromFile(const std::string& fileName, bool skipID3v1 = false);
     // Stream properties and the tags at both ends, without the native tags.
     bool LoadFilePropertiesFromFile(const std::string& fileName);
@@ -63,6 +67,10 @@ class TQFDAudioFile {
     // where the audio starts and ends.
     static void GetAudioStartAndEndPositionFromFile(const std::string& fileName, int64_t& startPos,
                                                     int64_t& endPos);
+    // Why the last load found no file or could not open it: "no such file or
+    // folder", "permission denied", "not a regular file", "is a folder", ...;
+    // empty when it opened the file.
+    const std::string& LoadError() const { return FLoadError; }
     // The container for a file name (the loaded file's name when empty).
     TQFDAudioFileFileTypes DetectFileType(const std::string& fileName = {}) const;
 
@@ -86,14 +94,14 @@ class TQFDAudioFile {
     uint64_t AudioStartPosition() const;
     uint64_t AudioEndPosition() const;
     uint64_t AudioDataSize() const;
-    int32_t ID3v2Offset() const { return FID3v2Tag->OffsetInStream(); }
-    int32_t ID3v1Offset() const { return FID3v1Tag->OffsetInStream(); }
-    int32_t Lyrics3v2Offset() const { return FLyrics3Tag->OffsetInStream(); }
-    int32_t APEv2Offset() const { return 0; }
-    int32_t ID3v2Size() const { return FID3v2Tag->GetSize(); }
-    int32_t ID3v1Size() const { return FID3v1Tag->GetSize(); }
-    int32_t Lyrics3v2Size() const { return FLyrics3Tag->GetSize(); }
-    int32_t APEv2Size() const { return 0; }
+    int64_t ID3v2Offset() const { return FID3v2Tag->OffsetInStream(); }
+    int64_t ID3v1Offset() const { return FID3v1Tag->OffsetInStream(); }
+    int64_t Lyrics3v2Offset() const { return FLyrics3Tag->OffsetInStream(); }
+    int64_t APEv2Offset() const { return 0; }
+    int64_t ID3v2Size() const { return FID3v2Tag->GetSize(); }
+    int64_t ID3v1Size() const { return FID3v1Tag->GetSize(); }
+    int64_t Lyrics3v2Size() const { return FLyrics3Tag->GetSize(); }
+    int64_t APEv2Size() const { return 0; }
 
     // The tag objects, for callers that walk their fields.
     TQFDAudioFileID3v2TagClass& ID3v2Tag() const { return *FID3v2Tag; }
@@ -114,163 +122,178 @@ class TQFDAudioFile {
     // Also makes the object an MPEG file, so that the model is saved as ID3v2.
     void SetForceSaveContentsFromID3v2(bool v);
 
-    // --- common properties (resolved across the tags by container) ---
-    std::string GetTitle() const;
-    std::string GetSubTitle() const;
-    std::string GetArtist() const;
-    std::string GetAlbumArtist() const;
-    std::string GetMultipleArtists() const;
-    std::string GetAlbum() const;
-    std::string GetAlbumSubtitle() const;
-    std::string GetRemix() const;
-    std::string GetComment() const;
-    std::string GetGenre() const;
-    std::string GetLyrics() const;
-    std::string GetISRC() const;
-    std::string GetAlbumSortOrder() const;
-    std::string GetArtistSortOrder() const;
-    std::string GetTitleSortOrder() const;
-    std::string GetAlbumArtistSortOrder() const;
-    std::string GetBandOrchestra() const;
-    std::string GetComposer() const;
-    std::string GetConductor() const;
-    std::string GetLyricist() const;
-    std::string GetOriginalTitle() const;
-    std::string GetOriginalArtist() const;
-    std::string GetOriginalLyricist() const;
-    std::string GetOriginalFilename() const;
-    std::string GetBiography() const;
-    std::string GetBPM() const;
-    std::string GetTempo() const;
-    std::string GetMood() const;
-    std::string GetSituation() const;
-    std::string GetPreference() const;
-    std::string GetCopyright() const;
-    std::string GetEncodedBy() const;
-    std::string GetPublisher() const;
-    std::string GetStudio() const;
-    std::string GetOwner() const;
-    std::string GetProducedNotice() const;
-    std::string GetLanguage() const;
-    std::string GetMedia() const;
-    std::string GetSoftwareSettings() const;
-    std::string GetInitialKey() const;
-    std::string GetCatalogNumber() const;
-    std::string GetContentGroupDescription() const;
-    std::string GetPartOfSeries() const;
-    std::string GetSubtracks() const;
-    std::string GetArtistURL() const;
-    std::string GetAudioFileURL() const;
-    std::string GetCommercialURL() const;
-    std::string GetRadioStationURL() const;
-    std::string GetPublisherURL() const;
-    std::string GetTIPL() const;
-    std::string GetTMCL() const;
-    std::string GetPUID() const;
-    std::string GetMusicBrainzRecordingID() const;
-    std::string GetMusicBrainzAlbumID() const;
-    std::string GetMusicBrainzArtistID() const;
-    std::string GetAcoustID_ID() const;
-    std::string GetAcoustID_Fingerprint() const;
-    std::string GetAccurateRipId() const;
-    std::string GetAlbumID() const;
-    std::string GetCustomTagField1() const;
-    std::string GetCustomTagField2() const;
-    std::string GetCustomTagField3() const;
-    std::string GetCustomTagField4() const;
-    std::string GetCustomTagField5() const;
-    int32_t GetCurrentTrack() const;
-    int32_t GetTotalTrack() const;
-    int32_t GetCurrentCD() const;
-    int32_t GetTotalCD() const;
-    int32_t GetRating() const;
-    int32_t GetObscure() const;
-    TReleaseType GetReleaseType() const;
-    TTrackQuality GetQuality() const;
-    TQFDAudioFileDateRecord GetRecordingDate() const;
-    TQFDAudioFileDateRecord GetOriginalRecordingDate() const;
-    TQFDAudioFileDateRecord GetReleaseDate() const;
-    TQFDAudioFileDateRecord GetTaggingTime() const;
-    TQFDFeaturedArtistRecord GetFeaturedArtist() const;
+    // --- common properties ---
+    // Reading resolves each property across the file's tags by the container's
+    // priorities; writing goes into the ID3v2 model. Text, Lines, Custom and
+    // Featured properties are texts; Track, Byte and Enumeration ones numbers.
+    std::string GetText(TQFDProperty p) const;
+    int32_t GetNumber(TQFDProperty p) const;
+    TQFDAudioFileDateRecord GetDate(TQFDProperty p) const;
+    void SetText(TQFDProperty p, const std::string& v);
+    void SetNumber(TQFDProperty p, int32_t v);
+    void SetDate(TQFDProperty p, const TQFDAudioFileDateRecord& v);
 
-    // --- setters: every one writes into the ID3v2 model ---
-    void SetTitle(const std::string& v);
-    void SetSubTitle(const std::string& v);
-    void SetArtist(const std::string& v);
-    void SetAlbumArtist(const std::string& v);
-    void SetMultipleArtists(const std::string& v);
-    void SetAlbum(const std::string& v);
-    void SetAlbumSubtitle(const std::string& v);
-    void SetRemix(const std::string& v);
-    void SetComment(const std::string& v);
-    void SetGenre(const std::string& v);
-    void SetLyrics(const std::string& v);
-    void SetISRC(const std::string& v);
-    void SetAlbumSortOrder(const std::string& v);
-    void SetArtistSortOrder(const std::string& v);
-    void SetTitleSortOrder(const std::string& v);
-    void SetAlbumArtistSortOrder(const std::string& v);
-    void SetBandOrchestra(const std::string& v);
-    void SetComposer(const std::string& v);
-    void SetConductor(const std::string& v);
-    void SetLyricist(const std::string& v);
-    void SetOriginalTitle(const std::string& v);
-    void SetOriginalArtist(const std::string& v);
-    void SetOriginalLyricist(const std::string& v);
-    void SetOriginalFilename(const std::string& v);
-    void SetBiography(const std::string& v);
-    void SetBPM(const std::string& v);
-    void SetTempo(const std::string& v);
-    void SetMood(const std::string& v);
-    void SetSituation(const std::string& v);
-    void SetPreference(const std::string& v);
-    void SetCopyright(const std::string& v);
-    void SetEncodedBy(const std::string& v);
-    void SetPublisher(const std::string& v);
-    void SetStudio(const std::string& v);
-    void SetOwner(const std::string& v);
-    void SetProducedNotice(const std::string& v);
-    void SetLanguage(const std::string& v);
-    void SetMedia(const std::string& v);
-    void SetSoftwareSettings(const std::string& v);
-    void SetInitialKey(const std::string& v);
-    void SetCatalogNumber(const std::string& v);
-    void SetContentGroupDescription(const std::string& v);
-    void SetPartOfSeries(const std::string& v);
-    void SetSubtracks(const std::string& v);
-    void SetArtistURL(const std::string& v);
-    void SetAudioFileURL(const std::string& v);
-    void SetCommercialURL(const std::string& v);
-    void SetRadioStationURL(const std::string& v);
-    void SetPublisherURL(const std::string& v);
-    void SetTIPL(const std::string& v);
-    void SetTMCL(const std::string& v);
-    void SetPUID(const std::string& v);
-    void SetMusicBrainzRecordingID(const std::string& v);
-    void SetMusicBrainzAlbumID(const std::string& v);
-    void SetMusicBrainzArtistID(const std::string& v);
-    void SetAcoustID_ID(const std::string& v);
-    void SetAcoustID_Fingerprint(const std::string& v);
-    void SetAccurateRipId(const std::string& v);
-    void SetAlbumID(const std::string& v);
+    // The same by name.
+    std::string GetTitle() const { return GetText(pTitle); }
+    std::string GetSubTitle() const { return GetText(pSubTitle); }
+    std::string GetArtist() const { return GetText(pArtist); }
+    std::string GetAlbumArtist() const { return GetText(pAlbumArtist); }
+    std::string GetMultipleArtists() const { return GetText(pMultipleArtists); }
+    std::string GetAlbum() const { return GetText(pAlbum); }
+    std::string GetAlbumSubtitle() const { return GetText(pAlbumSubtitle); }
+    std::string GetRemix() const { return GetText(pRemix); }
+    std::string GetComment() const { return GetText(pComment); }
+    std::string GetGenre() const { return GetText(pGenre); }
+    std::string GetLyrics() const { return GetText(pLyrics); }
+    std::string GetISRC() const { return GetText(pISRC); }
+    std::string GetAlbumSortOrder() const { return GetText(pAlbumSortOrder); }
+    std::string GetArtistSortOrder() const { return GetText(pArtistSortOrder); }
+    std::string GetTitleSortOrder() const { return GetText(pTitleSortOrder); }
+    std::string GetAlbumArtistSortOrder() const { return GetText(pAlbumArtistSortOrder); }
+    std::string GetBandOrchestra() const { return GetText(pBandOrchestra); }
+    std::string GetComposer() const { return GetText(pComposer); }
+    std::string GetConductor() const { return GetText(pConductor); }
+    std::string GetLyricist() const { return GetText(pLyricist); }
+    std::string GetOriginalTitle() const { return GetText(pOriginalTitle); }
+    std::string GetOriginalArtist() const { return GetText(pOriginalArtist); }
+    std::string GetOriginalLyricist() const { return GetText(pOriginalLyricist); }
+    std::string GetOriginalFilename() const { return GetText(pOriginalFilename); }
+    std::string GetBiography() const { return GetText(pBiography); }
+    std::string GetBPM() const { return GetText(pBPM); }
+    std::string GetTempo() const { return GetText(pTempo); }
+    std::string GetMood() const { return GetText(pMood); }
+    std::string GetSituation() const { return GetText(pSituation); }
+    std::string GetPreference() const { return GetText(pPreference); }
+    std::string GetCopyright() const { return GetText(pCopyright); }
+    std::string GetEncodedBy() const { return GetText(pEncodedBy); }
+    std::string GetPublisher() const { return GetText(pPublisher); }
+    std::string GetStudio() const { return GetText(pStudio); }
+    std::string GetOwner() const { return GetText(pOwner); }
+    std::string GetProducedNotice() const { return GetText(pProducedNotice); }
+    std::string GetLanguage() const { return GetText(pLanguage); }
+    std::string GetMedia() const { return GetText(pMedia); }
+    std::string GetSoftwareSettings() const { return GetText(pSoftwareSettings); }
+    std::string GetInitialKey() const { return GetText(pInitialKey); }
+    std::string GetCatalogNumber() const { return GetText(pCatalogNumber); }
+    std::string GetContentGroupDescription() const { return GetText(pContentGroupDescription); }
+    std::string GetPartOfSeries() const { return GetText(pPartOfSeries); }
+    std::string GetSubtracks() const { return GetText(pSubtracks); }
+    std::string GetArtistURL() const { return GetText(pArtistURL); }
+    std::string GetAudioFileURL() const { return GetText(pAudioFileURL); }
+    std::string GetCommercialURL() const { return GetText(pCommercialURL); }
+    std::string GetRadioStationURL() const { return GetText(pRadioStationURL); }
+    std::string GetPublisherURL() const { return GetText(pPublisherURL); }
+    std::string GetTIPL() const { return GetText(pTIPL); }
+    std::string GetTMCL() const { return GetText(pTMCL); }
+    std::string GetPUID() const { return GetText(pPUID); }
+    std::string GetMusicBrainzRecordingID() const { return GetText(pMusicBrainzRecordingID); }
+    std::string GetMusicBrainzAlbumID() const { return GetText(pMusicBrainzAlbumID); }
+    std::string GetMusicBrainzArtistID() const { return GetText(pMusicBrainzArtistID); }
+    std::string GetAcoustID_ID() const { return GetText(pAcoustID_ID); }
+    std::string GetAcoustID_Fingerprint() const { return GetText(pAcoustID_Fingerprint); }
+    std::string GetAccurateRipId() const { return GetText(pAccurateRipId); }
+    std::string GetAlbumID() const { return GetText(pAlbumID); }
+    std::string GetCustomTagField1() const { return GetText(pCustomTagField1); }
+    std::string GetCustomTagField2() const { return GetText(pCustomTagField2); }
+    std::string GetCustomTagField3() const { return GetText(pCustomTagField3); }
+    std::string GetCustomTagField4() const { return GetText(pCustomTagField4); }
+    std::string GetCustomTagField5() const { return GetText(pCustomTagField5); }
+    int32_t GetCurrentTrack() const { return GetNumber(pCurrentTrack); }
+    int32_t GetTotalTrack() const { return GetNumber(pTotalTrack); }
+    int32_t GetCurrentCD() const { return GetNumber(pCurrentCD); }
+    int32_t GetTotalCD() const { return GetNumber(pTotalCD); }
+    int32_t GetRating() const { return GetNumber(pRating); }
+    int32_t GetObscure() const { return GetNumber(pObscure); }
+    TReleaseType GetReleaseType() const {
+        return static_cast<TReleaseType>(GetNumber(pReleaseType));
+    }
+    TTrackQuality GetQuality() const { return static_cast<TTrackQuality>(GetNumber(pQuality)); }
+    TQFDAudioFileDateRecord GetRecordingDate() const { return GetDate(pRecordingDate); }
+    TQFDAudioFileDateRecord GetOriginalRecordingDate() const {
+        return GetDate(pOriginalRecordingDate);
+    }
+    TQFDAudioFileDateRecord GetReleaseDate() const { return GetDate(pReleaseDate); }
+    TQFDAudioFileDateRecord GetTaggingTime() const { return GetDate(pTaggingTime); }
+    TQFDFeaturedArtistRecord GetFeaturedArtist() const;
+    void SetTitle(const std::string& v) { SetText(pTitle, v); }
+    void SetSubTitle(const std::string& v) { SetText(pSubTitle, v); }
+    void SetArtist(const std::string& v) { SetText(pArtist, v); }
+    void SetAlbumArtist(const std::string& v) { SetText(pAlbumArtist, v); }
+    void SetMultipleArtists(const std::string& v) { SetText(pMultipleArtists, v); }
+    void SetAlbum(const std::string& v) { SetText(pAlbum, v); }
+    void SetAlbumSubtitle(const std::string& v) { SetText(pAlbumSubtitle, v); }
+    void SetRemix(const std::string& v) { SetText(pRemix, v); }
+    void SetComment(const std::string& v) { SetText(pComment, v); }
+    void SetGenre(const std::string& v) { SetText(pGenre, v); }
+    void SetLyrics(const std::string& v) { SetText(pLyrics, v); }
+    void SetISRC(const std::string& v) { SetText(pISRC, v); }
+    void SetAlbumSortOrder(const std::string& v) { SetText(pAlbumSortOrder, v); }
+    void SetArtistSortOrder(const std::string& v) { SetText(pArtistSortOrder, v); }
+    void SetTitleSortOrder(const std::string& v) { SetText(pTitleSortOrder, v); }
+    void SetAlbumArtistSortOrder(const std::string& v) { SetText(pAlbumArtistSortOrder, v); }
+    void SetBandOrchestra(const std::string& v) { SetText(pBandOrchestra, v); }
+    void SetComposer(const std::string& v) { SetText(pComposer, v); }
+    void SetConductor(const std::string& v) { SetText(pConductor, v); }
+    void SetLyricist(const std::string& v) { SetText(pLyricist, v); }
+    void SetOriginalTitle(const std::string& v) { SetText(pOriginalTitle, v); }
+    void SetOriginalArtist(const std::string& v) { SetText(pOriginalArtist, v); }
+    void SetOriginalLyricist(const std::string& v) { SetText(pOriginalLyricist, v); }
+    void SetOriginalFilename(const std::string& v) { SetText(pOriginalFilename, v); }
+    void SetBiography(const std::string& v) { SetText(pBiography, v); }
+    void SetBPM(const std::string& v) { SetText(pBPM, v); }
+    void SetTempo(const std::string& v) { SetText(pTempo, v); }
+    void SetMood(const std::string& v) { SetText(pMood, v); }
+    void SetSituation(const std::string& v) { SetText(pSituation, v); }
+    void SetPreference(const std::string& v) { SetText(pPreference, v); }
+    void SetCopyright(const std::string& v) { SetText(pCopyright, v); }
+    void SetEncodedBy(const std::string& v) { SetText(pEncodedBy, v); }
+    void SetPublisher(const std::string& v) { SetText(pPublisher, v); }
+    void SetStudio(const std::string& v) { SetText(pStudio, v); }
+    void SetOwner(const std::string& v) { SetText(pOwner, v); }
+    void SetProducedNotice(const std::string& v) { SetText(pProducedNotice, v); }
+    void SetLanguage(const std::string& v) { SetText(pLanguage, v); }
+    void SetMedia(const std::string& v) { SetText(pMedia, v); }
+    void SetSoftwareSettings(const std::string& v) { SetText(pSoftwareSettings, v); }
+    void SetInitialKey(const std::string& v) { SetText(pInitialKey, v); }
+    void SetCatalogNumber(const std::string& v) { SetText(pCatalogNumber, v); }
+    void SetContentGroupDescription(const std::string& v) { SetText(pContentGroupDescription, v); }
+    void SetPartOfSeries(const std::string& v) { SetText(pPartOfSeries, v); }
+    void SetSubtracks(const std::string& v) { SetText(pSubtracks, v); }
+    void SetArtistURL(const std::string& v) { SetText(pArtistURL, v); }
+    void SetAudioFileURL(const std::string& v) { SetText(pAudioFileURL, v); }
+    void SetCommercialURL(const std::string& v) { SetText(pCommercialURL, v); }
+    void SetRadioStationURL(const std::string& v) { SetText(pRadioStationURL, v); }
+    void SetPublisherURL(const std::string& v) { SetText(pPublisherURL, v); }
+    void SetTIPL(const std::string& v) { SetText(pTIPL, v); }
+    void SetTMCL(const std::string& v) { SetText(pTMCL, v); }
+    void SetPUID(const std::string& v) { SetText(pPUID, v); }
+    void SetMusicBrainzRecordingID(const std::string& v) { SetText(pMusicBrainzRecordingID, v); }
+    void SetMusicBrainzAlbumID(const std::string& v) { SetText(pMusicBrainzAlbumID, v); }
+    void SetMusicBrainzArtistID(const std::string& v) { SetText(pMusicBrainzArtistID, v); }
+    void SetAcoustID_ID(const std::string& v) { SetText(pAcoustID_ID, v); }
+    void SetAcoustID_Fingerprint(const std::string& v) { SetText(pAcoustID_Fingerprint, v); }
+    void SetAccurateRipId(const std::string& v) { SetText(pAccurateRipId, v); }
+    void SetAlbumID(const std::string& v) { SetText(pAlbumID, v); }
+    void SetCustomTagField1(const std::string& v) { SetText(pCustomTagField1, v); }
+    void SetCustomTagField2(const std::string& v) { SetText(pCustomTagField2, v); }
+    void SetCustomTagField3(const std::string& v) { SetText(pCustomTagField3, v); }
+    void SetCustomTagField4(const std::string& v) { SetText(pCustomTagField4, v); }
+    void SetCustomTagField5(const std::string& v) { SetText(pCustomTagField5, v); }
+    void SetCurrentTrack(int32_t v) { SetNumber(pCurrentTrack, v); }
+    void SetTotalTrack(int32_t v) { SetNumber(pTotalTrack, v); }
+    void SetCurrentCD(int32_t v) { SetNumber(pCurrentCD, v); }
+    void SetTotalCD(int32_t v) { SetNumber(pTotalCD, v); }
+    void SetRating(int32_t v) { SetNumber(pRating, v); }
+    void SetObscure(int32_t v) { SetNumber(pObscure, v); }
+    void SetReleaseType(TReleaseType v) { SetNumber(pReleaseType, v); }
+    void SetQuality(TTrackQuality v) { SetNumber(pQuality, v); }
+    void SetRecordingDate(const TQFDAudioFileDateRecord& v) { SetDate(pRecordingDate, v); }
+    void SetOriginalRecordingDate(const TQFDAudioFileDateRecord& v) {
+        SetDate(pOriginalRecordingDate, v);
+    }
+    void SetReleaseDate(const TQFDAudioFileDateRecord& v) { SetDate(pReleaseDate, v); }
+    void SetTaggingTime(const TQFDAudioFileDateRecord& v) { SetDate(pTaggingTime, v); }
     void SetiTunesTSO2(const std::string& v);
-    void SetCustomTagField1(const std::string& v) { SetCustomTagField(1, v); }
-    void SetCustomTagField2(const std::string& v) { SetCustomTagField(2, v); }
-    void SetCustomTagField3(const std::string& v) { SetCustomTagField(3, v); }
-    void SetCustomTagField4(const std::string& v) { SetCustomTagField(4, v); }
-    void SetCustomTagField5(const std::string& v) { SetCustomTagField(5, v); }
-    void SetCurrentTrack(int32_t v);
-    void SetTotalTrack(int32_t v);
-    void SetCurrentCD(int32_t v);
-    void SetTotalCD(int32_t v);
-    void SetRating(int32_t v);
-    void SetObscure(int32_t v);
-    void SetReleaseType(TReleaseType v);
-    void SetQuality(TTrackQuality v);
-    void SetRecordingDate(const TQFDAudioFileDateRecord& v);
-    void SetOriginalRecordingDate(const TQFDAudioFileDateRecord& v);
-    void SetReleaseDate(const TQFDAudioFileDateRecord& v);
-    void SetTaggingTime(const TQFDAudioFileDateRecord& v);
 
     // --- the ID3v2 model ---
     void AddTXXXItemToID3v2List(const std::string& description, const std::string& value);
@@ -314,7 +337,7 @@ class TQFDAudioFile {
 
     // --- replay gain ---
     // Gains in dB, peaks as stored; 0 when absent, 1.0 for text that is not a
-    // number and for gains above 100.
+    // finite number and for gains beyond 100 dB either way.
     double ReplayTrackGain() const;
     double ReplayAlbumGain() const;
     double ReplayTrackPeak() const;
@@ -346,38 +369,21 @@ class TQFDAudioFile {
     void LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1);
     // The size of an ID3v2 tag at the start of the stream (0 when none); the
     // stream is left behind it.
-    int32_t LeadingID3v2Size(TQFDStream& stream) const;
+    int64_t LeadingID3v2Size(TQFDStream& stream) const;
     void RunUnknownFallback(TQFDStream& stream, const TQFDAbstractFile* parser);
 
-    // Property resolution.
-    enum TSource : uint8_t {
-        srcID3v2,
-        srcAPEv2,
-        srcLyrics3v2,
-        srcID3v1,
-        srcVorbis,
-        srcASF,
-        srcM4A,
-        srcWAV,
-        srcCount
-    };
-    using TSourceMask = uint16_t;
-    using TTextGetter = std::string (TQFDAudioFileAbstractPropertyGetter::*)() const;
-    using TIntGetter = int32_t (TQFDAudioFileAbstractPropertyGetter::*)() const;
-    using TDateGetter = TQFDAudioFileDateRecord (TQFDAudioFileAbstractPropertyGetter::*)() const;
-    const TQFDAudioFileAbstractPropertyGetter* Getter(TSource source) const;
-    // The sources in the container's order for texts, numbers and dates.
-    int TextChain(TSource* out) const;
-    int NumberChain(TSource* out) const;
-    int DateChain(TSource* out) const;
-    int PriorityPair(TSource* out) const;
-    std::string ResolveText(TTextGetter getter, TSourceMask leaveOut = 0) const;
-    std::string ResolveCustom(TTextGetter getter) const;
-    int32_t ResolveNumber(TIntGetter getter, bool id3v1Track) const;
-    int32_t ResolveByte(TIntGetter getter) const;
-    TQFDAudioFileDateRecord ResolveDate(TDateGetter getter) const;
-    void SetCustomTagField(int n, const std::string& v);
-    void SetTrackPart(const char* key, bool current, int32_t value);
+    // Property resolution: the tags asked, in the container's order.
+    using TChain = std::array<TTagFormat, tfTagFormatCount>;
+    const TQFDAudioFileAbstractPropertyGetter* Getter(TTagFormat format) const;
+    size_t TextChain(TChain& out) const;
+    size_t NumberChain(TChain& out) const;
+    size_t DateChain(TChain& out) const;
+    size_t PriorityPair(TChain& out) const;
+    // Calls answer(getter) along the chain until it returns true; false when
+    // no tag answered. A tag that fails to answer is logged and passed over.
+    template <typename F>
+    bool Ask(TQFDProperty p, const TChain& chain, size_t n, TTagFormatSet leaveOut, F answer) const;
+    void SetTrackPart(std::string_view key, bool current, int32_t value);
     // The replay gain text of that name from the tags of this container.
     std::string ReplayGainText(const char* name) const;
     double ReplayGainValue(const char* name, bool gain) const;
@@ -391,6 +397,7 @@ class TQFDAudioFile {
     bool FSaveTrueID3v24 = false;
     bool FOverrideReadOnly = false;
     std::string FActiveFilename;
+    std::string FLoadError;
     uint32_t FStreamReadMode = 0x40;
     uint32_t FStreamWriteMode = 0xFF00;
     std::unique_ptr<TQFDAudioFileMPEGFile> FMPEGFile;

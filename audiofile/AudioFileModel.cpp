@@ -3,6 +3,7 @@
 #include "audiofile/AudioFile.h"
 #include "tags/AudioFileHelper.h"
 #include "tags/TextCodec.h"
+#include "tags/id3v2/ID3v2TagHelper.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 #include "tags/id3v2/frames/ID3v2CommentField.h"
 #include "tags/id3v2/frames/ID3v2TXXXWXXXField.h"
@@ -41,108 +42,56 @@ double ParseDecimal(std::string_view s, double def) {
 
 } // namespace
 
-#define ZELVIC_TEXT_FRAME_SETTER(Name, Key)                                                        \
-    void TQFDAudioFile::Set##Name(const std::string& v) {                                          \
-        FID3v2Tag->SetTextFrame(Key, v);                                                           \
+void TQFDAudioFile::SetText(TQFDProperty p, const std::string& v) {
+    const TPropertyDef& def = Property(p);
+    const TPropertyKeys& keys = Keys(tfID3v2, p);
+    // The lines of a list are kept as NUL-separated values on read; a CR LF
+    // would be a part of the value.
+    const std::string value =
+        def.Kind == TPropertyKind::Lines ? text::ReplaceAll(v, "\r\n", "") : v;
+    AnyKey(keys.Write, [&](std::string_view key) {
+        FID3v2Tag->SetContentByKey(key, value);
+        return false;
+    });
+    if (def.Kind != TPropertyKind::Custom) return;
+    // Another library keeps the custom fields as comments: existing ones follow.
+    AnyKey(keys.Read, [&](std::string_view key) {
+        if (key.starts_with("COMM:"))
+            if (auto* c = FID3v2Tag->Iterator()->FindCOMMFrame(key.substr(5))) c->SetContent(value);
+        return false;
+    });
+}
+
+void TQFDAudioFile::SetNumber(TQFDProperty p, int32_t v) {
+    const std::string_view key = Keys(tfID3v2, p).Write;
+    switch (p) {
+    case pRating:
+        FID3v2Tag->SetRating(v & 0xFF);
+        return;
+    case pQuality:
+        FID3v2Tag->SetContentByKey(key, std::string(TID3v2TagHelper::QualityText(v % 128)));
+        return;
+    default:
+        break;
     }
-ZELVIC_TEXT_FRAME_SETTER(Title, "TIT2")
-ZELVIC_TEXT_FRAME_SETTER(SubTitle, "TIT3")
-ZELVIC_TEXT_FRAME_SETTER(Artist, "TPE1")
-ZELVIC_TEXT_FRAME_SETTER(Album, "TALB")
-ZELVIC_TEXT_FRAME_SETTER(Remix, "TPE4")
-ZELVIC_TEXT_FRAME_SETTER(Genre, "TCON")
-ZELVIC_TEXT_FRAME_SETTER(AlbumSortOrder, "TSOA")
-ZELVIC_TEXT_FRAME_SETTER(ArtistSortOrder, "TSOP")
-ZELVIC_TEXT_FRAME_SETTER(TitleSortOrder, "TSOT")
-ZELVIC_TEXT_FRAME_SETTER(BandOrchestra, "TPE2")
-ZELVIC_TEXT_FRAME_SETTER(BPM, "TBPM")
-ZELVIC_TEXT_FRAME_SETTER(Composer, "TCOM")
-ZELVIC_TEXT_FRAME_SETTER(Conductor, "TPE3")
-ZELVIC_TEXT_FRAME_SETTER(Copyright, "TCOP")
-ZELVIC_TEXT_FRAME_SETTER(EncodedBy, "TENC")
-ZELVIC_TEXT_FRAME_SETTER(Lyricist, "TEXT")
-ZELVIC_TEXT_FRAME_SETTER(Mood, "TMOO")
-ZELVIC_TEXT_FRAME_SETTER(OriginalFilename, "TOFN")
-ZELVIC_TEXT_FRAME_SETTER(Publisher, "TPUB")
-ZELVIC_TEXT_FRAME_SETTER(Studio, "TSTU")
-ZELVIC_TEXT_FRAME_SETTER(OriginalTitle, "TOAL")
-ZELVIC_TEXT_FRAME_SETTER(OriginalArtist, "TOPE")
-ZELVIC_TEXT_FRAME_SETTER(OriginalLyricist, "TOLY")
-ZELVIC_TEXT_FRAME_SETTER(Language, "TLAN")
-ZELVIC_TEXT_FRAME_SETTER(AlbumSubtitle, "TSST")
-ZELVIC_TEXT_FRAME_SETTER(Media, "TMED")
-ZELVIC_TEXT_FRAME_SETTER(SoftwareSettings, "TSSE")
-ZELVIC_TEXT_FRAME_SETTER(InitialKey, "TKEY")
-ZELVIC_TEXT_FRAME_SETTER(ISRC, "TSRC")
-ZELVIC_TEXT_FRAME_SETTER(ContentGroupDescription, "TIT1")
-ZELVIC_TEXT_FRAME_SETTER(Owner, "TOWN")
-ZELVIC_TEXT_FRAME_SETTER(ProducedNotice, "TPRO")
-ZELVIC_TEXT_FRAME_SETTER(iTunesTSO2, "TSO2")
-#undef ZELVIC_TEXT_FRAME_SETTER
-
-void TQFDAudioFile::SetTIPL(const std::string& v) {
-    FID3v2Tag->SetTextFrame("TIPL", text::ReplaceAll(v, "\r\n", ""));
-}
-void TQFDAudioFile::SetTMCL(const std::string& v) {
-    FID3v2Tag->SetTextFrame("TMCL", text::ReplaceAll(v, "\r\n", ""));
-}
-
-#define ZELVIC_URL_SETTER(Name, Key)                                                               \
-    void TQFDAudioFile::Set##Name(const std::string& v) {                                          \
-        FID3v2Tag->SetURLFrame(Key, v);                                                            \
+    if (Property(p).Kind == TPropertyKind::Track) {
+        SetTrackPart(key, IsCurrentPart(p), v);
+    } else if (key.starts_with("TXXX:")) {
+        // Obscure and the release type: 0 removes the frame.
+        FID3v2Tag->SetTXXXInteger(std::string(key.substr(5)), v);
     }
-ZELVIC_URL_SETTER(ArtistURL, "WOAR")
-ZELVIC_URL_SETTER(AudioFileURL, "WOAF")
-ZELVIC_URL_SETTER(CommercialURL, "WCOM")
-ZELVIC_URL_SETTER(PublisherURL, "WPUB")
-ZELVIC_URL_SETTER(RadioStationURL, "WORS")
-#undef ZELVIC_URL_SETTER
-
-#define ZELVIC_TXXX_SETTER(Name, Description)                                                      \
-    void TQFDAudioFile::Set##Name(const std::string& v) {                                          \
-        FID3v2Tag->SetTXXX(Description, v);                                                        \
-    }
-ZELVIC_TXXX_SETTER(Comment, "Comment")
-ZELVIC_TXXX_SETTER(AlbumArtist, "AlbumArtist")
-ZELVIC_TXXX_SETTER(MultipleArtists, "#Zelvic Multiple Artists")
-ZELVIC_TXXX_SETTER(AlbumArtistSortOrder, "#Zelvic Album Artist Sort Order")
-ZELVIC_TXXX_SETTER(Subtracks, "#Zelvic2 MixTag")
-ZELVIC_TXXX_SETTER(AlbumID, "#Zelvic AlbumID")
-ZELVIC_TXXX_SETTER(Preference, "PREFERENCE")
-ZELVIC_TXXX_SETTER(Situation, "SITUATION")
-ZELVIC_TXXX_SETTER(Tempo, "TEMPO")
-ZELVIC_TXXX_SETTER(PartOfSeries, "PartOfSeries")
-ZELVIC_TXXX_SETTER(PUID, "MusicIP PUID")
-ZELVIC_TXXX_SETTER(MusicBrainzAlbumID, "MusicBrainz Album Id")
-ZELVIC_TXXX_SETTER(MusicBrainzArtistID, "MusicBrainz Artist Id")
-ZELVIC_TXXX_SETTER(AcoustID_ID, "Acoustid Id")
-ZELVIC_TXXX_SETTER(AcoustID_Fingerprint, "Acoustid Fingerprint")
-ZELVIC_TXXX_SETTER(AccurateRipId, "AccurateRipDiscID")
-#undef ZELVIC_TXXX_SETTER
-
-void TQFDAudioFile::SetBiography(const std::string& v) {
-    FID3v2Tag->SetCOMM("MusicMatch_Bio", v);
-}
-void TQFDAudioFile::SetCatalogNumber(const std::string& v) {
-    FID3v2Tag->SetCOMM("Catalog Number", v);
-}
-void TQFDAudioFile::SetLyrics(const std::string& v) {
-    FID3v2Tag->SetLyrics(v);
 }
 
-void TQFDAudioFile::SetMusicBrainzRecordingID(const std::string& v) {
-    FID3v2Tag->SetUFID(kMusicBrainzUFIDOwner, v);
-    FID3v2Tag->SetTXXX("MusicBrainz Recording Id", v);
+void TQFDAudioFile::SetDate(TQFDProperty p, const TQFDAudioFileDateRecord& v) {
+    FID3v2Tag->SetContentByKey(Keys(tfID3v2, p).Write,
+                               TQFDAudioFileHelper::GetDateTimeStringForSave(v));
 }
 
-void TQFDAudioFile::SetCustomTagField(int n, const std::string& v) {
-    FID3v2Tag->SetTXXX("#Zelvic Custom Field " + std::to_string(n), v);
-    // Another library keeps the same fields as comments; only existing ones follow.
-    if (auto* c = FID3v2Tag->Iterator()->FindCOMMFrame("Songs-DB_Custom" + std::to_string(n)))
-        c->SetContent(v);
+void TQFDAudioFile::SetiTunesTSO2(const std::string& v) {
+    FID3v2Tag->SetTextFrame("TSO2", v);
 }
 
-void TQFDAudioFile::SetTrackPart(const char* key, bool current, int32_t value) {
+void TQFDAudioFile::SetTrackPart(std::string_view key, bool current, int32_t value) {
     if (auto* frame = FID3v2Tag->FindTextFrame(key)) {
         TQFDAudioFileTrackRecord track = TQFDAudioFileHelper::SplitTrackIntoParts(frame->Content());
         (current ? track.Current : track.Total) = value;
@@ -153,50 +102,7 @@ void TQFDAudioFile::SetTrackPart(const char* key, bool current, int32_t value) {
     // place behind the slash, or it would read as the current number.
     TQFDAudioFileTrackRecord track;
     (current ? track.Current : track.Total) = value;
-    FID3v2Tag->SetTextFrame(key, TQFDAudioFileHelper::TrackItemToString(track));
-}
-
-void TQFDAudioFile::SetCurrentTrack(int32_t v) {
-    SetTrackPart("TRCK", true, v);
-}
-void TQFDAudioFile::SetTotalTrack(int32_t v) {
-    SetTrackPart("TRCK", false, v);
-}
-void TQFDAudioFile::SetCurrentCD(int32_t v) {
-    SetTrackPart("TPOS", true, v);
-}
-void TQFDAudioFile::SetTotalCD(int32_t v) {
-    SetTrackPart("TPOS", false, v);
-}
-
-void TQFDAudioFile::SetRating(int32_t v) {
-    FID3v2Tag->SetRating(v & 0xFF);
-}
-void TQFDAudioFile::SetObscure(int32_t v) {
-    FID3v2Tag->SetTXXXInteger("Obscure", v);
-}
-void TQFDAudioFile::SetReleaseType(TReleaseType v) {
-    FID3v2Tag->SetTXXXInteger("ReleaseType", v);
-}
-
-void TQFDAudioFile::SetQuality(TTrackQuality v) {
-    static constexpr const char* kTexts[] = {"",          "Poor copy",      "Fair copy",
-                                             "Good copy", "Very good copy", "Excellent copy"};
-    const int i = static_cast<int>(v) % 128;
-    FID3v2Tag->SetCOMM("Songs-DB_Preference", i >= 1 && i <= 5 ? kTexts[i] : "");
-}
-
-void TQFDAudioFile::SetRecordingDate(const TQFDAudioFileDateRecord& v) {
-    FID3v2Tag->SetTextFrame("TDRC", TQFDAudioFileHelper::GetDateTimeStringForSave(v));
-}
-void TQFDAudioFile::SetReleaseDate(const TQFDAudioFileDateRecord& v) {
-    FID3v2Tag->SetTextFrame("TDRL", TQFDAudioFileHelper::GetDateTimeStringForSave(v));
-}
-void TQFDAudioFile::SetOriginalRecordingDate(const TQFDAudioFileDateRecord& v) {
-    FID3v2Tag->SetTextFrame("TDOR", TQFDAudioFileHelper::GetDateTimeStringForSave(v));
-}
-void TQFDAudioFile::SetTaggingTime(const TQFDAudioFileDateRecord& v) {
-    FID3v2Tag->SetTextFrame("TDTG", TQFDAudioFileHelper::GetDateTimeStringForSave(v));
+    FID3v2Tag->SetTextFrame(std::string(key), TQFDAudioFileHelper::TrackItemToString(track));
 }
 
 // --- model maintenance ---
@@ -286,103 +192,38 @@ bool TQFDAudioFile::HasPictures() const {
 void TQFDAudioFile::CopyID3v1ToID3v2(bool overwrite, const TQFDID3v1Tag* tag) {
     const TQFDID3v1Tag& source = tag ? *tag : *FID3v1Tag;
     const TQFDAudioFileAbstractPropertyGetter& model = *FID3v2Tag->PropertyGetter();
-    struct TextCopy {
-        const char* Key;
-        std::string (TQFDAudioFileAbstractPropertyGetter::*Get)() const;
-        void (TQFDAudioFile::*Set)(const std::string&);
-    };
-    const TextCopy copies[] = {
-        {"Title", &TQFDAudioFileAbstractPropertyGetter::GetTitle, &TQFDAudioFile::SetTitle},
-        {"Artist", &TQFDAudioFileAbstractPropertyGetter::GetArtist, &TQFDAudioFile::SetArtist},
-        {"Album", &TQFDAudioFileAbstractPropertyGetter::GetAlbum, &TQFDAudioFile::SetAlbum},
-        {"Comment", &TQFDAudioFileAbstractPropertyGetter::GetComment, &TQFDAudioFile::SetComment},
-        {"Genre", &TQFDAudioFileAbstractPropertyGetter::GetGenre, &TQFDAudioFile::SetGenre},
-    };
-    for (const TextCopy& c : copies) {
-        const std::string value = text::Trim(source.GetContentByKey(c.Key));
+    for (const TFormatKey& row : kID3v1Keys) {
+        if (Property(row.Id).Kind != TPropertyKind::Text) continue;
+        const std::string value = text::Trim(source.GetContentByKey(row.Read));
         if (value.empty()) continue;
-        if (overwrite || (model.*c.Get)().empty()) (this->*c.Set)(value);
+        if (overwrite || model.GetText(row.Id).empty()) SetText(row.Id, value);
     }
     const int32_t year = source.GetContentByKeyAsInteger("Year");
-    if (year >= 0 && (overwrite || model.GetReleaseDate().Year <= 0)) {
+    if (year >= 0 && (overwrite || model.GetDate(pReleaseDate).Year <= 0)) {
         TQFDAudioFileDateRecord date = GetReleaseDate();
         date.Year = year;
         SetReleaseDate(date);
     }
     const int32_t track = source.GetContentByKeyAsInteger("Track");
-    if (track >= 0 && (overwrite || model.GetCurrentTrack() <= 0)) SetCurrentTrack(track);
+    if (track >= 0 && (overwrite || model.GetNumber(pCurrentTrack) <= 0)) SetCurrentTrack(track);
 }
 
 void TQFDAudioFile::RemapTagContentsToID3v2() {
-    SetISRC(GetISRC());
-    SetCatalogNumber(GetCatalogNumber());
-    SetOriginalRecordingDate(GetOriginalRecordingDate());
-    SetAlbum(GetAlbum());
-    SetArtist(GetArtist());
-    SetRecordingDate(GetRecordingDate());
-    SetTitle(GetTitle());
-    SetComment(GetComment());
-    SetCurrentTrack(GetCurrentTrack());
-    SetGenre(GetGenre());
-    SetLyrics(GetLyrics());
-    SetTotalTrack(GetTotalTrack());
-    SetMultipleArtists(GetMultipleArtists());
-    SetSubTitle(GetSubTitle());
-    SetAlbumArtist(GetAlbumArtist());
-    SetRemix(GetRemix());
-    SetCurrentCD(GetCurrentCD());
-    SetTotalCD(GetTotalCD());
-    SetRating(GetRating());
-    SetReleaseType(GetReleaseType());
-    SetAlbumSortOrder(GetAlbumSortOrder());
-    SetArtistSortOrder(GetArtistSortOrder());
-    SetTitleSortOrder(GetTitleSortOrder());
-    SetBandOrchestra(GetBandOrchestra());
-    SetBiography(GetBiography());
-    SetBPM(GetBPM());
-    SetComposer(GetComposer());
-    SetConductor(GetConductor());
-    SetCopyright(GetCopyright());
-    SetEncodedBy(GetEncodedBy());
-    SetLyricist(GetLyricist());
-    SetMood(GetMood());
-    SetOriginalFilename(GetOriginalFilename());
-    SetPreference(GetPreference());
-    SetPublisher(GetPublisher());
-    SetSituation(GetSituation());
-    SetStudio(GetStudio());
-    SetTempo(GetTempo());
-    SetOriginalArtist(GetOriginalArtist());
-    SetOriginalTitle(GetOriginalTitle());
-    SetArtistURL(GetArtistURL());
-    SetAudioFileURL(GetAudioFileURL());
-    SetLanguage(GetLanguage());
-    SetOriginalLyricist(GetOriginalLyricist());
-    SetPartOfSeries(GetPartOfSeries());
-    SetSubtracks(GetSubtracks());
-    SetTaggingTime(GetTaggingTime());
-    SetReleaseDate(GetReleaseDate());
-    SetQuality(GetQuality());
-    SetAlbumID(GetAlbumID());
-    SetMedia(GetMedia());
-    SetSoftwareSettings(GetSoftwareSettings());
-    SetCommercialURL(GetCommercialURL());
-    SetContentGroupDescription(GetContentGroupDescription());
-    SetOwner(GetOwner());
-    SetProducedNotice(GetProducedNotice());
-    SetPublisherURL(GetPublisherURL());
-    SetRadioStationURL(GetRadioStationURL());
-    SetTMCL(GetTMCL());
-    SetTIPL(GetTIPL());
-    SetObscure(GetObscure());
-    SetAlbumArtistSortOrder(GetAlbumArtistSortOrder());
-    SetCustomTagField1(GetCustomTagField1());
-    SetCustomTagField2(GetCustomTagField2());
-    SetCustomTagField3(GetCustomTagField3());
-    SetCustomTagField4(GetCustomTagField4());
-    SetCustomTagField5(GetCustomTagField5());
-    SetInitialKey(GetInitialKey());
-    SetPUID(GetPUID());
+    for (const TQFDProperty p : kRemapOrder) {
+        switch (Property(p).Kind) {
+        case TPropertyKind::Track:
+        case TPropertyKind::Byte:
+        case TPropertyKind::Enumeration:
+            SetNumber(p, GetNumber(p));
+            break;
+        case TPropertyKind::Date:
+            SetDate(p, GetDate(p));
+            break;
+        default:
+            SetText(p, GetText(p));
+            break;
+        }
+    }
 }
 
 // --- replay gain ---
@@ -403,7 +244,9 @@ double TQFDAudioFile::ReplayGainValue(const char* name, bool gain) const {
     if (value.empty()) return 0;
     if (gain) value = text::ReplaceAll(value, " dB", "");
     const double v = ParseDecimal(value, 1.0);
-    if (gain && v > 100) return 1.0;
+    // "nan", "inf" and gains beyond 100 dB either way are no gain anyone wrote
+    // on purpose: they read as text that is not a number does.
+    if (!std::isfinite(v) || (gain && std::fabs(v) > 100)) return 1.0;
     return v;
 }
 
@@ -441,9 +284,12 @@ void TQFDAudioFile::MapReplayGain() {
 
 std::string TQFDAudioFile::ITunNORMText(double gain) {
     const double v = std::pow(10.0, -gain / 10.0);
-    auto clamp = [](double x) {
-        const int64_t r = RoundHalfEven(x);
-        return static_cast<uint32_t>(r >= 65535 ? 65534 : (r < 0 ? 0 : r));
+    // Clamped before the conversion: a double beyond the integer's range (or
+    // NaN) has no integer value.
+    auto clamp = [](double x) -> uint32_t {
+        if (!(x < 65534.5)) return 65534;
+        if (!(x > 0)) return 0;
+        return static_cast<uint32_t>(RoundHalfEven(x));
     };
     const uint32_t a = clamp(1000 * v), b = clamp(2500 * v);
     char buf[128];

@@ -1,6 +1,7 @@
 // Property resolution: each property is answered by the first tag of the
 // container's chain that has it.
 #include "audiofile/AudioFile.h"
+#include "audiofile/PropertyGuard.h"
 #include "tags/AudioFileHelper.h"
 #include "tags/ClassHelper.h"
 #include "tags/TextCodec.h"
@@ -9,13 +10,25 @@ namespace zelvic {
 
 using TGetter = TQFDAudioFileAbstractPropertyGetter;
 
-const TGetter* TQFDAudioFile::Getter(TSource source) const {
-    switch (source) {
-    case srcID3v2:
+namespace {
+
+// Appends formats to the chain after its first n entries; the new length.
+size_t Append(std::array<TTagFormat, tfTagFormatCount>& chain, size_t n,
+              std::initializer_list<TTagFormat> formats) {
+    for (const TTagFormat f : formats)
+        chain[n++] = f;
+    return n;
+}
+
+} // namespace
+
+const TGetter* TQFDAudioFile::Getter(TTagFormat format) const {
+    switch (format) {
+    case tfID3v2:
         return FID3v2Tag->PropertyGetter();
-    case srcLyrics3v2:
+    case tfLyrics3v2:
         return FLyrics3Tag->PropertyGetter();
-    case srcID3v1:
+    case tfID3v1:
         return FID3v1Tag->PropertyGetter();
     default:
         // Tag formats that are not part of the build yet answer nothing.
@@ -23,164 +36,60 @@ const TGetter* TQFDAudioFile::Getter(TSource source) const {
     }
 }
 
-int TQFDAudioFile::PriorityPair(TSource* out) const {
-    out[0] = FGiveAPE2Priority ? srcAPEv2 : srcID3v2;
-    out[1] = FGiveAPE2Priority ? srcID3v2 : srcAPEv2;
+size_t TQFDAudioFile::PriorityPair(TChain& out) const {
+    out[0] = FGiveAPE2Priority ? tfAPEv2 : tfID3v2;
+    out[1] = FGiveAPE2Priority ? tfID3v2 : tfAPEv2;
     return 2;
 }
 
-int TQFDAudioFile::TextChain(TSource* out) const {
-    int n = 0;
+size_t TQFDAudioFile::TextChain(TChain& out) const {
     switch (FActiveFileType) {
     case aftMPEG:
     case aftMonkey:
     case aftAAC:
     case aftWavePack:
-        n = PriorityPair(out);
-        out[n++] = srcLyrics3v2;
-        out[n++] = srcID3v1;
-        return n;
+        return Append(out, PriorityPair(out), {tfLyrics3v2, tfID3v1});
     case aftMPEGPlus:
-        out[n++] = srcAPEv2;
-        out[n++] = srcID3v1;
-        return n;
+        return Append(out, 0, {tfAPEv2, tfID3v1});
     case aftOGG:
     case aftFLAC:
-        out[n++] = srcVorbis;
-        return n;
+        return Append(out, 0, {tfVorbis});
     case aftWMA:
-        out[n++] = srcASF;
-        return n;
+        return Append(out, 0, {tfASF});
     case aftM4A:
-        out[n++] = srcM4A;
-        return n;
+        return Append(out, 0, {tfM4A});
     case aftWAVE:
-        out[n++] = srcWAV;
-        return n;
+        return Append(out, 0, {tfWAV});
     case aftLyrics3Cache:
-        out[n++] = srcLyrics3v2;
-        return n;
+        return Append(out, 0, {tfLyrics3v2});
     case aftID3v2Cache:
-        n = PriorityPair(out);
-        out[n++] = srcLyrics3v2;
-        out[n++] = srcID3v1;
-        out[n++] = srcVorbis;
-        out[n++] = srcM4A;
-        return n;
+        return Append(out, PriorityPair(out), {tfLyrics3v2, tfID3v1, tfVorbis, tfM4A});
     default:
         return 0;
     }
 }
 
-int TQFDAudioFile::NumberChain(TSource* out) const {
-    int n = 0;
+size_t TQFDAudioFile::NumberChain(TChain& out) const {
     switch (FActiveFileType) {
     case aftOGG:
     case aftFLAC:
-        out[n++] = srcVorbis;
-        return n;
+        return Append(out, 0, {tfVorbis});
     case aftWMA:
-        out[n++] = srcASF;
-        return n;
+        return Append(out, 0, {tfASF});
     case aftM4A:
-        out[n++] = srcM4A;
-        return n;
+        return Append(out, 0, {tfM4A});
     case aftWAVE:
-        out[n++] = srcWAV;
-        return n;
+        return Append(out, 0, {tfWAV});
     case aftID3v2Cache:
-        for (TSource s : {srcID3v2, srcAPEv2, srcM4A, srcVorbis, srcASF})
-            out[n++] = s;
-        return n;
+        return Append(out, 0, {tfID3v2, tfAPEv2, tfM4A, tfVorbis, tfASF});
     default:
         return PriorityPair(out);
     }
 }
 
-int TQFDAudioFile::DateChain(TSource* out) const {
+size_t TQFDAudioFile::DateChain(TChain& out) const {
     if (FActiveFileType != aftID3v2Cache) return NumberChain(out);
-    int n = 0;
-    for (TSource s : {srcID3v2, srcAPEv2, srcASF, srcVorbis, srcM4A, srcWAV})
-        out[n++] = s;
-    return n;
-}
-
-std::string TQFDAudioFile::ResolveText(TTextGetter getter, TSourceMask leaveOut) const {
-    try {
-        TSource chain[srcCount];
-        const int n = TextChain(chain);
-        for (int i = 0; i < n; ++i) {
-            if (leaveOut & (1u << chain[i])) continue;
-            const TGetter* g = Getter(chain[i]);
-            if (!g) continue;
-            std::string value = (g->*getter)();
-            if (!value.empty()) return text::Trim(value);
-        }
-    } catch (...) {
-        // A damaged tag must not stop the others from being read.
-    }
-    return {};
-}
-
-std::string TQFDAudioFile::ResolveCustom(TTextGetter getter) const {
-    try {
-        TSource chain[srcCount];
-        const int n = NumberChain(chain);
-        for (int i = 0; i < n; ++i) {
-            const TGetter* g = Getter(chain[i]);
-            if (!g) continue;
-            std::string value = (g->*getter)();
-            if (!value.empty()) return value;
-        }
-    } catch (...) {
-    }
-    return {};
-}
-
-int32_t TQFDAudioFile::ResolveNumber(TIntGetter getter, bool id3v1Track) const {
-    try {
-        TSource chain[srcCount];
-        const int n = NumberChain(chain);
-        for (int i = 0; i < n; ++i) {
-            const TGetter* g = Getter(chain[i]);
-            if (!g) continue;
-            const int32_t value = (g->*getter)();
-            if (value >= 0) return value;
-        }
-        if (id3v1Track && NumberChainUsesPair())
-            return FID3v1Tag->PropertyGetter()->GetCurrentTrack();
-    } catch (...) {
-    }
-    return -1;
-}
-
-int32_t TQFDAudioFile::ResolveByte(TIntGetter getter) const {
-    int32_t value = -1;
-    try {
-        TSource chain[srcCount];
-        const int n = NumberChain(chain);
-        for (int i = 0; i < n && value <= 0; ++i)
-            if (const TGetter* g = Getter(chain[i])) value = (g->*getter)();
-    } catch (...) {
-        value = -1;
-    }
-    if (value < 0 || value >= 256) return 0;
-    return value;
-}
-
-TQFDAudioFileDateRecord TQFDAudioFile::ResolveDate(TDateGetter getter) const {
-    try {
-        TSource chain[srcCount];
-        const int n = DateChain(chain);
-        for (int i = 0; i < n; ++i) {
-            const TGetter* g = Getter(chain[i]);
-            if (!g) continue;
-            const TQFDAudioFileDateRecord value = (g->*getter)();
-            if (!TQFDAudioFileHelper::GetDateIsEmpty(value)) return value;
-        }
-    } catch (...) {
-    }
-    return {};
+    return Append(out, 0, {tfID3v2, tfAPEv2, tfASF, tfVorbis, tfM4A, tfWAV});
 }
 
 bool TQFDAudioFile::NumberChainUsesPair() const {
@@ -197,172 +106,89 @@ bool TQFDAudioFile::NumberChainUsesPair() const {
     }
 }
 
-namespace {
-constexpr uint16_t Bit(int source) {
-    return static_cast<uint16_t>(1u << source);
-}
-} // namespace
-
-#define ZELVIC_TEXT_PROPERTY(Name, GetterName)                                                     \
-    std::string TQFDAudioFile::Get##Name() const {                                                 \
-        return ResolveText(&TGetter::GetterName);                                                  \
+template <typename F>
+bool TQFDAudioFile::Ask(TQFDProperty p, const TChain& chain, size_t n, TTagFormatSet leaveOut,
+                        F answer) const {
+    for (size_t i = 0; i < n; ++i) {
+        if (leaveOut & FormatBit(chain[i])) continue;
+        const TGetter* g = Getter(chain[i]);
+        // One damaged tag must not keep the others from being read.
+        if (g &&
+            GuardedLookup(FActiveFilename, Property(p).Name, false, [&] { return answer(*g); }))
+            return true;
     }
-
-ZELVIC_TEXT_PROPERTY(Title, GetTitle)
-ZELVIC_TEXT_PROPERTY(SubTitle, GetSubtitle)
-ZELVIC_TEXT_PROPERTY(Artist, GetArtist)
-ZELVIC_TEXT_PROPERTY(AlbumArtist, GetAlbumArtist)
-ZELVIC_TEXT_PROPERTY(MultipleArtists, GetMultipleArtists)
-ZELVIC_TEXT_PROPERTY(Album, GetAlbum)
-ZELVIC_TEXT_PROPERTY(AlbumSubtitle, GetAlbumSubtitle)
-ZELVIC_TEXT_PROPERTY(Remix, GetRemix)
-ZELVIC_TEXT_PROPERTY(Comment, GetComment)
-ZELVIC_TEXT_PROPERTY(Genre, GetGenre)
-ZELVIC_TEXT_PROPERTY(Lyrics, GetLyrics)
-ZELVIC_TEXT_PROPERTY(ISRC, GetISRC)
-ZELVIC_TEXT_PROPERTY(AlbumSortOrder, GetAlbumSortOrder)
-ZELVIC_TEXT_PROPERTY(ArtistSortOrder, GetArtistSortOrder)
-ZELVIC_TEXT_PROPERTY(TitleSortOrder, GetTitleSortOrder)
-ZELVIC_TEXT_PROPERTY(AlbumArtistSortOrder, GetAlbumArtistSortOrder)
-ZELVIC_TEXT_PROPERTY(BandOrchestra, GetBandOrchestra)
-ZELVIC_TEXT_PROPERTY(Composer, GetComposer)
-ZELVIC_TEXT_PROPERTY(Conductor, GetConductor)
-ZELVIC_TEXT_PROPERTY(Lyricist, GetLyricist)
-ZELVIC_TEXT_PROPERTY(OriginalTitle, GetOriginalTitle)
-ZELVIC_TEXT_PROPERTY(OriginalArtist, GetOriginalArtist)
-ZELVIC_TEXT_PROPERTY(OriginalLyricist, GetOriginalLyricist)
-ZELVIC_TEXT_PROPERTY(OriginalFilename, GetOriginalFilename)
-ZELVIC_TEXT_PROPERTY(Biography, GetBiography)
-ZELVIC_TEXT_PROPERTY(BPM, GetBPM)
-ZELVIC_TEXT_PROPERTY(Tempo, GetTempo)
-ZELVIC_TEXT_PROPERTY(Mood, GetMood)
-ZELVIC_TEXT_PROPERTY(Situation, GetSituation)
-ZELVIC_TEXT_PROPERTY(Preference, GetPreference)
-ZELVIC_TEXT_PROPERTY(Copyright, GetCopyright)
-ZELVIC_TEXT_PROPERTY(EncodedBy, GetEncodedBy)
-ZELVIC_TEXT_PROPERTY(Publisher, GetPublisher)
-ZELVIC_TEXT_PROPERTY(Studio, GetStudio)
-ZELVIC_TEXT_PROPERTY(Owner, GetOwner)
-ZELVIC_TEXT_PROPERTY(ProducedNotice, GetProducedNotice)
-ZELVIC_TEXT_PROPERTY(Language, GetLanguage)
-ZELVIC_TEXT_PROPERTY(Media, GetMedia)
-ZELVIC_TEXT_PROPERTY(SoftwareSettings, GetSoftwareSettings)
-ZELVIC_TEXT_PROPERTY(InitialKey, GetInitialKey)
-ZELVIC_TEXT_PROPERTY(CatalogNumber, GetCatalogNumber)
-ZELVIC_TEXT_PROPERTY(ContentGroupDescription, GetContentGroupDescription)
-ZELVIC_TEXT_PROPERTY(PartOfSeries, GetPartOfSeries)
-ZELVIC_TEXT_PROPERTY(Subtracks, GetSubtracks)
-ZELVIC_TEXT_PROPERTY(ArtistURL, GetArtistURL)
-ZELVIC_TEXT_PROPERTY(AudioFileURL, GetAudioFileURL)
-ZELVIC_TEXT_PROPERTY(CommercialURL, GetCommercialURL)
-ZELVIC_TEXT_PROPERTY(RadioStationURL, GetRadioStationURL)
-ZELVIC_TEXT_PROPERTY(PublisherURL, GetPublisherURL)
-ZELVIC_TEXT_PROPERTY(TIPL, GetTIPL)
-ZELVIC_TEXT_PROPERTY(TMCL, GetTMCL)
-ZELVIC_TEXT_PROPERTY(PUID, GetPUID)
-ZELVIC_TEXT_PROPERTY(AlbumID, GetAlbumID)
-#undef ZELVIC_TEXT_PROPERTY
-
-std::string TQFDAudioFile::GetMusicBrainzRecordingID() const {
-    return ResolveText(&TGetter::GetMusicBrainzRecordingID, Bit(srcWAV));
-}
-std::string TQFDAudioFile::GetMusicBrainzAlbumID() const {
-    return ResolveText(&TGetter::GetMusicBrainzAlbumID, Bit(srcWAV));
-}
-std::string TQFDAudioFile::GetMusicBrainzArtistID() const {
-    return ResolveText(&TGetter::GetMusicBrainzArtistID, Bit(srcWAV));
-}
-std::string TQFDAudioFile::GetAcoustID_ID() const {
-    return ResolveText(&TGetter::GetAcoustID, Bit(srcWAV));
-}
-std::string TQFDAudioFile::GetAcoustID_Fingerprint() const {
-    return ResolveText(&TGetter::GetAcoustIDFingerprint, Bit(srcWAV));
-}
-std::string TQFDAudioFile::GetAccurateRipId() const {
-    return ResolveText(&TGetter::GetAccurateRipId, Bit(srcWAV) | Bit(srcM4A));
+    return false;
 }
 
-std::string TQFDAudioFile::GetCustomTagField1() const {
-    return ResolveCustom(&TGetter::GetCustomTagField1);
-}
-std::string TQFDAudioFile::GetCustomTagField2() const {
-    return ResolveCustom(&TGetter::GetCustomTagField2);
-}
-std::string TQFDAudioFile::GetCustomTagField3() const {
-    return ResolveCustom(&TGetter::GetCustomTagField3);
-}
-std::string TQFDAudioFile::GetCustomTagField4() const {
-    return ResolveCustom(&TGetter::GetCustomTagField4);
-}
-std::string TQFDAudioFile::GetCustomTagField5() const {
-    return ResolveCustom(&TGetter::GetCustomTagField5);
-}
-
-int32_t TQFDAudioFile::GetCurrentTrack() const {
-    return ResolveNumber(&TGetter::GetCurrentTrack, true);
-}
-int32_t TQFDAudioFile::GetTotalTrack() const {
-    return ResolveNumber(&TGetter::GetTotalTrack, false);
-}
-int32_t TQFDAudioFile::GetCurrentCD() const {
-    return ResolveNumber(&TGetter::GetCurrentCD, false);
-}
-int32_t TQFDAudioFile::GetTotalCD() const {
-    return ResolveNumber(&TGetter::GetTotalCD, false);
-}
-
-int32_t TQFDAudioFile::GetRating() const {
-    return TQFDClassHelper::CheckRatingBounds(ResolveByte(&TGetter::GetRating)) & 0xFF;
-}
-int32_t TQFDAudioFile::GetObscure() const {
-    return ResolveByte(&TGetter::GetObscure);
-}
-
-TReleaseType TQFDAudioFile::GetReleaseType() const {
-    try {
-        TSource chain[srcCount];
-        const int n = NumberChain(chain);
-        for (int i = 0; i < n; ++i)
-            if (const TGetter* g = Getter(chain[i]); g && g->GetReleaseType() != rtUndefined)
-                return g->GetReleaseType();
-    } catch (...) {
+std::string TQFDAudioFile::GetText(TQFDProperty p) const {
+    const TPropertyDef& def = Property(p);
+    TChain chain{};
+    std::string value;
+    const auto nonEmpty = [&](const TGetter& g) {
+        value = g.GetText(p);
+        return !value.empty();
+    };
+    if (def.Kind == TPropertyKind::Custom) {
+        Ask(p, chain, NumberChain(chain), def.LeaveOut, nonEmpty);
+        return value;
     }
-    return rtUndefined;
+    TTagFormatSet leaveOut = def.LeaveOut;
+    if (def.Kind == TPropertyKind::Featured)
+        leaveOut =
+            static_cast<TTagFormatSet>(leaveOut | FormatBit(tfLyrics3v2) | FormatBit(tfID3v1));
+    return Ask(p, chain, TextChain(chain), leaveOut, nonEmpty) ? text::Trim(value) : std::string();
 }
 
-TTrackQuality TQFDAudioFile::GetQuality() const {
-    try {
-        TSource chain[srcCount];
-        const int n = NumberChain(chain);
-        for (int i = 0; i < n; ++i)
-            if (const TGetter* g = Getter(chain[i]); g && g->GetQuality() != tqUndefined)
-                return g->GetQuality();
-    } catch (...) {
+int32_t TQFDAudioFile::GetNumber(TQFDProperty p) const {
+    const TPropertyDef& def = Property(p);
+    TChain chain{};
+    const size_t n = NumberChain(chain);
+    int32_t value = -1;
+    switch (def.Kind) {
+    case TPropertyKind::Track: {
+        if (Ask(p, chain, n, def.LeaveOut, [&](const TGetter& g) {
+                value = g.GetNumber(p);
+                return value >= 0;
+            }))
+            return value;
+        if (p == pCurrentTrack && NumberChainUsesPair())
+            return FID3v1Tag->PropertyGetter()->GetNumber(pCurrentTrack);
+        return -1;
     }
-    return tqUndefined;
+    case TPropertyKind::Byte: {
+        Ask(p, chain, n, def.LeaveOut, [&](const TGetter& g) {
+            value = g.GetNumber(p);
+            return value > 0;
+        });
+        if (value < 0 || value >= 256) value = 0;
+        return p == pRating ? TQFDClassHelper::CheckRatingBounds(value) & 0xFF : value;
+    }
+    default:
+        return Ask(p, chain, n, def.LeaveOut,
+                   [&](const TGetter& g) {
+                       value = g.GetNumber(p);
+                       return value != 0;
+                   })
+                   ? value
+                   : 0;
+    }
 }
 
-TQFDAudioFileDateRecord TQFDAudioFile::GetRecordingDate() const {
-    return ResolveDate(&TGetter::GetRecordingDate);
-}
-TQFDAudioFileDateRecord TQFDAudioFile::GetOriginalRecordingDate() const {
-    return ResolveDate(&TGetter::GetOriginalRecordingDate);
-}
-TQFDAudioFileDateRecord TQFDAudioFile::GetTaggingTime() const {
-    return ResolveDate(&TGetter::GetTaggingTime);
-}
-TQFDAudioFileDateRecord TQFDAudioFile::GetReleaseDate() const {
-    TQFDAudioFileDateRecord date = ResolveDate(&TGetter::GetReleaseDate);
-    if (TQFDAudioFileHelper::GetDateIsEmpty(date))
-        date = FID3v1Tag->PropertyGetter()->GetReleaseDate();
-    return date;
+TQFDAudioFileDateRecord TQFDAudioFile::GetDate(TQFDProperty p) const {
+    TChain chain{};
+    TQFDAudioFileDateRecord date;
+    const bool found = Ask(p, chain, DateChain(chain), Property(p).LeaveOut, [&](const TGetter& g) {
+        date = g.GetDate(p);
+        return !TQFDAudioFileHelper::GetDateIsEmpty(date);
+    });
+    if (found) return date;
+    if (p == pReleaseDate) return FID3v1Tag->PropertyGetter()->GetDate(pReleaseDate);
+    return {};
 }
 
 TQFDFeaturedArtistRecord TQFDAudioFile::GetFeaturedArtist() const {
     TQFDFeaturedArtistRecord r;
-    const std::string packed =
-        ResolveText(&TGetter::GetFeaturedArtist, Bit(srcLyrics3v2) | Bit(srcID3v1));
-    TQFDAudioFileHelper::SpiltFeaturedArtistString(packed, r.Command, r.Artist);
+    TQFDAudioFileHelper::SpiltFeaturedArtistString(GetText(pFeaturedArtist), r.Command, r.Artist);
     return r;
 }
 

@@ -1,5 +1,7 @@
 #include "audiofile/BufferedFileStream.h"
 
+#include "base/FileIO.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,13 +13,15 @@ namespace zelvic {
 
 TQFDBufferedFileStream::TQFDBufferedFileStream(const std::string& fileName, size_t windowSize)
     : name_(fileName), window_(windowSize == 0 ? 1 : windowSize) {
-    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw EQFDFileOpen("Cannot open \"" + fileName + "\": " + std::strerror(errno));
+    // Only regular files: a FIFO or a device named like audio is refused at once
+    // instead of blocking the load for good.
+    fd_ = OpenRegularFile(fileName, O_RDONLY);
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd_, &st) != 0) {
+        const TFileStatus s = FileFailure("Cannot open", fileName, errno);
         ::close(fd_);
         fd_ = -1;
-        throw EQFDFileOpen("Cannot open \"" + fileName + "\"");
+        throw EQFDFileOpen(s.Error, s.Cause);
     }
     size_ = st.st_size;
 }

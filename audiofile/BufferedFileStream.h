@@ -11,7 +11,8 @@ namespace zelvic {
 // A read-only file stream for loading: the size is taken once, seeking is
 // arithmetic, and reads are served from one window of the file (filled with a
 // single pread), so that the many small reads of the tag parsers cost no
-// system calls. Open failures throw EQFDFileOpen; writing throws EQFDFileWrite.
+// system calls. Only regular files are opened (never waiting for a FIFO); open
+// failures throw EQFDFileOpen with the cause; writing throws EQFDFileWrite.
 class TQFDBufferedFileStream : public TQFDStream {
   public:
     explicit TQFDBufferedFileStream(const std::string& fileName, size_t windowSize = 64 * 1024);

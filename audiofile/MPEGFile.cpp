@@ -40,7 +40,7 @@ uint32_t ClampToU32(int64_t v) {
 } // namespace
 
 void TQFDAudioFileMPEGFile::LoadFromStream(TQFDStream& stream, const std::string& fileName,
-                                           int32_t offset) {
+                                           int64_t offset) {
     TQFDAbstractFile::LoadFromStream(stream, fileName, offset);
     FID3v2Size = offset < 0 ? 0 : offset;
     FFrame = {};

@@ -15,7 +15,7 @@ namespace zelvic {
 class TQFDAudioFileMPEGFile : public TQFDAbstractFile {
   public:
     // offset is the size of the ID3v2 tag in front of the audio.
-    void LoadFromStream(TQFDStream& stream, const std::string& fileName, int32_t offset) override;
+    void LoadFromStream(TQFDStream& stream, const std::string& fileName, int64_t offset) override;
     bool IsVBR() const override { return FVBR.Found; }
     std::string FileType() const override { return "MPEG"; }
 
@@ -23,7 +23,7 @@ class TQFDAudioFileMPEGFile : public TQFDAbstractFile {
     const TMPEGVBRData& VBR() const { return FVBR; }
     uint16_t FrameSize() const { return FFrame.Size; }
     const std::string& VendorID() const { return FVendorID; }
-    int32_t ID3v2Size() const { return FID3v2Size; }
+    int64_t ID3v2Size() const { return FID3v2Size; }
 
   private:
     bool SearchWindow(TQFDStream& stream, int64_t windowStart, std::string_view window);
@@ -31,7 +31,7 @@ class TQFDAudioFileMPEGFile : public TQFDAbstractFile {
     void SearchVendorAtEnd(TQFDStream& stream);
     int EncoderNumber() const;
 
-    int32_t FID3v2Size = 0;
+    int64_t FID3v2Size = 0;
     TMPEGFrameData FFrame;
     TMPEGVBRData FVBR;
     std::string FVendorID;

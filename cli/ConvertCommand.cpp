@@ -4,12 +4,13 @@
 #include "app/ACGlobal.h"
 #include "app/ShellWords.h"
 #include "app/TextUtil.h"
+#include "base/Ascii.h"
 #include "cli/Commands.h"
 #include "cli/ConvertRun.h"
+#include "engine/ConversionPlan.h"
 #include "engine/EncoderCommand.h"
 #include "engine/EncoderSettings.h"
 #include "engine/OutputNaming.h"
-#include "engine/RecursiveScan.h"
 #include "engine/ToolFileList.h"
 
 #include <cstdio>
@@ -21,7 +22,6 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 namespace zelvic::cli {
@@ -44,7 +44,9 @@ as the graphical user interface does; nothing given here is saved.
   --out DIR          write the outputs into DIR (created when the run starts)
   --beside           write each output beside its source
   --on-conflict P    when an output name exists: skip the source, overwrite the
-                     file, or number the new name "name (1).ext"
+                     file, or number the new name "name (1).ext". A source is
+                     never replaced, nor the output of another source of the run:
+                     such a source is skipped (numbered with "number")
   --dry-run          show the plan and change nothing: for each source its output
                      name, the decision on an existing name and the exact command
                      (as shell words) that will run
@@ -142,16 +144,10 @@ TOptions ParseArgs(const std::vector<std::string>& args) {
     return o;
 }
 
-std::string Lower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 TEncoderMode ParseFormat(const std::string& text) {
-    const std::string t = Lower(text);
+    const std::string t = text::LowerAscii(text);
     for (const auto& f : EncoderFormats())
-        if (t == Lower(f.Name)) return f.Mode;
+        if (t == text::LowerAscii(f.Name)) return f.Mode;
     static const std::map<std::string, TEncoderMode> shortForms = {
         {"ogg", emToOgg}, {"wav", emToWAVE}, {"wave", emToWAVE}, {"wv", emToWAVPack}};
     if (auto it = shortForms.find(t); it != shortForms.end()) return it->second;
@@ -177,7 +173,7 @@ int ParseInt(const std::string& option, const std::string& text, int low, int hi
 int ParseChoice(const std::string& option, const std::string& text,
                 const std::vector<std::string>& choices, bool numbersToo) {
     for (std::size_t k = 0; k < choices.size(); ++k)
-        if (Lower(text) == choices[k]) return static_cast<int>(k);
+        if (text::LowerAscii(text) == choices[k]) return static_cast<int>(k);
     if (numbersToo && !text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
         return ParseInt(option, text, 0, static_cast<int>(choices.size()) - 1);
     std::string list;
@@ -307,31 +303,14 @@ std::string AbsolutePath(const std::string& p) {
 
 // The files to convert: files as given (known audio types only), folders searched.
 void CollectInputs(const std::vector<std::string>& inputs, const std::string& masks,
-                   const std::string& audioMasks, TToolFileList& list) {
-    const auto audio = TRecursiveScan::SplitMasks(audioMasks);
+                   const std::string& audioMasks, const std::string& outFolder,
+                   TToolFileList& list) {
+    std::vector<std::string> paths;
+    for (const auto& input : inputs)
+        paths.push_back(AbsolutePath(input));
     std::string problems;
-    for (const auto& input : inputs) {
-        const std::string path = AbsolutePath(input);
-        std::error_code ec;
-        const auto status = fs::status(path, ec);
-        if (fs::is_directory(status)) {
-            if (::access(path.c_str(), R_OK | X_OK) != 0) {
-                problems += "cannot read the folder '" + input + "'\n";
-                continue;
-            }
-            TRecursiveScan scan;
-            scan.AddDirectories(path, masks);
-            for (const auto& f : scan.FileList())
-                list.AddFile(f, -1, true);
-        } else if (fs::is_regular_file(status)) {
-            if (!TRecursiveScan::Matches(path, audio))
-                problems += "not an audio file this program converts: '" + input + "'\n";
-            else
-                list.AddFile(path, -1, true);
-        } else {
-            problems += "no such file or folder: '" + input + "'\n";
-        }
-    }
+    for (const auto& p : AddSources(paths, masks, audioMasks, outFolder, list))
+        problems += p.Reason + ": '" + inputs[p.Index] + "'\n";
     if (!problems.empty()) {
         problems.pop_back();
         throw TUsageError(problems);
@@ -357,54 +336,26 @@ std::string PolicyName(TConflictPolicy p) {
     return p == cpOverwrite ? "overwrite" : p == cpAppendNumber ? "number" : "skip";
 }
 
-// The plan of one source.
+// The plan of one source as the dry run shows it.
 struct TPlanEntry {
-    std::string Source, FinalName, Decision;
-    bool Converts = true;
+    TPlannedFile File;
     std::string TempName;
     TEncoderCommand Command;
 };
 
+// The engine's plan, with the temporary name and the command of each source that
+// converts.
 std::vector<TPlanEntry> BuildPlan(TToolFileList& list, const TEncodeParams& job,
-                                  TConflictPolicy policy, const std::string& workFolder) {
+                                  const std::string& workFolder) {
     std::vector<TPlanEntry> plan;
-    // Names earlier sources of this run will take.
-    std::set<std::string> claimed;
-    auto taken = [&](const std::string& n) { return NameTaken(n) || claimed.count(n) > 0; };
-    // Per final name, the number to try first for the next source that wants it.
-    std::unordered_map<std::string, long> nextNumber;
-    for (std::size_t i = 0; i < list.Count(); ++i) {
-        auto& e = list.Item(i);
-        TPlanEntry p;
-        p.Source = e.Filename;
-        p.FinalName = GetFinalFilename(e.Filename, job.CustomFolder, job.EncoderMode);
-        if (e.Skipped) {
-            p.Converts = false;
-            p.Decision = "skip: the output exists";
-            plan.push_back(std::move(p));
-            continue;
+    const auto files = BuildConversionPlan(list, job);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        TPlanEntry p{files[i], {}, {}};
+        if (p.File.Converts()) {
+            p.TempName = NewTemporaryOutputName(workFolder, job.EncoderMode);
+            list.Item(i).OldFilename = p.TempName;
+            p.Command = BuildEncoderCommand(job, p.TempName);
         }
-        const bool onDisk = NameTaken(p.FinalName);
-        if (!taken(p.FinalName)) {
-            p.Decision = "new file";
-        } else if (policy == cpOverwrite) {
-            p.Decision = onDisk && p.FinalName == p.Source ? "overwrite: replaces the source"
-                         : onDisk                          ? "overwrite: replaces the existing file"
-                                  : "overwrite: replaces the output of an earlier source";
-        } else if (policy == cpAppendNumber) {
-            const fs::path f(p.FinalName);
-            long& next = nextNumber[p.FinalName];
-            p.FinalName =
-                GetUniqueFilenameAppendNumber(f.parent_path().string(), f.filename().string(), "",
-                                              f.extension().string(), taken, &next);
-            p.Decision = "number: the name is taken";
-        } else {
-            p.Decision = "fails: an earlier source of this run takes the name";
-        }
-        claimed.insert(p.FinalName);
-        p.TempName = NewTemporaryOutputName(workFolder, job.EncoderMode);
-        e.OldFilename = p.TempName;
-        p.Command = BuildEncoderCommand(job, p.TempName);
         plan.push_back(std::move(p));
     }
     return plan;
@@ -416,7 +367,7 @@ void PrintPlan(const std::vector<TPlanEntry>& plan, const TEncodeParams& job,
     const auto* format = FindEncoderFormat(job.EncoderMode);
     std::size_t count = 0;
     for (const auto& p : plan)
-        count += p.Converts;
+        count += p.File.Converts();
     std::printf("Plan: %zu of %zu files to %s (%s)\n", count, plan.size(), format->Name,
                 description.c_str());
     if (job.CustomFolder.empty())
@@ -427,10 +378,10 @@ void PrintPlan(const std::vector<TPlanEntry>& plan, const TEncodeParams& job,
     std::printf("On conflict: %s\n", PolicyName(policy).c_str());
     std::printf("Work folder: %s (new for every run)\n", workFolder.c_str());
     for (const auto& p : plan) {
-        std::printf("\n%s\n", p.Source.c_str());
-        std::printf("  output:   %s\n", p.FinalName.c_str());
-        std::printf("  decision: %s\n", p.Decision.c_str());
-        if (!p.Converts) continue;
+        std::printf("\n%s\n", p.File.Source.c_str());
+        std::printf("  output:   %s\n", p.File.FinalName.c_str());
+        std::printf("  decision: %s\n", PlanDecisionText(p.File.Decision).c_str());
+        if (!p.File.Converts()) continue;
         if (p.Command.Argv.empty())
             std::printf("  encoder:  written by the program itself to %s\n", p.TempName.c_str());
         else
@@ -476,7 +427,7 @@ std::vector<std::string> MissingTools(const std::vector<TPlanEntry>& plan,
             missing.insert(exe);
     };
     for (const auto& p : plan)
-        if (p.Converts && !p.Command.Argv.empty()) check(p.Command.Argv[0]);
+        if (p.File.Converts() && !p.Command.Argv.empty()) check(p.Command.Argv[0]);
     check(GainToolPath(job));
     return {missing.begin(), missing.end()};
 }
@@ -524,7 +475,8 @@ int Convert(const std::vector<std::string>& args) {
 
     if (o.Inputs.empty()) throw TUsageError("no files or folders to convert");
     TToolFileList list;
-    CollectInputs(o.Inputs, settings.AddFolderFormats, g.Session().AllAudioFilesFilter(), list);
+    CollectInputs(o.Inputs, settings.AddFolderFormats, g.Session().AllAudioFilesFilter(), outFolder,
+                  list);
     if (list.Count() == 0) throw TUsageError("no audio files found");
 
     const char* pathEnv = std::getenv("PATH");
@@ -532,9 +484,8 @@ int Convert(const std::vector<std::string>& args) {
                                           g.GetEncoderPaths(), pathEnv ? pathEnv : "");
     if (const auto why = CheckCustomArguments(job); !why.empty()) throw TUsageError(why);
 
-    if (policy == cpSkip) MarkExistingOutputsSkipped(list, job.CustomFolder, mode);
     const std::string workFolder = NewWorkFolderName(g.GetTempPath());
-    const auto plan = BuildPlan(list, job, policy, workFolder);
+    const auto plan = BuildPlan(list, job, workFolder);
     TToolFileList converting;
     converting.CopyFromWithSkipCheck(list);
 
@@ -546,9 +497,9 @@ int Convert(const std::vector<std::string>& args) {
             return 1;
         }
         for (const auto& p : plan)
-            if (!p.Converts)
-                std::fprintf(stderr, "zelvic convert: skipped (the output exists): %s\n",
-                             p.Source.c_str());
+            if (!p.File.Converts())
+                std::fprintf(stderr, "zelvic convert: skipped (%s): %s\n",
+                             PlanSkipReason(p.File.Decision).c_str(), p.File.Source.c_str());
         if (converting.Count() == 0) return 0;
         if (!outFolder.empty()) {
             std::error_code ec;

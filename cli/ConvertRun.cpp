@@ -2,6 +2,7 @@
 
 #include "cli/ConvertRun.h"
 
+#include "cli/Messages.h"
 #include "engine/EncodeSupervisor.h"
 #include "engine/ToolFileList.h"
 
@@ -18,10 +19,11 @@ namespace zelvic::cli {
 
 namespace {
 
+// The signal that asked the run to end; 0 while none has.
 volatile std::sig_atomic_t gInterrupted = 0;
 
-extern "C" void OnInterrupt(int) {
-    gInterrupted = 1;
+extern "C" void OnInterrupt(int signal) {
+    gInterrupted = signal;
 }
 
 // Ctrl+C and a polite kill set a flag for the run to notice; the previous handlers
@@ -121,17 +123,26 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders) {
         draw();
     }
     run.Wait();
-    if (terminal && shown) std::printf("\r%*s\r", static_cast<int>(shown), "");
+    if (terminal && shown) {
+        // A cancelled run keeps its last progress line; messages start below it.
+        if (run.Cancelled())
+            std::printf("\n");
+        else
+            std::printf("\r%*s\r", static_cast<int>(shown), "");
+        std::fflush(stdout);
+    }
 
     if (run.Cancelled()) {
         std::fprintf(stderr, "zelvic convert: cancelled; nothing of this run was kept\n");
-        return 130;
+        // The shell's convention for a process ended by a signal.
+        return 128 + (gInterrupted ? static_cast<int>(gInterrupted) : SIGINT);
     }
-    for (const auto& line : run.ErrorList())
-        std::fprintf(stderr, "zelvic convert: %s\n", line.c_str());
+    // One line for each file that failed, naming it once, then what failed the run.
     for (const auto& item : run.ErrorFileList())
-        std::fprintf(stderr, "zelvic convert: not converted: %s%s%s\n", item.Filename.c_str(),
-                     item.Error.empty() ? "" : ": ", item.Error.c_str());
+        std::fprintf(stderr, "zelvic convert: %s: %s\n", item.Filename.c_str(),
+                     item.Error.empty() ? "not converted" : OneLine(item.Error).c_str());
+    for (const auto& line : run.RunErrorList())
+        std::fprintf(stderr, "zelvic convert: %s\n", OneLine(line).c_str());
     const std::size_t converted = run.ConvertedCount();
     const std::size_t total = run.ResultList().Count();
     if (terminal)

@@ -7,8 +7,9 @@ namespace zelvic::cli {
 
 // Runs the job (its FileList holds the files to convert) and waits for it: a progress
 // line while stdout is a terminal, Ctrl+C cancels the run cleanly, the errors are
-// printed at the end. Returns the exit status: 0 when every file converted, 130 when
-// the run was cancelled, 1 otherwise.
+// printed at the end, one line for each file that failed. Returns the exit status: 0
+// when every file converted, 128 + the signal when a signal cancelled the run (130 for
+// Ctrl+C, 143 for a polite kill), 1 otherwise.
 int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders);
 
 } // namespace zelvic::cli

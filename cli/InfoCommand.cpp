@@ -1,8 +1,9 @@
 // zelvic info FILE... [--json]: what the audio file object knows about files.
 #include "audiofile/AudioFile.h"
-#include "audiofile/TagFieldInfo.h"
+#include "audiofile/FileDescription.h"
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
+#include "cli/Messages.h"
 
 #include <cstdio>
 #include <string>
@@ -111,7 +112,8 @@ void PrintText(const std::string& name, const TQFDAudioFile& f) {
         std::string value = p.Text     ? *p.Text
                             : p.Number ? std::to_string(*p.Number)
                                        : std::to_string(*p.Real);
-        std::printf("    %s: %s\n", p.Name.c_str(), Indent(value).c_str());
+        std::printf("    %.*s: %s\n", static_cast<int>(p.Name.size()), p.Name.data(),
+                    Indent(value).c_str());
     }
     for (const TTagInfo& t : DescribeTags(f)) {
         std::printf("  %s %s (offset %lld, %lld bytes)\n", t.Name.c_str(), t.Version.c_str(),
@@ -163,12 +165,15 @@ int RunInfoCommand(std::vector<std::string> args) {
     }
 
     int status = 0;
-    // The document goes out file by file, so that memory does not grow with it.
+    // Each result is out (and flushed) before the next file is tried, so that
+    // nothing already known is lost to a file that fails or to an interruption, and
+    // memory does not grow with the number of files.
     std::string text;
     TJsonWriter w(text);
     const auto flush = [&] {
         std::fwrite(text.data(), 1, text.size(), stdout);
         text.clear();
+        std::fflush(stdout);
     };
     if (json) {
         w.BeginObject();
@@ -178,31 +183,39 @@ int RunInfoCommand(std::vector<std::string> args) {
     }
     for (const std::string& name : files) {
         std::string error;
+        // Whether the error is a text of the core that names the file itself.
+        bool named = false;
         TQFDAudioFile f;
         try {
-            if (!f.LoadFromFile(name)) error = "File cannot be opened (" + name + ")";
+            if (!f.LoadFromFile(name))
+                error = f.LoadError().empty() ? "cannot be opened" : f.LoadError();
         } catch (const std::exception& e) {
-            error = e.what();
+            // A missing file is reported by its cause; other failures by their text.
+            error = f.LoadError();
+            if (error.empty()) {
+                error = OneLine(e.what());
+                named = error.find(name) != std::string::npos;
+            }
         }
-        if (!error.empty()) {
-            status = 1;
-            if (json) {
+        if (!error.empty()) status = 1;
+        if (json) {
+            if (error.empty()) {
+                WriteFileObject(w, name, f);
+            } else {
                 w.BeginObject();
                 w.Member("file", name);
                 w.Member("ok", false);
                 w.Member("error", error);
                 w.EndObject();
-                flush();
-            } else {
-                std::fprintf(stderr, "zelvic info: %s\n", error.c_str());
             }
-            continue;
-        }
-        if (json) {
-            WriteFileObject(w, name, f);
             flush();
+        } else if (!error.empty()) {
+            // One line that names the file once.
+            std::fprintf(stderr, "zelvic info: %s%s%s\n", named ? "" : name.c_str(),
+                         named ? "" : ": ", error.c_str());
         } else {
             PrintText(name, f);
+            std::fflush(stdout);
         }
     }
     if (json) {

@@ -1,6 +1,7 @@
 #include "app/ACGlobal.h"
 #include "app/SystemPaths.h"
 #include "app/Version.h"
+#include "base/Ascii.h"
 #include "cli/Commands.h"
 #include "engine/EncodeParams.h"
 #include "ui/GuiMain.h"
@@ -73,10 +74,8 @@ const cli::TCommand* FindCommand(std::string name) {
     if (name == "-V") name = "--version";
     // "-convert" and "/convert" in any case still mean the sub-command.
     if (name.size() > 1 && (name[0] == '/' || (name[0] == '-' && name[1] != '-'))) name.erase(0, 1);
-    for (char& ch : name)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     for (const auto& c : kCommands)
-        if (name == c.Name) return &c;
+        if (text::SameText(name, c.Name)) return &c;
     return nullptr;
 }
 
@@ -120,6 +119,10 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         logger->Log(std::string("Unhandled exception: ") + e.what(), TLogLevel::Error);
         std::fprintf(stderr, "zelvic: %s\n", e.what());
+        return 1;
+    } catch (...) {
+        logger->Log("Unhandled exception of an unknown type", TLogLevel::Error);
+        std::fprintf(stderr, "zelvic: unknown error\n");
         return 1;
     }
 }

@@ -46,6 +46,7 @@ void TEncodeSupervisor::OnInternalThreadDone() {
         std::lock_guard<std::mutex> g(FLock);
         FErrorList = w.ErrorList();
         FErrorFileList = w.ErrorFileList();
+        FRunErrorList = w.RunErrorList();
         w.GetEncodedFileNames(FDestList);
         FResultList.CopyFrom(w.FileList());
         FFinished = true;

@@ -64,6 +64,8 @@ class TEncodeSupervisor {
     // After the run.
     const std::vector<std::string>& ErrorList() const { return FErrorList; }
     const TEncoderErrorList& ErrorFileList() const { return FErrorFileList; }
+    // The lines of ErrorList that concern the run as a whole (see TEncodeThread).
+    const std::vector<std::string>& RunErrorList() const { return FRunErrorList; }
     const TToolFileList& ResultList() const { return FResultList; }
     const std::vector<std::string>& DestList() const { return FDestList; }
     // The worker's work folder, kept when the run was cancelled.
@@ -87,6 +89,7 @@ class TEncodeSupervisor {
 
     std::vector<std::string> FErrorList;
     TEncoderErrorList FErrorFileList;
+    std::vector<std::string> FRunErrorList;
     TToolFileList FResultList;
     std::vector<std::string> FDestList;
     std::string FLocalFolder;

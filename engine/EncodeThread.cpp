@@ -3,6 +3,8 @@
 #include "app/ACGlobal.h"
 #include "app/Process.h"
 #include "app/ShellWords.h"
+#include "base/Ascii.h"
+#include "base/FileIO.h"
 #include "engine/EncoderCommand.h"
 #include "engine/OutputNaming.h"
 #include "engine/bass/Bass.h"
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <signal.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,12 +37,6 @@ std::string MinutesSeconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2ld:%.2ld", total / 60, total % 60);
     return text;
-}
-
-std::string Lower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 // Starts argv as a new process in its own process group with no standard handles and
@@ -68,6 +65,16 @@ void EncoderInputFormat(TEncoderMode mode, DWORD rate, DWORD chans, DWORD& outRa
     default:
         break;
     }
+}
+
+// Whether folder's file system has as good as no room left. Encoders write into the
+// work folder and say little about why they failed; this names the likely cause.
+bool ShortOfSpace(const std::string& folder) {
+    struct statvfs vs {};
+    if (::statvfs(folder.c_str(), &vs) != 0) return false;
+    // The blocks kept for the administrator are free to root alone.
+    const auto blocks = ::geteuid() == 0 ? vs.f_bfree : vs.f_bavail;
+    return static_cast<unsigned long long>(blocks) * vs.f_frsize < 256 * 1024;
 }
 
 // Deletes the private copy of a source however the file's turn ends.
@@ -236,6 +243,69 @@ void TEncodeThread::FailFile(const std::string& listText, const std::string& ite
     WriteLog(log);
 }
 
+void TEncodeThread::EncoderFailed(std::string listText, std::string item, const std::string& log) {
+    if (ShortOfSpace(FLocalFolder)) {
+        const std::string cause = ": no space left on device in the work folder";
+        if (!listText.empty() && listText.back() == '.') listText.pop_back();
+        listText += cause + ".";
+        item += cause;
+    }
+    FailFile(listText, item, log);
+}
+
+void TEncodeThread::StreamFailed(int code) {
+    WriteLog("Unable to create source stream. File: " + FSourceFile);
+    FErrorList.push_back("Unable to create source stream. File: " + FOrgSourceName);
+    const std::string text = StreamErrorText(code);
+    if (!text.empty()) {
+        FErrorList.push_back(text);
+        WriteLog("EncodeError: " + text);
+    }
+    // A source that cannot be opened says why, in the words of zelvic info.
+    std::string item = text;
+    if (code == BASS_ERROR_FILEOPEN)
+        if (const auto why = FileReadProblem(FOrgSourceName); !why.empty()) item = why;
+    AddErrorItem(item);
+}
+
+void TEncodeThread::RunFailed(const std::string& text) {
+    FErrorList.push_back(text);
+    FRunErrorList.push_back(text);
+}
+
+void TEncodeThread::StopRun(const std::string& why) {
+    // The worker's boundary: nothing escapes, and nothing half-done stays behind.
+    WriteLog("Unexpected failure: " + why);
+    RunFailed("The conversion stopped: " + why);
+    if (FChan) BASS_StreamFree(FChan);
+    FChan = 0;
+    DeleteFolder(FLocalFolder);
+}
+
+// The source itself is opened read-only and recognised before anything is copied:
+// junk or a file that cannot be read costs no copy.
+bool TEncodeThread::RecogniseSource() {
+    const HSTREAM probe =
+        BASS_StreamCreateFile(false, FOrgSourceName, 0, 0, BASS_STREAM_DECODE | kFlagUnicode);
+    if (probe) {
+        BASS_StreamFree(probe);
+        return true;
+    }
+    StreamFailed(BASS_ErrorGetCode());
+    return false;
+}
+
+bool TEncodeThread::MakePrivateCopy(const std::string& copy) {
+    const TFileStatus copied = CopyToNewFile(FOrgSourceName, copy);
+    if (copied) return true;
+    // Not the source's fault, most of the time: say what stopped the copy.
+    const std::string text = "Unable to copy the source into the work folder: " + copied.Cause;
+    WriteLog(text);
+    FErrorList.push_back(text + ". File: " + FOrgSourceName);
+    AddErrorItem(text);
+    return false;
+}
+
 void TEncodeThread::Execute() {
     if (!FFolders.LogsFolder.empty()) {
         const std::string name = IncludeTrailingSeparator(FFolders.LogsFolder) + "transcodelog.txt";
@@ -245,11 +315,11 @@ void TEncodeThread::Execute() {
     try {
         Run();
     } catch (const std::exception& e) {
-        // The worker's boundary: nothing escapes, and nothing half-done stays behind.
-        WriteLog(std::string("Unexpected failure: ") + e.what());
-        FErrorList.push_back(std::string("The conversion stopped: ") + e.what());
-        DeleteFolder(FLocalFolder);
+        StopRun(e.what());
+    } catch (...) {
+        StopRun("unknown error");
     }
+    FWorkFolder.Release();
     if (FChan) BASS_StreamFree(FChan);
     FChan = 0;
     if (FBASSInited) BASS_Free();
@@ -262,8 +332,7 @@ void TEncodeThread::Run() {
     WriteLog("Start of encoding");
     WriteLog("Init BASS");
     if (!BASS_Init(-1, 44100, 0)) {
-        FErrorList.push_back("Unable to initiate BASS engine. Code: " +
-                             InitErrorText(BASS_ErrorGetCode()));
+        RunFailed("Unable to initiate BASS engine. Code: " + InitErrorText(BASS_ErrorGetCode()));
         return;
     }
     FBASSInited = true;
@@ -292,17 +361,19 @@ void TEncodeThread::Run() {
     WriteLog("Bass is inited");
     BASS_CD_SetInterface(0);
 
-    const std::string tempFolder = IncludeTrailingSeparator(FFolders.TempFolder);
-    std::error_code ec;
-    fs::create_directories(FLocalFolder, ec);
-    if (ec) {
+    // Marked as this process's, so that a run that is killed leaves a folder the
+    // next run can tell from a live one.
+    if (const int err = FWorkFolder.Create(FLocalFolder); err != 0) {
         // Every file would fail the same way; say it once, and name each file.
-        FErrorList.push_back("Unable to create the work folder " + FLocalFolder + ": " +
-                             ec.message());
+        const std::string text =
+            "Unable to create the work folder " + FLocalFolder + ": " + ErrnoReason(err);
+        FErrorList.push_back(text);
         for (const auto& e : FFileList.Items())
-            FErrorFileList.push_back({e.Filename, "Unable to create the work folder"});
+            FErrorFileList.push_back({e.Filename, text});
         return;
     }
+    RemoveAbandonedWorkFolders(IncludeTrailingSeparator(FFolders.TempFolder),
+                               [this](const std::string& line) { WriteLog(line); });
 
     const std::string ext = TEncodingHelpers::GetFileExtByType(FEncodeParams.EncoderMode);
     for (std::size_t i = 0; i < FFileList.Count() && !Terminated(); ++i) {
@@ -331,7 +402,7 @@ void TEncodeThread::Run() {
         WriteLog("DestFile(4): " + dest);
 
         const std::string sourceExt = fs::path(FSourceFile).extension().string();
-        entry.CopyOriginalContents = Lower(sourceExt) == ext;
+        entry.CopyOriginalContents = text::LowerAscii(sourceExt) == ext;
         entry.OldFilename = dest;
 
         WriteLog("Before get encoder string");
@@ -342,24 +413,27 @@ void TEncodeThread::Run() {
 
         FOrgSourceName = FSourceFile;
         WriteLog("OrgSourceName: " + FOrgSourceName);
-        TCopyGuard copy{tempFolder + TACGlobal::GetNewGUID() + sourceExt};
-        FSourceFile = copy.Name;
-        // A copy that fails shows up as a stream that cannot be created.
-        std::error_code copyError;
-        fs::copy_file(FOrgSourceName, copy.Name, fs::copy_options::overwrite_existing, copyError);
-        if (copyError) {
-            WriteLog("Could not copy the source: " + copyError.message());
-            fs::remove(copy.Name, copyError);
+        entry.Modified = false;
+        // The copy lives in the work folder, so that it goes with it.
+        TCopyGuard copy;
+        bool ready = RecogniseSource();
+        if (ready) {
+            copy.Name = FLocalFolder + TACGlobal::GetNewGUID() + sourceExt;
+            ready = MakePrivateCopy(copy.Name);
         }
-        WriteLog("NewSourceName: " + FOrgSourceName);
-
-        WriteLog("-->Start to encode file");
-        FEncodedFileName = dest;
-        EncodeFile();
-        WriteLog("-->End of encode file: " + FEncodedFileName);
-
-        WriteLog("Delete temp sourcefile: " + copy.Name);
-        fs::remove(copy.Name, copyError);
+        if (ready) {
+            FSourceFile = copy.Name;
+            WriteLog("NewSourceName: " + FOrgSourceName);
+            WriteLog("-->Start to encode file");
+            FEncodedFileName = dest;
+            EncodeFile();
+            WriteLog("-->End of encode file: " + FEncodedFileName);
+            WriteLog("Delete temp sourcefile: " + copy.Name);
+        }
+        std::error_code removeError;
+        if (!copy.Name.empty() && !fs::remove(copy.Name, removeError) && removeError)
+            WriteLog("Could not delete the private copy (it goes with the work folder): " +
+                     removeError.message());
         FSourceFile = FOrgSourceName;
 
         TransferTags(i);
@@ -373,19 +447,17 @@ void TEncodeThread::Run() {
         return;
     }
 
-    RenameEncodedFiles(FFileList, FEncodeParams, FLocalFolder,
-                       [this](const std::string& line) { WriteLog(line); });
     // An output that could not reach its final name is gone with the work folder: the
     // file did not convert, whatever the encoder did.
-    for (std::size_t i = 0; i < FFileList.Count(); ++i) {
-        auto& e = FFileList.Item(i);
-        if (!e.Modified || e.OldFilename.rfind(FLocalFolder, 0) != 0) continue;
+    for (const auto& failure :
+         RenameEncodedFiles(FFileList, FEncodeParams, FLocalFolder,
+                            [this](const std::string& line) { WriteLog(line); })) {
+        auto& e = FFileList.Item(failure.Index);
         e.Modified = false;
-        FErrorList.push_back(
-            "Unable to move the converted file to " +
-            GetFinalFilename(e.Filename, FEncodeParams.CustomFolder, FEncodeParams.EncoderMode) +
-            ". File: " + e.Filename);
-        FErrorFileList.push_back({e.Filename, "Unable to move the converted file"});
+        const std::string text =
+            "Unable to move the converted file to " + failure.FinalName + ": " + failure.Reason;
+        FErrorList.push_back(text + ". File: " + e.Filename);
+        FErrorFileList.push_back({e.Filename, text});
     }
     DeleteFolder(FLocalFolder);
 
@@ -442,15 +514,7 @@ void TEncodeThread::EncodeFile() {
 
     FChan = BASS_StreamCreateFile(false, FSourceFile, 0, 0, BASS_STREAM_DECODE | kFlagUnicode);
     if (!FChan) {
-        const int code = BASS_ErrorGetCode();
-        WriteLog("Unable to create source stream. File: " + FSourceFile);
-        FErrorList.push_back("Unable to create source stream. File: " + FOrgSourceName);
-        const std::string text = StreamErrorText(code);
-        if (!text.empty()) {
-            FErrorList.push_back(text);
-            WriteLog("EncodeError: " + text);
-        }
-        AddErrorItem(text);
+        StreamFailed(BASS_ErrorGetCode());
         return;
     }
 
@@ -484,7 +548,13 @@ void TEncodeThread::EncodeFile() {
         DWORD got = 0;
         try {
             got = BASS_ChannelGetData(FChan, buffer.data(), kPassBytes);
+        } catch (const std::exception& e) {
+            FailFile(std::string("Decoding failed: ") + e.what() + ".",
+                     std::string("Decoding failed: ") + e.what(), "Decoding failed");
+            failed = true;
+            break;
         } catch (...) {
+            FailFile("Decoding failed.", "Decoding failed", "Decoding failed");
             failed = true;
             break;
         }
@@ -511,8 +581,8 @@ void TEncodeThread::EncodeFile() {
         }
         const DWORD state = BASS_Encode_IsActive(FChan);
         if (state == BASS_ACTIVE_STOPPED) {
-            FailFile("The encoder is not running.", "The encoder is not running",
-                     "BASS_ACTIVE_STOPPED");
+            EncoderFailed("The encoder is not running.", "The encoder is not running",
+                          "BASS_ACTIVE_STOPPED");
             failed = true;
             break;
         }
@@ -538,13 +608,13 @@ void TEncodeThread::EncodeFile() {
     FChan = 0;
     // An encoder that fails at the end (full disk, bad arguments) leaves no usable file.
     if (ok && !completed) {
-        FailFile("The encoder could not complete the file.",
-                 "The encoder could not complete the file", "Encoder failed");
+        EncoderFailed("The encoder could not complete the file.",
+                      "The encoder could not complete the file", "Encoder failed");
         ok = false;
     }
     if (ok && !NameTaken(FEncodedFileName)) {
-        FailFile("The encoder wrote no output file.", "The encoder wrote no output file",
-                 "No output file");
+        EncoderFailed("The encoder wrote no output file.", "The encoder wrote no output file",
+                      "No output file");
         ok = false;
     }
     entry.Modified = ok;

@@ -2,6 +2,7 @@
 
 #include "engine/EncodeParams.h"
 #include "engine/ToolFileList.h"
+#include "engine/WorkFolder.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -79,9 +80,12 @@ class TEncodeThread {
     // The run's work folder (named when the object is made; any thread).
     const std::string& InternalLocalFolder() const { return FLocalFolder; }
 
-    // After the run.
+    // After the run. ErrorList holds every error line; a file that failed has one
+    // item in ErrorFileList with the reason; RunErrorList holds the lines of ErrorList
+    // that concern the run as a whole (the decoding library failed, the run stopped).
     const std::vector<std::string>& ErrorList() const { return FErrorList; }
     const TEncoderErrorList& ErrorFileList() const { return FErrorFileList; }
+    const std::vector<std::string>& RunErrorList() const { return FRunErrorList; }
     const TToolFileList& FileList() const { return FFileList; }
     const std::vector<std::string>& Log() const { return FLog; }
     // Every entry's OldFilename: after the run the final output names.
@@ -97,6 +101,12 @@ class TEncodeThread {
     void NormalizeFiles();
     void AddErrorItem(const std::string& text);
     void FailFile(const std::string& listFormat, const std::string& item, const std::string& log);
+    void EncoderFailed(std::string listText, std::string item, const std::string& log);
+    void StreamFailed(int code);
+    void RunFailed(const std::string& text);
+    void StopRun(const std::string& why);
+    bool RecogniseSource();
+    bool MakePrivateCopy(const std::string& copy);
     bool StartEncoder();
 
     TEncodeParams FEncodeParams;
@@ -110,6 +120,7 @@ class TEncodeThread {
     std::atomic<bool> FTerminated{false};
 
     std::string FLocalFolder;
+    TWorkFolder FWorkFolder;
     int FActiveIndex = 0;
     int FCurrentFile = 0;
     std::string FSourceFile;
@@ -130,6 +141,7 @@ class TEncodeThread {
 
     std::vector<std::string> FErrorList;
     TEncoderErrorList FErrorFileList;
+    std::vector<std::string> FRunErrorList;
     std::vector<std::string> FLog;
     std::FILE* FLogFile = nullptr;
     bool FLogError = false;

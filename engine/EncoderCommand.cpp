@@ -1,6 +1,7 @@
 #include "engine/EncoderCommand.h"
 
 #include "app/ShellWords.h"
+#include "base/Ascii.h"
 #include "engine/ToolFileList.h"
 
 #include <algorithm>
@@ -257,12 +258,6 @@ TEncoderCommand BuildEncoderCommand(const TEncodeParams& j, const std::string& o
 
 namespace {
 
-std::string LowerAscii(std::string s) {
-    for (auto& ch : s)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return s;
-}
-
 // The work folder's files with the extension, letter case ignored as the designed
 // wildcard did, sorted so that the tool sees them in a stable order.
 std::vector<std::string> FilesWithExtension(const std::string& folder, const std::string& ext) {
@@ -270,7 +265,7 @@ std::vector<std::string> FilesWithExtension(const std::string& folder, const std
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code fec;
-        if (it->is_regular_file(fec) && LowerAscii(it->path().extension().string()) == ext)
+        if (it->is_regular_file(fec) && text::LowerAscii(it->path().extension().string()) == ext)
             files.push_back(it->path().string());
     }
     std::sort(files.begin(), files.end());

@@ -2,12 +2,15 @@
 
 #include "app/ACGlobal.h"
 #include "app/Logger.h"
+#include "engine/FileIdentity.h"
 #include "engine/ToolFileList.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,107 +40,6 @@ std::string ReplaceSeparators(std::string name) {
 
 bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string ErrnoText(int err) {
-    return std::strerror(err);
-}
-
-bool Fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
-    return false;
-}
-
-// Same file system: one rename, replacing or refusing an existing target.
-// Returns 0 or an errno value.
-int RenameInPlace(const std::string& source, const std::string& target, bool replace) {
-    if (replace) return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-    // File systems without RENAME_NOREPLACE: a hard link refuses an existing name too.
-    if (::link(source.c_str(), target.c_str()) == 0) {
-        ::unlink(source.c_str());
-        return 0;
-    }
-    if (errno == EEXIST || errno == EXDEV) return errno;
-    if (NameTaken(target)) return EEXIST;
-    return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
-}
-
-void SyncFolderOf(const std::string& path) {
-    std::string dir = fs::path(path).parent_path().string();
-    if (dir.empty()) dir = ".";
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Copies source into a new file beside target; the copy's name on success.
-bool CopyBeside(const std::string& source, const std::string& target, std::string& copy,
-                std::string* error) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return Fail(error, "cannot open " + source + ": " + ErrnoText(errno));
-    struct stat st {};
-    ::fstat(in, &st);
-    const fs::path t(target);
-    int out = -1;
-    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-        copy = (t.parent_path() / ("." + t.filename().string() + "." + std::to_string(::getpid()) +
-                                   "-" + std::to_string(attempt) + ".part"))
-                   .string();
-        out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (out < 0 && errno != EEXIST) break;
-    }
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        return Fail(error, "cannot create a file beside " + target + ": " + ErrnoText(err));
-    }
-    std::vector<char> buffer(1 << 20);
-    bool ok = true;
-    int err = 0;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || (n > 0 && !WriteAll(out, buffer.data(), static_cast<std::size_t>(n)))) {
-            ok = false;
-            err = errno;
-            break;
-        }
-        if (n == 0) break;
-    }
-    ::fchmod(out, st.st_mode & 07777);
-    // The copy must be on disk before the source may go.
-    if (ok && ::fsync(out) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    ::close(in);
-    if (!ok) {
-        ::unlink(copy.c_str());
-        return Fail(error, "cannot copy to " + target + ": " + ErrnoText(err));
-    }
-    return true;
 }
 
 } // namespace
@@ -235,22 +137,32 @@ std::string GetUniqueFilenameAppendNumber(const std::string& folder, const std::
     return result;
 }
 
-bool MoveFileSafely(const std::string& source, const std::string& target, bool replace,
-                    std::string* error) {
-    int err = RenameInPlace(source, target, replace);
-    if (err == 0) return true;
-    if (err != EXDEV) return Fail(error, ErrnoText(err));
-    if (!replace && NameTaken(target)) return Fail(error, ErrnoText(EEXIST));
-    std::string copy;
-    if (!CopyBeside(source, target, copy, error)) return false;
-    err = RenameInPlace(copy, target, replace);
-    if (err != 0) {
-        ::unlink(copy.c_str());
-        return Fail(error, ErrnoText(err));
-    }
-    SyncFolderOf(target);
-    ::unlink(source.c_str());
-    return true;
+TFileStatus CopyToNewFile(const std::string& source, const std::string& target) {
+    TFd in;
+    if (auto s = OpenRegularFile(source, O_RDONLY, in); !s) return s;
+    TFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.get() < 0) return FileFailure("Cannot create", target, errno);
+    TFileStatus s = CopyToEnd(in.get(), out.get(), 0, target);
+    if (s && !out.Close()) s = FileFailure("Error writing", target, errno);
+    if (!s) ::unlink(target.c_str());
+    return s;
+}
+
+TFileStatus MoveFileSafely(const std::string& source, const std::string& target, bool replace) {
+    const TReplaceMode mode = replace ? TReplaceMode::Overwrite : TReplaceMode::MustNotExist;
+    if (TFileStatus s = RenameFile(source, target, mode); s.Errno != EXDEV) return s;
+    // Across file systems: a flushed copy takes the target's place, and only
+    // then does the source go.
+    TFd in;
+    if (auto s = OpenRegularFile(source, O_RDONLY, in); !s) return s;
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) return FileFailure("Cannot read", source, errno);
+    const TFileStatus s = ReplaceFile(
+        target,
+        [&](int fd) { return CopyToEnd(in.get(), fd, static_cast<uint64_t>(st.st_size), source); },
+        {mode, &st});
+    if (s) ::unlink(source.c_str());
+    return s;
 }
 
 void DeleteFolder(const std::string& folder) {
@@ -266,40 +178,91 @@ void DeleteFolder(const std::string& folder) {
     fs::remove(folder, ec);
 }
 
-void RenameEncodedFiles(TToolFileList& list, const TEncodeParams& job,
-                        const std::string& workFolder, const TRunLogSink& runLog) {
+std::vector<TMoveFailure> RenameEncodedFiles(TToolFileList& list, const TEncodeParams& job,
+                                             const std::string& workFolder,
+                                             const TRunLogSink& runLog) {
     auto log = [&](const std::string& line, bool program) {
         if (runLog) runLog(line);
         if (program) ProgramLog(line);
     };
+    // What a move must never replace, and the names the plan promised to each entry.
+    std::set<TFileIdentity> sources;
+    std::map<std::string, std::size_t> planned;
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        const auto& e = list.Item(i);
+        if (const auto id = TFileIdentity::Of(e.Filename); id.Exists()) sources.insert(id);
+        if (!e.FinalName.empty()) planned.emplace(ResolvedPath(e.FinalName), i);
+    }
+    std::set<TFileIdentity> moved;
+    std::vector<TMoveFailure> failures;
     for (std::size_t i = 0; i < list.Count(); ++i) {
         auto& e = list.Item(i);
-        std::string finalName = GetFinalFilename(e.Filename, job.CustomFolder, job.EncoderMode);
+        std::string finalName =
+            e.FinalName.empty() ? GetFinalFilename(e.Filename, job.CustomFolder, job.EncoderMode)
+                                : e.FinalName;
         log((job.CustomFolder.empty() ? "DestFile(6): " : "DestFile(5): ") + finalName, false);
         log("SourceFile: " + e.OldFilename, false);
-        if (!e.Modified || e.OldFilename.empty() || !NameTaken(e.OldFilename)) continue;
+        if (!e.Modified) continue;
+        if (e.OldFilename.empty() || !NameTaken(e.OldFilename)) {
+            log("Unable to rename file: " + e.OldFilename, true);
+            failures.push_back({i, finalName, ErrnoReason(ENOENT)});
+            continue;
+        }
+
+        // Why the name belongs to this run: a source, an output moved already, or a name
+        // planned for another entry; empty when it does not.
+        auto ownedByRun = [&](const std::string& name) -> std::string {
+            const auto id = TFileIdentity::Of(name);
+            if (sources.count(id)) return "it would replace a source of this run";
+            if (moved.count(id)) return "another file of this run has the same output name";
+            const auto p = planned.find(ResolvedPath(name));
+            if (p != planned.end() && p->second != i)
+                return "another file of this run has the same output name";
+            return {};
+        };
+        auto taken = [&](const std::string& name) {
+            return NameTaken(name) || !ownedByRun(name).empty();
+        };
+        auto renumber = [&] {
+            const fs::path f(finalName);
+            finalName = GetUniqueFilenameAppendNumber(
+                f.parent_path().string(), f.filename().string(), "", f.extension().string(), taken);
+        };
 
         bool replace = false;
-        if (NameTaken(finalName)) {
-            if (job.OverwriteExistingFiles) {
-                // Replaced in one step, so a failed move never costs the old file.
-                replace = true;
-            } else if (job.AppendNumberOnExistingFiles) {
-                const fs::path f(finalName);
-                finalName = GetUniqueFilenameAppendNumber(
-                    f.parent_path().string(), f.filename().string(), "", f.extension().string());
+        std::string refusal = ownedByRun(finalName);
+        if (!refusal.empty()) {
+            if (job.AppendNumberOnExistingFiles) {
+                renumber();
+                refusal.clear();
             }
+        } else if (NameTaken(finalName)) {
+            if (job.OverwriteExistingFiles)
+                replace = true; // in one step, so a failed move never costs the old file
+            else if (job.AppendNumberOnExistingFiles)
+                renumber();
         }
-        std::string why;
-        if (MoveFileSafely(e.OldFilename, finalName, replace, &why)) {
+        TFileStatus moveStatus;
+        if (refusal.empty()) moveStatus = MoveFileSafely(e.OldFilename, finalName, replace);
+        // A name taken between the look and the move: numbering looks again.
+        for (int again = 0; refusal.empty() && moveStatus.Errno == EEXIST &&
+                            job.AppendNumberOnExistingFiles && again < 100;
+             ++again) {
+            renumber();
+            moveStatus = MoveFileSafely(e.OldFilename, finalName, false);
+        }
+        if (refusal.empty() && moveStatus) {
             log("File renamed to: " + finalName, true);
             e.OldFilename = finalName;
+            moved.insert(TFileIdentity::Of(finalName));
         } else {
             log("Unable to rename file: " + e.OldFilename, true);
-            ProgramLog("  " + finalName + ": " + why);
+            ProgramLog("  " + (refusal.empty() ? moveStatus.Error : finalName + ": " + refusal));
+            failures.push_back({i, finalName, refusal.empty() ? moveStatus.Cause : refusal});
         }
     }
     DeleteFolder(workFolder);
+    return failures;
 }
 
 std::vector<TSkippedOutput> MarkExistingOutputsSkipped(TToolFileList& list,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/FileIO.h"
 #include "engine/EncodeParams.h"
 #include "engine/RunLog.h"
 
@@ -65,18 +66,33 @@ std::string NewTemporaryOutputName(const std::string& workFolder, TEncoderMode m
 // data is copied to a temporary file beside the target, flushed to disk, put in
 // place, and only then is the source deleted. On failure the source stays and no
 // partial target is left; error (if given) says why.
-bool MoveFileSafely(const std::string& source, const std::string& target, bool replace,
-                    std::string* error = nullptr);
+TFileStatus MoveFileSafely(const std::string& source, const std::string& target, bool replace);
+
+// Copies the bytes of source into target, a new file (an existing name is refused);
+// on failure no partial target is left.
+TFileStatus CopyToNewFile(const std::string& source, const std::string& target);
 
 // Deletes the files directly in folder (not its subfolders' files) and then the
 // folder; failures are ignored. Does nothing for an empty name.
 void DeleteFolder(const std::string& folder);
 
-// Moves every converted entry's temporary output (OldFilename) to its final name by
-// the job's conflict fields, records the final name in OldFilename, logs each step to
-// the program log and to runLog, and finally deletes workFolder.
-void RenameEncodedFiles(TToolFileList& list, const TEncodeParams& job,
-                        const std::string& workFolder, const TRunLogSink& runLog = {});
+// A converted output that did not reach its final name.
+struct TMoveFailure {
+    std::size_t Index;     // of the entry
+    std::string FinalName; // where it was to go
+    std::string Reason;    // why not, for the user ("no space left on device")
+};
+
+// Moves every converted entry's temporary output (OldFilename) to its final name (the
+// entry's FinalName when the plan chose one, else GetFinalFilename) by the job's
+// conflict fields, records the final name in OldFilename, logs each step to the program
+// log and to runLog, and finally deletes workFolder. Whatever the policy, a move never
+// replaces a source of the run, an output it has moved already or a name planned for
+// another entry: numbering picks the next free name, else the move is refused.
+// Returns the converted entries whose output did not arrive.
+std::vector<TMoveFailure> RenameEncodedFiles(TToolFileList& list, const TEncodeParams& job,
+                                             const std::string& workFolder,
+                                             const TRunLogSink& runLog = {});
 
 // One entry left out by the skip pre-pass.
 struct TSkippedOutput {

@@ -1,5 +1,7 @@
 #include "engine/RecursiveScan.h"
 
+#include "base/Ascii.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
@@ -9,12 +11,6 @@ namespace zelvic {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string UpperAscii(std::string s) {
-    for (auto& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 // A regular file (through links) with at least one byte.
 bool NonEmptyFile(const fs::path& p) {
@@ -50,14 +46,14 @@ std::vector<std::string> TRecursiveScan::SplitMasks(const std::string& masks) {
         const auto first = m.find_first_not_of(' ');
         const auto last = m.find_last_not_of(' ');
         m = first == std::string::npos ? "" : m.substr(first, last - first + 1);
-        if (!m.empty()) out.push_back(UpperAscii(m));
+        if (!m.empty()) out.push_back(text::UpperAscii(m));
         start = end + 1;
     }
     return out;
 }
 
 bool TRecursiveScan::Matches(const std::string& fileName, const std::vector<std::string>& masks) {
-    const std::string ext = UpperAscii(fs::path(fileName).extension().string());
+    const std::string ext = text::UpperAscii(fs::path(fileName).extension().string());
     for (const auto& m : masks) {
         if (m == "*.*" || (!ext.empty() && m == "*" + ext)) return true;
     }
@@ -69,12 +65,23 @@ void TRecursiveScan::AddDirectories(const std::string& folder, const std::string
     Scan(folder, SplitMasks(masks), 0);
 }
 
+void TRecursiveScan::SetExcludedFolder(const std::string& folder) {
+    struct stat st {};
+    FHasExcluded = !folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    FExcludedDevice = st.st_dev;
+    FExcludedInode = st.st_ino;
+}
+
 void TRecursiveScan::Scan(const std::string& folder, const std::vector<std::string>& masks,
                           int depth) {
     for (const auto& e : SortedEntries(folder)) {
         std::error_code ec;
         if (e.is_symlink(ec) && e.is_directory(ec)) continue;
         if (e.is_directory(ec)) {
+            struct stat st {};
+            if (FHasExcluded && ::stat(e.path().c_str(), &st) == 0 &&
+                st.st_dev == FExcludedDevice && st.st_ino == FExcludedInode)
+                continue;
             if (depth < kMaxDepth) Scan(e.path().string(), masks, depth + 1);
         } else if (Matches(e.path().filename().string(), masks) && NonEmptyFile(e.path())) {
             FFileList.push_back(e.path().string());

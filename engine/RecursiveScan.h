@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace zelvic {
@@ -15,6 +16,10 @@ class TRecursiveScan {
     void AddDirectories(const std::string& folder, const std::string& masks);
     // The folder alone, mask by mask: a file that two masks match is listed twice.
     void AddSingleDirectory(const std::string& folder, const std::string& masks);
+    // A folder that AddDirectories never enters below the folder it starts from (the
+    // output folder, whose files are no sources); compared as the same folder however
+    // it is spelt. Empty: none.
+    void SetExcludedFolder(const std::string& folder);
 
     const std::vector<std::string>& FileList() const { return FFileList; }
 
@@ -27,6 +32,9 @@ class TRecursiveScan {
     void Scan(const std::string& folder, const std::vector<std::string>& masks, int depth);
 
     std::vector<std::string> FFileList;
+    bool FHasExcluded = false;
+    dev_t FExcludedDevice = 0;
+    ino_t FExcludedInode = 0;
 };
 
 } // namespace zelvic

@@ -22,6 +22,9 @@ struct TFileListItemEx {
     std::int32_t NewVolumeID = 0;
     std::string NewVolumeName;
     bool Skipped = false; // leave the entry out of the next run
+    // The output name the conversion plan chose; empty: the naming rule decides when
+    // the output is moved.
+    std::string FinalName;
 };
 
 // The list of files that travels through a conversion. It owns its entries; passing

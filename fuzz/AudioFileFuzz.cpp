@@ -2,7 +2,7 @@
 // extension chosen by the first byte, and reads everything it offers.
 
 #include "audiofile/AudioFile.h"
-#include "audiofile/TagFieldInfo.h"
+#include "audiofile/FileDescription.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TQFDID3v1Tag tag;
     tag.LoadFromStream(in, "", -128, TSeekOrigin::soEnd);
     const auto& g = *tag.PropertyGetter();
-    volatile size_t sink = g.GetTitle().size() + g.GetGenre().size() + g.GetCurrentTrack() +
-                           g.GetReleaseDate().Year + tag.GetVersion().size();
+    volatile size_t sink = g.GetText(pTitle).size() + g.GetText(pGenre).size() +
+                           g.GetNumber(pCurrentTrack) + g.GetDate(pReleaseDate).Year +
+                           tag.GetVersion().size();
     (void)sink;
     for (const auto& f : tag.TagList())
         sink = f->ToString().size() + f->ToXML().size();

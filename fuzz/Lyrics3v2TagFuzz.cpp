@@ -20,15 +20,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (tag.OffsetInStream() < 0 || tag.OffsetInStream() + tag.GetSize() > in.GetSize()))
         std::abort();
     const auto& g = *tag.PropertyGetter();
-    volatile size_t sink = g.GetTitle().size() + g.GetLyrics().size() + g.GetComment().size();
+    volatile size_t sink =
+        g.GetText(pTitle).size() + g.GetText(pLyrics).size() + g.GetText(pComment).size();
     for (const auto& f : tag.TagList())
         sink = sink + f->ToString().size() + f->ToXML().size();
     (void)sink;
 
-    const std::string saved = tag.Render();
+    std::string saved;
+    try {
+        saved = tag.Render();
+    } catch (const EQFDAudioFile&) {
+        // Fields that together outgrow the six-digit size are refused, not written.
+        return 0;
+    }
     TQFDMemoryStream back(saved);
     TQFDLyrics3v2Tag again;
     again.LoadFromStream(back, "", 0, TSeekOrigin::soEnd);
-    if (!again.Exists() || again.GetSize() != static_cast<int32_t>(saved.size())) std::abort();
+    if (!again.Exists() || again.GetSize() != static_cast<int64_t>(saved.size())) std::abort();
     return 0;
 }

@@ -37,8 +37,10 @@ zelvic_build() {
     shift
     local jobs
     jobs=$(nproc 2>/dev/null || echo 2)
+    local werror=OFF
+    [ -n "${ZELVIC_WERROR:-}" ] && werror=ON
     if [ ! -f "$dir/CMakeCache.txt" ]; then
-        cmake -S "$ZELVIC_ROOT" -B "$dir" -G Ninja "$@"
+        cmake -S "$ZELVIC_ROOT" -B "$dir" -G Ninja -DZELVIC_WERROR=$werror "$@"
     fi
     cmake --build "$dir" -j "$jobs"
 }

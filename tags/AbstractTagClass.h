@@ -22,7 +22,7 @@ class TQFDAbstractTagClass {
 
     virtual std::string GetVersion() const = 0;
     // The tag's size in the file; 0 when it does not exist.
-    virtual int32_t GetSize() const = 0;
+    virtual int64_t GetSize() const = 0;
     // Tags at the end of a file are loaded with the origin soEnd and a negative
     // offset. fileName only serves error messages.
     virtual void LoadFromStream(TQFDStream& stream, const std::string& fileName, int64_t offset,
@@ -38,7 +38,7 @@ class TQFDAbstractTagClass {
     const std::string& Name() const { return FName; }
     bool Exists() const { return FExists; }
     void SetExists(bool exists) { FExists = exists; }
-    int32_t OffsetInStream() const { return FOffsetInStream; }
+    int64_t OffsetInStream() const { return FOffsetInStream; }
     TQFDAudioFileAbstractPropertyGetter* PropertyGetter() const { return FPropertyGetter.get(); }
     TAbstractTagIterator* TagIterator() const { return FTagIterator.get(); }
     const TTagFieldList& TagList() const { return FTagList; }
@@ -46,7 +46,7 @@ class TQFDAbstractTagClass {
   protected:
     std::string FName;
     bool FExists = false;
-    int32_t FOffsetInStream = 0;
+    int64_t FOffsetInStream = 0;
     TTagFieldList FTagList;
     // Declared after the list they point into, so that they go first.
     std::unique_ptr<TAbstractTagIterator> FTagIterator;

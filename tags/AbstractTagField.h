@@ -2,6 +2,7 @@
 
 #include "tags/ByteReader.h"
 #include "tags/Stream.h"
+#include "tags/TagFieldInfo.h"
 
 #include <cstdint>
 #include <string>
@@ -16,7 +17,7 @@ class TQFDAbstractTagField {
 
     virtual bool GetExists() const { return FExists; }
     virtual void Clear() {}
-    virtual int32_t GetFrameSize() const { return 0; }
+    virtual int64_t GetFrameSize() const { return 0; }
     // Reads the field's body; never reads outside the reader.
     virtual void LoadFromStream(ByteReader& stream, bool unsynchronization) = 0;
     virtual void SaveToStream(TQFDStream& stream) = 0;
@@ -24,16 +25,27 @@ class TQFDAbstractTagField {
     virtual std::string ToXML() const = 0;
     // The class name shown by ToString.
     virtual const char* ClassName() const = 0;
+    // The field's content as text, as a property getter reads it: "" for a
+    // field that holds none.
+    virtual std::string ContentText() const { return {}; }
+    // Fills in what this kind of field has besides its key.
+    virtual void Describe(TTagFieldInfo&) const {}
+    TTagFieldInfo Info() const {
+        TTagFieldInfo info;
+        info.Key = FKey;
+        Describe(info);
+        return info;
+    }
 
     const std::string& Key() const { return FKey; }
     void SetKey(std::string key) { FKey = std::move(key); }
     bool Exists() const { return GetExists(); }
-    uint32_t OffsetInStream() const { return FOffsetInStream; }
+    int64_t OffsetInStream() const { return FOffsetInStream; }
 
   protected:
     std::string FKey;
     bool FExists = false;
-    uint32_t FOffsetInStream = 0;
+    int64_t FOffsetInStream = 0;
 };
 
 // A field holding text. It exists exactly when the text is not empty.
@@ -44,6 +56,8 @@ class TQFDAbstractTextField : public TQFDAbstractTagField {
     bool GetExists() const override { return !FContent.empty(); }
     virtual void SetValue(const std::string& value) { FContent = value; }
     const std::string& Content() const { return FContent; }
+    std::string ContentText() const override { return FContent; }
+    void Describe(TTagFieldInfo& info) const override { info.Content = FContent; }
     std::string ToString() const override;
     std::string ToXML() const override;
 
@@ -61,6 +75,11 @@ class TQFDAbstractValueField : public TQFDAbstractTagField {
     // Text that is not a decimal integer stores -1.
     void SetValueAsString(const std::string& value);
     int32_t Content() const { return FContent; }
+    // Numbers of 0 or less mean absent.
+    std::string ContentText() const override {
+        return FContent > 0 ? std::to_string(FContent) : std::string();
+    }
+    void Describe(TTagFieldInfo& info) const override { info.Number = FContent; }
     std::string ToString() const override;
     std::string ToXML() const override;
 

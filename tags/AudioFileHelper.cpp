@@ -1,5 +1,6 @@
 #include "tags/AudioFileHelper.h"
 
+#include "base/FileIO.h"
 #include "tags/DateHelper.h"
 #include "tags/TextCodec.h"
 
@@ -257,8 +258,7 @@ uint64_t TQFDAudioFileHelper::GetFileSize(const std::string& fileName) {
 }
 
 std::string TQFDAudioFileHelper::GetTempPath() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string path = tmp && *tmp ? tmp : "/tmp";
+    std::string path = SystemTempFolder().string();
     if (path.size() > 1023) path.resize(1023);
     return path;
 }

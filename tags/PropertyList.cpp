@@ -5,86 +5,24 @@
 namespace zelvic {
 
 std::vector<TPropertyValue> ListProperties(const TQFDAudioFileAbstractPropertyGetter& g) {
-    return {
-        {"Artist", g.GetArtist()},
-        {"Title", g.GetTitle()},
-        {"ISRC", g.GetISRC()},
-        {"Album", g.GetAlbum()},
-        {"Comment", g.GetComment()},
-        {"Genre", g.GetGenre()},
-        {"Lyrics", g.GetLyrics()},
-        {"FeaturedArtist", g.GetFeaturedArtist()},
-        {"Subtitle", g.GetSubtitle()},
-        {"AlbumArtist", g.GetAlbumArtist()},
-        {"Remix", g.GetRemix()},
-        {"ArtistSortOrder", g.GetArtistSortOrder()},
-        {"AlbumSortOrder", g.GetAlbumSortOrder()},
-        {"TitleSortOrder", g.GetTitleSortOrder()},
-        {"BandOrchestra", g.GetBandOrchestra()},
-        {"Biography", g.GetBiography()},
-        {"BPM", g.GetBPM()},
-        {"Composer", g.GetComposer()},
-        {"Conductor", g.GetConductor()},
-        {"Copyright", g.GetCopyright()},
-        {"EncodedBy", g.GetEncodedBy()},
-        {"Lyricist", g.GetLyricist()},
-        {"Mood", g.GetMood()},
-        {"OriginalFilename", g.GetOriginalFilename()},
-        {"Preference", g.GetPreference()},
-        {"Publisher", g.GetPublisher()},
-        {"Situation", g.GetSituation()},
-        {"Studio", g.GetStudio()},
-        {"Tempo", g.GetTempo()},
-        {"OriginalTitle", g.GetOriginalTitle()},
-        {"OriginalArtist", g.GetOriginalArtist()},
-        {"ArtistURL", g.GetArtistURL()},
-        {"AudioFileURL", g.GetAudioFileURL()},
-        {"OriginalLyricist", g.GetOriginalLyricist()},
-        {"Language", g.GetLanguage()},
-        {"PartOfSeries", g.GetPartOfSeries()},
-        {"Subtracks", g.GetSubtracks()},
-        {"CurrentTrack", std::to_string(static_cast<int>(g.GetCurrentTrack()))},
-        {"TotalTrack", std::to_string(static_cast<int>(g.GetTotalTrack()))},
-        {"CurrentCD", std::to_string(static_cast<int>(g.GetCurrentCD()))},
-        {"TotalCD", std::to_string(static_cast<int>(g.GetTotalCD()))},
-        {"Rating", std::to_string(static_cast<int>(g.GetRating()))},
-        {"Obscure", std::to_string(static_cast<int>(g.GetObscure()))},
-        {"ReleaseType", std::to_string(static_cast<int>(g.GetReleaseType()))},
-        {"Quality", std::to_string(static_cast<int>(g.GetQuality()))},
-        {"AlbumSubtitle", g.GetAlbumSubtitle()},
-        {"AlbumID", g.GetAlbumID()},
-        {"Media", g.GetMedia()},
-        {"SoftwareSettings", g.GetSoftwareSettings()},
-        {"AlbumArtistSortOrder", g.GetAlbumArtistSortOrder()},
-        {"CustomTagField1", g.GetCustomTagField1()},
-        {"CustomTagField2", g.GetCustomTagField2()},
-        {"CustomTagField3", g.GetCustomTagField3()},
-        {"CustomTagField4", g.GetCustomTagField4()},
-        {"CustomTagField5", g.GetCustomTagField5()},
-        {"InitialKey", g.GetInitialKey()},
-        {"ContentGroupDescription", g.GetContentGroupDescription()},
-        {"CommercialURL", g.GetCommercialURL()},
-        {"RadioStationURL", g.GetRadioStationURL()},
-        {"PublisherURL", g.GetPublisherURL()},
-        {"TIPL", g.GetTIPL()},
-        {"TMCL", g.GetTMCL()},
-        {"Owner", g.GetOwner()},
-        {"ProducedNotice", g.GetProducedNotice()},
-        {"CatalogNumber", g.GetCatalogNumber()},
-        {"MultipleArtists", g.GetMultipleArtists()},
-        {"OriginalRecordingDate",
-         TQFDAudioFileHelper::GetDateTimeStringForSave(g.GetOriginalRecordingDate())},
-        {"RecordingDate", TQFDAudioFileHelper::GetDateTimeStringForSave(g.GetRecordingDate())},
-        {"TaggingTime", TQFDAudioFileHelper::GetDateTimeStringForSave(g.GetTaggingTime())},
-        {"ReleaseDate", TQFDAudioFileHelper::GetDateTimeStringForSave(g.GetReleaseDate())},
-        {"PUID", g.GetPUID()},
-        {"MusicBrainzArtistID", g.GetMusicBrainzArtistID()},
-        {"MusicBrainzAlbumID", g.GetMusicBrainzAlbumID()},
-        {"MusicBrainzRecordingID", g.GetMusicBrainzRecordingID()},
-        {"AcoustIDFingerprint", g.GetAcoustIDFingerprint()},
-        {"AcoustID", g.GetAcoustID()},
-        {"AccurateRipId", g.GetAccurateRipId()},
-    };
+    std::vector<TPropertyValue> out;
+    out.reserve(pPropertyCount);
+    for (const TPropertyDef& p : kProperties) {
+        switch (p.Kind) {
+        case TPropertyKind::Track:
+        case TPropertyKind::Byte:
+        case TPropertyKind::Enumeration:
+            out.push_back({p.Name, std::to_string(g.GetNumber(p.Id))});
+            break;
+        case TPropertyKind::Date:
+            out.push_back({p.Name, TQFDAudioFileHelper::GetDateTimeStringForSave(g.GetDate(p.Id))});
+            break;
+        default:
+            out.push_back({p.Name, g.GetText(p.Id)});
+            break;
+        }
+    }
+    return out;
 }
 
 } // namespace zelvic

@@ -1,11 +1,15 @@
 #include "tags/Stream.h"
 
+#include "base/FileIO.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace zelvic {
@@ -85,13 +89,52 @@ void TQFDMemoryStream::Clear() {
 
 // --- file ---
 
+int OpenRegularFile(const std::string& fileName, int flags, unsigned mode) {
+    TFd fd;
+    if (const TFileStatus s = zelvic::OpenRegularFile(fileName, flags, fd, mode); !s)
+        throw EQFDFileOpen(s.Error, s.Cause);
+    return fd.Release();
+}
+
+std::string ReadWholeFile(const std::string& fileName, uint64_t maxSize) {
+    TFd fd(OpenRegularFile(fileName, O_RDONLY));
+    const auto failed = [&](int err) {
+        const TFileStatus s = FileFailure("Cannot read", fileName, err);
+        return EQFDFileOpen(s.Error, s.Cause);
+    };
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) throw failed(errno);
+    const auto tooLarge = [&] {
+        return EQFDFileTooLarge("The file \"" + fileName + "\" holds more than " +
+                                std::to_string(maxSize) + " bytes");
+    };
+    if (static_cast<uint64_t>(st.st_size) > maxSize) throw tooLarge();
+    std::string data;
+    data.reserve(static_cast<size_t>(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw failed(errno);
+        if (n == 0) break;
+        // It may have grown since it was measured.
+        if (data.size() + static_cast<size_t>(n) > maxSize) throw tooLarge();
+        data.append(buf, static_cast<size_t>(n));
+    }
+    return data;
+}
+
 TQFDFileStream::TQFDFileStream(const std::string& fileName, TMode mode) : name_(fileName) {
-    const char* m = mode == TMode::fmOpenRead        ? "rb"
-                    : mode == TMode::fmOpenReadWrite ? "r+b"
-                                                     : "w+b";
-    file_ = std::fopen(fileName.c_str(), m);
-    if (!file_)
-        throw EQFDFileOpen("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+    const int flags = mode == TMode::fmOpenRead        ? O_RDONLY
+                      : mode == TMode::fmOpenReadWrite ? O_RDWR
+                                                       : O_RDWR | O_CREAT | O_TRUNC;
+    const int fd = OpenRegularFile(fileName, flags);
+    file_ = ::fdopen(fd, mode == TMode::fmOpenRead ? "rb" : "r+b");
+    if (!file_) {
+        const TFileStatus s = FileFailure("Cannot open", fileName, errno);
+        ::close(fd);
+        throw EQFDFileOpen(s.Error, s.Cause);
+    }
 }
 
 TQFDFileStream::~TQFDFileStream() {
@@ -114,7 +157,7 @@ size_t TQFDFileStream::Read(void* buffer, size_t count) {
 
 void TQFDFileStream::Write(const void* buffer, size_t count) {
     if (!file_ || std::fwrite(buffer, 1, count, file_) != count)
-        throw EQFDFileWrite("Error writing \"" + name_ + "\": " + std::strerror(errno));
+        throw EQFDFileWrite(FileFailure("Error writing", name_, errno).Error);
 }
 
 int64_t TQFDFileStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -139,45 +182,28 @@ int64_t TQFDFileStream::GetSize() const {
 // --- rewriting a file ---
 
 void ReplaceFileHead(const std::string& fileName, std::string_view newHead, uint64_t oldHeadSize) {
-    namespace fs = std::filesystem;
-    {
-        TQFDFileStream in(fileName, TQFDFileStream::TMode::fmOpenRead);
-        if (static_cast<uint64_t>(in.GetSize()) < oldHeadSize)
-            throw EQFDFileWrite("The file \"" + fileName + "\" is shorter than its tag");
-    }
-    if (newHead.size() == oldHeadSize) {
-        TQFDFileStream out(fileName, TQFDFileStream::TMode::fmOpenReadWrite);
-        out.Write(newHead);
-        out.Close();
-        return;
-    }
+    TFd in(OpenRegularFile(fileName, O_RDONLY));
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0)
+        throw EQFDFileWrite(FileFailure("Cannot read", fileName, errno).Error);
+    const auto size = static_cast<uint64_t>(st.st_size);
+    if (size < oldHeadSize)
+        throw EQFDFileWrite("The file \"" + fileName + "\" is shorter than its tag");
 
-    const fs::path target(fileName);
-    std::string tmpName =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> tmpl(tmpName.begin(), tmpName.end());
-    tmpl.push_back('\0');
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0) throw EQFDFileWrite("Cannot create a temporary file beside \"" + fileName + "\"");
-    close(fd);
-    tmpName = tmpl.data();
-    try {
-        TQFDFileStream in(fileName, TQFDFileStream::TMode::fmOpenRead);
-        TQFDFileStream out(tmpName, TQFDFileStream::TMode::fmCreate);
-        out.Write(newHead);
-        in.Seek(static_cast<int64_t>(oldHeadSize), TSeekOrigin::soBeginning);
-        std::vector<char> buf(1 << 16);
-        for (size_t n; (n = in.Read(buf.data(), buf.size())) > 0;)
-            out.Write(buf.data(), n);
-        out.Close();
-        struct stat st {};
-        if (stat(fileName.c_str(), &st) == 0) chmod(tmpName.c_str(), st.st_mode & 07777);
-        if (std::rename(tmpName.c_str(), fileName.c_str()) != 0)
-            throw EQFDFileWrite("Cannot replace \"" + fileName + "\": " + std::strerror(errno));
-    } catch (...) {
-        std::remove(tmpName.c_str());
-        throw;
+    TFileStatus s;
+    if (newHead.size() == oldHeadSize) {
+        TFd out(OpenRegularFile(fileName, O_WRONLY));
+        s = WriteAll(out.get(), newHead.data(), newHead.size(), fileName);
+        if (s) s = SyncAndClose(out, fileName);
+    } else {
+        s = ReplaceFile(fileName, [&](int fd) {
+            if (auto w = WriteAll(fd, newHead.data(), newHead.size(), fileName); !w) return w;
+            if (::lseek(in.get(), static_cast<off_t>(oldHeadSize), SEEK_SET) < 0)
+                return FileFailure("Cannot read", fileName, errno);
+            return CopyToEnd(in.get(), fd, size - oldHeadSize, fileName);
+        });
     }
+    if (!s) throw EQFDFileWrite(s.Error);
 }
 
 } // namespace zelvic

@@ -87,9 +87,17 @@ class TQFDFileStream : public TQFDStream {
     std::string name_;
 };
 
+// A file that could not be opened or read. Cause() says why in the words the
+// program shows ("no such file or folder", "permission denied", "not a regular
+// file", ...); it is empty when the reason is unknown.
 class EQFDFileOpen : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit EQFDFileOpen(const std::string& message, std::string cause = {})
+        : std::runtime_error(message), FCause(std::move(cause)) {}
+    const std::string& Cause() const { return FCause; }
+
+  private:
+    std::string FCause;
 };
 
 class EQFDFileWrite : public std::runtime_error {
@@ -97,11 +105,28 @@ class EQFDFileWrite : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A file larger than its reader accepts.
+class EQFDFileTooLarge : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Opens a regular file with open(2) flags (and mode, for O_CREAT) without ever
+// blocking: FIFOs, devices and folders are refused, not waited for. The
+// descriptor is close-on-exec and blocking. Throws EQFDFileOpen with the cause.
+int OpenRegularFile(const std::string& fileName, int flags, unsigned mode = 0666);
+
+// The whole of a regular file. Throws EQFDFileOpen when it cannot be opened or
+// read, EQFDFileTooLarge when it holds more than maxSize bytes (nothing is
+// read then).
+std::string ReadWholeFile(const std::string& fileName, uint64_t maxSize);
+
 // Replaces the first oldHeadSize bytes of a file with newHead and keeps the rest.
-// When the sizes match the bytes are patched in place; otherwise the new file is
-// written beside the original and takes its place with rename() only once
-// complete, keeping the original's permission bits. Throws EQFDFileOpen or
-// EQFDFileWrite; the original is untouched when the rewrite fails.
+// When the sizes match the bytes are patched in place. Otherwise the new file is
+// written beside the original, every read and write checked, flushed to the disc
+// with the original's permission bits and owner, and renamed over the original
+// in one step; then the folder is flushed. Throws EQFDFileOpen or EQFDFileWrite;
+// the original is untouched when the rewrite fails before the rename.
 void ReplaceFileHead(const std::string& fileName, std::string_view newHead, uint64_t oldHeadSize);
 
 } // namespace zelvic

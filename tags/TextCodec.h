@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/Ascii.h"
+#include "base/Utf8.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,21 +26,11 @@ std::string Utf8ToUtf16LE(std::string_view utf8);
 // Number of UTF-16 code units the text needs.
 size_t Utf16Length(std::string_view utf8);
 
-// UTF-8 from a tag: valid sequences are kept, every other byte is taken as a
-// Latin-1 character (taggers that wrote Latin-1 under a UTF-8 flag).
-std::string SanitizeUtf8(std::string_view bytes);
-
-// Calls f(codePoint, byteOffset, byteLength) for every character of valid UTF-8.
-template <typename F> void ForEachCodePoint(std::string_view s, F f);
-
 // Blanks and control characters (codes up to 32) are trimmed, as in tags.
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 
-std::string UpperAscii(std::string_view s);
-std::string LowerAscii(std::string_view s);
-bool SameText(std::string_view a, std::string_view b);
 bool ContainsText(std::string_view haystack, std::string_view needle);
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
 std::string RemoveChar(std::string_view s, char c);
@@ -49,24 +42,5 @@ int StrToIntDef(std::string_view s, int def);
 // Escaping for the XML lines the tag classes render: the program's one XML
 // escaping routine.
 std::string XmlEscape(std::string_view s);
-
-// --- implementation of the template ---
-namespace detail {
-// Length of the UTF-8 sequence at s[i] and its code point; 0 when invalid.
-size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp);
-} // namespace detail
-
-template <typename F> void ForEachCodePoint(std::string_view s, F f) {
-    for (size_t i = 0; i < s.size();) {
-        char32_t cp = 0;
-        size_t n = detail::DecodeUtf8(s, i, cp);
-        if (n == 0) {
-            cp = 0xFFFD;
-            n = 1;
-        }
-        f(cp, i, n);
-        i += n;
-    }
-}
 
 } // namespace zelvic::text

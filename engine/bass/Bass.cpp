@@ -1,5 +1,7 @@
 #include "engine/bass/Bass.h"
 
+#include "base/Ascii.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -163,9 +165,7 @@ BOOL BASS_CD_SetInterface(DWORD) {
 HPLUGIN BASS_PluginLoad(const std::string& file, DWORD) {
     static const char* const kBuiltIn[] = {"bass_aac", "bass_ape", "bass_mpc", "basscd",
                                            "bassflac", "basswma",  "bass_alac"};
-    std::string name = std::filesystem::path(file).filename().string();
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string name = text::LowerAscii(std::filesystem::path(file).filename().string());
     for (const char* ext : {".dll", ".so"})
         if (name.size() > std::strlen(ext) && name.ends_with(ext))
             name.resize(name.size() - std::strlen(ext));
@@ -380,8 +380,8 @@ HWMENCODE BASS_WMA_EncodeOpenFile(DWORD freq, DWORD chans, DWORD, DWORD bitrate,
         std::size_t count = 0;
         while (rates[count])
             ++count;
-        const auto index =
-            static_cast<std::size_t>(std::lround((bitrate - 1) / 99.0 * (count - 1)));
+        const auto index = static_cast<std::size_t>(
+            std::lround((bitrate - 1) / 99.0 * static_cast<double>(count - 1)));
         bits = rates[std::min(index, count - 1)];
         LayerLog("WMA quality " + std::to_string(bitrate) + " encoded at " +
                  std::to_string(bits / 1000) + " kbps");

@@ -1,6 +1,7 @@
 // The module's entry: hands the program the layer's operations.
 #include "engine/bass/BassModule.h"
 
+#include "base/Log.h"
 #include "engine/bass/LayerLog.h"
 
 namespace zelvic::bass {
@@ -49,5 +50,8 @@ zelvic_bass_open(const zelvic::bass::TBassModuleHost* host) {
     using namespace zelvic::bass;
     if (!host || host->Version != kBassModuleVersion) return nullptr;
     SetLayerLogSink(host->Log);
+    // The module's own copy of the base helpers logs to the program's log too.
+    zelvic::SetBaseLogSink(
+        [](zelvic::TBaseLogLevel, std::string_view message) { LayerLog(std::string(message)); });
     return &kApi;
 }

@@ -19,6 +19,18 @@ namespace zelvic::bass {
 
 namespace {
 
+// Recognising a source: FFmpeg's stream analysis reads at most this much and this
+// long of the stream (its defaults, fixed here on purpose).
+constexpr std::int64_t kProbeBytes = 5'000'000;
+constexpr std::int64_t kProbeMicroseconds = 5'000'000;
+// Opening reads headers and tags whole (a large cover picture), within this bound.
+constexpr std::int64_t kHeaderBytes = std::int64_t{64} << 20;
+// After the header: the stream analysis and the first decoded frame. The analysis
+// alone does not bound it: FFmpeg's MP3 parser reads a whole file of zeros in search
+// of one frame.
+constexpr std::int64_t kRecogniseBytes = 2 * kProbeBytes;
+constexpr int kIoBufferBytes = 64 * 1024;
+
 // Reads a file name as FFmpeg would, without letting it pick another protocol
 // from a colon in the name.
 std::string FileUrl(const std::string& file) {
@@ -90,37 +102,81 @@ TDecodeStream::~TDecodeStream() {
     av_packet_free(&FPacket);
     avcodec_free_context(&FCodec);
     avformat_close_input(&FFormat);
+    if (FIo) av_freep(&FIo->buffer);
+    avio_context_free(&FIo);
+    if (FFd >= 0) ::close(FFd);
     av_channel_layout_uninit(&FLayout);
+}
+
+int TDecodeStream::ReadPacket(void* opaque, std::uint8_t* buffer, int size) {
+    auto* s = static_cast<TDecodeStream*>(opaque);
+    if (s->FReadLimit > 0) {
+        const std::int64_t left = s->FReadLimit - s->FBytesRead;
+        if (left <= 0) {
+            s->FReadLimitHit = true;
+            return AVERROR_EXIT;
+        }
+        size = static_cast<int>(std::min<std::int64_t>(size, left));
+    }
+    for (;;) {
+        const ssize_t n = ::read(s->FFd, buffer, static_cast<std::size_t>(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return AVERROR(errno);
+        if (n == 0) return AVERROR_EOF;
+        s->FBytesRead += n;
+        return static_cast<int>(n);
+    }
+}
+
+std::int64_t TDecodeStream::SeekPacket(void* opaque, std::int64_t offset, int whence) {
+    auto* s = static_cast<TDecodeStream*>(opaque);
+    if (whence & AVSEEK_SIZE) return s->FFileSize;
+    const off_t at = ::lseek(s->FFd, offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
 }
 
 int TDecodeStream::OpenFile(const std::string& file) {
     FFileName = file;
-    // FFmpeg reports a missing file, a folder and an empty file in ways that differ
-    // between demuxers; decide those here.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOMEM ? BASS_ERROR_MEM : BASS_ERROR_FILEOPEN;
+    // Decided here, as FFmpeg reports a missing file, a folder and an empty file in
+    // ways that differ between demuxers. Opened without waiting, as a pipe would wait
+    // for a writer; only a regular file is read.
+    FFd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (FFd < 0) return errno == ENOMEM ? BASS_ERROR_MEM : BASS_ERROR_FILEOPEN;
     struct stat st {};
-    const bool statOk = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (!statOk || !S_ISREG(st.st_mode)) return BASS_ERROR_FILEOPEN;
+    if (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode)) return BASS_ERROR_FILEOPEN;
     if (st.st_size == 0) return BASS_ERROR_FILEFORM;
+    FFileSize = st.st_size;
 
     FFormat = avformat_alloc_context();
     FPacket = av_packet_alloc();
     FFrame = av_frame_alloc();
     if (!FFormat || !FPacket || !FFrame) return BASS_ERROR_MEM;
+    auto* ioBuffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+    if (!ioBuffer) return BASS_ERROR_MEM;
+    FIo = avio_alloc_context(ioBuffer, kIoBufferBytes, 0, this, &ReadPacket, nullptr, &SeekPacket);
+    if (!FIo) {
+        av_free(ioBuffer);
+        return BASS_ERROR_MEM;
+    }
+    FFormat->pb = FIo;
+    FFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
     // A source is outside input: playlists and similar demuxers inside it must not
     // reach the network.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set_int(&options, "probesize", kProbeBytes, 0);
+    av_dict_set_int(&options, "analyzeduration", kProbeMicroseconds, 0);
+    FReadLimit = kHeaderBytes;
     int rc = avformat_open_input(&FFormat, FileUrl(file).c_str(), nullptr, &options);
     av_dict_free(&options);
     if (rc < 0) {
         FFormat = nullptr; // freed by avformat_open_input
-        return OpenError(rc);
+        return FReadLimitHit ? BASS_ERROR_FILEFORM : OpenError(rc);
     }
+    FReadLimit = FBytesRead + kRecogniseBytes;
     // Failing here is not fatal: the decoder may still find its way.
     avformat_find_stream_info(FFormat, nullptr);
+    if (FReadLimitHit) return BASS_ERROR_FILEFORM;
 
     const AVCodec* decoder = nullptr;
     rc = av_find_best_stream(FFormat, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
@@ -145,7 +201,10 @@ int TDecodeStream::OpenFile(const std::string& file) {
 
     // The first frame fixes the output format; a file of which nothing decodes is
     // not audio we can use.
-    if (!DecodeNextFrame() || FRate <= 0 || Channels() <= 0) return BASS_ERROR_FILEFORM;
+    if (!DecodeNextFrame() || FReadLimitHit || FRate <= 0 || Channels() <= 0)
+        return BASS_ERROR_FILEFORM;
+    // Recognised: decoding reads on to the end.
+    FReadLimit = 0;
 
     std::int64_t samples = 0;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)

@@ -8,6 +8,7 @@
 #include <vector>
 
 struct AVFormatContext;
+struct AVIOContext;
 struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
@@ -18,8 +19,11 @@ namespace zelvic::bass {
 // channel count of its first decoded frame. Not thread-safe; the caller locks.
 class TDecodeStream {
   public:
-    // Opens the file and decodes its first frame. On failure returns nullptr and
-    // sets error to a layer error code.
+    // Opens the file read-only and decodes its first frame. On failure returns nullptr
+    // and sets error to a layer error code. Only a regular file is opened, and
+    // recognising it reads a bounded amount: its header (at most 64 MiB, tags and
+    // pictures included) and then at most 10 MB to find the stream and its first frame,
+    // so a large file of junk is refused quickly.
     static std::unique_ptr<TDecodeStream> Open(const std::string& file, int& error);
     ~TDecodeStream();
     TDecodeStream(const TDecodeStream&) = delete;
@@ -45,6 +49,9 @@ class TDecodeStream {
   private:
     TDecodeStream() = default;
     int OpenFile(const std::string& file);
+    // FFmpeg's reads and seeks, on our own descriptor and within the read limit.
+    static int ReadPacket(void* opaque, std::uint8_t* buffer, int size);
+    static std::int64_t SeekPacket(void* opaque, std::int64_t offset, int whence);
     // Decodes until at least want bytes are buffered or the source ends.
     void Fill(std::size_t want);
     // Reads packets until the decoder yields a frame; false at the end.
@@ -53,6 +60,12 @@ class TDecodeStream {
     void AppendFrame(const AVFrame* frame);
     void Drain();
 
+    int FFd = -1;
+    std::int64_t FFileSize = 0;
+    AVIOContext* FIo = nullptr;
+    std::int64_t FBytesRead = 0;
+    std::int64_t FReadLimit = 0; // 0: none
+    bool FReadLimitHit = false;
     AVFormatContext* FFormat = nullptr;
     AVCodecContext* FCodec = nullptr;
     AVPacket* FPacket = nullptr;

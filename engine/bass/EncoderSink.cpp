@@ -1,6 +1,7 @@
 #include "engine/bass/EncoderSink.h"
 
 #include "app/Process.h"
+#include "base/FileIO.h"
 #include "engine/bass/LayerLog.h"
 #include "engine/bass/WaveHeader.h"
 
@@ -17,27 +18,8 @@ namespace zelvic::bass {
 
 namespace {
 
-// Writes everything; false with errno set on failure.
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t bytes) {
-    while (bytes > 0) {
-        const ssize_t n = ::write(fd, data, bytes);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        bytes -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::uint64_t ChannelMask(const AVChannelLayout& layout) {
     return layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
-}
-
-std::string TempFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp && *tmp ? tmp : "/tmp";
 }
 
 } // namespace
@@ -117,8 +99,8 @@ bool TWaveFileSink::Open(const std::string& file, int rate, const AVChannelLayou
 
 bool TWaveFileSink::WriteRaw(const std::uint8_t* data, std::size_t bytes) {
     if (FFd < 0) return false;
-    if (!WriteAll(FFd, data, bytes)) {
-        Fail("writing " + FFileName + ": " + std::strerror(errno));
+    if (const TFileStatus s = WriteAll(FFd, data, bytes, FFileName); !s) {
+        Fail(s.Error);
         return false;
     }
     FDataBytes += bytes;
@@ -169,7 +151,7 @@ bool TProcessSink::Start(const std::vector<std::string>& argv, const std::string
     }
     // The encoder's messages go to an unnamed file, so a failure can be explained
     // in the log without a reader thread.
-    FOutput = ::open(TempFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    FOutput = ::open(SystemTempFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 
     // Its own process group: Ctrl+C in a terminal reaches the program, which then
     // ends the encoder by closing its input, instead of killing it midway.
@@ -197,9 +179,9 @@ bool TProcessSink::Start(const std::vector<std::string>& argv, const std::string
 
 bool TProcessSink::WriteRaw(const std::uint8_t* data, std::size_t bytes) {
     if (FInput < 0) return false;
-    if (!WriteAll(FInput, data, bytes)) {
+    if (const TFileStatus s = WriteAll(FInput, data, bytes, "the encoder's input"); !s) {
         // EPIPE: the encoder has gone away (SIGPIPE is ignored by the layer).
-        Fail(std::string("writing to the encoder: ") + std::strerror(errno));
+        Fail("writing to the encoder: " + s.Cause);
         ::close(FInput);
         FInput = -1;
         return false;

@@ -34,7 +34,8 @@ void TQFDID3v1GenreField::SetGenreIndex(uint8_t index) {
 TQFDID3v1Tag::TQFDID3v1Tag() {
     FName = "ID3v1";
     FTagIterator = std::make_unique<TAbstractTagIterator>(FTagList);
-    FPropertyGetter = std::make_unique<TQFDID3v1PropertyGetter>(FTagIterator.get());
+    FPropertyGetter =
+        std::make_unique<TQFDAudioFileAbstractPropertyGetter>(FTagIterator.get(), tfID3v1);
 }
 
 void TQFDID3v1Tag::CreateFields() {
@@ -75,8 +76,7 @@ void TQFDID3v1Tag::LoadFromStream(TQFDStream& stream, const std::string&, int64_
     if (stream.Read(block.data(), kTagSize) != kTagSize || block.compare(0, 3, "TAG") != 0) return;
 
     const std::string_view b(block);
-    FOffsetInStream =
-        static_cast<int32_t>(std::min<int64_t>(size - static_cast<int64_t>(kTagSize), INT32_MAX));
+    FOffsetInStream = size - static_cast<int64_t>(kTagSize);
     CreateFields();
     auto setText = [&](const char* key, size_t at, size_t length) {
         static_cast<TQFDAbstractTextField*>(Field(key))
@@ -179,17 +179,6 @@ void TQFDID3v1Tag::Clear() {
         else if (auto* v = dynamic_cast<TQFDAbstractValueField*>(f.get()))
             v->SetValue(-1);
     }
-}
-
-int32_t TQFDID3v1PropertyGetter::GetCurrentTrack() const {
-    const int32_t track = ValueOf("Track");
-    return track > 0 ? track : -1;
-}
-
-TQFDAudioFileDateRecord TQFDID3v1PropertyGetter::GetReleaseDate() const {
-    const int32_t year = ValueOf("Year");
-    if (year <= 0) return {};
-    return TQFDAudioFileHelper::GetDateItem(std::to_string(year));
 }
 
 } // namespace zelvic

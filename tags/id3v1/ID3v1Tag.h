@@ -1,7 +1,6 @@
 #pragma once
 
 #include "tags/AbstractTagClass.h"
-#include "tags/EmptyPropertyGetter.h"
 
 #include <cstdint>
 #include <string>
@@ -36,6 +35,10 @@ class TQFDID3v1GenreField : public TQFDAbstractTextField {
     void SetValue(const std::string& value) override;
     void SetGenreIndex(uint8_t index);
     uint8_t GenreIndex() const { return FGenreIndex; }
+    void Describe(TTagFieldInfo& info) const override {
+        info.Content = FContent;
+        info.Number = FGenreIndex;
+    }
     void LoadFromStream(ByteReader&, bool) override {}
     void SaveToStream(TQFDStream&) override {}
     const char* ClassName() const override { return "TQFDID3v1GenreField"; }
@@ -51,7 +54,7 @@ class TQFDID3v1Tag : public TQFDAbstractTagClass {
     TQFDID3v1Tag();
 
     std::string GetVersion() const override;
-    int32_t GetSize() const override { return FExists ? 128 : 0; }
+    int64_t GetSize() const override { return FExists ? 128 : 0; }
     // The tag is always taken from the last 128 bytes of the stream; offset and
     // origin are accepted for the common interface. A stream without a tag
     // leaves the object empty.
@@ -80,19 +83,6 @@ class TQFDID3v1Tag : public TQFDAbstractTagClass {
     TQFDAbstractTagField* Field(std::string_view key) const;
 
     int FMinVersion = 0;
-};
-
-// Answers title, artist, album, comment, genre, the track and the release year.
-class TQFDID3v1PropertyGetter : public TQFDEmptyPropertyGetter {
-  public:
-    using TQFDEmptyPropertyGetter::TQFDEmptyPropertyGetter;
-    std::string GetArtist() const override { return TextOf("Artist"); }
-    std::string GetTitle() const override { return TextOf("Title"); }
-    std::string GetAlbum() const override { return TextOf("Album"); }
-    std::string GetComment() const override { return TextOf("Comment"); }
-    std::string GetGenre() const override { return TextOf("Genre"); }
-    int32_t GetCurrentTrack() const override;
-    TQFDAudioFileDateRecord GetReleaseDate() const override;
 };
 
 } // namespace zelvic

@@ -1,5 +1,6 @@
 #include "tags/id3v2/ID3v2Tag.h"
 
+#include "base/Log.h"
 #include "tags/AudioFileHelper.h"
 #include "tags/ClassHelper.h"
 #include "tags/TextCodec.h"
@@ -16,6 +17,7 @@
 #include "tags/id3v2/frames/ID3v2WebField.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zelvic {
 
@@ -45,13 +47,84 @@ bool IsForeignData(const TID3v2FrameHeader& h) {
     return text::Trim(k).size() < 4;
 }
 
+// The bytes of one tag, read from its stream as the frame reader asks for them
+// rather than all at once: the bodies of frames that are skipped are never read,
+// so a fast load of a tag full of large private frames reads little more than
+// the frame headers. Positions count from the tag's start (header included);
+// reads past the bytes that are there clamp as a ByteReader's do.
+class TTagSource {
+  public:
+    // size: the bytes of the tag that the stream holds, its header included.
+    TTagSource(TQFDStream& stream, int64_t start, size_t size)
+        : stream_(stream), start_(start), size_(size) {}
+
+    size_t Position() const { return pos_; }
+    size_t Size() const { return size_; }
+    size_t Remaining() const { return size_ - pos_; }
+    bool AtEnd() const { return pos_ >= size_; }
+    void Seek(size_t pos) { pos_ = std::min(pos, size_); }
+    void SeekRelative(int64_t delta) {
+        if (delta < 0)
+            pos_ -= std::min(pos_, static_cast<size_t>(-delta));
+        else
+            Skip(static_cast<uint64_t>(delta));
+    }
+    void Skip(uint64_t n) { pos_ += n > Remaining() ? Remaining() : static_cast<size_t>(n); }
+
+    // The next n bytes (fewer at the end) without moving; valid until the next
+    // Peek, Sub or Read.
+    std::string_view Peek(uint64_t n) {
+        const size_t take = n > Remaining() ? Remaining() : static_cast<size_t>(n);
+        if (pos_ < windowStart_ || pos_ + take > windowStart_ + window_.size()) Fill(take);
+        return std::string_view(window_).substr(pos_ - windowStart_, take);
+    }
+    // A reader over the next n bytes (fewer at the end); moves past them. The
+    // bytes stay valid until the next Peek, Sub or Read.
+    ByteReader Sub(uint64_t n) {
+        const std::string_view bytes = Peek(n);
+        pos_ += bytes.size();
+        return ByteReader(bytes);
+    }
+    // Reads a fixed-size item (a frame header, a size) through a ByteReader over
+    // the next length bytes and moves past what it took.
+    template <typename F> void Read(size_t length, F&& read) {
+        ByteReader r(Peek(length));
+        read(r);
+        pos_ += r.Position();
+    }
+
+  private:
+    static constexpr size_t kWindow = 64 * 1024;
+
+    void Fill(size_t need) {
+        const size_t length = std::min(Remaining(), std::max(need, kWindow));
+        // A large body read before is not kept for the small reads after it.
+        if (window_.capacity() > 4 * kWindow && length <= kWindow) std::string().swap(window_);
+        window_.resize(length);
+        stream_.Seek(start_ + static_cast<int64_t>(pos_), TSeekOrigin::soBeginning);
+        const size_t got = stream_.Read(window_.data(), length);
+        window_.resize(got);
+        windowStart_ = pos_;
+        // The stream ended before the tag did (it changed under us): what is
+        // there is all there is.
+        if (got < length) size_ = pos_ + got;
+    }
+
+    TQFDStream& stream_;
+    int64_t start_;
+    size_t size_;
+    size_t pos_ = 0;
+    std::string window_;
+    size_t windowStart_ = 0;
+};
+
 } // namespace
 
 // Walks the frame area of one tag. Positions are offsets from the tag start,
 // which is also how the tag size is compared.
 class TQFDAudioFileID3v2TagClass::TFrameReader {
   public:
-    TFrameReader(TQFDAudioFileID3v2TagClass& tag, ByteReader& r, int64_t limit, int64_t tagStart,
+    TFrameReader(TQFDAudioFileID3v2TagClass& tag, TTagSource& r, int64_t limit, int64_t tagStart,
                  int64_t streamSize, bool forceUnsync)
         : tag_(tag), r_(r), limit_(limit), tagStart_(tagStart), streamSize_(streamSize),
           forceUnsync_(forceUnsync) {}
@@ -71,8 +144,7 @@ class TQFDAudioFileID3v2TagClass::TFrameReader {
         return r_.Sub(static_cast<uint64_t>(n));
     }
     template <typename F> F* Load(std::unique_ptr<F> f, int64_t n, bool unsync) {
-        f->SetOffsetInStream(
-            static_cast<uint32_t>(tagStart_ + static_cast<int64_t>(r_.Position())));
+        f->SetOffsetInStream(tagStart_ + static_cast<int64_t>(r_.Position()));
         ByteReader body = Body(n);
         f->LoadFromStream(body, unsync);
         return f.release();
@@ -88,10 +160,16 @@ class TQFDAudioFileID3v2TagClass::TFrameReader {
         if (h.DataLengthIndicator) r_.Skip(4), n -= 4;
         return n < 0 ? 0 : n;
     }
+    void ReadHeader(TID3v2FrameHeader& h, bool v24) {
+        r_.Read(10, [&](ByteReader& b) { h.Read(b, v24); });
+    }
+    void ReadHeader(TID3v22FrameHeader& h) {
+        r_.Read(6, [&](ByteReader& b) { h.Read(b); });
+    }
     void ReadFrame(const TID3v2FrameHeader& h, int64_t n, size_t headerEnd);
 
     TQFDAudioFileID3v2TagClass& tag_;
-    ByteReader& r_;
+    TTagSource& r_;
     int64_t limit_;
     int64_t tagStart_;
     int64_t streamSize_;
@@ -103,7 +181,7 @@ void TQFDAudioFileID3v2TagClass::TFrameReader::ReadID3v22() {
     auto& it = *tag_.FID3v2Iterator;
     while (static_cast<int64_t>(r_.Position()) < limit_ && !r_.AtEnd()) {
         TID3v22FrameHeader h;
-        h.Read(r_);
+        ReadHeader(h);
         const int64_t n = h.Size;
         if (H::IsID3v22TextFrame(h.Key)) {
             if (h.Key == "TCP") {
@@ -119,8 +197,7 @@ void TQFDAudioFileID3v2TagClass::TFrameReader::ReadID3v22() {
             it.AddCOMMFrame(Keep(Load(std::move(c), n, false)));
         } else if (h.Key == "PIC" && n > 64) {
             auto pic = std::make_unique<TQFDID3v2AttachedPictureField>(h, "");
-            pic->SetOffsetInStream(
-                static_cast<uint32_t>(tagStart_ + static_cast<int64_t>(r_.Position())));
+            pic->SetOffsetInStream(tagStart_ + static_cast<int64_t>(r_.Position()));
             ByteReader body = Body(n);
             pic->LoadFromStreamID3v22(body);
             it.AddAPICFrame(Keep(pic.release()));
@@ -141,14 +218,14 @@ void TQFDAudioFileID3v2TagClass::TFrameReader::ReadID3v23() {
     while (static_cast<int64_t>(r_.Position()) < limit_) {
         if (++guard > maxPasses) break;
         TID3v2FrameHeader h;
-        h.Read(r_, v24);
+        ReadHeader(h, v24);
         if (static_cast<int64_t>(r_.Position()) == prevPos && ++repeat > 10) break;
         prevPos = static_cast<int64_t>(r_.Position());
 
         // A picture frame whose header was entered one byte late.
         if (h.Key == std::string("PIC\0", 4)) {
             r_.SeekRelative(-11);
-            h.Read(r_, v24);
+            ReadHeader(h, v24);
         }
         if (!H::IsValidID3v2Key(h.Key)) {
             if (h.IsPadding()) break;
@@ -167,7 +244,7 @@ void TQFDAudioFileID3v2TagClass::TFrameReader::ReadID3v23() {
         if (h.Key == "NORM") {
             metNORM_ = true;
             r_.Skip(86);
-            h.Read(r_, v24);
+            ReadHeader(h, v24);
             if (h.Key == "COM ") h.Key = "COMM";
         }
         if (IsForeignData(h)) {
@@ -177,11 +254,11 @@ void TQFDAudioFileID3v2TagClass::TFrameReader::ReadID3v23() {
         if (h.Key == "COMM" && h.Size == 2) {
             r_.Skip(2);
             TID3v2FrameHeader probe;
-            probe.Read(r_, v24);
+            ReadHeader(probe, v24);
             const std::string& p = probe.Key;
             if (H::IsKnownFrameID(p) || p == "TCMP" || p == "IPLS" || p == "TORY" || p == "TYER") {
                 r_.SeekRelative(-10); // the two bytes were not a comment
-                h.Read(r_, v24);
+                ReadHeader(h, v24);
             } else {
                 r_.SeekRelative(-12);
             }
@@ -189,7 +266,7 @@ void TQFDAudioFileID3v2TagClass::TFrameReader::ReadID3v23() {
         // A stray identifier in front of the real header.
         if (H::IsKnownFrameID(h.FirstFourBytesAsString)) {
             r_.SeekRelative(-6);
-            h.Read(r_, v24);
+            ReadHeader(h, v24);
         }
         const size_t headerEnd = r_.Position();
         const int64_t n = SkipExtras(h);
@@ -298,21 +375,22 @@ std::string TQFDAudioFileID3v2TagClass::GetVersion() const {
     return std::to_string(MajorVersion) + "." + std::to_string(MinorVersion);
 }
 
-int32_t TQFDAudioFileID3v2TagClass::GetSize() const {
+int64_t TQFDAudioFileID3v2TagClass::GetSize() const {
     return FExists ? ID3v2Header.SizeOnDisc() : 0;
 }
 
 std::string TQFDAudioFileID3v2TagClass::GetContentByKey(std::string_view key) const {
-    const auto* f = dynamic_cast<const TQFDID3v2TextField*>(ItemByKey(key));
-    return f ? f->Content() : std::string();
+    return FID3v2Iterator->ContentByKey(key);
 }
 
-bool TQFDAudioFileID3v2TagClass::ID3v2TagExists(TQFDStream& stream, int32_t& size) {
+bool TQFDAudioFileID3v2TagClass::ID3v2TagExists(TQFDStream& stream, int64_t& size) {
+    const int64_t start = stream.GetPosition();
     char hdr[10];
     const size_t got = stream.Read(hdr, sizeof hdr);
     ByteReader r(hdr, got);
     TInternalID3v2TagHeader header;
     header.Read(r, stream.GetSize());
+    if (header.ValidTag()) header.ConfirmFooter(stream, start);
     size = header.ValidTag() ? header.SizeOnDisc() : 0;
     return header.ValidTag();
 }
@@ -322,7 +400,7 @@ void TQFDAudioFileID3v2TagClass::LoadFromStream(TQFDStream& stream, const std::s
     FeaturedArtistConverted = false;
     HasConvertedMultipleArtists = false;
     const int64_t tagStart = stream.Seek(offset, origin);
-    FOffsetInStream = static_cast<int32_t>(tagStart);
+    FOffsetInStream = tagStart;
     const int64_t streamSize = stream.GetSize();
     char hdr[10];
     const size_t got = stream.Read(hdr, sizeof hdr);
@@ -335,34 +413,50 @@ void TQFDAudioFileID3v2TagClass::LoadFromStream(TQFDStream& stream, const std::s
     FID3v2Iterator->ContainsConvertedID3v23Tags = false;
     FExists = ID3v2Header.ValidTag();
     FID3v2Iterator->SetExists(FExists);
+    if (ID3v2Header.BrokenHeader) {
+        ByteReader claimed(hdr + 6, 4);
+        LogWarning("The ID3v2 tag of \"" + fileName + "\" claims " +
+                   std::to_string(claimed.SyncSafe32()) +
+                   " bytes, more than the file holds; it is not read");
+    }
     if (!FExists) return;
+    ID3v2Header.ConfirmFooter(stream, tagStart);
     ID3v2TagModes.Set(tmTrueID3v24, MajorVersion == 4);
 
-    // The tag size was checked against the stream, so this never reads (or
+    // The tag size was checked against the stream, so nothing here reads (or
     // allocates) more than the stream holds.
     const int64_t available = std::max<int64_t>(0, streamSize - tagStart - 10);
-    std::string buffer(hdr, 10);
-    buffer +=
-        stream.ReadBytes(static_cast<uint64_t>(std::min<int64_t>(ID3v2Header.TagSize, available)));
+    const auto tagBytes = static_cast<size_t>(10 + std::min(ID3v2Header.TagSize, available));
     int64_t limit = ID3v2Header.TagSize;
     bool forceFrameUnsync = false;
+    TQFDStream* source = &stream;
+    int64_t sourceStart = tagStart;
+    size_t sourceSize = tagBytes;
+    std::optional<TQFDMemoryStream> restored;
     if (ID3v2Header.Unsynchronisation) {
         if (MajorVersion < 4) {
             // Before version 2.4 the whole tag is unsynchronised as one block,
             // frame sizes included: restore it before anything is read.
-            buffer =
-                buffer.substr(0, 10) + H::UnsynchronizeData(std::string_view(buffer).substr(10));
-            limit = static_cast<int64_t>(buffer.size()) - 10;
+            stream.Seek(tagStart + 10, TSeekOrigin::soBeginning);
+            restored.emplace(std::string(hdr, 10) +
+                             H::UnsynchronizeData(stream.ReadBytes(tagBytes - 10)));
+            limit = restored->GetSize() - 10;
+            source = &*restored;
+            sourceStart = 0;
+            sourceSize = static_cast<size_t>(restored->GetSize());
         } else {
             forceFrameUnsync = true; // every frame is unsynchronised
         }
     }
-    ByteReader r(buffer);
+    TTagSource r(*source, sourceStart, sourceSize);
     r.Seek(10);
     if (ID3v2Header.ExtendedHeader && MajorVersion == 3) {
-        r.Skip(r.U32BE());
+        uint32_t size = 0;
+        r.Read(4, [&](ByteReader& b) { size = b.U32BE(); });
+        r.Skip(size);
     } else if (ID3v2Header.ExtendedHeader && MajorVersion == 4) {
-        const uint32_t size = r.SyncSafe32();
+        uint32_t size = 0;
+        r.Read(4, [&](ByteReader& b) { size = b.SyncSafe32(); });
         r.Skip(size >= 4 ? size - 4 : 0);
     }
 
@@ -397,8 +491,7 @@ void TQFDAudioFileID3v2TagClass::LoadFromStream(TQFDStream& stream, const std::s
                 TID3v2FrameHeader ph;
                 ph.Read(pr, MajorVersion == 4);
                 if (!ph.IsPadding()) {
-                    ID3v2Header.AdjustTagSize(
-                        static_cast<int32_t>(stream.GetPosition() - tagStart - 17));
+                    ID3v2Header.AdjustTagSize(stream.GetPosition() - tagStart - 17);
                     break;
                 }
             }
@@ -508,8 +601,8 @@ void TQFDAudioFileID3v2TagClass::ConvertITunesTags() {
     if (auto* t = FID3v2Iterator->FindTXXXFrame("AlbumArtist")) SetTextFrame("TPE2", t->Content());
     if (auto* t = FID3v2Iterator->FindTXXXFrame("#Zelvic Album Artist Sort Order"))
         SetTextFrame("TSO2", t->Content());
-    const std::string artist = FID3v2Getter->GetArtist();
-    const std::string title = FID3v2Getter->GetTitle();
+    const std::string artist = FID3v2Getter->GetText(pArtist);
+    const std::string title = FID3v2Getter->GetText(pTitle);
     for (int i = 0; i < FID3v2Iterator->APICCount(); ++i) {
         auto* pic = FID3v2Iterator->APIC(i);
         if (!pic->Description().empty()) continue;
@@ -609,6 +702,23 @@ void TQFDAudioFileID3v2TagClass::SetLyrics(const std::string& value) {
     FID3v2Iterator->UpdateFieldLinks();
 }
 
+void TQFDAudioFileID3v2TagClass::SetContentByKey(std::string_view key, const std::string& value) {
+    const size_t colon = key.find(':');
+    const std::string arg(colon == std::string_view::npos ? "" : key.substr(colon + 1));
+    if (key.starts_with("TXXX:"))
+        SetTXXX(arg, value);
+    else if (key.starts_with("COMM:"))
+        SetCOMM(arg, value);
+    else if (key.starts_with("UFID:"))
+        SetUFID(arg, value);
+    else if (key == "USLT")
+        SetLyrics(value);
+    else if (H::IsID3v2WebFrame(key))
+        SetURLFrame(std::string(key), value);
+    else
+        SetTextFrame(std::string(key), value);
+}
+
 void TQFDAudioFileID3v2TagClass::SetRating(int32_t rating) {
     auto* popm = FID3v2Iterator->FindPOPMFrame("Default");
     if (!popm) {
@@ -653,12 +763,11 @@ void TQFDAudioFileID3v2TagClass::ConvertMultipleArtists() {
         start = zero + 1;
     }
     if (!parts.empty() && text::Trim(parts.back()).empty()) parts.pop_back();
-    std::string joined, packed;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        joined += (i ? "," : "") + parts[i];
+    std::string packed;
+    for (size_t i = 0; i < parts.size(); ++i)
         packed += (i ? ",|" : "|") + parts[i] + "|";
-    }
-    tpe1->SetContent(joined);
+    // Joined by "," as the content; kept apart as the frame's values.
+    tpe1->SetValues(std::move(parts));
     FID3v2Iterator->UpdateFieldLinks();
     if (!FID3v2Iterator->FindTXXXFrame("#Zelvic Multiple Artists")) {
         HasConvertedMultipleArtists = true;
@@ -848,8 +957,7 @@ void TQFDAudioFileID3v2TagClass::SaveToStream(TQFDStream& stream) {
     if (provisional <= 0) return;
 
     TQFDMemoryStream out;
-    ID3v2Header.Update(static_cast<int32_t>(std::min<int64_t>(provisional, kMaxSyncSafe)),
-                       ID3v2TagModes);
+    ID3v2Header.Update(std::min<int64_t>(provisional, kMaxSyncSafe), ID3v2TagModes);
     ID3v2Header.Write(out);
     MovePicturesForSave();
     for (const auto& f : FTagList)
@@ -866,14 +974,14 @@ void TQFDAudioFileID3v2TagClass::SaveToStream(TQFDStream& stream) {
         size = PaddingSize;
     }
     if (size > kMaxSyncSafe) throw EQFDAudioFile("The ID3v2 tag is too large to be written");
-    ID3v2Header.Update(static_cast<int32_t>(size), ID3v2TagModes);
+    ID3v2Header.Update(size, ID3v2TagModes);
     out.Seek(0, TSeekOrigin::soBeginning);
     ID3v2Header.Write(out);
     stream.Write(out.Data());
 }
 
 void TQFDAudioFileID3v2TagClass::SaveToFile(const std::string& fileName) {
-    int32_t oldSize = 0;
+    int64_t oldSize = 0;
     {
         TQFDFileStream in(fileName, TQFDFileStream::TMode::fmOpenRead);
         if (!ID3v2TagExists(in, oldSize)) oldSize = 0;

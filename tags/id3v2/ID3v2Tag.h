@@ -27,7 +27,7 @@ class TQFDAudioFileID3v2TagClass : public TQFDAbstractTagClass {
     TQFDAudioFileID3v2TagClass();
 
     std::string GetVersion() const override;
-    int32_t GetSize() const override;
+    int64_t GetSize() const override;
     // Throws EQFDAudioFile when the frames cannot be decoded (the stream ends
     // inside a frame); the frames read before stay loaded.
     void LoadFromStream(TQFDStream& stream, const std::string& fileName, int64_t offset,
@@ -40,13 +40,16 @@ class TQFDAudioFileID3v2TagClass : public TQFDAbstractTagClass {
     bool GetIsEmpty() const override { return false; }
 
     // Loads the tag at the start of a file (EQFDAudioFile when it is missing).
+    // A tag that claims more bytes than the stream holds does not exist; the log
+    // says so. With FastDecoding the bodies of rarely used frames are skipped
+    // without being read.
     void LoadFromFile(const std::string& fileName);
     // Puts this tag in place of the ID3v2 tag at the start of the file (or in
     // front of the audio when there is none): patched in place when the size
     // is unchanged, else rewritten through a temporary file.
     void SaveToFile(const std::string& fileName);
     // True and the size on disc when a valid header is at the stream's position.
-    bool ID3v2TagExists(TQFDStream& stream, int32_t& size);
+    bool ID3v2TagExists(TQFDStream& stream, int64_t& size);
 
     void AddTagItem(std::unique_ptr<TQFDID3v2BaseTagField> frame);
     void Clear();
@@ -78,6 +81,10 @@ class TQFDAudioFileID3v2TagClass : public TQFDAbstractTagClass {
     void SetUFID(const std::string& owner, const std::string& value);
     void SetLyrics(const std::string& value);
     void SetRating(int32_t rating);
+    // Sets what a key of the property table names (the grammar of
+    // TID3v2TagIterator::ContentByKey; "USLT" is the first lyrics frame, a
+    // W... key a URL frame), creating the frame when it is missing.
+    void SetContentByKey(std::string_view key, const std::string& value);
     // The first frame with exactly this key, or nullptr.
     TQFDID3v2BaseTagField* FindFrame(std::string_view key) const;
     TQFDID3v2TextField* FindTextFrame(std::string_view key) const;

@@ -16,7 +16,9 @@ void TInternalID3v2TagHeader::Read(ByteReader& r, int64_t streamSize) {
     ExtendedHeader = flags & 0x40;
     Experimental = flags & 0x20;
     FooterPresent = flags & (0x10 | 0x08 | 0x04 | 0x01);
-    TagSize = static_cast<int32_t>(r.SyncSafe32());
+    // Only version 2.4 defines a footer.
+    Footer = MajorVersion == 4 && (flags & 0x10);
+    TagSize = r.SyncSafe32();
     if (r.Failed()) TagSize = 0;
     if (TagSize > streamSize) {
         TagSize = 0;
@@ -34,11 +36,18 @@ void TInternalID3v2TagHeader::Write(TQFDStream& stream) const {
     TQFDAudioFileHelper::WriteSyncSafeInteger(stream, static_cast<uint32_t>(TagSize));
 }
 
-void TInternalID3v2TagHeader::Update(int32_t size, TID3v2TagModes modes) {
+void TInternalID3v2TagHeader::Update(int64_t size, TID3v2TagModes modes) {
     TagSize = size;
     MajorVersion = modes.Has(tmSaveID3v24) ? 4 : 3;
     MinorVersion = 0;
-    Unsynchronisation = ExtendedHeader = Experimental = FooterPresent = false;
+    Unsynchronisation = ExtendedHeader = Experimental = FooterPresent = Footer = false;
+}
+
+void TInternalID3v2TagHeader::ConfirmFooter(TQFDStream& stream, int64_t tagStart) {
+    if (!Footer) return;
+    char marker[3] = {};
+    stream.Seek(tagStart + 10 + TagSize, TSeekOrigin::soBeginning);
+    Footer = stream.Read(marker, 3) == 3 && std::string_view(marker, 3) == "3DI";
 }
 
 bool TInternalID3v2TagHeader::ValidTag() const {

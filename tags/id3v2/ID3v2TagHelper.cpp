@@ -273,4 +273,19 @@ std::string TID3v2TagHelper::TranslateGenre(const std::string& value) {
     return text::Trim(result);
 }
 
+namespace {
+constexpr std::string_view kQualityWords[] = {"Poor copy", "Fair copy", "Good copy",
+                                              "Very good copy", "Excellent copy"};
+}
+
+std::string_view TID3v2TagHelper::QualityText(int32_t quality) {
+    return quality >= 1 && quality <= 5 ? kQualityWords[quality - 1] : std::string_view();
+}
+
+int32_t TID3v2TagHelper::QualityFromText(std::string_view text) {
+    for (int32_t i = 0; i < 5; ++i)
+        if (text == kQualityWords[i]) return i + 1;
+    return 0;
+}
+
 } // namespace zelvic

@@ -64,6 +64,10 @@ struct TID3v2TagHelper {
     // "(17)(6)" -> "Rock, Grunge"; plain names are returned trimmed.
     static std::string TranslateGenre(const std::string& value);
     static std::string TranslateMedia(const std::string& value) { return value; }
+    // The copy quality as the words another library keeps it in a comment:
+    // 1 "Poor copy" to 5 "Excellent copy"; "" and 0 for anything else.
+    static std::string_view QualityText(int32_t quality);
+    static int32_t QualityFromText(std::string_view text);
 };
 
 } // namespace zelvic

@@ -72,6 +72,22 @@ ZELVIC_TYPED_ACCESS(POPM, TQFDID3v2POPMField)
 ZELVIC_TYPED_ACCESS(USLT, TQFDID3v2USLTField)
 #undef ZELVIC_TYPED_ACCESS
 
+std::string TID3v2TagIterator::ContentByKey(std::string_view key) const {
+    const TQFDAbstractTagField* f = nullptr;
+    if (const size_t colon = key.find(':'); colon == std::string_view::npos) {
+        f = GetIteratorItemByKey(key);
+    } else {
+        const std::string_view kind = key.substr(0, colon), arg = key.substr(colon + 1);
+        if (kind == "TXXX")
+            f = FindTXXXFrame(arg);
+        else if (kind == "COMM")
+            f = FindCOMMFrame(arg);
+        else if (kind == "UFID")
+            f = FindUFIDFrame(arg);
+    }
+    return f ? f->ContentText() : std::string();
+}
+
 TQFDID3v2TXXXWXXXField* TID3v2TagIterator::FindTXXXFrame(std::string_view description) const {
     for (auto* f : FLists[Slot(K::TXXX)]) {
         auto* t = static_cast<TQFDID3v2TXXXWXXXField*>(f);

@@ -94,6 +94,11 @@ class TID3v2TagIterator : public TAbstractTagIterator {
     void AddAPICArtistFromFile(const std::string& fileName, const std::string& artist);
     int NumberOfNativeComments() const;
 
+    // The content a key of the property table names: a frame identifier (the
+    // first frame with it), "TXXX:description", "COMM:description" or
+    // "UFID:owner". "" when there is no such frame.
+    std::string ContentByKey(std::string_view key) const;
+
     // Rebuilds every index from the frame list.
     void UpdateFieldLinks();
     // The kind list a raw (undefined) frame of this key is indexed in.

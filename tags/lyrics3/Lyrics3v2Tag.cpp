@@ -1,5 +1,6 @@
 #include "tags/lyrics3/Lyrics3v2Tag.h"
 
+#include "tags/TagRecords.h"
 #include "tags/TextCodec.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@ constexpr std::string_view kBegin = "LYRICSBEGIN";
 constexpr std::string_view kEnd = "LYRICS200";
 constexpr size_t kTrailerSize = 15;
 constexpr size_t kMaxFieldSize = 99999;
+// The tag's size is written with six digits.
+constexpr size_t kMaxTagSize = 999999;
 
 std::string Digits(size_t value, int width) {
     char buf[24];
@@ -100,7 +103,8 @@ std::string TQFDLyrics3v2ImageField::ToXML() const {
 TQFDLyrics3v2Tag::TQFDLyrics3v2Tag() {
     FName = "Lyrics3v2";
     FTagIterator = std::make_unique<TAbstractTagIterator>(FTagList);
-    FPropertyGetter = std::make_unique<TQFDLyrics3v2PropertyGetter>(FTagIterator.get());
+    FPropertyGetter =
+        std::make_unique<TQFDAudioFileAbstractPropertyGetter>(FTagIterator.get(), tfLyrics3v2);
 }
 
 bool TQFDLyrics3v2Tag::IsKnownFieldID(std::string_view id) {
@@ -137,8 +141,8 @@ void TQFDLyrics3v2Tag::LoadFromStream(TQFDStream& stream, const std::string&, in
     std::string body(static_cast<size_t>(size), '\0');
     stream.Seek(start, TSeekOrigin::soBeginning);
     body.resize(stream.Read(body.data(), body.size()));
-    FTagSize = static_cast<int32_t>(size + static_cast<int64_t>(kTrailerSize));
-    FOffsetInStream = static_cast<int32_t>(std::min<int64_t>(start, INT32_MAX));
+    FTagSize = size + static_cast<int64_t>(kTrailerSize);
+    FOffsetInStream = start;
     ByteReader r(body);
     r.Skip(kBegin.size());
     Parse(r);
@@ -190,6 +194,12 @@ std::string TQFDLyrics3v2Tag::Render() const {
         data = CutUtf8(data, kMaxFieldSize);
         out += f->Key().substr(0, 3) + Digits(data.size(), 5) + data;
     }
+    // A seventh digit would shift the end marker: no reader could find the tag
+    // and the bytes would be taken for audio.
+    if (out.size() > kMaxTagSize)
+        throw EQFDAudioFile(
+            "The Lyrics3v2 tag is too large to be written: " + std::to_string(out.size()) +
+            " bytes, at most " + std::to_string(kMaxTagSize));
     out += Digits(out.size(), 6);
     out += kEnd;
     return out;

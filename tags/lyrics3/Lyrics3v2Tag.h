@@ -1,7 +1,6 @@
 #pragma once
 
 #include "tags/AbstractTagClass.h"
-#include "tags/EmptyPropertyGetter.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,6 +39,8 @@ class TQFDLyrics3v2ImageField : public TQFDAbstractTagField {
     // The non-empty lines of the items, each ended by CR LF, trailing blanks and
     // line breaks removed.
     std::string Content() const;
+    std::string ContentText() const override { return Content(); }
+    void Describe(TTagFieldInfo& info) const override { info.Content = Content(); }
     int Count() const { return static_cast<int>(FItems.size()); }
     const std::vector<TInternalLyrics3ImageItem>& Items() const { return FItems; }
 
@@ -61,11 +62,13 @@ class TQFDLyrics3v2Tag : public TQFDAbstractTagClass {
 
     std::string GetVersion() const override { return "2.0"; }
     // The whole tag including its size and end marker; 0 when none was read.
-    int32_t GetSize() const override { return FTagSize; }
+    int64_t GetSize() const override { return FTagSize; }
     // The position given is the end of the tag (the start of an ID3v1 tag, or
     // the end of the file).
     void LoadFromStream(TQFDStream& stream, const std::string& fileName, int64_t offset,
                         TSeekOrigin origin) override;
+    // Throws EQFDAudioFile, before anything is written, when the fields make a
+    // tag larger than its six-digit size can say (999999 bytes).
     void SaveToStream(TQFDStream& stream) override;
     // The text of a text field; "" for the image field and when absent.
     std::string GetContentByKey(std::string_view key) const override;
@@ -76,26 +79,16 @@ class TQFDLyrics3v2Tag : public TQFDAbstractTagClass {
     // missing field is appended as a text field.
     void SetContentByKey(std::string_view key, const std::string& value);
     void Clear();
-    // The bytes SaveToStream writes.
+    // The bytes SaveToStream writes; throws as SaveToStream does.
     std::string Render() const;
 
-    int32_t TagSize() const { return FTagSize; }
+    int64_t TagSize() const { return FTagSize; }
     static bool IsKnownFieldID(std::string_view id);
 
   private:
     void Parse(ByteReader& fields);
 
-    int32_t FTagSize = 0;
-};
-
-class TQFDLyrics3v2PropertyGetter : public TQFDEmptyPropertyGetter {
-  public:
-    using TQFDEmptyPropertyGetter::TQFDEmptyPropertyGetter;
-    std::string GetTitle() const override { return TextOf("ETT"); }
-    std::string GetArtist() const override { return TextOf("EAR"); }
-    std::string GetAlbum() const override { return TextOf("EAL"); }
-    std::string GetComment() const override { return TextOf("INF"); }
-    std::string GetLyrics() const override { return TextOf("LYR"); }
+    int64_t FTagSize = 0;
 };
 
 } // namespace zelvic

@@ -1,8 +1,10 @@
 #include "audiofile/AudioFile.h"
 
 #include "audiofile/AudioFixtures.h"
+#include "audiofile/FileDescription.h"
 #include "support/TestSupport.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,12 +43,23 @@ TEST(AudioFile, MissingFileRaisesAndUnreadableFileReturnsFalse) {
         EXPECT_EQ(std::string(e.what()), "File not found (" + missing + ")");
     }
     EXPECT_THROW(f.LoadFilePropertiesFromFile(missing), EQFDAudioFile);
+    EXPECT_EQ(f.LoadError(), "no such file or folder");
+    fs::create_directory(dir / "folder.mp3");
+    EXPECT_THROW(f.LoadFromFile((dir / "folder.mp3").string()), EQFDAudioFile);
+    EXPECT_EQ(f.LoadError(), "is a folder");
+    // A device (like a FIFO) is refused at once, never read or waited for.
+    EXPECT_FALSE(f.LoadFromFile("/dev/null"));
+    EXPECT_EQ(f.LoadError(), "not a regular file");
+    WriteFile(dir / "fine.mp3", CBRFrames(10));
+    EXPECT_TRUE(f.LoadFromFile((dir / "fine.mp3").string()));
+    EXPECT_EQ(f.LoadError(), "");
 
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     const fs::path locked = dir / "locked.mp3";
     WriteFile(locked, CBRFrames(10));
     ::chmod(locked.c_str(), 0);
     EXPECT_FALSE(f.LoadFromFile(locked.string()));
+    EXPECT_EQ(f.LoadError(), "permission denied");
     EXPECT_EQ(f.ActiveFileType(), aftMPEG);
     EXPECT_EQ(f.ActiveFilename(), locked.string());
     EXPECT_FALSE(f.ActiveFileClass().Exists());
@@ -203,6 +216,111 @@ TEST(AudioFile, TextPropertiesFollowTheMPEGChain) {
     ASSERT_TRUE(f.LoadFromFile(bare.string()));
     EXPECT_EQ(f.GetTitle(), "");
     EXPECT_EQ(f.GetCurrentTrack(), -1);
+}
+
+} // namespace zelvic::test
+
+namespace zelvic::test {
+
+namespace {
+
+std::string SyncSafe(uint32_t n) {
+    return {char((n >> 21) & 0x7F), char((n >> 14) & 0x7F), char((n >> 7) & 0x7F), char(n & 0x7F)};
+}
+
+} // namespace
+
+// Version 2.4 may end its tag with a 10-byte copy of the header ("3DI"), which the
+// size in the header leaves out. It belongs to the tag: the audio starts behind
+// it and a save replaces it. Other versions have no footer, whatever the flag.
+TEST(AudioFile, ID3v24FooterBelongsToTheTag) {
+    TempDir dir;
+    const fs::path plain = MakeLameMP3(dir.path(), "plain.mp3", {"-b", "128"}, 2);
+    const std::string audio = ReadFile(plain);
+    const std::string pcm = DecodePcm(plain);
+    ASSERT_FALSE(pcm.empty());
+    const std::string title = "TIT2" + SyncSafe(9) + std::string(2, '\0') + '\0' + "Footnote";
+    struct Case {
+        const char* what;
+        int version;
+        bool footer;
+        size_t tagBytes; // what the audio file object must count
+    };
+    const Case cases[] = {
+        {"2.4 with its footer", 4, true, 10 + title.size() + 10},
+        {"2.4 flag without a footer", 4, false, 10 + title.size()},
+        {"2.3 has no footer", 3, false, 10 + title.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string flagsAndSize =
+            std::string{char(c.version), 0, 0x10} + SyncSafe(uint32_t(title.size()));
+        const std::string tag =
+            "ID3" + flagsAndSize + title + (c.footer ? "3DI" + flagsAndSize : std::string());
+        const fs::path file = dir / "tagged.mp3";
+        WriteFile(file, tag + audio);
+
+        TQFDAudioFile f;
+        ASSERT_TRUE(f.LoadFromFile(file.string()));
+        EXPECT_EQ(f.GetTitle(), "Footnote");
+        EXPECT_EQ(f.AudioStartPosition(), c.tagBytes);
+        EXPECT_EQ(f.ID3v2Size(), static_cast<int64_t>(c.tagBytes));
+        EXPECT_EQ(f.MPEGObject().Frame().StreamPosition, static_cast<int64_t>(tag.size()));
+
+        // A save replaces the whole tag, footer and all: the audio follows it unchanged.
+        f.ID3v2Tag().SetTextFrame("TIT2", "Longer title than before");
+        f.ID3v2Tag().SaveToFile(file.string());
+        const std::string saved = ReadFile(file);
+        TQFDAudioFile again;
+        ASSERT_TRUE(again.LoadFromFile(file.string()));
+        EXPECT_EQ(again.GetTitle(), "Longer title than before");
+        ASSERT_LE(again.AudioStartPosition(), saved.size());
+        EXPECT_TRUE(saved.substr(again.AudioStartPosition()) == tag.substr(c.tagBytes) + audio);
+        EXPECT_EQ(saved.substr(0, again.AudioStartPosition() + 16).find("3DI"), std::string::npos);
+        EXPECT_TRUE(DecodePcm(file) == pcm) << "the decoded audio changed";
+    }
+}
+
+} // namespace zelvic::test
+
+namespace zelvic::test {
+
+// Tags at the end of a file beyond 2 GiB. The file is sparse: only its first
+// frames and its last bytes take room on the disc.
+TEST(AudioFile, TagsBeyond2GiBKeepTheirPlace) {
+    TempDir dir;
+    const fs::path path = dir / "long.mp3";
+    const std::string frames = CBRFrames(20);
+    const std::string lyrics = Lyrics3v2Tag({{"ETT", "far title"}, {"LYR", "far words"}});
+    const std::string v1 = ID3v1Tag("v1 title", "far artist", "", "2020", "", 3, 17);
+    const int64_t size = (int64_t(3) << 30) + 1234;
+    WriteFile(path, frames);
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string tail = lyrics + v1;
+    const int64_t tailStart = size - static_cast<int64_t>(tail.size());
+    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), tailStart), static_cast<ssize_t>(tail.size()));
+    ::close(fd);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    ASSERT_EQ(st.st_size, size);
+    if (st.st_blocks * 512 > (int64_t(64) << 20)) GTEST_SKIP() << "this file system has no holes";
+
+    TQFDAudioFile f;
+    ASSERT_TRUE(f.LoadFromFile(path.string()));
+    ASSERT_TRUE(f.GetTags().ID3v1);
+    ASSERT_TRUE(f.GetTags().Lyrics3v2);
+    EXPECT_EQ(f.ID3v1Offset(), size - 128);
+    EXPECT_EQ(f.Lyrics3v2Offset(), tailStart);
+    EXPECT_EQ(f.Lyrics3v2Size(), static_cast<int64_t>(lyrics.size()));
+    EXPECT_EQ(f.AudioEndPosition(), static_cast<uint64_t>(tailStart));
+    EXPECT_EQ(f.AudioDataSize(), static_cast<uint64_t>(tailStart));
+    EXPECT_EQ(f.GetTitle(), "far title");
+    EXPECT_EQ(f.GetArtist(), "far artist");
+    const auto tags = DescribeTags(f);
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags[0].Offset, tailStart);
+    EXPECT_EQ(tags[1].Offset, size - 128);
 }
 
 } // namespace zelvic::test

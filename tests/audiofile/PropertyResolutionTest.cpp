@@ -1,9 +1,12 @@
 #include "audiofile/AudioFile.h"
 #include "audiofile/AudioFixtures.h"
+#include "audiofile/PropertyGuard.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "tags/Stream.h"
 
 #include <clocale>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace zelvic::test {
@@ -105,6 +108,49 @@ TEST(PropertyResolution, ReplayGainReadsTheSameInEveryLocale) {
     EXPECT_DOUBLE_EQ(f.ReplayTrackGain(), 1.0);
 }
 
+// Gains a file may carry that are no gain at all read as unreadable text does,
+// and the iTunNORM numbers made from them stay numbers (no undefined casts).
+TEST(PropertyResolution, ReplayGainBeyondHundredDecibelsOrNotFiniteIsUnreadable) {
+    const struct {
+        const char* text;
+        double gain;
+    } cases[] = {
+        {"-200 dB", 1.0},   {"nan", 1.0},      {"-nan", 1.0}, {"1e23", 1.0},
+        {"-1e23", 1.0},     {"inf", 1.0},      {"-inf", 1.0}, {"100.5", 1.0},
+        {"-100.5 dB", 1.0}, {"-100 dB", -100}, {"100", 100},  {"-7.03 dB", -7.03},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TQFDAudioFile f;
+        f.SetHasID3v2();
+        for (const char* name : {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_ALBUM_GAIN",
+                                 "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_PEAK"})
+            f.AddTXXXItemToID3v2List(name, c.text);
+        EXPECT_DOUBLE_EQ(f.ReplayTrackGain(), c.gain);
+        EXPECT_DOUBLE_EQ(f.ReplayAlbumGain(), c.gain);
+        EXPECT_TRUE(std::isfinite(f.ReplayTrackPeak()));
+        EXPECT_EQ(TQFDAudioFile::ITunNORMText(f.ReplayTrackGain()).size(), 90u);
+    }
+    EXPECT_EQ(TQFDAudioFile::ITunNORMText(std::nan("")).substr(0, 9), " 0000FFFE");
+    EXPECT_EQ(TQFDAudioFile::ITunNORMText(-1e300).substr(0, 9), " 0000FFFE");
+    EXPECT_EQ(TQFDAudioFile::ITunNORMText(1e300).substr(0, 9), " 00000000");
+}
+
+// Each property lookup runs guarded: a tag that fails to answer is logged and
+// the property reads as absent, but running out of memory is never swallowed.
+TEST(PropertyResolution, AFailedLookupIsLoggedAndOutOfMemoryPassedOn) {
+    LogCapture log;
+    const auto failing = []() -> std::string { throw std::runtime_error("broken frame"); };
+    EXPECT_EQ(GuardedLookup("a.mp3", "Title", std::string("none"), failing), "none");
+    EXPECT_TRUE(log.Logged({"Title", "a.mp3", "broken frame"}))
+        << testing::PrintToString(log.Lines());
+    EXPECT_EQ(GuardedLookup("a.mp3", "Rating", -1, []() -> int { throw 42; }), -1);
+    EXPECT_TRUE(log.Logged({"Rating", "a.mp3", "unknown"}));
+    EXPECT_THROW(GuardedLookup("a.mp3", "Album", 0, []() -> int { throw std::bad_alloc(); }),
+                 std::bad_alloc);
+    EXPECT_EQ(GuardedLookup("a.mp3", "TotalTrack", -1, [] { return 12; }), 12);
+}
+
 TEST(PropertyResolution, ITunNORMFromAGain) {
     EXPECT_EQ(TQFDAudioFile::ITunNORMText(-6.0), " 00000F8D 00000F8D 000026E1 000026E1 00024CA8 "
                                                  "00024CA8 00007FFF 00007FFF 00024CA8 00024CA8");
@@ -172,31 +218,31 @@ TEST(PropertyResolution, ID3v1AndRemapFillTheModel) {
     ASSERT_TRUE(f.LoadFromFile(files.Make(false, true, true).string()));
     f.CopyID3v1ToID3v2(false);
     const auto& model = *f.ID3v2Tag().PropertyGetter();
-    EXPECT_EQ(model.GetTitle(), "v1 title");
-    EXPECT_EQ(model.GetCurrentTrack(), 9);
-    EXPECT_EQ(model.GetReleaseDate().Year, 1999);
+    EXPECT_EQ(model.GetText(pTitle), "v1 title");
+    EXPECT_EQ(model.GetNumber(pCurrentTrack), 9);
+    EXPECT_EQ(model.GetDate(pReleaseDate).Year, 1999);
 
     // Without overwrite the model keeps what it has.
     TQFDAudioFile g;
     ASSERT_TRUE(g.LoadFromFile(files.Make(true, false, true).string()));
     g.CopyID3v1ToID3v2(false);
-    EXPECT_EQ(g.ID3v2Tag().PropertyGetter()->GetTitle(), "v2 title");
-    EXPECT_EQ(g.ID3v2Tag().PropertyGetter()->GetCurrentTrack(), 3);
-    EXPECT_EQ(g.ID3v2Tag().PropertyGetter()->GetAlbum(), "v1 album");
+    EXPECT_EQ(g.ID3v2Tag().PropertyGetter()->GetText(pTitle), "v2 title");
+    EXPECT_EQ(g.ID3v2Tag().PropertyGetter()->GetNumber(pCurrentTrack), 3);
+    EXPECT_EQ(g.ID3v2Tag().PropertyGetter()->GetText(pAlbum), "v1 album");
     g.CopyID3v1ToID3v2(true);
-    EXPECT_EQ(g.ID3v2Tag().PropertyGetter()->GetTitle(), "v1 title");
+    EXPECT_EQ(g.ID3v2Tag().PropertyGetter()->GetText(pTitle), "v1 title");
 
     // Remapping writes every resolved value into the model.
     TQFDAudioFile h;
     ASSERT_TRUE(h.LoadFromFile(files.Make(false, true, true).string()));
     h.RemapTagContentsToID3v2();
     const auto& remapped = *h.ID3v2Tag().PropertyGetter();
-    EXPECT_EQ(remapped.GetTitle(), "l3 title");
-    EXPECT_EQ(remapped.GetLyrics(), "l3 lyrics");
-    EXPECT_EQ(remapped.GetArtist(), "v1 artist");
-    EXPECT_EQ(remapped.GetComment(), "v1 comment");
-    EXPECT_EQ(remapped.GetCurrentTrack(), 9);
-    EXPECT_EQ(remapped.GetTotalTrack(), -1);
+    EXPECT_EQ(remapped.GetText(pTitle), "l3 title");
+    EXPECT_EQ(remapped.GetText(pLyrics), "l3 lyrics");
+    EXPECT_EQ(remapped.GetText(pArtist), "v1 artist");
+    EXPECT_EQ(remapped.GetText(pComment), "v1 comment");
+    EXPECT_EQ(remapped.GetNumber(pCurrentTrack), 9);
+    EXPECT_EQ(remapped.GetNumber(pTotalTrack), -1);
     EXPECT_EQ(h.ID3v2Tag().GetContentByKey("TRCK"), "9");
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace zelvic::test {
 
@@ -177,14 +178,20 @@ TEST_F(Convert, ConflictPolicies) {
             EXPECT_EQ(f.argv.empty(), want.second.rfind("skip", 0) == 0) << src;
         }
     }
-    // Two sources, one final name, and the skip policy: the plan says the second fails.
+    // Two sources, one final name: the second follows the policy against the first and
+    // never replaces its output.
     fs::remove(out / "Song.mp3");
-    const auto r = Run({"--to", "mp3", "--out", out.string(), "--on-conflict", "skip", "--dry-run",
-                        (music / "Song.flac").string(), (music / "Song.ogg").string()});
-    const auto plan = ParsePlan(r.out);
-    EXPECT_EQ(plan.at((music / "Song.flac").string()).decision, "new file");
-    EXPECT_EQ(plan.at((music / "Song.ogg").string()).decision,
-              "fails: an earlier source of this run takes the name");
+    for (const auto& [policy, decision] : std::map<std::string, std::string>{
+             {"skip", "skip: another file of this run has the same output name"},
+             {"overwrite", "skip: another file of this run has the same output name"},
+             {"number", "number: the name is taken"}}) {
+        const auto r =
+            Run({"--to", "mp3", "--out", out.string(), "--on-conflict", policy, "--dry-run",
+                 (music / "Song.flac").string(), (music / "Song.ogg").string()});
+        const auto plan = ParsePlan(r.out);
+        EXPECT_EQ(plan.at((music / "Song.flac").string()).decision, "new file") << policy;
+        EXPECT_EQ(plan.at((music / "Song.ogg").string()).decision, decision) << policy;
+    }
     EXPECT_EQ(ReadFile(out / "Song (1).mp3"), "old");
 }
 
@@ -194,7 +201,8 @@ TEST_F(Convert, BesideTheSourceOfTheSameFormat) {
     EXPECT_EQ(ParsePlan(r.out).at(src).decision, "skip: the output exists") << r.out;
     EXPECT_NE(r.out.find("Plan: 0 of 1 files"), std::string::npos);
     r = Run({"--to", "mp3", "--beside", "--on-conflict", "overwrite", "--dry-run", src});
-    EXPECT_EQ(ParsePlan(r.out).at(src).decision, "overwrite: replaces the source");
+    EXPECT_EQ(ParsePlan(r.out).at(src).decision, "skip: the output would replace the source");
+    EXPECT_NE(r.out.find("Plan: 0 of 1 files"), std::string::npos);
 }
 
 TEST_F(Convert, FormatOptionsReachEveryEncoderSetting) {
@@ -314,6 +322,8 @@ TEST_F(Convert, BadInputGivesAClearErrorAndNoPlan) {
     const auto txt = Source("x.txt").string();
     const fs::path file = home / "a file";
     WriteFile(file, "x");
+    const fs::path fifo = home / "pipe.mp3";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -324,6 +334,8 @@ TEST_F(Convert, BadInputGivesAClearErrorAndNoPlan) {
         {{"--to", "mp3", "--beside"}, "no files or folders"},
         {{"--to", "mp3", "--beside", (music / "nope.flac").string()}, "no such file or folder"},
         {{"--to", "mp3", "--beside", txt}, "not an audio file"},
+        {{"--to", "mp3", "--beside", fifo.string()}, "not a regular file: '" + fifo.string()},
+        {{"--to", "mp3", "--beside", "/dev/null"}, "not a regular file: '/dev/null'"},
         {{"--to", "mp3", "--out", "/x", "--beside", src}, "exclude each other"},
         {{"--to", "mp3", "--out", (file / "sub").string(), src}, "is not a folder"},
         {{"--to", "mp3", "--beside", "--bitrate", "100", src}, "--bitrate takes one of"},
@@ -353,6 +365,12 @@ TEST_F(Convert, BadInputGivesAClearErrorAndNoPlan) {
         const auto r = Run({"--to", "mp3", "--out", (locked / "new").string(), src});
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.err.find("cannot write into"), std::string::npos) << r.err;
+        // The same words as zelvic info for a file that cannot be read.
+        fs::permissions(src, fs::perms::none);
+        const auto unreadable = Run({"--to", "mp3", "--beside", src});
+        EXPECT_EQ(unreadable.exitCode, 2);
+        EXPECT_NE(unreadable.err.find("permission denied: '" + src), std::string::npos)
+            << unreadable.err;
     }
 }
 
@@ -363,8 +381,8 @@ TEST_F(Convert, ARunOfNoAudioFailsAndChangesNothing) {
     EXPECT_EQ(r.exitCode, 2) << "'=mp3' is no format";
     const auto r2 = Run({"--to=mp3", "--beside", "--", src});
     EXPECT_EQ(r2.exitCode, 1);
-    EXPECT_NE(r2.err.find("Unable to create source stream. File: " + src), std::string::npos)
-        << r2.err;
+    EXPECT_EQ(r2.err,
+              "zelvic convert: " + src + ": The file's format is not recognised/supported.\n");
     EXPECT_EQ(Tree(), before);
 }
 

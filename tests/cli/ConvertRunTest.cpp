@@ -3,13 +3,16 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -28,6 +31,78 @@ std::vector<std::string> Tree(const fs::path& folder) {
         names.push_back(e.path());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A short tone in the format the extension names, at the given sample rate, so that
+// an output shows which source it came from.
+void MakeTone(const fs::path& file, int rate) {
+    fs::create_directories(file.parent_path());
+    const auto r = RunProcess(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+         "sine=frequency=440:duration=0.3:sample_rate=" + std::to_string(rate), file.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+}
+
+std::string SampleRate(const fs::path& file) {
+    auto r = RunProcess({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                         "stream=sample_rate", "-of", "default=noprint_wrappers=1:nokey=1",
+                         file.string()});
+    while (!r.out.empty() && (r.out.back() == '\n' || r.out.back() == '\r'))
+        r.out.pop_back();
+    return r.out;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The current environment with the given entries put first (replacing their names).
+std::vector<std::string> WithEnvironment(std::vector<std::string> env) {
+    for (char** e = environ; *e; ++e) {
+        const std::string kv = *e;
+        const auto name = kv.substr(0, kv.find('=') + 1);
+        if (std::none_of(env.begin(), env.end(),
+                         [&](const std::string& s) { return s.rfind(name, 0) == 0; }))
+            env.push_back(kv);
+    }
+    return env;
+}
+
+// Starts argv with the given standard output and error (a file name opened for
+// writing); returns the process id.
+pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env,
+            const std::string& output) {
+    std::vector<char*> envp;
+    for (auto& s : env)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argp;
+    for (auto& s : args)
+        argp.push_back(s.data());
+    argp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_NOCTTY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// Waits until the work folder holds an output that is being written.
+bool WaitUntilEncoding(const fs::path& tmp, const char* ext) {
+    for (int i = 0; i < 600; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().extension() == ext && it->file_size(ec) > 0) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -77,16 +152,16 @@ TEST_F(ConvertRun, ConvertsHostileNamesReportsBadOnesAndExitsByTheOutcome) {
         {"--to", "ogg", "--out", out.string(), music.string(), (music / "empty.flac").string()});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.out, "") << "quiet when stdout is not a terminal";
+    // One line per failed file, naming it once, with the reason.
     for (const auto& bad : {"text.mp3", "empty.flac"}) {
         const std::string src = (music / bad).string();
-        EXPECT_NE(r.err.find("zelvic convert: Unable to create source stream. File: " + src +
-                             "\n"
-                             "zelvic convert: The file's format is not recognised/supported.\n"),
+        EXPECT_NE(r.err.find("zelvic convert: " + src +
+                             ": The file's format is not recognised/supported.\n"),
                   std::string::npos)
             << r.err;
-        EXPECT_NE(r.err.find("not converted: " + src + ": The file's format is not recognised"),
-                  std::string::npos);
+        EXPECT_EQ(Count(r.err, src), 1u) << r.err;
     }
+    EXPECT_EQ(Count(r.err, "\n"), 2u) << r.err;
     for (const auto& n : good) {
         const fs::path o = out / fs::path(n).replace_extension(".ogg");
         EXPECT_TRUE(fs::exists(o)) << o;
@@ -148,54 +223,166 @@ TEST_F(ConvertRun, MissingToolsAreNamedWithTheirPackagesBeforeTheRun) {
     EXPECT_EQ(after, expected);
 }
 
-TEST_F(ConvertRun, InterruptCancelsCleanly) {
+TEST_F(ConvertRun, InterruptAndTerminateCancelCleanly) {
     const fs::path src = music / "long.wav";
     MakeWave(src, 240);
     const std::string bytes = ReadFile(src);
-
-    std::vector<std::string> env = Env();
-    for (char** e = environ; *e; ++e) {
-        const std::string kv = *e;
-        const auto name = kv.substr(0, kv.find('=') + 1);
-        if (std::none_of(env.begin(), env.end(),
-                         [&](const std::string& s) { return s.rfind(name, 0) == 0; }))
-            env.push_back(kv);
+    struct TCase {
+        int Signal;
+        int Status;
+    };
+    for (const TCase c : {TCase{SIGINT, 130}, TCase{SIGTERM, 143}}) {
+        SCOPED_TRACE(c.Signal);
+        // On a terminal, where the progress line is drawn.
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        const pid_t pid = Spawn({ZelvicExe().string(), "convert", "--to", "flac", "--compression",
+                                 "8", "--out", out.string(), src.string()},
+                                WithEnvironment(Env()), ::ptsname(master));
+        ASSERT_GT(pid, 0);
+        std::mutex lock;
+        std::string screen;
+        std::thread reader([&] {
+            char buf[4096];
+            for (;;) {
+                const ssize_t n = ::read(master, buf, sizeof buf);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break; // EIO once the program and its children are gone
+                std::lock_guard<std::mutex> l(lock);
+                screen.append(buf, static_cast<std::size_t>(n));
+            }
+        });
+        bool drawn = false;
+        for (int i = 0; i < 600 && !drawn; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::lock_guard<std::mutex> l(lock);
+            drawn = screen.find("File 1 of 1") != std::string::npos;
+        }
+        ::kill(pid, c.Signal);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        reader.join();
+        ::close(master);
+        ASSERT_TRUE(drawn) << "the run never got going";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.Status);
+        // The message starts a line of its own, after the progress line.
+        const auto at = screen.find("zelvic convert: cancelled");
+        ASSERT_NE(at, std::string::npos) << screen;
+        EXPECT_EQ(screen[at - 1], '\n') << screen;
+        EXPECT_EQ(Tree(tmp), std::vector<std::string>{}) << "no work folder, no private copy";
+        EXPECT_EQ(Tree(out), std::vector<std::string>{});
+        EXPECT_TRUE(ReadFile(src) == bytes);
     }
-    std::vector<char*> envp;
-    for (auto& s : env)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {ZelvicExe().string(), "convert", "--to",  "flac",
-                                     "--compression",      "8",       "--out", out.string(),
-                                     src.string()};
-    std::vector<char*> argp;
-    for (auto& s : args)
-        argp.push_back(s.data());
-    argp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+}
 
-    // Once the work folder holds an output the encoder is busy.
-    bool encoding = false;
-    for (int i = 0; i < 600 && !encoding; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        for (const auto& n : Tree(tmp))
-            if (fs::path(n).extension() == ".flac" && fs::file_size(n) > 0) encoding = true;
-    }
-    ::kill(pid, SIGINT);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+TEST_F(ConvertRun, AKilledRunsWorkFolderGoesWithTheNextRun) {
+    const fs::path src = music / "long.wav";
+    MakeWave(src, 240);
+    const pid_t pid = Spawn({ZelvicExe().string(), "convert", "--to", "flac", "--compression", "8",
+                             "--out", out.string(), src.string()},
+                            WithEnvironment(Env()), "/dev/null");
+    ASSERT_GT(pid, 0);
+    const bool encoding = WaitUntilEncoding(tmp, ".flac");
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
     ASSERT_TRUE(encoding) << "the run never got going";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_EQ(Tree(tmp), std::vector<std::string>{}) << "no work folder, no private copy";
-    EXPECT_EQ(Tree(out), std::vector<std::string>{});
-    EXPECT_TRUE(ReadFile(src) == bytes);
+
+    // All that the run leaves lies in its work folder, the private copy included.
+    std::vector<fs::path> top;
+    for (const auto& e : fs::directory_iterator(tmp))
+        top.push_back(e.path());
+    ASSERT_EQ(top.size(), 1u) << ::testing::PrintToString(Tree(tmp));
+    const fs::path work = top[0];
+    bool copy = false;
+    for (const auto& e : fs::directory_iterator(work))
+        copy = copy || (e.path().extension() == ".wav" && e.file_size() == fs::file_size(src));
+    EXPECT_TRUE(copy) << ::testing::PrintToString(Tree(work));
+
+    // Folders that carry no owner mark are not ours to remove, whatever their names.
+    const fs::path unmarked = tmp / "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F0}";
+    fs::create_directory(unmarked);
+    WriteFile(unmarked / "keep.flac", "x");
+    fs::create_directory(tmp / "other");
+
+    MakeWave(music / "short.wav", 0.2);
+    const auto r = Run({"--to", "flac", "--out", out.string(), (music / "short.wav").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::exists(work)) << "the dead run's folder went when the next run started";
+    EXPECT_EQ(Tree(tmp), (std::vector<std::string>{(tmp / "other").string(), unmarked.string(),
+                                                   (unmarked / "keep.flac").string()}));
+}
+
+TEST_F(ConvertRun, ASourceIsNeverReplacedByItsOwnConversion) {
+    const fs::path song = music / "song.mp3";
+    MakeTone(song, 44100);
+    const std::string bytes = ReadFile(song);
+    const fs::path link = home / "link";
+    fs::create_directory_symlink(music, link);
+    const std::vector<std::vector<std::string>> cases = {
+        {"--out", music.string(), song.string()},
+        {"--beside", song.string()},
+        {"--out", music.string(), music.string()},
+        {"--out", link.string(), song.string()},
+        {"--out", (music / "sub" / "..").string(), (link / "song.mp3").string()},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        auto a = args;
+        a.insert(a.begin(), {"--to", "mp3", "--on-conflict", "overwrite"});
+        const auto r = Run(a);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("skipped (the output would replace the source): "), std::string::npos)
+            << r.err;
+        EXPECT_TRUE(ReadFile(song) == bytes) << "the original is untouched";
+        EXPECT_EQ(Tree(music), std::vector<std::string>{song.string()});
+    }
+    // Numbering gives the conversion a name of its own.
+    const auto r =
+        Run({"--to", "mp3", "--on-conflict", "number", "--out", link.string(), song.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(ReadFile(song) == bytes);
+    EXPECT_EQ(SampleRate(music / "song (1).mp3"), "44100");
+}
+
+TEST_F(ConvertRun, OutputsOfOneRunNeverTakeEachOthersNames) {
+    // In scan order: d1/a.mp3, d2/a.flac, d2/a.mp3; the rate tells the outputs apart.
+    MakeTone(music / "d1" / "a.mp3", 22050);
+    MakeTone(music / "d2" / "a.flac", 48000);
+    MakeTone(music / "d2" / "a.mp3", 32000);
+    const fs::path converted = music / "converted"; // inside the folder converted
+    struct TCase {
+        const char* Policy;
+        std::vector<std::pair<std::string, std::string>> Outputs; // name, sample rate
+        std::size_t Skipped;
+    };
+    const TCase cases[] = {
+        {"overwrite", {{"a.wv", "22050"}}, 2},
+        {"skip", {{"a.wv", "22050"}}, 2},
+        {"number", {{"a (1).wv", "48000"}, {"a (2).wv", "32000"}, {"a.wv", "22050"}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Policy);
+        fs::remove_all(converted);
+        const auto r = Run(
+            {"--to", "wv", "--on-conflict", c.Policy, "--out", converted.string(), music.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(Count(r.err, "skipped (another file of this run has the same output name): "),
+                  c.Skipped)
+            << r.err;
+        std::vector<std::string> expected;
+        for (const auto& [name, rate] : c.Outputs) {
+            expected.push_back((converted / name).string());
+            EXPECT_EQ(SampleRate(converted / name), rate) << name;
+        }
+        EXPECT_EQ(Tree(converted), expected);
+    }
+    // The outputs inside the folder are not sources of the next run.
+    const auto r = Run({"--to", "wv", "--on-conflict", "number", "--out", converted.string(),
+                        "--dry-run", music.string()});
+    EXPECT_NE(r.out.find("Plan: 3 of 3 files"), std::string::npos) << r.out;
 }
 
 } // namespace zelvic::test

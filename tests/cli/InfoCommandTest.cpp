@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 namespace zelvic::test {
 
@@ -105,8 +106,7 @@ TEST_F(Info, BadFilesAreReportedAndTheOthersStillShown) {
     EXPECT_EQ(doc["files"][0]["stream"]["recognised"], false);
     EXPECT_EQ(doc["files"][0]["stream"]["format"], "N/A");
     EXPECT_EQ(doc["files"][1]["ok"], false);
-    EXPECT_NE(doc["files"][1]["error"].get<std::string>().find("File not found"),
-              std::string::npos);
+    EXPECT_EQ(doc["files"][1]["error"], "no such file or folder");
     EXPECT_EQ(doc["files"][2]["container"], "aftFLAC");
     EXPECT_EQ(doc["files"][2]["stream"]["fileSize"], 5000);
 
@@ -116,6 +116,64 @@ TEST_F(Info, BadFilesAreReportedAndTheOthersStillShown) {
 
     EXPECT_EQ(Zelvic({"info"}).exitCode, 2);
     EXPECT_EQ(Zelvic({"info", "--bogus", empty.string()}).exitCode, 2);
+}
+
+// A FIFO or a device named like audio is refused at once instead of blocking the
+// open; every result is out before the next file is tried, and each error is one
+// line that names the file once and says the cause.
+TEST_F(Info, ErrorsSayTheCauseAndNeverHoldBackEarlierResults) {
+    const fs::path good = home / "good.mp3", fifo = home / "pipe.mp3", missing = home / "none.mp3",
+                   folder = home / "folder.mp3";
+    WriteFile(good, std::string(4000, 'g'));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(folder);
+    // A tag whose second frame runs past the end of the file: the core's text
+    // names the file itself and holds line breaks.
+    const fs::path damaged = home / "damaged.mp3";
+    const std::string frames =
+        std::string("TIT2\0\0\0\x05\0\0\0Kept", 15) + std::string("TALB\0\0\x01\xF4\0\0\0abc", 14);
+    WriteFile(damaged, std::string("ID3\x03\0\0\0\0\0", 9) + char(frames.size()) + frames);
+    const std::string decodeError = "Unable to decode tags for the file: " + damaged.string() +
+                                    " Original error message: Stream read error Original error "
+                                    "class: EReadError";
+    const struct {
+        fs::path file;
+        std::string cause;
+        bool named; // the text names the file itself
+    } errors[] = {{fifo, "not a regular file", false},
+                  {missing, "no such file or folder", false},
+                  {folder, "is a folder", false},
+                  {"/dev/null", "not a regular file", false},
+                  {damaged, decodeError, true}};
+
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        // Without the fix the FIFO blocks for good; the time limit only ends the test.
+        std::vector<std::string> args{"timeout", "60", ZelvicExe().string(), "info"};
+        if (json) args.push_back("--json");
+        args.push_back(good.string());
+        for (const auto& e : errors)
+            args.push_back(e.file.string());
+        const ProcessResult r = RunProcess(args, {"XDG_CONFIG_HOME=" + (home / "config").string(),
+                                                  "HOME=" + home.path().string()});
+        ASSERT_EQ(r.exitCode, 1) << r.out << r.err;
+        if (json) {
+            const auto doc = nlohmann::json::parse(r.out);
+            ASSERT_EQ(doc["files"].size(), 1 + std::size(errors));
+            EXPECT_EQ(doc["files"][0]["ok"], true);
+            for (size_t i = 0; i < std::size(errors); ++i) {
+                EXPECT_EQ(doc["files"][i + 1]["file"], errors[i].file.string());
+                EXPECT_EQ(doc["files"][i + 1]["ok"], false);
+                EXPECT_EQ(doc["files"][i + 1]["error"], errors[i].cause);
+            }
+            continue;
+        }
+        EXPECT_EQ(r.out.rfind(good.string() + "\n", 0), 0u) << r.out;
+        std::string expected;
+        for (const auto& e : errors)
+            expected += "zelvic info: " + (e.named ? "" : e.file.string() + ": ") + e.cause + "\n";
+        EXPECT_EQ(r.err, expected);
+    }
 }
 
 } // namespace zelvic::test

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
 #include <thread>
 
 namespace zelvic {
@@ -161,9 +162,12 @@ TEST_F(Bass, BadSourcesGiveTheLibraryErrorCodes) {
     WriteFile(dir / "random.wma", std::string(5000, '\x5a'));
     const std::string flac = ReadFile(Sources::Get() / "src.flac");
     WriteFile(dir / "header-only.flac", flac.substr(0, 30));
+    // Opening a pipe for reading would wait for a writer forever.
+    ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0600), 0);
     const std::map<std::string, int> cases = {
         {(dir / "missing.mp3").string(), BASS_ERROR_FILEOPEN},
         {dir.path().string(), BASS_ERROR_FILEOPEN},
+        {(dir / "pipe.mp3").string(), BASS_ERROR_FILEOPEN},
         {(dir / "text.mp3").string(), BASS_ERROR_FILEFORM},
         {(dir / "empty.flac").string(), BASS_ERROR_FILEFORM},
         {(dir / "random.wma").string(), BASS_ERROR_FILEFORM},
@@ -177,6 +181,49 @@ TEST_F(Bass, BadSourcesGiveTheLibraryErrorCodes) {
     // Only decoding streams exist.
     EXPECT_EQ(BASS_StreamCreateFile(false, (Sources::Get() / "src.wav").string(), 0, 0, 0), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
+}
+
+namespace {
+
+// What this process has read so far by the kernel's count; -1 where it keeps none.
+long long BytesReadSoFar() {
+    const std::string io = ReadFile("/proc/self/io");
+    const auto at = io.find("rchar: ");
+    return at == std::string::npos ? -1 : std::atoll(io.c_str() + at + 7);
+}
+
+// An ID3v2.3 tag holding one private frame of the given size.
+std::string Id3v2Tag(std::size_t privateBytes) {
+    const std::string body = std::string("zelvic-test") + '\0' + std::string(privateBytes, 'p');
+    auto bigEndian = [](std::size_t v, int bitsPerByte) {
+        std::string b(4, '\0');
+        for (int i = 3; i >= 0; --i, v >>= bitsPerByte)
+            b[static_cast<std::size_t>(i)] = static_cast<char>(v & ((1u << bitsPerByte) - 1));
+        return b;
+    };
+    const std::string frame = "PRIV" + bigEndian(body.size(), 8) + std::string(2, '\0') + body;
+    return std::string("ID3\x03\x00\x00", 6) + bigEndian(frame.size(), 7) + frame;
+}
+
+} // namespace
+
+TEST_F(Bass, RecognisingASourceReadsABoundedAmount) {
+    TempDir dir;
+    // Zeros named .mp3: FFmpeg's MP3 parser looks for a frame for as long as bytes come.
+    WriteFile(dir / "junk.mp3", std::string(32 << 20, '\0'));
+    // The limit counts from the end of the header: a large tag is still read whole.
+    WriteFile(dir / "tagged.mp3", Id3v2Tag(12 << 20) + ReadFile(Sources::Get() / "src.mp3"));
+    const long long before = BytesReadSoFar();
+    if (before < 0) GTEST_SKIP() << "the kernel keeps no read count here";
+    EXPECT_EQ(BASS_StreamCreateFile(false, (dir / "junk.mp3").string(), 0, 0, kDecode), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+    EXPECT_LT(BytesReadSoFar() - before, 16LL << 20);
+
+    const HSTREAM h = BASS_StreamCreateFile(false, (dir / "tagged.mp3").string(), 0, 0, kDecode);
+    ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
+    EXPECT_TRUE(Pump(h) == test::DecodePcm(dir / "tagged.mp3"));
+    EXPECT_FALSE(BASS_ChannelIsDamaged(h));
+    BASS_StreamFree(h);
 }
 
 TEST_F(Bass, TruncatedFlacDecodesWhatIsThereAndSaysSo) {
@@ -291,7 +338,7 @@ TEST_F(BassEncode, ExternalEncodersReadAWaveStreamOnStandardInput) {
         if (e.lossless) {
             EXPECT_TRUE(test::DecodePcm(e.out) == pcm);
         } else {
-            EXPECT_NEAR(test::DecodePcm(e.out).size() / 4.0 / 44100, 2.0, 0.1);
+            EXPECT_NEAR(static_cast<double>(test::DecodePcm(e.out).size()) / 4.0 / 44100, 2.0, 0.1);
         }
     }
 }

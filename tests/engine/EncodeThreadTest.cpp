@@ -2,6 +2,7 @@
 
 #include "engine/EncodeSupervisor.h"
 #include "engine/EncodeTestSupport.h"
+#include "engine/OutputNaming.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <sys/stat.h>
 #include <thread>
 
 namespace zelvic {
@@ -215,6 +219,9 @@ TEST_F(EncodeRun, BadSourcesGiveTheDesignedErrorsAndTheRunGoesOn) {
     for (const auto& f : files)
         if (fs::exists(f)) before[f] = test::FileDigest(f);
     fs::remove(src / "vanished.wav"); // between adding and converting
+    // Never opened in a way that waits for a writer.
+    ASSERT_EQ(::mkfifo((src / "pipe.wav").c_str(), 0600), 0);
+    list.AddFile((src / "pipe.wav").string(), -1, false);
 
     TEncodeThread worker(Job(emToMP3, list), Folders());
     worker.Execute();
@@ -229,14 +236,18 @@ TEST_F(EncodeRun, BadSourcesGiveTheDesignedErrorsAndTheRunGoesOn) {
                   incomplete + " File: " + name("truncated.flac"),
                   "Unable to create source stream. File: " + name("vanished.wav"),
                   "The file could not be opened.", incomplete + " File: " + name("truncated.wav"),
-                  incomplete + " File: " + name("corrupt.mp3")}));
+                  incomplete + " File: " + name("corrupt.mp3"),
+                  "Unable to create source stream. File: " + name("pipe.wav"),
+                  "The file could not be opened."}));
+    // A file that cannot be opened says why, in the words of zelvic info.
     const TEncoderErrorList expectedItems = {
         {name("text.mp3"), notRecognised},
         {name("empty.flac"), notRecognised},
         {name("truncated.flac"), "The source could not be decoded completely"},
-        {name("vanished.wav"), "The file could not be opened."},
+        {name("vanished.wav"), "no such file or folder"},
         {name("truncated.wav"), "The source could not be decoded completely"},
-        {name("corrupt.mp3"), "The source could not be decoded completely"}};
+        {name("corrupt.mp3"), "The source could not be decoded completely"},
+        {name("pipe.wav"), "not a regular file"}};
     ASSERT_EQ(worker.ErrorFileList().size(), expectedItems.size());
     for (std::size_t i = 0; i < expectedItems.size(); ++i) {
         EXPECT_EQ(worker.ErrorFileList()[i].Filename, expectedItems[i].Filename);
@@ -315,43 +326,135 @@ class TScopedTmpfs {
     bool FMounted = false;
 };
 
-TEST_F(EncodeRun, AnOutputThatCannotBeMovedIsAFailureNotASilentLoss) {
+TEST_F(EncodeRun, AnOutputThatCannotBeMovedIsAFailureThatSaysWhy) {
     test::MakeWave(src / "small.wav", 0.02);
     test::MakeWave(src / "large.wav", 1);
+    // 255 bytes: the longest name; its output's extension is one byte longer.
+    const std::string longName = std::string(252, 'n') + ".wv";
+    fs::copy_file(src / "small.wav", src / longName);
     struct TCase {
-        const char* Options;
-        std::vector<const char*> Failing;
+        const char* Name;
+        const char* Mount; // tmpfs options of the output folder; none: a plain folder
+        TConflictPolicy Policy;
+        std::vector<std::string> Sources;
+        std::vector<std::pair<std::string, std::string>> Failing; // source, reason
     };
-    for (const TCase& c :
-         {TCase{"ro,size=64k", {"small", "large"}}, TCase{"size=64k", {"large"}}}) {
-        SCOPED_TRACE(c.Options);
-        const fs::path target = dir / "mnt";
-        TScopedTmpfs mount(target, c.Options);
-        if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
-        TToolFileList list = ListOf({src / "small.wav", src / "large.wav"});
-        TEncodeThread worker(test::MakeJob(emToWAVE, list, target.string() + "/"), Folders());
+    const TCase cases[] = {
+        {"read-only",
+         "ro,size=64k",
+         cpAppendNumber,
+         {"small.wav", "large.wav"},
+         {{"small.wav", "read-only file system"}, {"large.wav", "read-only file system"}}},
+        {"full",
+         "size=64k",
+         cpAppendNumber,
+         {"small.wav", "large.wav"},
+         {{"large.wav", "no space left on device"}}},
+        {"a folder of the name",
+         nullptr,
+         cpOverwrite,
+         {"small.wav"},
+         {{"small.wav", "is a folder"}}},
+        {"name too long", nullptr, cpAppendNumber, {longName}, {{longName, "file name too long"}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path target = dir / "target";
+        fs::create_directories(target);
+        std::optional<TScopedTmpfs> mount;
+        if (c.Mount) {
+            mount.emplace(target, c.Mount);
+            if (!mount->Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+        } else {
+            fs::create_directory(target / "small.wav");
+        }
+        std::vector<fs::path> sources;
+        for (const auto& n : c.Sources)
+            sources.push_back(src / n);
+        TToolFileList list = ListOf(sources);
+        TEncodeParams job = test::MakeJob(emToWAVE, list, target.string() + "/");
+        ApplyConflictPolicy(job, c.Policy);
+        TEncodeThread worker(job, Folders());
         worker.Execute();
         std::vector<std::string> lines;
-        std::vector<std::string> items;
-        for (const char* stem : c.Failing) {
-            const std::string source = (src / (std::string(stem) + ".wav")).string();
-            lines.push_back("Unable to move the converted file to " +
-                            (target / (std::string(stem) + ".wav")).string() + ". File: " + source);
-            items.push_back(source);
+        TEncoderErrorList items;
+        for (const auto& [name, reason] : c.Failing) {
+            const std::string source = (src / name).string();
+            const std::string text = "Unable to move the converted file to " +
+                                     (target / fs::path(name).replace_extension(".wav")).string() +
+                                     ": " + reason;
+            lines.push_back(text + ". File: " + source);
+            items.push_back({source, text});
         }
         EXPECT_EQ(worker.ErrorList(), lines);
         ASSERT_EQ(worker.ErrorFileList().size(), items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
-            EXPECT_EQ(worker.ErrorFileList()[i].Filename, items[i]);
-            EXPECT_EQ(worker.ErrorFileList()[i].Error, "Unable to move the converted file");
+            EXPECT_EQ(worker.ErrorFileList()[i].Filename, items[i].Filename);
+            EXPECT_EQ(worker.ErrorFileList()[i].Error, items[i].Error);
         }
-        EXPECT_FALSE(worker.FileList().Item(1).Modified) << "not counted as converted";
+        EXPECT_FALSE(worker.FileList().Item(c.Sources.size() - 1).Modified)
+            << "not counted as converted";
         EXPECT_TRUE(HasInOrder(worker.Log(), {"Unable to rename file: "}));
         EXPECT_FALSE(fs::exists(target / "large.wav")) << "no partial file at the final name";
-        if (c.Failing.size() == 1) {
+        if (c.Failing.size() < c.Sources.size()) {
             EXPECT_TRUE(worker.FileList().Item(0).Modified);
             EXPECT_TRUE(fs::exists(target / "small.wav")) << "the run went on";
         }
+        EXPECT_EQ(ListTree(tmp), std::vector<std::string>{});
+        mount.reset();
+        fs::remove_all(target);
+    }
+}
+
+TEST_F(EncodeRun, AFullWorkFolderIsNamedAndJunkIsRefusedBeforeItIsCopied) {
+    TScopedTmpfs mount(tmp, "size=256k");
+    if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    test::WriteFile(src / "junk.mp3", std::string(4 << 20, '\0')); // no room for a copy
+    test::MakeWave(src / "big.wav", 2);                            // no room for a copy either
+    test::MakeWave(src / "mid.wav", 1); // room for the copy, not for the output beside it
+    test::MakeWave(src / "small.wav", 0.1);
+    TToolFileList list =
+        ListOf({src / "junk.mp3", src / "big.wav", src / "mid.wav", src / "small.wav"});
+    TEncodeThread worker(Job(emToWAVE, list), Folders());
+    worker.Execute();
+
+    const auto& items = worker.ErrorFileList();
+    ASSERT_EQ(items.size(), 3u) << ::testing::PrintToString(worker.ErrorList());
+    EXPECT_EQ(items[0].Filename, (src / "junk.mp3").string());
+    EXPECT_EQ(items[0].Error, "The file's format is not recognised/supported.");
+    EXPECT_EQ(items[1].Filename, (src / "big.wav").string());
+    EXPECT_EQ(items[1].Error, "Unable to copy the source into the work folder: no space left on "
+                              "device");
+    EXPECT_EQ(items[2].Filename, (src / "mid.wav").string());
+    EXPECT_TRUE(items[2].Error.ends_with(": no space left on device in the work folder"))
+        << items[2].Error;
+    EXPECT_TRUE(worker.FileList().Item(3).Modified) << "the run went on";
+    EXPECT_EQ(Outputs(), std::vector<std::string>{(out / "small.wav").string()});
+    EXPECT_EQ(ListTree(tmp), std::vector<std::string>{});
+}
+
+TEST_F(EncodeRun, AnExceptionThatStopsTheRunIsReportedWithItsReason) {
+    test::MakeWave(src / "a.wav", 0.5);
+    struct TCase {
+        const char* Name;
+        std::function<void()> Throw;
+        std::string Line;
+    };
+    const TCase cases[] = {
+        {"standard", [] { throw std::runtime_error("the window is gone"); },
+         "The conversion stopped: the window is gone"},
+        {"other", [] { throw 42; }, "The conversion stopped: unknown error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TToolFileList list = ListOf({src / "a.wav"});
+        TEncodeThread worker(Job(emToFLAC, list), Folders());
+        worker.SetThreadMethod(c.Throw);
+        worker.Execute();
+        EXPECT_EQ(worker.ErrorList(), std::vector<std::string>{c.Line});
+        EXPECT_EQ(worker.RunErrorList(), std::vector<std::string>{c.Line});
+        EXPECT_FALSE(worker.FileList().Item(0).Modified);
+        EXPECT_EQ(Outputs(), std::vector<std::string>{});
         EXPECT_EQ(ListTree(tmp), std::vector<std::string>{});
     }
 }
@@ -452,6 +555,30 @@ TEST_F(SupervisedRun, PauseHoldsTheWorkerAndResumeCarriesOn) {
     EXPECT_EQ(Outputs(), std::vector<std::string>{(out / "long.flac").string()});
     EXPECT_TRUE(test::DecodePcm(out / "long.flac") == test::DecodePcm(src / "long.wav"));
     EXPECT_EQ(test::FileDigest(src / "long.wav"), digest);
+}
+
+TEST_F(SupervisedRun, AnotherRunLeavesALiveRunsWorkFolderAlone) {
+    test::MakeWave(src / "long.wav", 30);
+    test::MakeWave(src / "short.wav", 0.2);
+    TToolFileList list = ListOf({src / "long.wav"});
+    TEncodeSupervisor run(Job(emToFLAC, list), Folders());
+    HandleOnce(run, 0, 10, [&] { run.PauseThread(); });
+    run.Start();
+    WaitForAction();
+    const auto live = ListTree(tmp);
+    ASSERT_GE(live.size(), 3u) << "the work folder, an output and the copy";
+
+    TToolFileList other = ListOf({src / "short.wav"});
+    TEncodeThread second(Job(emToOgg, other), Folders());
+    second.Execute();
+    EXPECT_TRUE(second.FileList().Item(0).Modified);
+    EXPECT_EQ(ListTree(tmp), live) << "the paused run keeps its folder, copy and output";
+
+    run.UnpauseThread();
+    run.Wait();
+    EXPECT_EQ(run.ErrorList(), std::vector<std::string>{});
+    EXPECT_EQ(run.ConvertedCount(), 1u);
+    EXPECT_EQ(ListTree(tmp), std::vector<std::string>{});
 }
 
 TEST_F(SupervisedRun, CancelLeavesNoWorkFolderNoCopyAndNoOutput) {

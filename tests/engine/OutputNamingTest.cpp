@@ -125,9 +125,9 @@ struct RenameFixture {
         job.CustomFolder = out.string() + "/";
         job.FileList = &list;
     }
-    void Run() {
-        RenameEncodedFiles(list, job, work.string(),
-                           [&](const std::string& l) { log.push_back(l); });
+    std::vector<TMoveFailure> Run() {
+        return RenameEncodedFiles(list, job, work.string(),
+                                  [&](const std::string& l) { log.push_back(l); });
     }
 };
 
@@ -209,24 +209,72 @@ TEST(RenameEncodedFiles, BesideTheSourceWithEachConflictPolicy) {
     }
 }
 
-TEST(RenameEncodedFiles, OverwriteReplacesTheSourceOfTheSameFormat) {
+TEST(RenameEncodedFiles, NeverReplacesASourceOfTheRunHoweverItIsSpelt) {
+    struct Case {
+        const char* name;
+        TConflictPolicy policy;
+        bool linked;        // the output folder reached through a link to the source's
+        const char* output; // where the output lands beside the source; none: refused
+    };
+    const Case cases[] = {
+        {"overwrite, beside", cpOverwrite, false, nullptr},
+        {"overwrite, through a linked folder", cpOverwrite, true, nullptr},
+        {"skip", cpSkip, false, nullptr},
+        {"number, through a linked folder", cpAppendNumber, true, "a (1).mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenameFixture f;
+        fs::create_directory_symlink(f.music, f.dir / "link");
+        f.job.CustomFolder = c.linked ? (f.dir / "link").string() + "/" : "";
+        ApplyConflictPolicy(f.job, c.policy);
+        WriteFile(f.music / "a.mp3", "source");
+        AddConverted(f.list, f.work, "{1}.mp3", (f.music / "a.mp3").string(), "encoded");
+        const auto failures = f.Run();
+        EXPECT_EQ(ReadFile(f.music / "a.mp3"), "source");
+        if (c.output) {
+            EXPECT_TRUE(failures.empty());
+            EXPECT_EQ(ReadFile(f.music / c.output), "encoded");
+        } else {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].Index, 0u);
+            EXPECT_EQ(failures[0].Reason, "it would replace a source of this run");
+        }
+    }
+}
+
+TEST(RenameEncodedFiles, PlannedNamesAreKeptAndNumberingAvoidsThem) {
     RenameFixture f;
-    f.job.CustomFolder.clear();
-    ApplyConflictPolicy(f.job, cpOverwrite);
-    WriteFile(f.music / "a.mp3", "source");
-    AddConverted(f.list, f.work, "{1}.mp3", (f.music / "a.mp3").string(), "encoded");
-    f.Run();
-    EXPECT_EQ(ReadFile(f.music / "a.mp3"), "encoded");
+    ApplyConflictPolicy(f.job, cpAppendNumber);
+    AddConverted(f.list, f.work, "{1}.mp3", (f.music / "d1" / "a.flac").string(), "first");
+    AddConverted(f.list, f.work, "{2}.mp3", (f.music / "d2" / "a.flac").string(), "second");
+    f.list.Item(0).FinalName = (f.out / "a.mp3").string();
+    f.list.Item(1).FinalName = (f.out / "a (1).mp3").string();
+    WriteFile(f.out / "a.mp3", "came during the run");
+    EXPECT_TRUE(f.Run().empty());
+    EXPECT_EQ(ReadFile(f.out / "a.mp3"), "came during the run");
+    EXPECT_EQ(ReadFile(f.out / "a (1).mp3"), "second") << "the name planned for it";
+    EXPECT_EQ(ReadFile(f.out / "a (2).mp3"), "first");
 }
 
 TEST(RenameEncodedFiles, TwoSourcesWithOneFinalNameNeverOverwriteEachOther) {
-    RenameFixture f;
-    ApplyConflictPolicy(f.job, cpAppendNumber);
-    AddConverted(f.list, f.work, "{1}.mp3", (f.music / "x.flac").string(), "from flac");
-    AddConverted(f.list, f.work, "{2}.mp3", (f.music / "x.ogg").string(), "from ogg");
-    f.Run();
-    EXPECT_EQ(ReadFile(f.out / "x.mp3"), "from flac");
-    EXPECT_EQ(ReadFile(f.out / "x (1).mp3"), "from ogg");
+    for (const TConflictPolicy policy : {cpAppendNumber, cpOverwrite, cpSkip}) {
+        SCOPED_TRACE(static_cast<int>(policy));
+        RenameFixture f;
+        ApplyConflictPolicy(f.job, policy);
+        AddConverted(f.list, f.work, "{1}.mp3", (f.music / "x.flac").string(), "from flac");
+        AddConverted(f.list, f.work, "{2}.mp3", (f.music / "x.ogg").string(), "from ogg");
+        const auto failures = f.Run();
+        EXPECT_EQ(ReadFile(f.out / "x.mp3"), "from flac");
+        if (policy == cpAppendNumber) {
+            EXPECT_TRUE(failures.empty());
+            EXPECT_EQ(ReadFile(f.out / "x (1).mp3"), "from ogg");
+        } else {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].Index, 1u);
+            EXPECT_EQ(failures[0].Reason, "another file of this run has the same output name");
+        }
+    }
 }
 
 TEST(OutputNaming, SkipPrePassMarksEntriesWhoseOutputExists) {
@@ -257,9 +305,10 @@ TEST(MoveFileSafely, RefusesAnExistingTargetUnlessReplacing) {
     TempDir dir;
     WriteFile(dir / "src", "new");
     WriteFile(dir / "dst", "old");
-    std::string why;
-    EXPECT_FALSE(MoveFileSafely((dir / "src").string(), (dir / "dst").string(), false, &why));
-    EXPECT_FALSE(why.empty());
+    const TFileStatus refused =
+        MoveFileSafely((dir / "src").string(), (dir / "dst").string(), false);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.Cause, "file exists");
     EXPECT_EQ(ReadFile(dir / "dst"), "old");
     EXPECT_TRUE(fs::exists(dir / "src"));
     EXPECT_TRUE(MoveFileSafely((dir / "src").string(), (dir / "dst").string(), true));
@@ -324,6 +373,11 @@ TEST(RecursiveScan, FindsMatchingNonEmptyFilesInEveryFolder) {
     EXPECT_EQ(scan.FileList().size(), 4u) << "a.mp3 twice, b.FLAC and notes.txt";
     scan.AddDirectories((dir / "missing").string(), "*.*");
     EXPECT_TRUE(scan.FileList().empty());
+    // An output folder below the folder scanned is left out, however it is spelt.
+    scan.SetExcludedFolder((dir / "sub" / "loop" / "sub").string());
+    scan.AddDirectories(dir.path().string(), "*.MP3;*.flac;*.ogg;");
+    EXPECT_EQ(scan.FileList(),
+              (std::vector<std::string>{(dir / "a.mp3").string(), (dir / "b.FLAC").string()}));
 }
 
 } // namespace zelvic::test

@@ -50,15 +50,15 @@ TEST(ID3v1Tag, ReadsVersion10And11) {
     EXPECT_EQ(tag.GetContentByKey("Comment"), std::string(28, 'd'));
     EXPECT_EQ(tag.GetContentByKeyAsInteger("Track"), 7);
     EXPECT_EQ(tag.GetContentByKey("Genre"), "Synthpop");
-    EXPECT_EQ(tag.PropertyGetter()->GetCurrentTrack(), 7);
-    EXPECT_EQ(tag.PropertyGetter()->GetReleaseDate().Year, 1999);
+    EXPECT_EQ(tag.PropertyGetter()->GetNumber(pCurrentTrack), 7);
+    EXPECT_EQ(tag.PropertyGetter()->GetDate(pReleaseDate).Year, 1999);
 
     // Both bytes zero: version 1.1 with track 0, which does not exist.
     Load(tag, Block("Song", "short", 0));
     EXPECT_EQ(tag.GetVersion(), "1.1");
     EXPECT_EQ(tag.GetContentByKeyAsInteger("Track"), 0);
     EXPECT_FALSE(tag.ItemByKey("Track")->Exists());
-    EXPECT_EQ(tag.PropertyGetter()->GetCurrentTrack(), -1);
+    EXPECT_EQ(tag.PropertyGetter()->GetNumber(pCurrentTrack), -1);
 }
 
 TEST(ID3v1Tag, AbsentOrShortDataLeavesNoTag) {
@@ -71,7 +71,7 @@ TEST(ID3v1Tag, AbsentOrShortDataLeavesNoTag) {
         EXPECT_FALSE(tag.Exists());
         EXPECT_EQ(tag.GetSize(), 0);
         // Nothing of the earlier file is left to answer with.
-        EXPECT_EQ(tag.PropertyGetter()->GetTitle(), "");
+        EXPECT_EQ(tag.PropertyGetter()->GetText(pTitle), "");
     }
 }
 
@@ -79,7 +79,7 @@ TEST(ID3v1Tag, YearThatIsNotANumberReadsMinusOne) {
     TQFDID3v1Tag tag;
     Load(tag, Block("T", "c", 0, "19x9"));
     EXPECT_EQ(tag.GetContentByKeyAsInteger("Year"), -1);
-    EXPECT_EQ(tag.PropertyGetter()->GetReleaseDate(), TQFDAudioFileDateRecord{});
+    EXPECT_EQ(tag.PropertyGetter()->GetDate(pReleaseDate), TQFDAudioFileDateRecord{});
 }
 
 TEST(ID3v1Tag, GenresBeyondTheListKeepTheirByte) {

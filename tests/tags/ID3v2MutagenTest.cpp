@@ -7,6 +7,7 @@
 #include "tags/id3v2/frames/ID3v2CommentField.h"
 #include "tags/id3v2/frames/ID3v2POPMField.h"
 #include "tags/id3v2/frames/ID3v2TXXXWXXXField.h"
+#include "tags/id3v2/frames/ID3v2TextField.h"
 #include "tags/id3v2/frames/ID3v2USLTField.h"
 
 #include <gtest/gtest.h>
@@ -76,42 +77,46 @@ TEST_P(MutagenTags, LoadWithEveryValueRight) {
     EXPECT_EQ(tag.MajorVersion, v.version);
     const auto& g = *tag.Getter();
     const Expected e = ExpectedTexts(v.encoding);
-    EXPECT_EQ(g.GetTitle(), e.title);
-    EXPECT_EQ(g.GetArtist(), e.artist);
-    EXPECT_EQ(g.GetAlbum(), e.album);
-    EXPECT_EQ(g.GetSubtitle(), "Subtitle");
-    EXPECT_EQ(g.GetBandOrchestra(), "Band");
-    EXPECT_EQ(g.GetComposer(), "Composer");
+    EXPECT_EQ(g.GetText(pTitle), e.title);
+    EXPECT_EQ(g.GetText(pArtist), e.artist);
+    EXPECT_EQ(g.GetText(pAlbum), e.album);
+    EXPECT_EQ(g.GetText(pSubTitle), "Subtitle");
+    EXPECT_EQ(g.GetText(pBandOrchestra), "Band");
+    EXPECT_EQ(g.GetText(pComposer), "Composer");
     // mutagen itself rewrites the reference as a name for version 2.3.
-    EXPECT_EQ(g.GetGenre(), v.version == 4 ? "Rock, Hard" : "Rock/Hard");
-    EXPECT_EQ(g.GetCurrentTrack(), 3);
-    EXPECT_EQ(g.GetTotalTrack(), 12);
-    EXPECT_EQ(g.GetCurrentCD(), 1);
-    EXPECT_EQ(g.GetTotalCD(), 2);
-    EXPECT_EQ(g.GetBPM(), "120");
-    const auto date = g.GetRecordingDate();
+    EXPECT_EQ(g.GetText(pGenre), v.version == 4 ? "Rock, Hard" : "Rock/Hard");
+    EXPECT_EQ(g.GetNumber(pCurrentTrack), 3);
+    EXPECT_EQ(g.GetNumber(pTotalTrack), 12);
+    EXPECT_EQ(g.GetNumber(pCurrentCD), 1);
+    EXPECT_EQ(g.GetNumber(pTotalCD), 2);
+    EXPECT_EQ(g.GetText(pBPM), "120");
+    const auto date = g.GetDate(pRecordingDate);
     // Version 2.3 keeps the day in TDAT beside TYER.
     EXPECT_EQ(date, (TQFDAudioFileDateRecord{2004, 7, 15, -1, -1, -1}));
     if (v.version == 4) {
-        EXPECT_EQ(g.GetMood(), "Calm");
-        EXPECT_EQ(g.GetArtistSortOrder(), "Sort Artist");
+        EXPECT_EQ(g.GetText(pMood), "Calm");
+        EXPECT_EQ(g.GetText(pArtistSortOrder), "Sort Artist");
     }
-    EXPECT_EQ(g.GetComment(), e.comment);
-    EXPECT_EQ(g.GetCatalogNumber(), "CAT-001");
-    EXPECT_EQ(g.GetCustomTagField2(), "Custom two");
-    EXPECT_EQ(g.GetBiography(), "A long biography");
-    EXPECT_EQ(g.GetAlbumArtist(), e.artist + " & Co");
-    EXPECT_EQ(g.GetMusicBrainzAlbumID(), "abc-123");
-    EXPECT_EQ(g.GetMusicBrainzRecordingID(), "rec-id-42");
-    EXPECT_EQ(g.GetReleaseType(), rtAlbum);
-    EXPECT_EQ(g.GetLyrics(), tag.Iterator()->USLT(0)->Content());
-    EXPECT_EQ(g.GetArtistURL(), "http://artist.example.com/");
-    EXPECT_EQ(g.GetRating(), 204); // 196 snapped to the next level
+    EXPECT_EQ(g.GetText(pComment), e.comment);
+    EXPECT_EQ(g.GetText(pCatalogNumber), "CAT-001");
+    EXPECT_EQ(g.GetText(pCustomTagField2), "Custom two");
+    EXPECT_EQ(g.GetText(pBiography), "A long biography");
+    EXPECT_EQ(g.GetText(pAlbumArtist), e.artist + " & Co");
+    EXPECT_EQ(g.GetText(pMusicBrainzAlbumID), "abc-123");
+    EXPECT_EQ(g.GetText(pMusicBrainzRecordingID), "rec-id-42");
+    EXPECT_EQ(g.GetNumber(pReleaseType), rtAlbum);
+    EXPECT_EQ(g.GetText(pLyrics), tag.Iterator()->USLT(0)->Content());
+    EXPECT_EQ(g.GetText(pArtistURL), "http://artist.example.com/");
+    EXPECT_EQ(g.GetNumber(pRating), 204); // 196 snapped to the next level
     const auto all = ListProperties(g);
     ASSERT_EQ(all.size(), 77u);
-    EXPECT_STREQ(all[1].Name, "Title");
-    EXPECT_EQ(all[1].Text, e.title);
-    EXPECT_EQ(all[67].Text, "2004-07-15"); // RecordingDate
+    const auto named = [&](std::string_view name) {
+        for (const auto& p : all)
+            if (p.Name == name) return p.Text;
+        return std::string("(missing)");
+    };
+    EXPECT_EQ(named("Title"), e.title);
+    EXPECT_EQ(named("RecordingDate"), "2004-07-15");
 
     const auto& it = *tag.Iterator();
     EXPECT_EQ(it.COMMCount(), 4);
@@ -144,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(Variants, MutagenTags,
                                            Variant{4, 0, false}, Variant{4, 1, false},
                                            Variant{4, 3, false}, Variant{3, 1, true},
                                            Variant{4, 3, true}),
-                         [](const auto& info) {
-                             const Variant& v = info.param;
+                         [](const auto& param) {
+                             const Variant& v = param.param;
                              return "v" + std::to_string(v.version) + "enc" +
                                     std::to_string(v.encoding) + (v.unsync ? "unsync" : "");
                          });
@@ -222,7 +227,39 @@ TEST(ID3v2Save, SameSizeIsPatchedInPlaceOtherwiseRewritten) {
     EXPECT_EQ(DecodedMd5(file), audio);
     TQFDAudioFileID3v2TagClass again;
     again.LoadFromFile(file.string());
-    EXPECT_EQ(again.Getter()->GetTitle(), "Cafe Ole");
+    EXPECT_EQ(again.Getter()->GetText(pTitle), "Cafe Ole");
+}
+
+} // namespace zelvic::test
+
+namespace zelvic::test {
+
+// Several values in one version 2.4 text frame are separated by NUL; they must
+// neither be glued together nor lose their order, in any text encoding.
+TEST(ID3v2MultipleValues, StayApartInEveryEncoding) {
+    for (const int encoding : {0, 1, 3}) {
+        SCOPED_TRACE("encoding " + std::to_string(encoding));
+        TempDir dir;
+        const auto file = dir / "t.mp3";
+        MakeMp3(file);
+        const auto w = Mutagen({"multi", file.string(), std::to_string(encoding)});
+        ASSERT_EQ(w.exitCode, 0) << w.err;
+
+        TQFDAudioFileID3v2TagClass tag;
+        tag.LoadFromFile(file.string());
+        const auto& g = *tag.Getter();
+        EXPECT_EQ(g.GetText(pTitle), "One value");
+        EXPECT_EQ(g.GetText(pGenre), "Rock,\xC3\x89lectronique");
+        EXPECT_EQ(g.GetText(pComposer), "Anna,Bj\xC3\xB6rn,Cl\xC3\xA9o");
+        EXPECT_EQ(g.GetText(pArtist), "First,Second");
+        EXPECT_EQ(g.GetText(pMultipleArtists), "|First|,|Second|");
+        using Values = std::vector<std::string>;
+        EXPECT_EQ(tag.FindTextFrame("TCON")->Values(), (Values{"Rock", "\xC3\x89lectronique"}));
+        EXPECT_EQ(tag.FindTextFrame("TCOM")->Values(),
+                  (Values{"Anna", "Bj\xC3\xB6rn", "Cl\xC3\xA9o"}));
+        EXPECT_EQ(tag.FindTextFrame("TPE1")->Values(), (Values{"First", "Second"}));
+        EXPECT_EQ(tag.FindTextFrame("TIT2")->Values(), Values{"One value"});
+    }
 }
 
 } // namespace zelvic::test

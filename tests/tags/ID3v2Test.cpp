@@ -1,5 +1,6 @@
 // The ID3v2 container, frames and property mapping on small hand-made tags.
 
+#include "support/LogCapture.h"
 #include "tags/ID3v2TestSupport.h"
 #include "tags/id3v2/ID3v2TagHelper.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
@@ -53,14 +54,14 @@ TEST(ID3v2Tag, Version22FixtureLoadsUnderNewKeysAndSavesAs23) {
     ASSERT_TRUE(tag->Exists());
     EXPECT_EQ(tag->GetVersion(), "2.0");
     const auto& g = *tag->Getter();
-    EXPECT_EQ(g.GetTitle(), "Title 22");
-    EXPECT_EQ(g.GetArtist(), "Artist 22");
-    EXPECT_EQ(g.GetAlbum(), "Alb\xC3\xBCm");
-    EXPECT_EQ(g.GetRecordingDate().Year, 1999);
-    EXPECT_EQ(g.GetCurrentTrack(), 5);
-    EXPECT_EQ(g.GetTotalTrack(), 9);
-    EXPECT_EQ(g.GetGenre(), "Rock");
-    EXPECT_EQ(g.GetReleaseType(), rtCompilation); // from TCP
+    EXPECT_EQ(g.GetText(pTitle), "Title 22");
+    EXPECT_EQ(g.GetText(pArtist), "Artist 22");
+    EXPECT_EQ(g.GetText(pAlbum), "Alb\xC3\xBCm");
+    EXPECT_EQ(g.GetDate(pRecordingDate).Year, 1999);
+    EXPECT_EQ(g.GetNumber(pCurrentTrack), 5);
+    EXPECT_EQ(g.GetNumber(pTotalTrack), 9);
+    EXPECT_EQ(g.GetText(pGenre), "Rock");
+    EXPECT_EQ(g.GetNumber(pReleaseType), rtCompilation); // from TCP
     const auto& it = *tag->Iterator();
     ASSERT_EQ(it.COMMCount(), 1);
     EXPECT_EQ(it.COMM(0)->Description(), "desc");
@@ -78,7 +79,7 @@ TEST(ID3v2Tag, Version22FixtureLoadsUnderNewKeysAndSavesAs23) {
          {"TIT2", "TPE1", "TALB", "TYER", "TRCK", "TCON", "COMM", "APIC", "TXXX", "TCMP"})
         EXPECT_NE(std::find(keys.begin(), keys.end(), k), keys.end()) << k;
     auto again = LoadBytes(saved);
-    EXPECT_EQ(again->Getter()->GetAlbum(), "Alb\xC3\xBCm");
+    EXPECT_EQ(again->Getter()->GetText(pAlbum), "Alb\xC3\xBCm");
     EXPECT_EQ(again->Iterator()->APIC(0)->Data(), it.APIC(0)->Data());
 }
 
@@ -88,13 +89,13 @@ TEST(ID3v2Tag, Version24IsSavedAs23WithPlainSizes) {
                                Frame("TIT2", Text(std::string(200, 'x')), 4);
     auto tag = LoadBytes(Tag(4, frames, 10));
     EXPECT_TRUE(tag->ID3v2TagModes.Has(tmTrueID3v24));
-    EXPECT_EQ(tag->Getter()->GetTitle(), std::string(200, 'x')); // sync-safe size 0x01 0x49
+    EXPECT_EQ(tag->Getter()->GetText(pTitle), std::string(200, 'x')); // sync-safe size 0x01 0x49
     const std::string saved = SaveBytes(*tag);
     EXPECT_EQ(saved[3], 3);
     EXPECT_EQ(SavedKeys(saved), (std::vector<std::string>{"TYER", "TDAT", "TDOR", "TSOP", "TIT2"}));
     auto again = LoadBytes(saved);
-    EXPECT_EQ(again->Getter()->GetTitle(), std::string(200, 'x'));
-    EXPECT_EQ(again->Getter()->GetRecordingDate(),
+    EXPECT_EQ(again->Getter()->GetText(pTitle), std::string(200, 'x'));
+    EXPECT_EQ(again->Getter()->GetDate(pRecordingDate),
               (TQFDAudioFileDateRecord{2001, 2, 3, -1, -1, -1}));
 
     tag->ID3v2TagModes.Include(tmSaveID3v24);
@@ -120,36 +121,40 @@ TEST(ID3v2Tag, LoadTimeConversions) {
                                Frame("TCON", "\0Rock\0Pop"s, 4);
     auto tag = LoadBytes(Tag(4, frames));
     const auto& g = *tag->Getter();
-    EXPECT_EQ(g.GetArtist(), "A,B");
-    EXPECT_EQ(g.GetMultipleArtists(), "|A|,|B|");
+    EXPECT_EQ(g.GetText(pArtist), "A,B");
+    EXPECT_EQ(g.GetText(pMultipleArtists), "|A|,|B|");
     EXPECT_TRUE(tag->HasConvertedMultipleArtists);
-    EXPECT_EQ(g.GetCurrentTrack(), 5);
-    EXPECT_EQ(g.GetCurrentCD(), 2);
-    EXPECT_EQ(g.GetRating(), 127);
-    EXPECT_EQ(g.GetGenre(), "RockPop");
+    EXPECT_EQ(g.GetNumber(pCurrentTrack), 5);
+    EXPECT_EQ(g.GetNumber(pCurrentCD), 2);
+    EXPECT_EQ(g.GetNumber(pRating), 127);
+    // Several values are kept apart: in the list, and joined as the artists are.
+    EXPECT_EQ(g.GetText(pGenre), "Rock,Pop");
+    EXPECT_EQ(tag->FindTextFrame("TCON")->Values(), (std::vector<std::string>{"Rock", "Pop"}));
+    EXPECT_EQ(tag->FindTextFrame("TPE1")->Values(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(tag->FindTextFrame("TRCK")->Values(), std::vector<std::string>{"05"});
 
     struct Case {
         int in, out;
     };
     for (const Case c : {Case{22, 51}, Case{100, 127}, Case{240, 255}, Case{76, 76}}) {
         auto t = LoadBytes(Tag(3, Frame("POPM", "e\0"s + char(c.in))));
-        EXPECT_EQ(t->Getter()->GetRating(), c.out) << c.in;
+        EXPECT_EQ(t->Getter()->GetNumber(pRating), c.out) << c.in;
     }
     // The featured artist and the private rating of older versions.
     auto old = LoadBytes(Tag(3, Frame("TPE1", Text("Main")) +
                                     Frame("TXXX", Text("#Zelvic Featured Artist\0feat.|Guest"s)) +
                                     Frame("TXXX", Text("#Zelvic2 Rating\0"
                                                        "4"s))));
-    EXPECT_EQ(old->Getter()->GetArtist(), "Main feat. Guest");
-    EXPECT_EQ(old->Getter()->GetMultipleArtists(), "|Main|feat.|Guest");
+    EXPECT_EQ(old->Getter()->GetText(pArtist), "Main feat. Guest");
+    EXPECT_EQ(old->Getter()->GetText(pMultipleArtists), "|Main|feat.|Guest");
     EXPECT_TRUE(old->FeaturedArtistConverted);
-    EXPECT_EQ(old->Getter()->GetRating(), 204);
+    EXPECT_EQ(old->Getter()->GetNumber(pRating), 204);
     // Nothing is converted when asked not to.
     TQFDAudioFileID3v2TagClass raw;
     raw.ID3v2TagModes.Include(tmNoFrameConversion);
     TQFDMemoryStream s(Tag(3, Frame("TRCK", Text("2-05"))));
     raw.LoadFromStream(s, "m", 0, TSeekOrigin::soBeginning);
-    EXPECT_EQ(raw.Getter()->GetCurrentCD(), -1);
+    EXPECT_EQ(raw.Getter()->GetNumber(pCurrentCD), -1);
 }
 
 TEST(ID3v2Tag, ReaderToleratesOtherTaggersDamage) {
@@ -158,29 +163,29 @@ TEST(ID3v2Tag, ReaderToleratesOtherTaggersDamage) {
     const std::string late =
         FrameWithSize("TIT2", 6, Text("Title")) + Frame("APIC", pic) + std::string(20, '\0');
     auto tag = LoadBytes(Tag(3, late));
-    EXPECT_EQ(tag->Getter()->GetTitle(), "Title");
+    EXPECT_EQ(tag->Getter()->GetText(pTitle), "Title");
     ASSERT_EQ(tag->Iterator()->APICCount(), 1);
     EXPECT_EQ(tag->Iterator()->APIC(0)->Data(), Jpeg(100));
 
     // A body that begins like a frame header means the frame has none.
     auto noBody = LoadBytes(Tag(3, FrameWithSize("TIT1", 14, "") + Frame("TALB", Text("Album"))));
-    EXPECT_EQ(noBody->Getter()->GetAlbum(), "Album");
+    EXPECT_EQ(noBody->Getter()->GetText(pAlbum), "Album");
 
     // Garbage between frames is scanned byte by byte.
     auto garbage = LoadBytes(Tag(3, Frame("TIT2", Text("T")) + "xx?z" + Frame("TALB", Text("A"))));
-    EXPECT_EQ(garbage->Getter()->GetAlbum(), "A");
+    EXPECT_EQ(garbage->Getter()->GetText(pAlbum), "A");
 
     // A stray identifier in front of a header, a two-byte comment.
     auto stray = LoadBytes(Tag(3, "TPE1" + Frame("TIT2", Text("T")) + FrameWithSize("COMM", 2, "") +
                                       Frame("TALB", Text("A"))));
-    EXPECT_EQ(stray->Getter()->GetTitle(), "T");
-    EXPECT_EQ(stray->Getter()->GetAlbum(), "A");
+    EXPECT_EQ(stray->Getter()->GetText(pTitle), "T");
+    EXPECT_EQ(stray->Getter()->GetText(pAlbum), "A");
 
     // Compressed frames of version 2.3 are dropped, not read as text.
     auto compressed =
         LoadBytes(Tag(3, Frame("TIT2", "\x01\x02xyz", 3, 0x80) + Frame("TALB", Text("A"))));
-    EXPECT_EQ(compressed->Getter()->GetTitle(), "");
-    EXPECT_EQ(compressed->Getter()->GetAlbum(), "A");
+    EXPECT_EQ(compressed->Getter()->GetText(pTitle), "");
+    EXPECT_EQ(compressed->Getter()->GetText(pAlbum), "A");
 }
 
 TEST(ID3v2Tag, OtherTaggersFrames) {
@@ -194,12 +199,12 @@ TEST(ID3v2Tag, OtherTaggersFrames) {
                                Frame("COM ", Text("engd\0Old comment"s));
     auto tag = LoadBytes(Tag(3, frames, 20) + std::string(40, '\xAA'));
     const auto& g = *tag->Getter();
-    EXPECT_EQ(g.GetArtist(), "Main feat. Guest");
-    EXPECT_EQ(g.GetMultipleArtists(), "|Main|feat.|Guest");
-    EXPECT_EQ(g.GetOriginalRecordingDate().Year, 1990);
-    EXPECT_EQ(g.GetTIPL(), "mix\r\nSomeone");
-    EXPECT_EQ(g.GetMood(), "Calm");
-    EXPECT_EQ(g.GetArtistURL(), "");
+    EXPECT_EQ(g.GetText(pArtist), "Main feat. Guest");
+    EXPECT_EQ(g.GetText(pMultipleArtists), "|Main|feat.|Guest");
+    EXPECT_EQ(g.GetDate(pOriginalRecordingDate).Year, 1990);
+    EXPECT_EQ(g.GetText(pTIPL), "mix\r\nSomeone");
+    EXPECT_EQ(g.GetText(pMood), "Calm");
+    EXPECT_EQ(g.GetText(pArtistURL), "");
     EXPECT_TRUE(tag->Iterator()->ContainsConvertedID3v23Tags);
     ASSERT_NE(tag->Iterator()->FindCOMMFrame("d"), nullptr);
     EXPECT_EQ(tag->Iterator()->FindCOMMFrame("d")->Content(), "Old comment");
@@ -262,7 +267,7 @@ TEST(ID3v2Tag, MalformedTagsLoadWhatCanBeRead) {
         }
         EXPECT_EQ(t->Exists(), c.exists) << c.name;
         EXPECT_EQ(threw, c.throws) << c.name;
-        EXPECT_EQ(t->Getter()->GetTitle(), c.title) << c.name;
+        EXPECT_EQ(t->Getter()->GetText(pTitle), c.title) << c.name;
         // Whatever was read can be saved and read again.
         const std::string saved = SaveBytes(*t);
         EXPECT_NO_THROW(LoadBytes(saved)) << c.name;
@@ -333,18 +338,18 @@ TEST(ID3v2Mapping, LookupsAndSetters) {
                                     Frame("TXXX", Text("ReleaseType\0"
                                                        "5"s))));
     auto& g = *tag->Getter();
-    EXPECT_EQ(g.GetComment(), ""); // a COMM is not the comment
+    EXPECT_EQ(g.GetText(pComment), ""); // a COMM is not the comment
     tag->SetTXXX("Comment", "the comment");
-    EXPECT_EQ(g.GetComment(), "the comment");
+    EXPECT_EQ(g.GetText(pComment), "the comment");
     EXPECT_EQ(tag->Iterator()->FindTXXXFrame("albumartist")->Content(), "AA");
 
     tag->SetTextFrame("TDRC", "");
     tag->AddTagItem(std::make_unique<TQFDID3v2TextField>("TYER", "1999"));
-    EXPECT_EQ(g.GetRecordingDate().Year, 1999);
+    EXPECT_EQ(g.GetDate(pRecordingDate).Year, 1999);
 
-    EXPECT_EQ(g.GetReleaseType(), rtSampler);
+    EXPECT_EQ(g.GetNumber(pReleaseType), rtSampler);
     tag->SetTXXXInteger("ReleaseType", 0);
-    EXPECT_EQ(g.GetReleaseType(), rtUndefined);
+    EXPECT_EQ(g.GetNumber(pReleaseType), rtUndefined);
     EXPECT_EQ(tag->Iterator()->TXXXCount(), 2); // the index holds no removed frame
 
     tag->ClearTXXX();
@@ -354,7 +359,7 @@ TEST(ID3v2Mapping, LookupsAndSetters) {
     // A rating set is the rating read, even behind another popularimeter.
     auto rated = LoadBytes(Tag(3, Frame("POPM", "x@y\0"s + char(51))));
     rated->SetRating(204);
-    EXPECT_EQ(rated->Getter()->GetRating(), 204);
+    EXPECT_EQ(rated->Getter()->GetNumber(pRating), 204);
     EXPECT_EQ(rated->Iterator()->POPMCount(), 2);
 
     EXPECT_EQ(H::ConvertID3v22Key("TCP"), "TXXX");
@@ -368,7 +373,7 @@ TEST(ID3v2Mapping, TagOperations) {
                                     Frame("COMM", Text("engMusicMatch_Preference\0Good"s)) +
                                     Frame("COMM", Text("eng\0native"s))));
     tag->ConvertITunesTags();
-    EXPECT_EQ(tag->Getter()->GetBandOrchestra(), "AA");
+    EXPECT_EQ(tag->Getter()->GetText(pBandOrchestra), "AA");
     EXPECT_EQ(tag->Iterator()->APIC(0)->Description(), "Artist - Title");
 
     EXPECT_EQ(tag->PCNTValue(), 0u);
@@ -397,6 +402,97 @@ TEST(ID3v2Mapping, TagOperations) {
     EXPECT_EQ(std::filesystem::path(written).filename(), "Autocreated.png");
     EXPECT_EQ(ReadFile(written), ReadFile(picture));
     EXPECT_NE(pic->SavePictureToFilename(dir.path().string(), 0, false, false, ""), written);
+}
+
+} // namespace zelvic::test
+
+namespace zelvic::test {
+
+namespace {
+
+// A stream that counts the bytes handed out, to see what a load really read.
+class CountingStream : public TQFDMemoryStream {
+  public:
+    using TQFDMemoryStream::TQFDMemoryStream;
+    size_t Read(void* buffer, size_t count) override {
+        const size_t got = TQFDMemoryStream::Read(buffer, count);
+        bytesRead += got;
+        return got;
+    }
+    size_t bytesRead = 0;
+};
+
+} // namespace
+
+// The fast load skips the bodies of rarely used frames without reading them, so
+// that large private or object frames cost neither time nor memory.
+TEST(ID3v2Tag, FastLoadSkipsBodiesWithoutReadingThem) {
+    const std::string big(4 << 20, '\x5A');
+    for (const int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        const std::string bytes =
+            Tag(version, Frame("TIT2", Text("Head"), version) +
+                             Frame("PRIV", "owner\0"s + big, version) +
+                             Frame("GEOB", "\0mime\0file\0desc\0"s + big, version) +
+                             Frame("TALB", Text("Tail"), version)) +
+            std::string(1000, '\xAA');
+        for (const bool fast : {true, false}) {
+            SCOPED_TRACE(fast ? "fast" : "full");
+            CountingStream s(bytes);
+            TQFDAudioFileID3v2TagClass tag;
+            tag.FastDecoding = fast;
+            tag.LoadFromStream(s, "m", 0, TSeekOrigin::soBeginning);
+            EXPECT_EQ(tag.Getter()->GetText(pTitle), "Head");
+            EXPECT_EQ(tag.Getter()->GetText(pAlbum), "Tail");
+            EXPECT_EQ(tag.GetSize(), static_cast<int64_t>(bytes.size() - 1000));
+            EXPECT_EQ(tag.Iterator()->PRIVCount(), fast ? 0 : 1);
+            if (fast)
+                EXPECT_LT(s.bytesRead, size_t(1) << 20);
+            else
+                EXPECT_GE(s.bytesRead, 2 * big.size());
+        }
+    }
+}
+
+// A tag that claims more bytes than the file holds is not read, and the log says
+// why; the frames of a tag that fits are bounded by the file all the same.
+TEST(ID3v2Tag, ATagLargerThanTheFileIsRefusedAndLogged) {
+    LogCapture log;
+    const std::string tit2 = Frame("TIT2", Text("Kept"));
+    TQFDMemoryStream s("ID3\x03\0\0"s + SyncSafe(5000) + tit2 + std::string(100, '\0'));
+    TQFDAudioFileID3v2TagClass tag;
+    tag.LoadFromStream(s, "big.mp3", 0, TSeekOrigin::soBeginning);
+    EXPECT_FALSE(tag.Exists());
+    EXPECT_TRUE(log.Logged({"big.mp3", "5000"})) << testing::PrintToString(log.Lines());
+}
+
+// A picture is taken from a regular file of at most 64 MB; a larger one is
+// refused with the reason, an unreadable one leaves no picture and is logged.
+TEST(ID3v2Frames, PictureFilesAreBounded) {
+    LogCapture log;
+    TempDir dir;
+    const auto small = dir / "small.jpg", large = dir / "large.jpg";
+    WriteFile(small, Jpeg(5000));
+    WriteFile(large, "");
+    std::filesystem::resize_file(large, (uint64_t(64) << 20) + 1); // sparse
+    TQFDID3v2AttachedPictureField pic;
+    pic.LoadPictureFromFile(small.string());
+    EXPECT_EQ(pic.Data(), Jpeg(5000));
+    EXPECT_EQ(pic.MIMEType(), "image/jpg");
+
+    try {
+        pic.LoadPictureFromFile(large.string());
+        FAIL() << "a picture of more than 64 MB was taken";
+    } catch (const EQFDAudioFile& e) {
+        EXPECT_NE(std::string(e.what()).find(large.string()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("64 MB"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(pic.PictureSize(), 0u);
+
+    pic.LoadPictureFromFile((dir / "none.png").string());
+    EXPECT_EQ(pic.PictureSize(), 0u);
+    EXPECT_TRUE(log.Logged({"none.png", "no such file or folder"}))
+        << testing::PrintToString(log.Lines());
 }
 
 } // namespace zelvic::test

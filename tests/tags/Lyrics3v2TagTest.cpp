@@ -24,7 +24,7 @@ TEST(Lyrics3v2Tag, ReadsFieldsUpToTheTrailer) {
     EXPECT_EQ(l.OffsetInStream(), 5);
     ASSERT_EQ(l.TagList().size(), 1u);
     EXPECT_EQ(l.GetContentByKey("lyr"), "hello");
-    EXPECT_EQ(l.PropertyGetter()->GetLyrics(), "hello");
+    EXPECT_EQ(l.PropertyGetter()->GetText(pLyrics), "hello");
 
     // In front of an ID3v1 tag: loaded from 128 bytes before the end.
     LoadAt(l, "audio" + tag + "TAG" + std::string(125, '\0'), 128);
@@ -40,9 +40,9 @@ TEST(Lyrics3v2Tag, SkipsUnknownIDsAndBadSizes) {
     TQFDLyrics3v2Tag l;
     LoadAt(l, body + size + "LYRICS200", 0);
     ASSERT_TRUE(l.Exists());
-    EXPECT_EQ(l.PropertyGetter()->GetTitle(), "Tit");
-    EXPECT_EQ(l.PropertyGetter()->GetArtist(), "");
-    EXPECT_EQ(l.PropertyGetter()->GetAlbum(), "Al");
+    EXPECT_EQ(l.PropertyGetter()->GetText(pTitle), "Tit");
+    EXPECT_EQ(l.PropertyGetter()->GetText(pArtist), "");
+    EXPECT_EQ(l.PropertyGetter()->GetText(pAlbum), "Al");
 }
 
 TEST(Lyrics3v2Tag, DamagedSizesNeverReadOutside) {
@@ -92,6 +92,39 @@ TEST(Lyrics3v2Tag, WritesIndicatorsAndFields) {
     EXPECT_EQ(back.GetContentByKey("IND"), "100");
     // An IND field read from a file is not written twice.
     EXPECT_EQ(back.Render(), bytes);
+}
+
+// The tag's size has six digits: a tag that needs a seventh is refused before a
+// byte is written, rather than written with a trailer no reader can find.
+TEST(Lyrics3v2Tag, RefusesATagItsSizeFieldCannotHold) {
+    std::string body = "LYRICSBEGININD00003000";
+    for (int i = 0; i < 9; ++i)
+        body += "INF99999" + std::string(99999, 'i');
+    TQFDLyrics3v2Tag tag;
+    LoadAt(tag, body + std::to_string(body.size()) + "LYRICS200", 0);
+    ASSERT_TRUE(tag.Exists());
+    ASSERT_EQ(tag.TagList().size(), 10u);
+    const struct {
+        size_t lyrics;
+        bool fits;
+    } cases[] = {{99906, true}, {99907, false}, {99999, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lyrics);
+        tag.SetContentByKey("LYR", std::string(c.lyrics, 'l'));
+        TQFDMemoryStream out;
+        if (!c.fits) {
+            EXPECT_THROW(tag.SaveToStream(out), EQFDAudioFile);
+            EXPECT_EQ(out.GetSize(), 0);
+            continue;
+        }
+        tag.SaveToStream(out);
+        EXPECT_EQ(out.GetSize(), 999999 + 15);
+        TQFDLyrics3v2Tag back;
+        LoadAt(back, out.Data(), 0);
+        EXPECT_TRUE(back.Exists());
+        EXPECT_EQ(back.GetSize(), 999999 + 15);
+        EXPECT_EQ(back.GetContentByKey("LYR").size(), c.lyrics);
+    }
 }
 
 TEST(Lyrics3v2Tag, ImageLinksDropAnEmptyTimeStamp) {

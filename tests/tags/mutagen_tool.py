@@ -1,6 +1,7 @@
 """Writes and dumps ID3v2 tags with mutagen, the independent tagger of the tag tests.
 
   mutagen_tool.py write FILE VERSION ENCODING [unsync]   rich tag (VERSION 3|4, ENCODING 0|1|3)
+  mutagen_tool.py multi FILE ENCODING                       version 2.4 text frames of several values
   mutagen_tool.py dump FILE                                 every frame as JSON on stdout
 """
 import json
@@ -68,6 +69,16 @@ def write(path, version, encoding, unsync):
         unsynchronise_file(path)
 
 
+def multi(path, encoding):
+    e = Encoding(encoding)
+    tag = ID3()
+    tag.add(TIT2(encoding=e, text="One value"))
+    tag.add(TCON(encoding=e, text=["Rock", "\u00c9lectronique"]))
+    tag.add(TCOM(encoding=e, text=["Anna", "Bj\u00f6rn", "Cl\u00e9o"]))
+    tag.add(TPE1(encoding=e, text=["First", "Second"]))
+    tag.save(path, v2_version=4)
+
+
 def unsync_bytes(data):
     out = bytearray()
     for i, b in enumerate(data):
@@ -125,5 +136,7 @@ def dump(path):
 if __name__ == "__main__":
     if sys.argv[1] == "write":
         write(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), len(sys.argv) > 5)
+    elif sys.argv[1] == "multi":
+        multi(sys.argv[2], int(sys.argv[3]))
     elif sys.argv[1] == "dump":
         dump(sys.argv[2])

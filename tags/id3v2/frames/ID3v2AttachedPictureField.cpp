@@ -1,5 +1,6 @@
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 
+#include "base/Log.h"
 #include "tags/AudioFileHelper.h"
 #include "tags/TextCodec.h"
 
@@ -163,7 +164,7 @@ void TQFDID3v2AttachedPictureField::Parse(ByteReader& body, bool) {
 
 void TQFDID3v2AttachedPictureField::LoadFromStreamID3v22(ByteReader& body) {
     Clear();
-    FFrameSize = static_cast<int32_t>(body.Size());
+    FFrameSize = static_cast<int64_t>(body.Size());
     if (body.Size() == 0) return;
     FTextEncoding = PictureEncoding(body.U8());
     FMIMEType = MIMEFromExtension(text::LowerAscii(text::Latin1ToUtf8(body.Bytes(3))));
@@ -195,10 +196,12 @@ void TQFDID3v2AttachedPictureField::LoadPictureFromFile(const std::string& fileN
     FMIMEType = MIMEFromExtension(ext);
     FData.clear();
     try {
-        TQFDFileStream f(fileName, TQFDFileStream::TMode::fmOpenRead);
-        FData = f.ReadBytes(static_cast<uint64_t>(f.GetSize()));
-    } catch (const std::exception&) {
-        FData.clear();
+        FData = ReadWholeFile(fileName, kMaxPictureFileSize);
+    } catch (const EQFDFileTooLarge&) {
+        throw EQFDAudioFile("The picture \"" + fileName + "\" is larger than 64 MB");
+    } catch (const EQFDFileOpen& e) {
+        // A picture that cannot be read is left out; the tag goes on without it.
+        LogWarning(std::string(e.what()) + "; the picture is left out");
     }
 }
 
@@ -240,7 +243,7 @@ std::string TQFDID3v2AttachedPictureField::SavePictureToFilename(const std::stri
 void TQFDID3v2AttachedPictureField::CalculateFrameSize(TID3v2TagModes) {
     // Always Latin-1, unless the description would lose characters.
     FWriteEncoding = H::WriteEncoding(false, {FDescription});
-    FFrameSize = static_cast<int32_t>(H::EncodedLength(FMIMEType, teLatin1, true) + 2 +
+    FFrameSize = static_cast<int64_t>(H::EncodedLength(FMIMEType, teLatin1, true) + 2 +
                                       H::EncodedLength(FDescription, FWriteEncoding, true) +
                                       static_cast<int64_t>(FData.size()));
 }

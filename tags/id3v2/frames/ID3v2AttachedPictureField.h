@@ -19,8 +19,10 @@ class TQFDID3v2AttachedPictureField : public TQFDID3v2BaseTagField {
     void LoadFromStreamID3v22(ByteReader& body);
     void AssignFromAPIC(const TQFDID3v2AttachedPictureField& other);
     // MIME type from the extension, data from the whole file; a file that cannot
-    // be read leaves no data.
+    // be read (or is no regular file) leaves no data and is logged. A file of
+    // more than 64 MB is refused with EQFDAudioFile.
     void LoadPictureFromFile(const std::string& fileName);
+    static constexpr uint64_t kMaxPictureFileSize = uint64_t(64) << 20;
     void LoadPictureFromStream(TQFDStream& stream);
     void SavePictureToStream(TQFDStream& stream) const { stream.Write(FData); }
     // Writes the picture into folder under a name made from its description
@@ -49,6 +51,12 @@ class TQFDID3v2AttachedPictureField : public TQFDID3v2BaseTagField {
     void CalculateFrameSize(TID3v2TagModes modes) override;
     std::string ToXML() const override;
     const char* ClassName() const override { return "TQFDID3v2AttachedPictureField"; }
+    void Describe(TTagFieldInfo& info) const override {
+        info.Description = FDescription;
+        info.MIMEType = FMIMEType;
+        info.PictureType = FPictureType;
+        info.ByteSize = FData.size();
+    }
 
   protected:
     void Parse(ByteReader& body, bool unsynchronised) override;

@@ -9,23 +9,23 @@ namespace zelvic {
 TQFDID3v2BaseTagField::TQFDID3v2BaseTagField(const TID3v2FrameHeader& header,
                                              const std::string& key)
     : TQFDAbstractTagField(key.empty() ? header.Key : key, true),
-      FFrameSize(static_cast<int32_t>(header.Size)), FClaimedSize(header.Size),
+      FFrameSize(static_cast<int64_t>(header.Size)), FClaimedSize(header.Size),
       FDataLengthIndicator(header.DataLengthIndicator) {}
 
 TQFDID3v2BaseTagField::TQFDID3v2BaseTagField(const TID3v22FrameHeader& header,
                                              const std::string& key)
     : TQFDAbstractTagField(key.empty() ? TID3v2TagHelper::ConvertID3v22Key(header.Key) : key, true),
-      FFrameSize(static_cast<int32_t>(header.Size)), FClaimedSize(header.Size) {}
+      FFrameSize(static_cast<int64_t>(header.Size)), FClaimedSize(header.Size) {}
 
 void TQFDID3v2BaseTagField::LoadFromStream(ByteReader& body, bool unsynchronization) {
     if (FDataLengthIndicator) FClaimedSize -= 4;
     if (unsynchronization) {
         const std::string restored = TID3v2TagHelper::UnsynchronizeData(body.Rest());
-        FFrameSize = static_cast<int32_t>(restored.size());
+        FFrameSize = static_cast<int64_t>(restored.size());
         ByteReader r(restored);
         Parse(r, true);
     } else {
-        FFrameSize = static_cast<int32_t>(body.Size());
+        FFrameSize = static_cast<int64_t>(body.Size());
         body.Seek(0);
         Parse(body, false);
     }

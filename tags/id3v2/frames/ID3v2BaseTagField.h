@@ -22,10 +22,10 @@ class TQFDID3v2BaseTagField : public TQFDAbstractTagField {
     TQFDID3v2BaseTagField(const TID3v22FrameHeader& header, const std::string& key);
 
     bool GetExists() const override { return true; }
-    int32_t GetFrameSize() const override { return FFrameSize; }
-    int32_t TotalFrameSize() const { return FFrameSize + 10; }
+    int64_t GetFrameSize() const override { return FFrameSize; }
+    int64_t TotalFrameSize() const { return FFrameSize + 10; }
     bool DataLengthIndicator() const { return FDataLengthIndicator; }
-    void SetOffsetInStream(uint32_t offset) { FOffsetInStream = offset; }
+    void SetOffsetInStream(int64_t offset) { FOffsetInStream = offset; }
 
     // body holds exactly the frame's body (after a data length field); with
     // unsynchronization it is restored before it is parsed. Never throws for
@@ -54,7 +54,7 @@ class TQFDID3v2BaseTagField : public TQFDAbstractTagField {
     virtual void Parse(ByteReader& body, bool unsynchronised) = 0;
     virtual void WriteBody(TQFDStream& stream, TID3v2TagModes modes) = 0;
 
-    int32_t FFrameSize = 0;
+    int64_t FFrameSize = 0;
     // The body size the header claimed, before it was cut to the bytes there.
     int64_t FClaimedSize = 0;
     bool FDataLengthIndicator = false;

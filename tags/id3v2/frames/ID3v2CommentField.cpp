@@ -6,28 +6,6 @@ namespace zelvic {
 
 using H = TID3v2TagHelper;
 
-std::string LanguageForWrite(const std::string& language) {
-    std::string lang = text::Utf8ToLatin1(text::Trim(language));
-    if (lang.empty()) lang = "ENG";
-    lang.resize(3, '\0');
-    return lang;
-}
-
-void WriteLanguageFrameBody(TQFDStream& stream, TID3v2TextEncoding encoding,
-                            const std::string& language, const std::string& description,
-                            const std::string& content) {
-    stream.WriteByte(encoding);
-    stream.Write(LanguageForWrite(language));
-    H::WriteEncodedStringNullterminated(stream, description, encoding);
-    H::WriteEncodedString(stream, content, encoding);
-}
-
-int64_t LanguageFrameBodySize(TID3v2TextEncoding encoding, const std::string& description,
-                              const std::string& content) {
-    return 4 + H::EncodedLength(description, encoding, true) +
-           H::EncodedLength(content, encoding, false);
-}
-
 bool TQFDID3v2CommentField::IsMediaMonkeyFrame() const {
     return (FLanguage == "ENG" || FLanguage == "XXX") &&
            text::ContainsText(FDescription, "Songs-DB_");
@@ -113,24 +91,6 @@ void TQFDID3v2CommentField::Parse(ByteReader& body, bool /*unsynchronised*/) {
         FContent = text::Trim(content);
     }
     FLanguage = text::Trim(FLanguage);
-}
-
-void TQFDID3v2CommentField::CalculateFrameSize(TID3v2TagModes modes) {
-    FWriteEncoding = H::WriteEncoding(modes.Has(tmSaveUnicode), {FDescription, FContent});
-    FFrameSize =
-        static_cast<int32_t>(LanguageFrameBodySize(FWriteEncoding, FDescription, FContent));
-}
-
-void TQFDID3v2CommentField::WriteBody(TQFDStream& stream, TID3v2TagModes) {
-    WriteLanguageFrameBody(stream, FWriteEncoding, FLanguage, FDescription, FContent);
-}
-
-std::string TQFDID3v2CommentField::ToString() const {
-    return DescribedString(FLanguage, FDescription, FContent);
-}
-
-std::string TQFDID3v2CommentField::ToXML() const {
-    return DescribedXML(FDescription, FContent);
 }
 
 } // namespace zelvic

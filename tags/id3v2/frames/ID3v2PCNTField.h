@@ -20,6 +20,7 @@ class TQFDID3v2PCNTField : public TQFDID3v2BaseTagField {
     void CalculateFrameSize(TID3v2TagModes) override { FFrameSize = 4; }
     std::string ToXML() const override;
     const char* ClassName() const override { return "TQFDID3v2PCNTField"; }
+    void Describe(TTagFieldInfo& info) const override { info.Number = FCounter; }
 
   protected:
     void Parse(ByteReader& body, bool) override { FCounter = body.U32LE(); }

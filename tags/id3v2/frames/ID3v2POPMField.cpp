@@ -21,7 +21,7 @@ void TQFDID3v2POPMField::Parse(ByteReader& body, bool) {
 }
 
 void TQFDID3v2POPMField::CalculateFrameSize(TID3v2TagModes) {
-    FFrameSize = static_cast<int32_t>(
+    FFrameSize = static_cast<int64_t>(
         TID3v2TagHelper::EncodedLength(text::Trim(FEMail), teLatin1, true) + 1 + FCounter.size());
 }
 

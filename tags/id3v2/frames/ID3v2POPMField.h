@@ -23,6 +23,11 @@ class TQFDID3v2POPMField : public TQFDID3v2BaseTagField {
     void CalculateFrameSize(TID3v2TagModes modes) override;
     std::string ToXML() const override;
     const char* ClassName() const override { return "TQFDID3v2POPMField"; }
+    std::string ContentText() const override { return std::to_string(FRating); }
+    void Describe(TTagFieldInfo& info) const override {
+        info.Owner = FEMail;
+        info.Rating = FRating;
+    }
 
   protected:
     void Parse(ByteReader& body, bool unsynchronised) override;

@@ -52,7 +52,7 @@ void TQFDID3v2TXXXWXXXField::CalculateFrameSize(TID3v2TagModes modes) {
     // A URL is always Latin-1, so only the description decides for WXXX.
     FWriteEncoding = IsURL() ? H::WriteEncoding(modes.Has(tmSaveUnicode), {FDescription})
                              : H::WriteEncoding(modes.Has(tmSaveUnicode), {FDescription, FContent});
-    FFrameSize = static_cast<int32_t>(
+    FFrameSize = static_cast<int64_t>(
         1 + H::EncodedLength(FDescription, FWriteEncoding, true) +
         H::EncodedLength(FContent, IsURL() ? teLatin1 : FWriteEncoding, false));
 }

@@ -27,6 +27,11 @@ class TQFDID3v2TXXXWXXXField : public TQFDID3v2BaseTagField {
     std::string ToString() const override;
     std::string ToXML() const override;
     const char* ClassName() const override { return "TQFDID3v2TXXXWXXXField"; }
+    std::string ContentText() const override { return FContent; }
+    void Describe(TTagFieldInfo& info) const override {
+        info.Description = FDescription;
+        info.Content = FContent;
+    }
 
   protected:
     void Parse(ByteReader& body, bool unsynchronised) override;

@@ -27,7 +27,39 @@ std::string NormaliseBPM(const std::string& value) {
     return IsPositiveInteger(before) ? before : value;
 }
 
+// The values of a text read from a frame, split at NUL; blank ones (the
+// terminator, zeros a tagger padded the frame with) carry nothing and go.
+std::vector<std::string> SplitValues(std::string_view text) {
+    std::vector<std::string> values;
+    for (size_t start = 0; start <= text.size();) {
+        size_t zero = text.find('\0', start);
+        if (zero == std::string_view::npos) zero = text.size();
+        std::string value = text::Trim(text.substr(start, zero - start));
+        if (!value.empty()) values.push_back(std::move(value));
+        start = zero + 1;
+    }
+    return values;
+}
+
+std::string JoinValues(const std::vector<std::string>& values) {
+    std::string joined;
+    for (size_t i = 0; i < values.size(); ++i)
+        joined += (i ? "," : "") + values[i];
+    return joined;
+}
+
 } // namespace
+
+void TQFDID3v2TextField::SetContent(std::string content) {
+    FContent = std::move(content);
+    FValues.clear();
+    if (!FContent.empty()) FValues.push_back(FContent);
+}
+
+void TQFDID3v2TextField::SetValues(std::vector<std::string> values) {
+    FContent = JoinValues(values);
+    FValues = std::move(values);
+}
 
 bool TQFDID3v2TextField::GetExists() const {
     if (FKey == "TBPM") return IsPositiveInteger(FContent);
@@ -35,7 +67,7 @@ bool TQFDID3v2TextField::GetExists() const {
 }
 
 void TQFDID3v2TextField::Parse(ByteReader& body, bool /*unsynchronised*/) {
-    FContent.clear();
+    Clear();
     const size_t n = body.Size();
     if (n == 0) return;
     FTextEncoding = TID3v2TagHelper::EncodingFromByte(body.U8());
@@ -68,12 +100,19 @@ void TQFDID3v2TextField::Parse(ByteReader& body, bool /*unsynchronised*/) {
         body.Skip(n - 1);
         break;
     }
-    // Several values of version 2.4 are separated by NUL; only these frames
-    // keep them apart.
-    if (FKey != "TMCL" && FKey != "TIPL" && FKey != "TPE1")
-        content = text::RemoveChar(content, '\0');
+    // Several values of version 2.4 are separated by NUL. They are kept apart
+    // in the list and joined for the content, except in the frames whose own
+    // conversions and getters take the NUL separators.
+    std::vector<std::string> values = SplitValues(content);
+    const bool keepsSeparators = FKey == "TMCL" || FKey == "TIPL" || FKey == "TPE1";
+    if (!keepsSeparators)
+        content = values.size() > 1 ? JoinValues(values) : text::RemoveChar(content, '\0');
     if (FKey == "TBPM") content = NormaliseBPM(content);
     FContent = text::Trim(content);
+    if (values.size() > 1)
+        FValues = std::move(values);
+    else
+        SetContent(FContent);
 }
 
 std::string TQFDID3v2TextField::WriteKey(TID3v2TagModes modes) const {
@@ -86,7 +125,7 @@ void TQFDID3v2TextField::CalculateFrameSize(TID3v2TagModes modes) {
     FWriteContent = FContent;
     if (FKey == "TBPM" && modes.Has(tmSavePCDJBPM)) FWriteContent = text::Trim(FContent) + "00";
     FWriteEncoding = TID3v2TagHelper::WriteEncoding(modes.Has(tmSaveUnicode), {FWriteContent});
-    FFrameSize = static_cast<int32_t>(
+    FFrameSize = static_cast<int64_t>(
         1 + TID3v2TagHelper::EncodedLength(FWriteContent, FWriteEncoding, false));
 }
 

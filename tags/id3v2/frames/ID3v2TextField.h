@@ -3,6 +3,9 @@
 #include "tags/id3v2/ID3v2TagHelper.h"
 #include "tags/id3v2/frames/ID3v2BaseTagField.h"
 
+#include <string>
+#include <vector>
+
 namespace zelvic {
 
 // A T*** text frame (also TMOO, TSO2, TCMP).
@@ -10,13 +13,27 @@ class TQFDID3v2TextField : public TQFDID3v2BaseTagField {
   public:
     using TQFDID3v2BaseTagField::TQFDID3v2BaseTagField;
     TQFDID3v2TextField(std::string key, std::string content)
-        : TQFDID3v2BaseTagField(std::move(key)), FContent(std::move(content)) {}
+        : TQFDID3v2BaseTagField(std::move(key)) {
+        SetContent(std::move(content));
+    }
 
     // Not empty; for TBPM an integer above 0.
     bool GetExists() const override;
-    void Clear() override { FContent.clear(); }
+    void Clear() override {
+        FContent.clear();
+        FValues.clear();
+    }
+    // The text. Several values read from one frame (version 2.4 separates them
+    // by NUL) are joined by "," as the artist list is; TPE1, TIPL and TMCL keep
+    // their NUL separators until the conversions and getters made for them.
     const std::string& Content() const { return FContent; }
-    void SetContent(std::string content) { FContent = std::move(content); }
+    // The separate values, for formats that write each under its own key: one
+    // value for a plain text, none for an empty one.
+    const std::vector<std::string>& Values() const { return FValues; }
+    // One value.
+    void SetContent(std::string content);
+    // Several values; the content becomes them joined by ",".
+    void SetValues(std::vector<std::string> values);
     TID3v2TextEncoding TextEncoding() const { return FTextEncoding; }
 
     void CalculateFrameSize(TID3v2TagModes modes) override;
@@ -27,6 +44,8 @@ class TQFDID3v2TextField : public TQFDID3v2BaseTagField {
     std::string ToString() const override;
     std::string ToXML() const override;
     const char* ClassName() const override { return "TQFDID3v2TextField"; }
+    std::string ContentText() const override { return FContent; }
+    void Describe(TTagFieldInfo& info) const override { info.Content = FContent; }
 
   protected:
     void Parse(ByteReader& body, bool unsynchronised) override;
@@ -34,6 +53,7 @@ class TQFDID3v2TextField : public TQFDID3v2BaseTagField {
 
   private:
     std::string FContent;
+    std::vector<std::string> FValues;
     TID3v2TextEncoding FTextEncoding = teLatin1;
     // What CalculateFrameSize decided to write.
     std::string FWriteContent;

@@ -11,7 +11,7 @@ void TQFDID3v2UFIDField::Parse(ByteReader& body, bool) {
 }
 
 void TQFDID3v2UFIDField::CalculateFrameSize(TID3v2TagModes) {
-    FFrameSize = static_cast<int32_t>(TID3v2TagHelper::EncodedLength(FOwnerID, teLatin1, true) +
+    FFrameSize = static_cast<int64_t>(TID3v2TagHelper::EncodedLength(FOwnerID, teLatin1, true) +
                                       TID3v2TagHelper::EncodedLength(FContent, teLatin1, false));
 }
 

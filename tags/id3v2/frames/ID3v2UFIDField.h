@@ -20,6 +20,11 @@ class TQFDID3v2UFIDField : public TQFDID3v2BaseTagField {
 
     void CalculateFrameSize(TID3v2TagModes modes) override;
     const char* ClassName() const override { return "TQFDID3v2UFIDField"; }
+    std::string ContentText() const override { return FContent; }
+    void Describe(TTagFieldInfo& info) const override {
+        info.Owner = FOwnerID;
+        info.Content = FContent;
+    }
 
   protected:
     void Parse(ByteReader& body, bool unsynchronised) override;

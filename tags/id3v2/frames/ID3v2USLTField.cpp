@@ -1,7 +1,6 @@
 #include "tags/id3v2/frames/ID3v2USLTField.h"
 
 #include "tags/TextCodec.h"
-#include "tags/id3v2/frames/ID3v2CommentField.h"
 
 namespace zelvic {
 
@@ -31,24 +30,6 @@ void TQFDID3v2USLTField::Parse(ByteReader& body, bool /*unsynchronised*/) {
         content.pop_back();
     content = text::ReplaceAll(content, "\r\n", "\n");
     FContent = text::ReplaceAll(content, "\n", "\r\n");
-}
-
-void TQFDID3v2USLTField::CalculateFrameSize(TID3v2TagModes modes) {
-    FWriteEncoding = H::WriteEncoding(modes.Has(tmSaveUnicode), {FDescription, FContent});
-    FFrameSize =
-        static_cast<int32_t>(LanguageFrameBodySize(FWriteEncoding, FDescription, FContent));
-}
-
-void TQFDID3v2USLTField::WriteBody(TQFDStream& stream, TID3v2TagModes) {
-    WriteLanguageFrameBody(stream, FWriteEncoding, FLanguage, FDescription, FContent);
-}
-
-std::string TQFDID3v2USLTField::ToString() const {
-    return DescribedString(FLanguage, FDescription, FContent);
-}
-
-std::string TQFDID3v2USLTField::ToXML() const {
-    return DescribedXML(FDescription, FContent);
 }
 
 } // namespace zelvic

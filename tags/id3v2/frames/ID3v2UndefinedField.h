@@ -17,9 +17,10 @@ class TQFDID3v2UndefinedField : public TQFDID3v2BaseTagField {
     const std::string& Data() const { return FData; }
 
     void CalculateFrameSize(TID3v2TagModes) override {
-        FFrameSize = static_cast<int32_t>(FData.size());
+        FFrameSize = static_cast<int64_t>(FData.size());
     }
     const char* ClassName() const override { return "TQFDID3v2UndefinedField"; }
+    void Describe(TTagFieldInfo& info) const override { info.ByteSize = FData.size(); }
 
   protected:
     void Parse(ByteReader& body, bool) override { FData = std::string(body.Rest()); }

@@ -11,7 +11,7 @@ void TQFDID3v2WebField::Parse(ByteReader& body, bool) {
 }
 
 void TQFDID3v2WebField::CalculateFrameSize(TID3v2TagModes) {
-    FFrameSize = static_cast<int32_t>(TID3v2TagHelper::EncodedLength(FURL, teLatin1, false));
+    FFrameSize = static_cast<int64_t>(TID3v2TagHelper::EncodedLength(FURL, teLatin1, false));
 }
 
 void TQFDID3v2WebField::WriteBody(TQFDStream& stream, TID3v2TagModes) {

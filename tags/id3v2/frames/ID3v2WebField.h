@@ -19,6 +19,8 @@ class TQFDID3v2WebField : public TQFDID3v2BaseTagField {
     void CalculateFrameSize(TID3v2TagModes modes) override;
     std::string ToXML() const override;
     const char* ClassName() const override { return "TQFDID3v2WebField"; }
+    std::string ContentText() const override { return FURL; }
+    void Describe(TTagFieldInfo& info) const override { info.Content = FURL; }
 
   protected:
     void Parse(ByteReader& body, bool unsynchronised) override;

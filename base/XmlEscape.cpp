@@ -1,6 +1,6 @@
-#include "app/XMLHelper.h"
+#include "base/XmlEscape.h"
 
-#include "app/TextUtil.h"
+#include "base/Utf8.h"
 
 namespace zelvic {
 
@@ -15,22 +15,18 @@ std::u32string DecodeOnce(const std::u32string& chars) {
         if (c > 0xFF) return chars;
         bytes.push_back(static_cast<char>(c));
     }
-    std::u32string decoded = DecodeUtf8Lenient(bytes);
+    std::u32string decoded = text::DecodeUtf8Lenient(bytes);
     // Lenient decoding maps bad bytes to themselves; only a clean decode counts.
     std::string check;
     for (char32_t c : decoded)
-        AppendUtf8(check, c);
+        text::AppendUtf8(check, c);
     return check == bytes ? decoded : chars;
 }
 
 } // namespace
 
-std::string TQFDXMLHelper::PrepareXMLString(const std::string& text) {
-    return PrepareXMLString(text, TOptions{});
-}
-
-std::string TQFDXMLHelper::PrepareXMLString(const std::string& text, const TOptions& options) {
-    std::u32string chars = DecodeUtf8Lenient(text);
+std::string XmlEscape(std::string_view text, const TXmlEscapeOptions& options) {
+    std::u32string chars = text::DecodeUtf8Lenient(text);
     if (options.DecodeUTF8) chars = DecodeOnce(chars);
 
     std::string out;

@@ -1,0 +1,227 @@
+#include "base/FileIO.h"
+
+#include "base/Log.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <vector>
+
+namespace zelvic {
+
+namespace fs = std::filesystem;
+
+std::string ErrnoReason(int err) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return "no such file or folder";
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case EISDIR:
+        return "is a folder";
+    case ENAMETOOLONG:
+        return "file name too long";
+    case ENOSPC:
+    case EDQUOT:
+        return "no space left on device";
+    default: {
+        std::string text = std::strerror(err);
+        if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+            text[0] = static_cast<char>(text[0] + 32);
+        return text;
+    }
+    }
+}
+
+TFileStatus FileFailure(std::string_view what, const std::string& file, int err) {
+    TFileStatus s;
+    s.Cause = ErrnoReason(err);
+    s.Errno = err;
+    s.Error = std::string(what) + " \"" + file + "\": " + s.Cause;
+    return s;
+}
+
+fs::path SystemTempFolder() {
+    if (const char* v = std::getenv("TMPDIR"); v && *v) return v;
+    return "/tmp";
+}
+
+bool TFd::Close() {
+    const int fd = std::exchange(fd_, -1);
+    return fd < 0 || ::close(fd) == 0;
+}
+
+TFileStatus OpenRegularFile(const std::string& path, int flags, TFd& out, unsigned mode) {
+    // Non-blocking, so that a FIFO without a writer cannot hold the open.
+    TFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode));
+    if (fd.get() < 0) return FileFailure("Cannot open", path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return FileFailure("Cannot open", path, errno);
+    if (!S_ISREG(st.st_mode)) {
+        TFileStatus s;
+        s.Cause = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
+        s.Error = "Cannot open \"" + path + "\": " + s.Cause;
+        return s;
+    }
+    const int fl = ::fcntl(fd.get(), F_GETFL);
+    if (fl < 0 || ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0)
+        return FileFailure("Cannot open", path, errno);
+    out = std::move(fd);
+    return {};
+}
+
+std::string FileReadProblem(const std::string& path) {
+    // Looked at before it is opened: a device is never opened at all.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return ErrnoReason(errno);
+    if (S_ISDIR(st.st_mode)) return "is a folder";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    TFd fd;
+    return OpenRegularFile(path, O_RDONLY, fd).Cause;
+}
+
+TFileStatus WriteAll(int fd, const void* data, size_t size, const std::string& fileName) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        // A write that takes nothing would repeat for ever.
+        if (n <= 0) return FileFailure("Error writing", fileName, n < 0 ? errno : EIO);
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return {};
+}
+
+TFileStatus CopyToEnd(int from, int to, uint64_t atLeast, const std::string& fileName) {
+    std::vector<char> buf(1 << 20);
+    uint64_t copied = 0;
+    for (;;) {
+        const ssize_t n = ::read(from, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return FileFailure("Error reading", fileName, errno);
+        if (n == 0) break;
+        if (auto s = WriteAll(to, buf.data(), static_cast<size_t>(n), fileName); !s) return s;
+        copied += static_cast<uint64_t>(n);
+    }
+    if (copied < atLeast) {
+        TFileStatus s;
+        s.Cause = "the file ended after " + std::to_string(copied) + " of " +
+                  std::to_string(atLeast) + " bytes";
+        s.Error = "Error reading \"" + fileName + "\": " + s.Cause;
+        return s;
+    }
+    return {};
+}
+
+TFileStatus SyncAndClose(TFd& fd, const std::string& fileName) {
+    if (::fsync(fd.get()) != 0) {
+        const int err = errno;
+        fd.Close();
+        return FileFailure("Error writing", fileName, err);
+    }
+    if (!fd.Close()) return FileFailure("Error writing", fileName, errno);
+    return {};
+}
+
+TFileStatus FlushFolder(const fs::path& folder, const std::string& fileName) {
+    const std::string name = folder.empty() ? "." : folder.string();
+    TFd fd(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Some file systems cannot flush a folder; they say so with EINVAL.
+    if (fd.get() < 0 || (::fsync(fd.get()) != 0 && errno != EINVAL))
+        return FileFailure("Cannot flush the folder of", fileName, errno);
+    return {};
+}
+
+namespace {
+
+unsigned long NextTemporaryNumber() {
+    static std::atomic<unsigned long> next{0};
+    return ++next;
+}
+
+// Mode and owner of like for the new file. The owner first: a change of owner
+// clears set-id bits that the mode then restores.
+TFileStatus TakeModeAndOwner(int fd, const struct stat& like, const std::string& target) {
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) return FileFailure("Error writing", target, errno);
+    if ((made.st_uid != like.st_uid || made.st_gid != like.st_gid) &&
+        ::fchown(fd, like.st_uid, like.st_gid) != 0) {
+        // Someone else's file in our folder: only root may give it away.
+        if (errno != EPERM || ::geteuid() == 0)
+            return FileFailure("Cannot keep the owner of", target, errno);
+        LogWarning("\"" + target + "\" is rewritten as a file of its writer; only root can keep " +
+                   "the owner");
+    }
+    if (::fchmod(fd, like.st_mode & 07777) != 0)
+        return FileFailure("Cannot keep the permissions of", target, errno);
+    return {};
+}
+
+} // namespace
+
+TFileStatus RenameFile(const std::string& source, const std::string& target, TReplaceMode mode) {
+    const auto failed = [&](int err) {
+        return FileFailure(err == EEXIST ? "Cannot create" : "Cannot replace", target, err);
+    };
+    if (mode == TReplaceMode::Overwrite)
+        return ::rename(source.c_str(), target.c_str()) == 0 ? TFileStatus{} : failed(errno);
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return failed(errno);
+    // File systems without RENAME_NOREPLACE: a hard link refuses an existing name too.
+    if (::link(source.c_str(), target.c_str()) == 0) {
+        ::unlink(source.c_str());
+        return {};
+    }
+    if (errno == EEXIST || errno == EXDEV) return failed(errno);
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) return failed(EEXIST);
+    // Neither renameat2 nor links: the name was free a moment ago.
+    return ::rename(source.c_str(), target.c_str()) == 0 ? TFileStatus{} : failed(errno);
+}
+
+TFileStatus ReplaceFile(const std::string& target, const std::function<TFileStatus(int fd)>& write,
+                        const TReplaceOptions& options) {
+    const fs::path path(target);
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && options.Mode == TReplaceMode::MustNotExist)
+        return FileFailure("Cannot create", target, EEXIST);
+    const struct stat* like = options.Like ? options.Like : exists ? &existing : nullptr;
+
+    // A short name beside the target, so that the rename stays on one file
+    // system and a long target name cannot push it over the limit. Created with
+    // 0666 so that a new file gets the umask's permissions.
+    const std::string stem =
+        (path.parent_path() / ("." + path.filename().string().substr(0, 100) + ".")).string();
+    std::string tmp;
+    TFd fd;
+    for (unsigned attempt = 0; fd.get() < 0; ++attempt) {
+        tmp = stem + std::to_string(::getpid()) + "-" + std::to_string(NextTemporaryNumber());
+        fd = TFd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd.get() < 0 && (errno != EEXIST || attempt == 100))
+            return FileFailure("Cannot create a temporary file beside", target, errno);
+    }
+    struct TRemove {
+        const std::string& Name;
+        bool Keep = false;
+        ~TRemove() {
+            if (!Keep) ::unlink(Name.c_str());
+        }
+    } removeTemporary{tmp};
+
+    if (like)
+        if (auto s = TakeModeAndOwner(fd.get(), *like, target); !s) return s;
+    if (auto s = write(fd.get()); !s) return s;
+    if (auto s = SyncAndClose(fd, target); !s) return s;
+    if (auto s = RenameFile(tmp, target, options.Mode); !s) return s;
+    removeTemporary.Keep = true;
+    return FlushFolder(path.parent_path(), target);
+}
+
+} // namespace zelvic

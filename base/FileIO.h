@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+// Files the one way the program handles them: every call checked, the cause of
+// a failure in the user's words, and a file replaced only through a complete,
+// flushed temporary file beside it.
+namespace zelvic {
+
+// The outcome of a file operation: Ok, or the failure as one line naming the
+// file ("Error writing "x.mp3": no space left on device") and its cause alone.
+struct TFileStatus {
+    std::string Error;
+    std::string Cause;
+    int Errno = 0; // the system's code, when a system call failed
+    bool Ok() const { return Error.empty(); }
+    explicit operator bool() const { return Ok(); }
+};
+// A failure of what (a verb phrase: "Cannot open") on file, from errno err.
+TFileStatus FileFailure(std::string_view what, const std::string& file, int err);
+
+// The cause of a failed system call for the user: "no such file or folder",
+// "permission denied", "is a folder", "file name too long", "no space left on
+// device", else the system's text with a lower-case first letter.
+std::string ErrnoReason(int err);
+
+// The system's temporary folder: $TMPDIR when set, else /tmp.
+std::filesystem::path SystemTempFolder();
+
+// Owns a descriptor; Close() is the checked close.
+class TFd {
+  public:
+    TFd() = default;
+    explicit TFd(int fd) : fd_(fd) {}
+    ~TFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TFd(TFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    TFd& operator=(TFd&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+    // False (errno set) when the close reported an error: a delayed write that failed.
+    bool Close();
+
+  private:
+    int fd_ = -1;
+};
+
+// Opens a regular file without ever waiting on a FIFO or a device; anything
+// else is refused with "not a regular file" or "is a folder".
+TFileStatus OpenRegularFile(const std::string& path, int flags, TFd& out, unsigned mode = 0666);
+// Why path cannot be read as a file ("no such file or folder", "permission
+// denied", "not a regular file", "is a folder", ...); "" when it can. A FIFO or
+// a device is looked at, never opened.
+std::string FileReadProblem(const std::string& path);
+
+// Every byte written, or the failure (a write that takes nothing is one too).
+TFileStatus WriteAll(int fd, const void* data, size_t size, const std::string& fileName);
+// Copies from the current position of from to its end; a file that ends before
+// atLeast bytes were copied is a failure (it shrank, or the disc lies).
+TFileStatus CopyToEnd(int from, int to, uint64_t atLeast, const std::string& fileName);
+// fsync and a checked close.
+TFileStatus SyncAndClose(TFd& fd, const std::string& fileName);
+// Makes a rename in folder durable.
+TFileStatus FlushFolder(const std::filesystem::path& folder, const std::string& fileName);
+
+enum class TReplaceMode {
+    Overwrite,   // an existing target is replaced in one step
+    MustNotExist // an existing target is a failure and is left alone
+};
+struct TReplaceOptions {
+    TReplaceMode Mode = TReplaceMode::Overwrite;
+    // Mode bits and owner for the new file; default: the existing target's,
+    // else 0666 less the umask and the writer as owner.
+    const struct stat* Like = nullptr;
+};
+// Renames source to target on one file system: replacing target in one step,
+// or refusing an existing one (file systems without RENAME_NOREPLACE get a hard
+// link, which refuses it too). Across file systems the status has Errno EXDEV.
+TFileStatus RenameFile(const std::string& source, const std::string& target, TReplaceMode mode);
+
+// The one way a file is replaced: write() fills a new temporary file beside
+// target (on the same file system), which takes the mode and owner, is
+// flushed, and is renamed over target in one step; then the folder is flushed.
+// Kill the writer at any moment and the old or the new file is there, whole.
+// On any failure target is untouched and the temporary file is gone.
+TFileStatus ReplaceFile(const std::string& target, const std::function<TFileStatus(int fd)>& write,
+                        const TReplaceOptions& options = {});
+
+} // namespace zelvic

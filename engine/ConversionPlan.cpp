@@ -1,0 +1,128 @@
+#include "engine/ConversionPlan.h"
+
+#include "base/FileIO.h"
+#include "engine/FileIdentity.h"
+#include "engine/OutputNaming.h"
+#include "engine/RecursiveScan.h"
+#include "engine/ToolFileList.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace zelvic {
+
+namespace fs = std::filesystem;
+
+std::string PlanDecisionText(TPlanDecision decision) {
+    switch (decision) {
+    case pdNewFile:
+        return "new file";
+    case pdOverwrite:
+        return "overwrite: replaces the existing file";
+    case pdNumber:
+        return "number: the name is taken";
+    default:
+        return "skip: " + PlanSkipReason(decision);
+    }
+}
+
+std::string PlanSkipReason(TPlanDecision decision) {
+    switch (decision) {
+    case pdSkipExists:
+        return "the output exists";
+    case pdSkipIsSource:
+        return "the output would replace the source";
+    case pdSkipIsOtherSource:
+        return "the output would replace another source of this run";
+    case pdSkipSameName:
+        return "another file of this run has the same output name";
+    default:
+        return {};
+    }
+}
+
+std::vector<TPlannedFile> BuildConversionPlan(TToolFileList& list, const TEncodeParams& job) {
+    std::map<TFileIdentity, std::size_t> sources;
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        if (const auto id = TFileIdentity::Of(list.Item(i).Filename); id.Exists())
+            sources.emplace(id, i);
+    // The final names of the sources that convert.
+    std::set<TFileIdentity> claimed;
+    auto taken = [&](const std::string& name) {
+        return NameTaken(name) || claimed.count(TFileIdentity::Of(name)) > 0;
+    };
+    // Per final name, the number to try first for the next source that wants it, so
+    // that many sources of one name do not try every number before theirs again.
+    std::unordered_map<std::string, long> nextNumber;
+
+    std::vector<TPlannedFile> plan;
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        auto& e = list.Item(i);
+        TPlannedFile p;
+        p.Source = e.Filename;
+        p.FinalName = GetFinalFilename(e.Filename, job.CustomFolder, job.EncoderMode);
+        const auto id = TFileIdentity::Of(p.FinalName);
+        const bool sameName = claimed.count(id) > 0;
+        const auto source = sources.find(id);
+        if (!sameName && !NameTaken(p.FinalName)) {
+            p.Decision = pdNewFile;
+        } else if (job.AppendNumberOnExistingFiles) {
+            const fs::path f(p.FinalName);
+            long& next = nextNumber[p.FinalName];
+            p.FinalName =
+                GetUniqueFilenameAppendNumber(f.parent_path().string(), f.filename().string(), "",
+                                              f.extension().string(), taken, &next);
+            p.Decision = pdNumber;
+        } else if (sameName) {
+            p.Decision = pdSkipSameName;
+        } else if (!job.OverwriteExistingFiles) {
+            p.Decision = pdSkipExists;
+        } else if (source != sources.end()) {
+            p.Decision = source->second == i ? pdSkipIsSource : pdSkipIsOtherSource;
+        } else {
+            p.Decision = pdOverwrite;
+        }
+        e.Skipped = !p.Converts();
+        e.FinalName = p.Converts() ? p.FinalName : std::string();
+        if (p.Converts()) claimed.insert(TFileIdentity::Of(p.FinalName));
+        plan.push_back(std::move(p));
+    }
+    return plan;
+}
+
+std::vector<TInputProblem> AddSources(const std::vector<std::string>& inputs,
+                                      const std::string& masks, const std::string& audioMasks,
+                                      const std::string& outputFolder, TToolFileList& list) {
+    const auto audio = TRecursiveScan::SplitMasks(audioMasks);
+    std::vector<TInputProblem> problems;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& path = inputs[i];
+        struct stat st {};
+        // A look, never an open: a pipe or a device must not make the program wait.
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (::access(path.c_str(), R_OK | X_OK) != 0) {
+                problems.push_back({i, ErrnoReason(errno)});
+                continue;
+            }
+            TRecursiveScan scan;
+            scan.SetExcludedFolder(outputFolder);
+            scan.AddDirectories(path, masks);
+            for (const auto& f : scan.FileList())
+                list.AddFile(f, -1, true);
+        } else if (const auto why = FileReadProblem(path); !why.empty()) {
+            problems.push_back({i, why});
+        } else if (!TRecursiveScan::Matches(path, audio)) {
+            problems.push_back({i, "not an audio file this program converts"});
+        } else {
+            list.AddFile(path, -1, true);
+        }
+    }
+    return problems;
+}
+
+} // namespace zelvic

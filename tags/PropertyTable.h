@@ -1,0 +1,494 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+// The common property set of every tag format, once: each property's name, the
+// kind of value it holds, its key in the info output, and for every tag format
+// the keys it is read from (tried in order) and the key it is written to. The
+// property getters, the resolution across a file's tags, the remap into the
+// ID3v2 model, the listings and the info output all walk this table; a new
+// tag format adds its key table below as data.
+namespace zelvic {
+
+// In the order the info output lists them: texts, numbers, dates.
+enum TQFDProperty : uint8_t {
+    pTitle,
+    pSubTitle,
+    pArtist,
+    pAlbumArtist,
+    pMultipleArtists,
+    pAlbum,
+    pAlbumSubtitle,
+    pRemix,
+    pComment,
+    pGenre,
+    pLyrics,
+    pISRC,
+    pAlbumSortOrder,
+    pArtistSortOrder,
+    pTitleSortOrder,
+    pAlbumArtistSortOrder,
+    pBandOrchestra,
+    pComposer,
+    pConductor,
+    pLyricist,
+    pOriginalTitle,
+    pOriginalArtist,
+    pOriginalLyricist,
+    pOriginalFilename,
+    pBiography,
+    pBPM,
+    pTempo,
+    pMood,
+    pSituation,
+    pPreference,
+    pCopyright,
+    pEncodedBy,
+    pPublisher,
+    pStudio,
+    pOwner,
+    pProducedNotice,
+    pLanguage,
+    pMedia,
+    pSoftwareSettings,
+    pInitialKey,
+    pCatalogNumber,
+    pContentGroupDescription,
+    pPartOfSeries,
+    pSubtracks,
+    pArtistURL,
+    pAudioFileURL,
+    pCommercialURL,
+    pRadioStationURL,
+    pPublisherURL,
+    pTIPL,
+    pTMCL,
+    pPUID,
+    pMusicBrainzRecordingID,
+    pMusicBrainzAlbumID,
+    pMusicBrainzArtistID,
+    pAcoustID_ID,
+    pAcoustID_Fingerprint,
+    pAccurateRipId,
+    pAlbumID,
+    pCustomTagField1,
+    pCustomTagField2,
+    pCustomTagField3,
+    pCustomTagField4,
+    pCustomTagField5,
+    pCurrentTrack,
+    pTotalTrack,
+    pCurrentCD,
+    pTotalCD,
+    pRating,
+    pObscure,
+    pReleaseType,
+    pQuality,
+    pRecordingDate,
+    pOriginalRecordingDate,
+    pReleaseDate,
+    pTaggingTime,
+    // The featured artist travels packed: command, "|", artist.
+    pFeaturedArtist,
+    pPropertyCount
+};
+
+// What a property holds, and so how it is resolved across the tags of a file.
+enum class TPropertyKind : uint8_t {
+    Text,        // trimmed text; the first tag of the container's chain that has it
+    Lines,       // text whose NUL-separated values are read as lines
+    Custom,      // untrimmed text from the number chain (the custom fields)
+    Featured,    // packed text, never from Lyrics3v2 or ID3v1
+    Track,       // current or total of a number pair; -1 when absent
+    Byte,        // 0..255 on the rating scale; 0 when absent
+    Enumeration, // an ordinal; 0 when absent
+    Date,        // a date record; every field -1 when absent
+};
+
+// The tag formats, one bit each in a TTagFormatSet.
+enum TTagFormat : uint8_t {
+    tfID3v2,
+    tfAPEv2,
+    tfLyrics3v2,
+    tfID3v1,
+    tfVorbis,
+    tfASF,
+    tfM4A,
+    tfWAV,
+    tfTagFormatCount
+};
+using TTagFormatSet = uint16_t;
+constexpr TTagFormatSet FormatBit(TTagFormat f) {
+    return static_cast<TTagFormatSet>(1u << f);
+}
+
+struct TPropertyDef {
+    TQFDProperty Id;
+    // The property's name on the audio file object (GetTitle, SetSubTitle, ...).
+    std::string_view Name;
+    TPropertyKind Kind;
+    // The key of the property in `zelvic info --json`; never renamed.
+    std::string_view JsonKey;
+    // Formats that are never asked for this property, whatever they hold.
+    TTagFormatSet LeaveOut = 0;
+};
+
+inline constexpr TPropertyDef kProperties[] = {
+    {pTitle, "Title", TPropertyKind::Text, "Title"},
+    {pSubTitle, "SubTitle", TPropertyKind::Text, "SubTitle"},
+    {pArtist, "Artist", TPropertyKind::Text, "Artist"},
+    {pAlbumArtist, "AlbumArtist", TPropertyKind::Text, "AlbumArtist"},
+    {pMultipleArtists, "MultipleArtists", TPropertyKind::Text, "MultipleArtists"},
+    {pAlbum, "Album", TPropertyKind::Text, "Album"},
+    {pAlbumSubtitle, "AlbumSubtitle", TPropertyKind::Text, "AlbumSubtitle"},
+    {pRemix, "Remix", TPropertyKind::Text, "Remix"},
+    {pComment, "Comment", TPropertyKind::Text, "Comment"},
+    {pGenre, "Genre", TPropertyKind::Text, "Genre"},
+    {pLyrics, "Lyrics", TPropertyKind::Text, "Lyrics"},
+    {pISRC, "ISRC", TPropertyKind::Text, "ISRC"},
+    {pAlbumSortOrder, "AlbumSortOrder", TPropertyKind::Text, "AlbumSortOrder"},
+    {pArtistSortOrder, "ArtistSortOrder", TPropertyKind::Text, "ArtistSortOrder"},
+    {pTitleSortOrder, "TitleSortOrder", TPropertyKind::Text, "TitleSortOrder"},
+    {pAlbumArtistSortOrder, "AlbumArtistSortOrder", TPropertyKind::Text, "AlbumArtistSortOrder"},
+    {pBandOrchestra, "BandOrchestra", TPropertyKind::Text, "BandOrchestra"},
+    {pComposer, "Composer", TPropertyKind::Text, "Composer"},
+    {pConductor, "Conductor", TPropertyKind::Text, "Conductor"},
+    {pLyricist, "Lyricist", TPropertyKind::Text, "Lyricist"},
+    {pOriginalTitle, "OriginalTitle", TPropertyKind::Text, "OriginalTitle"},
+    {pOriginalArtist, "OriginalArtist", TPropertyKind::Text, "OriginalArtist"},
+    {pOriginalLyricist, "OriginalLyricist", TPropertyKind::Text, "OriginalLyricist"},
+    {pOriginalFilename, "OriginalFilename", TPropertyKind::Text, "OriginalFilename"},
+    {pBiography, "Biography", TPropertyKind::Text, "Biography"},
+    {pBPM, "BPM", TPropertyKind::Text, "BPM"},
+    {pTempo, "Tempo", TPropertyKind::Text, "Tempo"},
+    {pMood, "Mood", TPropertyKind::Text, "Mood"},
+    {pSituation, "Situation", TPropertyKind::Text, "Situation"},
+    {pPreference, "Preference", TPropertyKind::Text, "Preference"},
+    {pCopyright, "Copyright", TPropertyKind::Text, "Copyright"},
+    {pEncodedBy, "EncodedBy", TPropertyKind::Text, "EncodedBy"},
+    {pPublisher, "Publisher", TPropertyKind::Text, "Publisher"},
+    {pStudio, "Studio", TPropertyKind::Text, "Studio"},
+    {pOwner, "Owner", TPropertyKind::Text, "Owner"},
+    {pProducedNotice, "ProducedNotice", TPropertyKind::Text, "ProducedNotice"},
+    {pLanguage, "Language", TPropertyKind::Text, "Language"},
+    {pMedia, "Media", TPropertyKind::Text, "Media"},
+    {pSoftwareSettings, "SoftwareSettings", TPropertyKind::Text, "SoftwareSettings"},
+    {pInitialKey, "InitialKey", TPropertyKind::Text, "InitialKey"},
+    {pCatalogNumber, "CatalogNumber", TPropertyKind::Text, "CatalogNumber"},
+    {pContentGroupDescription, "ContentGroupDescription", TPropertyKind::Text,
+     "ContentGroupDescription"},
+    {pPartOfSeries, "PartOfSeries", TPropertyKind::Text, "PartOfSeries"},
+    {pSubtracks, "Subtracks", TPropertyKind::Text, "Subtracks"},
+    {pArtistURL, "ArtistURL", TPropertyKind::Text, "ArtistURL"},
+    {pAudioFileURL, "AudioFileURL", TPropertyKind::Text, "AudioFileURL"},
+    {pCommercialURL, "CommercialURL", TPropertyKind::Text, "CommercialURL"},
+    {pRadioStationURL, "RadioStationURL", TPropertyKind::Text, "RadioStationURL"},
+    {pPublisherURL, "PublisherURL", TPropertyKind::Text, "PublisherURL"},
+    {pTIPL, "TIPL", TPropertyKind::Lines, "TIPL"},
+    {pTMCL, "TMCL", TPropertyKind::Lines, "TMCL"},
+    {pPUID, "PUID", TPropertyKind::Text, "PUID"},
+    // WAV files carry none of the external identifiers, M4A no AccurateRip one.
+    {pMusicBrainzRecordingID, "MusicBrainzRecordingID", TPropertyKind::Text,
+     "MusicBrainzRecordingID", FormatBit(tfWAV)},
+    {pMusicBrainzAlbumID, "MusicBrainzAlbumID", TPropertyKind::Text, "MusicBrainzAlbumID",
+     FormatBit(tfWAV)},
+    {pMusicBrainzArtistID, "MusicBrainzArtistID", TPropertyKind::Text, "MusicBrainzArtistID",
+     FormatBit(tfWAV)},
+    {pAcoustID_ID, "AcoustID_ID", TPropertyKind::Text, "AcoustID_ID", FormatBit(tfWAV)},
+    {pAcoustID_Fingerprint, "AcoustID_Fingerprint", TPropertyKind::Text, "AcoustID_Fingerprint",
+     FormatBit(tfWAV)},
+    {pAccurateRipId, "AccurateRipId", TPropertyKind::Text, "AccurateRipId",
+     FormatBit(tfWAV) | FormatBit(tfM4A)},
+    {pAlbumID, "AlbumID", TPropertyKind::Text, "AlbumID"},
+    {pCustomTagField1, "CustomTagField1", TPropertyKind::Custom, "CustomTagField1"},
+    {pCustomTagField2, "CustomTagField2", TPropertyKind::Custom, "CustomTagField2"},
+    {pCustomTagField3, "CustomTagField3", TPropertyKind::Custom, "CustomTagField3"},
+    {pCustomTagField4, "CustomTagField4", TPropertyKind::Custom, "CustomTagField4"},
+    {pCustomTagField5, "CustomTagField5", TPropertyKind::Custom, "CustomTagField5"},
+    {pCurrentTrack, "CurrentTrack", TPropertyKind::Track, "CurrentTrack"},
+    {pTotalTrack, "TotalTrack", TPropertyKind::Track, "TotalTrack"},
+    {pCurrentCD, "CurrentCD", TPropertyKind::Track, "CurrentCD"},
+    {pTotalCD, "TotalCD", TPropertyKind::Track, "TotalCD"},
+    {pRating, "Rating", TPropertyKind::Byte, "Rating"},
+    {pObscure, "Obscure", TPropertyKind::Byte, "Obscure"},
+    {pReleaseType, "ReleaseType", TPropertyKind::Enumeration, "ReleaseType"},
+    {pQuality, "Quality", TPropertyKind::Enumeration, "Quality"},
+    {pRecordingDate, "RecordingDate", TPropertyKind::Date, "RecordingDate"},
+    {pOriginalRecordingDate, "OriginalRecordingDate", TPropertyKind::Date, "OriginalRecordingDate"},
+    {pReleaseDate, "ReleaseDate", TPropertyKind::Date, "ReleaseDate"},
+    {pTaggingTime, "TaggingTime", TPropertyKind::Date, "TaggingTime"},
+    {pFeaturedArtist, "FeaturedArtist", TPropertyKind::Featured, "FeaturedArtist"},
+};
+static_assert(std::size(kProperties) == pPropertyCount);
+
+constexpr const TPropertyDef& Property(TQFDProperty p) {
+    return kProperties[p];
+}
+// Current parts of number pairs: CurrentTrack and CurrentCD.
+constexpr bool IsCurrentPart(TQFDProperty p) {
+    return p == pCurrentTrack || p == pCurrentCD;
+}
+
+// The order in which RemapTagContentsToID3v2 reads every property and writes it
+// back through its setter (a later value may rely on an earlier one: the totals
+// after the currents of the same frame).
+inline constexpr TQFDProperty kRemapOrder[] = {
+    pISRC,
+    pCatalogNumber,
+    pOriginalRecordingDate,
+    pAlbum,
+    pArtist,
+    pRecordingDate,
+    pTitle,
+    pComment,
+    pCurrentTrack,
+    pGenre,
+    pLyrics,
+    pTotalTrack,
+    pMultipleArtists,
+    pSubTitle,
+    pAlbumArtist,
+    pRemix,
+    pCurrentCD,
+    pTotalCD,
+    pRating,
+    pReleaseType,
+    pAlbumSortOrder,
+    pArtistSortOrder,
+    pTitleSortOrder,
+    pBandOrchestra,
+    pBiography,
+    pBPM,
+    pComposer,
+    pConductor,
+    pCopyright,
+    pEncodedBy,
+    pLyricist,
+    pMood,
+    pOriginalFilename,
+    pPreference,
+    pPublisher,
+    pSituation,
+    pStudio,
+    pTempo,
+    pOriginalArtist,
+    pOriginalTitle,
+    pArtistURL,
+    pAudioFileURL,
+    pLanguage,
+    pOriginalLyricist,
+    pPartOfSeries,
+    pSubtracks,
+    pTaggingTime,
+    pReleaseDate,
+    pQuality,
+    pAlbumID,
+    pMedia,
+    pSoftwareSettings,
+    pCommercialURL,
+    pContentGroupDescription,
+    pOwner,
+    pProducedNotice,
+    pPublisherURL,
+    pRadioStationURL,
+    pTMCL,
+    pTIPL,
+    pObscure,
+    pAlbumArtistSortOrder,
+    pCustomTagField1,
+    pCustomTagField2,
+    pCustomTagField3,
+    pCustomTagField4,
+    pCustomTagField5,
+    pInitialKey,
+    pPUID,
+};
+
+// --- key tables ---
+// Read: the keys a format's getter tries in order, separated by "|"; the first
+// non-empty content wins. Write: the key (or keys, "|") the value is stored
+// under when the format is written from the model. The key syntax is the
+// format's own:
+//   ID3v2: a frame identifier (a text frame, or for W... a URL frame),
+//          "TXXX:description", "COMM:description", "UFID:owner", "USLT" (the
+//          first lyrics frame) and "POPM" (the first popularimeter's rating).
+struct TFormatKey {
+    TQFDProperty Id;
+    std::string_view Read;
+    std::string_view Write;
+};
+
+inline constexpr TFormatKey kID3v2Keys[] = {
+    {pTitle, "TIT2", "TIT2"},
+    {pSubTitle, "TIT3", "TIT3"},
+    {pArtist, "TPE1", "TPE1"},
+    {pAlbumArtist, "TXXX:AlbumArtist|TXXX:Album Artist|TXXX:#Zelvic2 AlbumArtist",
+     "TXXX:AlbumArtist"},
+    {pMultipleArtists, "TXXX:#Zelvic Multiple Artists", "TXXX:#Zelvic Multiple Artists"},
+    {pAlbum, "TALB", "TALB"},
+    {pAlbumSubtitle, "TSST", "TSST"},
+    {pRemix, "TPE4", "TPE4"},
+    {pComment, "TXXX:Comment|TXXX:#Zelvic Comment", "TXXX:Comment"},
+    {pGenre, "TCON", "TCON"},
+    {pLyrics, "USLT|TXXX:LYRICS", "USLT"},
+    {pISRC, "TSRC", "TSRC"},
+    {pAlbumSortOrder, "TSOA", "TSOA"},
+    {pArtistSortOrder, "TSOP", "TSOP"},
+    {pTitleSortOrder, "TSOT", "TSOT"},
+    {pAlbumArtistSortOrder, "TXXX:#Zelvic Album Artist Sort Order|TSO2",
+     "TXXX:#Zelvic Album Artist Sort Order"},
+    {pBandOrchestra, "TPE2", "TPE2"},
+    {pComposer, "TCOM", "TCOM"},
+    {pConductor, "TPE3", "TPE3"},
+    {pLyricist, "TEXT", "TEXT"},
+    {pOriginalTitle, "TOAL", "TOAL"},
+    {pOriginalArtist, "TOPE", "TOPE"},
+    {pOriginalLyricist, "TOLY", "TOLY"},
+    {pOriginalFilename, "TOFN", "TOFN"},
+    {pBiography, "COMM:MusicMatch_Bio", "COMM:MusicMatch_Bio"},
+    {pBPM, "TBPM", "TBPM"},
+    {pTempo, "TXXX:TEMPO|COMM:MusicMatch_Tempo", "TXXX:TEMPO"},
+    {pMood, "TMOO|COMM:MusicMatch_Mood", "TMOO"},
+    {pSituation, "TXXX:SITUATION|COMM:MusicMatch_Situation", "TXXX:SITUATION"},
+    {pPreference, "TXXX:PREFERENCE|COMM:MusicMatch_Preference", "TXXX:PREFERENCE"},
+    {pCopyright, "TCOP", "TCOP"},
+    {pEncodedBy, "TENC", "TENC"},
+    {pPublisher, "TPUB", "TPUB"},
+    {pStudio, "TSTU", "TSTU"},
+    {pOwner, "TOWN", "TOWN"},
+    {pProducedNotice, "TPRO", "TPRO"},
+    {pLanguage, "TLAN", "TLAN"},
+    {pMedia, "TMED", "TMED"},
+    {pSoftwareSettings, "TSSE", "TSSE"},
+    {pInitialKey, "TKEY", "TKEY"},
+    {pCatalogNumber, "COMM:Catalog Number", "COMM:Catalog Number"},
+    {pContentGroupDescription, "TIT1", "TIT1"},
+    {pPartOfSeries, "TXXX:PartOfSeries|TXXX:#Zelvic2 PartOfSeries", "TXXX:PartOfSeries"},
+    {pSubtracks, "TXXX:#Zelvic2 MixTag", "TXXX:#Zelvic2 MixTag"},
+    {pArtistURL, "WOAR", "WOAR"},
+    {pAudioFileURL, "WOAF", "WOAF"},
+    {pCommercialURL, "WCOM", "WCOM"},
+    {pRadioStationURL, "WORS", "WORS"},
+    {pPublisherURL, "WPUB", "WPUB"},
+    {pTIPL, "TIPL", "TIPL"},
+    {pTMCL, "TMCL", "TMCL"},
+    {pPUID, "TXXX:MusicIP PUID", "TXXX:MusicIP PUID"},
+    {pMusicBrainzRecordingID, "UFID:http://musicbrainz.org|TXXX:MusicBrainz Recording Id",
+     "UFID:http://musicbrainz.org|TXXX:MusicBrainz Recording Id"},
+    {pMusicBrainzAlbumID, "TXXX:MusicBrainz Album Id", "TXXX:MusicBrainz Album Id"},
+    {pMusicBrainzArtistID, "TXXX:MusicBrainz Artist Id", "TXXX:MusicBrainz Artist Id"},
+    {pAcoustID_ID, "TXXX:Acoustid Id", "TXXX:Acoustid Id"},
+    {pAcoustID_Fingerprint, "TXXX:Acoustid Fingerprint", "TXXX:Acoustid Fingerprint"},
+    {pAccurateRipId, "TXXX:AccurateRipDiscID", "TXXX:AccurateRipDiscID"},
+    {pAlbumID, "TXXX:#Zelvic AlbumID", "TXXX:#Zelvic AlbumID"},
+    // Another library keeps the custom fields as comments; the setter updates
+    // an existing one of those, never creates it.
+    {pCustomTagField1, "TXXX:#Zelvic Custom Field 1|COMM:Songs-DB_Custom1",
+     "TXXX:#Zelvic Custom Field 1"},
+    {pCustomTagField2, "TXXX:#Zelvic Custom Field 2|COMM:Songs-DB_Custom2",
+     "TXXX:#Zelvic Custom Field 2"},
+    {pCustomTagField3, "TXXX:#Zelvic Custom Field 3|COMM:Songs-DB_Custom3",
+     "TXXX:#Zelvic Custom Field 3"},
+    {pCustomTagField4, "TXXX:#Zelvic Custom Field 4|COMM:Songs-DB_Custom4",
+     "TXXX:#Zelvic Custom Field 4"},
+    {pCustomTagField5, "TXXX:#Zelvic Custom Field 5|COMM:Songs-DB_Custom5",
+     "TXXX:#Zelvic Custom Field 5"},
+    {pCurrentTrack, "TRCK", "TRCK"},
+    {pTotalTrack, "TRCK", "TRCK"},
+    {pCurrentCD, "TPOS", "TPOS"},
+    {pTotalCD, "TPOS", "TPOS"},
+    {pRating, "POPM", "POPM"},
+    {pObscure, "TXXX:Obscure|TXXX:#Zelvic Obscure", "TXXX:Obscure"},
+    {pReleaseType, "TXXX:ReleaseType|TXXX:#Zelvic2 ReleaseType|TXXX:Q9_RELEASE_TYPE",
+     "TXXX:ReleaseType"},
+    {pQuality, "COMM:Songs-DB_Preference", "COMM:Songs-DB_Preference"},
+    {pRecordingDate, "TDRC|TYER", "TDRC"},
+    {pOriginalRecordingDate, "TDOR", "TDOR"},
+    {pReleaseDate, "TDRL", "TDRL"},
+    {pTaggingTime, "TDTG", "TDTG"},
+    {pFeaturedArtist, "TXXX:#Zelvic Featured Artist", ""},
+};
+
+// ID3v1: the field names of the 128-byte tag. Its track and year serve only as
+// the last resort of CurrentTrack and ReleaseDate.
+inline constexpr TFormatKey kID3v1Keys[] = {
+    {pTitle, "Title", "Title"},     {pArtist, "Artist", "Artist"},
+    {pAlbum, "Album", "Album"},     {pComment, "Comment", "Comment"},
+    {pGenre, "Genre", "Genre"},     {pCurrentTrack, "Track", "Track"},
+    {pReleaseDate, "Year", "Year"},
+};
+
+// Lyrics3v2: the field identifiers.
+inline constexpr TFormatKey kLyrics3v2Keys[] = {
+    {pTitle, "ETT", "ETT"},   {pArtist, "EAR", "EAR"}, {pAlbum, "EAL", "EAL"},
+    {pComment, "INF", "INF"}, {pLyrics, "LYR", "LYR"},
+};
+
+// The key tables of the formats whose tags are not read yet are empty.
+inline constexpr std::span<const TFormatKey> kNoKeys{};
+
+constexpr std::span<const TFormatKey> FormatKeys(TTagFormat f) {
+    switch (f) {
+    case tfID3v2:
+        return kID3v2Keys;
+    case tfID3v1:
+        return kID3v1Keys;
+    case tfLyrics3v2:
+        return kLyrics3v2Keys;
+    default:
+        return kNoKeys;
+    }
+}
+
+struct TPropertyKeys {
+    std::string_view Read;
+    std::string_view Write;
+};
+
+namespace detail {
+template <TTagFormat F> consteval std::array<TPropertyKeys, pPropertyCount> IndexKeys() {
+    std::array<TPropertyKeys, pPropertyCount> index{};
+    for (const TFormatKey& k : FormatKeys(F))
+        index[k.Id] = {k.Read, k.Write};
+    return index;
+}
+template <size_t... F>
+consteval std::array<std::array<TPropertyKeys, pPropertyCount>, tfTagFormatCount>
+IndexAll(std::index_sequence<F...>) {
+    return {IndexKeys<static_cast<TTagFormat>(F)>()...};
+}
+inline constexpr auto kKeyIndex = IndexAll(std::make_index_sequence<tfTagFormatCount>());
+
+consteval bool EveryTableInOrder() {
+    for (size_t i = 0; i < pPropertyCount; ++i)
+        if (kProperties[i].Id != i) return false;
+    for (size_t f = 0; f < tfTagFormatCount; ++f) {
+        const auto keys = FormatKeys(static_cast<TTagFormat>(f));
+        for (size_t i = 1; i < keys.size(); ++i)
+            if (keys[i].Id <= keys[i - 1].Id) return false;
+    }
+    return true;
+}
+static_assert(EveryTableInOrder(), "property rows must follow TQFDProperty, once each");
+} // namespace detail
+
+// The keys of property p in format f; both empty when the format does not have it.
+constexpr const TPropertyKeys& Keys(TTagFormat f, TQFDProperty p) {
+    return detail::kKeyIndex[f][p];
+}
+
+// Calls f(key) for each key of a "|"-separated list, in order, until f returns true.
+template <typename F> constexpr bool AnyKey(std::string_view list, F f) {
+    while (!list.empty()) {
+        const size_t bar = list.find('|');
+        if (f(list.substr(0, bar))) return true;
+        if (bar == std::string_view::npos) break;
+        list.remove_prefix(bar + 1);
+    }
+    return false;
+}
+
+} // namespace zelvic
