@@ -449,9 +449,11 @@ std::string GainToolPath(const TEncodeParams& job) {
 // The executables the job will start that are not there.
 std::vector<std::string> MissingTools(const std::vector<TPlanEntry>& plan,
                                       const TEncodeParams& job) {
-    std::set<std::string> missing;
+    std::set<std::string> missing, checked;
     auto check = [&](const std::string& exe) {
-        if (!exe.empty() && !IsExecutableFile(exe)) missing.insert(exe);
+        // Every file of a job runs the same encoder: look at it once.
+        if (!exe.empty() && checked.insert(exe).second && !IsExecutableFile(exe))
+            missing.insert(exe);
     };
     for (const auto& p : plan)
         if (p.File.Converts() && !p.Command.Argv.empty()) check(p.Command.Argv[0]);
