@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
             for (const auto* frame : f.ID3v2Tag()->frameList()) {
                 out += first ? "{" : ", {";
                 first = false;
-                Field(out, "key",
-                      std::string(frame->frameID().data(), frame->frameID().size()), true);
+                Field(out, "key", std::string(frame->frameID().data(), frame->frameID().size()),
+                      true);
                 if (const auto* pic =
                         dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
                     Field(out, "description", pic->description().to8Bit(true));
