@@ -289,6 +289,14 @@ TEST(WAVFile, ListInfoTextTracksAndDatesAreRead) {
     ASSERT_TRUE(f.LoadFromFile(file.string()));
     EXPECT_EQ(f.GetCurrentTrack(), 7);
     EXPECT_EQ(f.GetTotalTrack(), -1);
+
+    // Unless asked to, a rewrite keeps the file's modification time.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    fs::last_write_time(file, old);
+    TQFDWAVFile::SaveTag(file.string(), f.WAVTag(), false);
+    EXPECT_EQ(fs::last_write_time(file), old);
+    TQFDWAVFile::SaveTag(file.string(), f.WAVTag(), true);
+    EXPECT_GT(fs::last_write_time(file), old);
 }
 
 TEST(WAVFile, TheConversionCarriesFieldsOverAndLeavesNoStaleTrack) {
