@@ -22,6 +22,12 @@ std::vector<TTagInfo> DescribeTags(const TQFDAudioFile& file) {
     if (contained.ID3v2) tags.push_back(DescribeTag(file.ID3v2Tag()));
     if (contained.Lyrics3v2) tags.push_back(DescribeTag(file.Lyrics3Tag()));
     if (contained.ID3v1) tags.push_back(DescribeTag(file.ID3v1Tag()));
+    // The attributes live in the header: its place and size are the tag's.
+    if (contained.WMA && file.ASFTag().Exists()) {
+        TTagInfo asf = DescribeTag(file.ASFTag());
+        asf.Size = static_cast<int64_t>(file.WMAObject().Reader().FHeaderSize);
+        tags.push_back(std::move(asf));
+    }
     return tags;
 }
 

@@ -29,6 +29,7 @@ ordered_json FieldJson(const TTagFieldInfo& f) {
     if (f.MIMEType) j["mimeType"] = *f.MIMEType;
     if (f.PictureType) j["pictureType"] = *f.PictureType;
     if (f.ByteSize) j["byteSize"] = *f.ByteSize;
+    if (f.DataType) j["dataType"] = *f.DataType;
     return j;
 }
 
@@ -115,6 +116,7 @@ void PrintText(const std::string& name, const TQFDAudioFile& f) {
                     static_cast<long long>(t.Offset), static_cast<long long>(t.Size));
         for (const TTagFieldInfo& field : t.Fields) {
             std::string line = field.Key;
+            if (field.DataType) line += " (" + *field.DataType + ")";
             if (field.Description) line += " [" + *field.Description + "]";
             if (field.Owner) line += " <" + *field.Owner + ">";
             line += ":";
