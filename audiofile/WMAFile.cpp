@@ -198,8 +198,8 @@ void TQFDAudioFileWMAFile::LoadFromStream(TQFDStream& stream, const std::string&
     FBitsPerSample = 0;
 
     FReader.LoadFromStream(stream);
-    // A broadcast file does not know its size: the file on the disc does.
-    if (FReader.FFileSize != 0) FFileSize = FReader.FFileSize;
+    // The file size stays the stream's: the header's is 0 in broadcast files,
+    // and taggers that grow the header often leave it as it was.
     FChannels = FReader.FWMAChannelMode == wmacmMono     ? 1
                 : FReader.FWMAChannelMode == wmacmStereo ? 2
                                                          : 0;
