@@ -3,6 +3,7 @@
 // here with the real encoders and mutagen. After an intended change, rewrite the
 // references with ZELVIC_UPDATE_GOLDEN=1 and read the diff.
 #include "support/TestSupport.h"
+#include "support/WMATestSupport.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -120,6 +121,14 @@ TEST_F(InfoGolden, TagsAtTheEnd) {
     const fs::path mp3 = Tone("end tags.mp3");
     WriteFile(mp3, ReadFile(mp3) + Lyrics3AndID3v1());
     Check("end-tags", {mp3.string()});
+}
+
+TEST_F(InfoGolden, WMAAttributes) {
+    const fs::path wma = home / "tagged.wma", plain = home / "plain.wma";
+    MakeWma(wma, 2);
+    MakeWma(plain, 1.5, 22050, 1, 32);
+    AsfTool({"small", wma.string()});
+    Check("wma", {wma.string(), plain.string()});
 }
 
 TEST_F(InfoGolden, UnreadableAndUnknownFiles) {

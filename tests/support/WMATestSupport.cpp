@@ -11,11 +11,12 @@ const fs::path kTool = fs::path(ZELVIC_SOURCE_DIR) / "tests/tags/asf_tool.py";
 }
 
 void MakeWma(const fs::path& file, double seconds, int rate, int channels, int kbps) {
-    const auto r = RunProcess({"ffmpeg", "-v", "error", "-y", "-bitexact", "-f", "lavfi", "-i",
+    const auto r = RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                "sine=frequency=440:sample_rate=" + std::to_string(rate) +
                                    ":duration=" + std::to_string(seconds),
                                "-ac", std::to_string(channels), "-c:a", "wmav2", "-b:a",
-                               std::to_string(kbps) + "k", file.string()});
+                               std::to_string(kbps) + "k", "-fflags", "+bitexact", "-flags:a",
+                               "+bitexact", file.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 

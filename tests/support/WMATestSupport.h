@@ -11,7 +11,8 @@
 
 namespace zelvic::test {
 
-// A tone of the given length, rate and channel count at a bit rate in kbit/s.
+// A tone of the given length, rate and channel count at a bit rate in kbit/s,
+// the same bytes on every run (no encoder name or date).
 void MakeWma(const std::filesystem::path& file, double seconds = 3, int rate = 44100,
              int channels = 2, int kbps = 128);
 // Runs asf_tool.py with the arguments; fails the test when it fails.

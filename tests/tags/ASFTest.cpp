@@ -113,7 +113,7 @@ class ASFMutagen : public ::testing::Test {
 TEST_F(ASFMutagen, ReadsEveryAttributeInFileOrderWithItsTypeAndValue) {
     TASFMetadataManager m;
     m.SetFileName(file.string());
-    ASSERT_EQ(m.Read(), 36);
+    ASSERT_EQ(m.Read(), 35);
     ExpectSameAttributes(m, AsfDump(file));
 
     // Where mutagen put them: large values and GUIDs in the library, a

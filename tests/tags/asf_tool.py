@@ -3,6 +3,7 @@
   asf_tool.py write FILE       rich tag: every data type, several values under one name,
                                a 150 KB picture, a value beyond 64 KiB, stream and language
                                attributes, the names the property table reads
+  asf_tool.py small FILE       a small tag of every data type, for the info references
   asf_tool.py textnumber FILE  WM/TrackNumber and WM/PartOfSet as text, WM/Year as a number
   asf_tool.py set FILE NAME TYPE VALUE...   replaces NAME by values of one type
                                (unicode, dword, qword, word, bool, guid(hex), bytes(hex))
@@ -78,6 +79,27 @@ def write(path):
     f.save()
 
 
+def small(path):
+    f = ASF(path)
+    u = ASFUnicodeAttribute
+    f["Title"] = [u("\u6771\u4eac Caf\u00e9 \U0001F3B5")]
+    f["Author"] = [u("First"), u("Second")]
+    f["WM/Genre"] = [u("Rock"), u("Pop")]
+    f["WM/TrackNumber"] = [ASFDWordAttribute(7)]
+    f["WM/Year"] = [u("2004-05-06")]
+    f["WM/SharedUserRating"] = [ASFDWordAttribute(75)]
+    f["REPLAYGAIN_TRACK_GAIN"] = [u("-6.10 dB")]
+    f["WM/Picture"] = [wm_picture(3, "image/png", "Cover", png(200))]
+    f["WM/Text"] = [wm_text("Mood note", "calm")]
+    f["IsVBR"] = [ASFBoolAttribute(True)]
+    f["WM/EncodingTime"] = [ASFQWordAttribute(132000000000000000)]
+    f["WM/Word"] = [ASFWordAttribute(513)]
+    f["WM/MediaClassPrimaryID"] = [ASFGUIDAttribute(bytes(range(16)))]
+    f["WM/Binary"] = [ASFByteArrayAttribute(b"\x00\x01\x02\x03")]
+    f["WM/StreamOne"] = [ASFUnicodeAttribute("on stream one", stream=1)]
+    f.save(padding=lambda info: 0)
+
+
 def textnumber(path):
     f = ASF(path)
     f["WM/TrackNumber"] = [ASFUnicodeAttribute("3/12")]
@@ -131,6 +153,8 @@ if __name__ == "__main__":
     command, target = sys.argv[1], sys.argv[2]
     if command == "write":
         write(target)
+    elif command == "small":
+        small(target)
     elif command == "textnumber":
         textnumber(target)
     elif command == "set":
