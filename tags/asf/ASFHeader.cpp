@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace zelvic {
 
@@ -69,12 +71,6 @@ int ContentSlot(std::string_view name) {
 
 using TList = std::vector<const TASFAttribute*>;
 
-bool HasName(const TList& list, const TASFAttribute& a, bool sameStream) {
-    return std::any_of(list.begin(), list.end(), [&](const TASFAttribute* b) {
-        return text::SameText(b->Name(), a.Name()) && (!sameStream || b->Stream == a.Stream);
-    });
-}
-
 // Which object each attribute goes to.
 struct TPlacement {
     std::array<const TASFAttribute*, std::size(kContentNames)> Content{};
@@ -84,31 +80,56 @@ struct TPlacement {
     }
 };
 
+// The objects in the order their attributes are read.
+enum TRank : uint8_t { rNone, rContent, rExtended, rMetadata, rLibrary };
+
 TPlacement Place(const std::vector<TASFAttribute>& attributes) {
     TPlacement p;
+    // The latest object each name went to: a later value of a name never goes
+    // to an earlier object, so the values of a name read back in their order.
+    std::unordered_map<std::string, TRank> rank;
+    std::unordered_set<std::string> metadataNames; // name and stream
     for (const TASFAttribute& a : attributes) {
         if (StoredName(a).size() > kMaxWord)
             throw EQFDAudioFile("the attribute name \"" + a.Name().substr(0, 40) +
                                 "...\" is longer than the format allows");
-        const bool libraryOnly =
-            a.Value().size() > kMaxWord || a.DataType() == adtGUID || a.Language != 0;
-        if (libraryOnly || a.Place == TASFPlace::Library) {
-            p.Library.push_back(&a);
+        const std::string key = text::LowerAscii(a.Name());
+        TRank& r = rank[key];
+        const int slot = ContentSlot(a.Name());
+        TRank target = rLibrary;
+        if (a.Value().size() > kMaxWord || a.DataType() == adtGUID || a.Language != 0 ||
+            a.Place == TASFPlace::Library) {
+            target = rLibrary;
         } else if (a.Place == TASFPlace::Metadata || a.Stream != 0) {
-            (HasName(p.Metadata, a, true) || p.Metadata.size() == kMaxWord ? p.Library : p.Metadata)
-                .push_back(&a);
-        } else if (const int slot = ContentSlot(a.Name()); slot >= 0) {
-            // One string per text; the others keep their values in the library.
-            if (a.DataType() == adtString && !p.Content[static_cast<size_t>(slot)])
-                p.Content[static_cast<size_t>(slot)] = &a;
-            else
-                p.Library.push_back(&a);
-        } else {
+            // Names are unique per stream in the Metadata object.
+            const std::string named = key + '\0' + std::to_string(a.Stream);
+            if (r <= rMetadata && p.Metadata.size() < kMaxWord &&
+                metadataNames.insert(named).second)
+                target = rMetadata;
+        } else if (slot >= 0 && a.Place != TASFPlace::ExtendedContent) {
+            // One text each (an empty one would not be read back from there);
+            // the other values of these names keep theirs in the library.
+            if (r == rNone && a.DataType() == adtString && !DecodeASFString(a.Value()).empty())
+                target = rContent;
+        } else if (r < rExtended && p.Extended.size() < kMaxWord) {
             // Names are unique in the Extended Content Description object.
-            (HasName(p.Extended, a, false) || p.Extended.size() == kMaxWord ? p.Library
-                                                                            : p.Extended)
-                .push_back(&a);
+            target = rExtended;
         }
+        switch (target) {
+        case rContent:
+            p.Content[static_cast<size_t>(slot)] = &a;
+            break;
+        case rExtended:
+            p.Extended.push_back(&a);
+            break;
+        case rMetadata:
+            p.Metadata.push_back(&a);
+            break;
+        default:
+            p.Library.push_back(&a);
+            break;
+        }
+        r = std::max(r, target);
     }
     if (p.Library.size() > kMaxWord)
         throw EQFDAudioFile("more attributes than the format can hold");

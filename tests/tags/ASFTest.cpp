@@ -6,6 +6,7 @@
 #include "support/ASFBytes.h"
 #include "support/WMATestSupport.h"
 #include "tags/TagRecords.h"
+#include "tags/asf/ASFHeader.h"
 #include "tags/asf/ASFMetadataManager.h"
 #include "tags/asf/WMAManagerManaged.h"
 
@@ -363,6 +364,28 @@ TEST(ASFWrite, OnlyAnASFFileWithItsDataObjectIsWritten) {
     EXPECT_TRUE(w.ErrorDuringLoad());
     EXPECT_FALSE(w.ReadFile((dir / "missing.wma").string()));
     EXPECT_TRUE(w.ErrorDuringLoad());
+}
+
+// A value added to a name whose values sit in a later object goes after them,
+// never into an earlier object from where it would read back first.
+TEST(ASFWrite, ValuesOfANameKeepTheirOrder) {
+    const TASFGuid extension = GuidFromText("ABD3D211-A9BA-11CF-8EE6-00C00C205365");
+    const std::string name = Utf16z("WM/Genre"), pop = Utf16z("Pop");
+    const std::string library =
+        Object(asf::kMetadataLibrary, LE(1, 2) + LE(1, 2) + LE(0, 2) + LE(name.size(), 2) +
+                                          LE(0, 2) + LE(pop.size(), 4) + name + pop);
+    const std::string bytes = File({Object(
+        asf::kHeaderExtension, Guid(extension) + LE(6, 2) + LE(library.size(), 4) + library)});
+    TASFHeader h;
+    ASSERT_TRUE(h.Parse(bytes.substr(0, HeaderSize(bytes))));
+    h.Attributes().push_back(TASFAttribute("WM/Genre", adtString, "Jazz"));
+    h.Attributes().push_back(TASFAttribute("Title", adtString, "T"));
+    TASFHeader again;
+    ASSERT_TRUE(again.Parse(h.Render(0)));
+    std::vector<std::string> values;
+    for (const TASFAttribute& a : again.Attributes())
+        values.push_back(a.Name() + "=" + a.StringValue());
+    EXPECT_EQ(values, (std::vector<std::string>{"Title=T", "WM/Genre=Pop", "WM/Genre=Jazz"}));
 }
 
 TEST(ASFWrite, AFileChangedWhileEditedIsNotReplaced) {
