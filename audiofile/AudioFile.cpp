@@ -211,7 +211,11 @@ void TQFDAudioFile::LoadWMA(TQFDStream& stream, TLoadKind kind) {
         FWMAFile->LoadFromStream(stream, FActiveFilename, 0);
         if (kind == TLoadKind::Full) {
             try {
-                FASFTag->LoadFromStream(stream, FActiveFilename);
+                // The attributes are read once for both.
+                if (FWMAFile->AttributesRead())
+                    FASFTag->LoadFromManager(FWMAFile->Manager());
+                else
+                    FASFTag->LoadFromStream(stream, FActiveFilename);
             } catch (const std::bad_alloc&) {
                 throw;
             } catch (const std::exception& e) {

@@ -86,7 +86,8 @@ void TASFPropertyReader::LoadFromStream(TQFDStream& stream) {
     const auto end = std::min<uint64_t>(
         Header.FObjectSize, static_cast<uint64_t>(std::max<int64_t>(0, stream.GetSize())));
     uint64_t pos = asf::kHeaderObjectSize;
-    for (uint32_t i = 0; i < Header.FHeaderObjects && end - pos >= asf::kObjectHeaderSize; ++i) {
+    // A header smaller than its own fixed part holds no objects.
+    for (uint32_t i = 0; i < Header.FHeaderObjects && end >= pos + asf::kObjectHeaderSize; ++i) {
         stream.Seek(static_cast<int64_t>(pos), TSeekOrigin::soBeginning);
         std::string head(asf::kObjectHeaderSize, '\0');
         if (stream.Read(head.data(), head.size()) != head.size()) break;
@@ -196,6 +197,7 @@ void TQFDAudioFileWMAFile::LoadFromStream(TQFDStream& stream, const std::string&
     FVersion = "WMA (Unknown Version)";
     FIsVBR = false;
     FBitsPerSample = 0;
+    FAttributesRead = false;
 
     FReader.LoadFromStream(stream);
     // The file size stays the stream's: the header's is 0 in broadcast files,
@@ -211,6 +213,7 @@ void TQFDAudioFileWMAFile::LoadFromStream(TQFDStream& stream, const std::string&
     if (!FValid) return;
 
     FManager.ReadStream(stream, fileName);
+    FAttributesRead = true;
     FValid = !FManager.ErrorDuringLoad();
     const auto* codec = FManager.GetAttributeByName("WM/Codec");
     if (FProfileName.empty())

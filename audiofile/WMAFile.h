@@ -74,6 +74,8 @@ class TQFDAudioFileWMAFile : public TQFDAbstractFile {
     bool Valid() const { return FValid; }
     // The header holds a content encryption object.
     bool Protected() const { return FReader.FProtected; }
+    // The attributes were read (the header has an audio codec).
+    bool AttributesRead() const { return FAttributesRead; }
     const TASFPropertyReader& Reader() const { return FReader; }
     const TWMAManagerManaged& Manager() const { return FManager; }
 
@@ -82,6 +84,7 @@ class TQFDAudioFileWMAFile : public TQFDAbstractFile {
     TWMAManagerManaged FManager;
     bool FIsVBR = false;
     bool FValid = false;
+    bool FAttributesRead = false;
 };
 
 } // namespace zelvic

@@ -49,10 +49,6 @@ class TASFMetadataManager {
     // EQFDFileWrite naming the file; the file is then unchanged.
     void WriteChanges();
 
-    // The new header for the pending attributes (without touching a file);
-    // restSize is what follows the header in the file.
-    std::string RenderHeader(uint64_t restSize) const { return FHeader.Render(restSize); }
-
   private:
     // The header bytes of the stream (at most what the stream holds); false when
     // it does not start with a header object.

@@ -20,27 +20,40 @@ void TQFDAudioFileASFTag::Clear() {
     FExists = false;
 }
 
-template <typename F> void TQFDAudioFileASFTag::Load(F read) {
-    Clear();
+void TQFDAudioFileASFTag::LoadFromStream(TQFDStream& stream, const std::string& fileName) {
     TWMAManagerManaged manager;
-    read(manager);
+    manager.ReadStream(stream, fileName);
+    LoadFromManager(manager);
+}
+
+void TQFDAudioFileASFTag::LoadFromManager(const TWMAManagerManaged& manager) {
+    Clear();
     FExists = manager.AnyTags();
+    TWMATagIterator& it = *Iterator();
+    const auto value = [&](const std::string& name, uint16_t type, uint64_t v) {
+        auto field = std::make_unique<TQFDASFValueField>(name, type, v);
+        it.AddNamedField(name, {nullptr, field.get()});
+        FTagList.push_back(std::move(field));
+    };
     for (int i = 0; i < manager.AttributeCount(); ++i) {
-        TWMAAttributeInternal& a = manager.Attribute(i);
+        const TWMAAttributeInternal& a = manager.Attribute(i);
         switch (a.DataType) {
-        case adtString:
-            FTagList.push_back(std::make_unique<TQFDASFTextField>(a.Name, a.StringContent));
+        case adtString: {
+            auto field = std::make_unique<TQFDASFTextField>(a.Name, a.StringContent);
+            it.AddNamedField(a.Name, {field.get(), nullptr});
+            FTagList.push_back(std::move(field));
             break;
+        }
         case adtBinary:
             if (a.APIC) {
                 auto picture = std::make_unique<TQFDASFPictureField>();
                 picture->AssignFromAPIC(*a.APIC);
-                Iterator()->AddAPICFrame(picture.get());
+                it.AddAPICFrame(picture.get());
                 FTagList.push_back(std::move(picture));
             } else if (a.TXXX) {
                 auto userText = std::make_unique<TQFDASFUserTextField>(a.TXXX->Description(),
                                                                        a.TXXX->Content());
-                Iterator()->AddTXXXFrame(userText.get());
+                it.AddTXXXFrame(userText.get());
                 FTagList.push_back(std::move(userText));
             } else {
                 FTagList.push_back(std::make_unique<TQFDASFOtherField>(a.Name, adtBinary,
@@ -48,19 +61,16 @@ template <typename F> void TQFDAudioFileASFTag::Load(F read) {
             }
             break;
         case adtBool:
-            FTagList.push_back(
-                std::make_unique<TQFDASFValueField>(a.Name, adtBool, a.BooleanContent ? 1 : 0));
+            value(a.Name, adtBool, a.BooleanContent ? 1 : 0);
             if (a.BooleanContent && text::SameText(a.Name, "Is_Protected")) FIsProtected = true;
             break;
         case adtDWord:
         case adtWord:
-            FTagList.push_back(
-                std::make_unique<TQFDASFValueField>(a.Name, static_cast<uint16_t>(a.DataType),
-                                                    static_cast<uint32_t>(a.IntegerContent)));
+            value(a.Name, static_cast<uint16_t>(a.DataType),
+                  static_cast<uint32_t>(a.IntegerContent));
             break;
         case adtQWord:
-            FTagList.push_back(
-                std::make_unique<TQFDASFValueField>(a.Name, adtQWord, a.QWordContent));
+            value(a.Name, adtQWord, a.QWordContent);
             break;
         default:
             FTagList.push_back(std::make_unique<TQFDASFOtherField>(
@@ -70,17 +80,9 @@ template <typename F> void TQFDAudioFileASFTag::Load(F read) {
     }
 }
 
-void TQFDAudioFileASFTag::LoadFromStream(TQFDStream& stream, const std::string& fileName) {
-    Load([&](TWMAManagerManaged& m) { m.ReadStream(stream, fileName); });
-}
-
 void TQFDAudioFileASFTag::LoadFromStream(TQFDStream& stream, const std::string& fileName, int64_t,
                                          TSeekOrigin) {
     LoadFromStream(stream, fileName);
-}
-
-void TQFDAudioFileASFTag::LoadFromFile(const std::string& fileName) {
-    Load([&](TWMAManagerManaged& m) { m.ReadFile(fileName); });
 }
 
 std::string TQFDAudioFileASFTag::GetContentByKey(std::string_view key) const {

@@ -8,6 +8,8 @@
 
 namespace zelvic {
 
+class TWMAManagerManaged;
+
 // The ASF attributes of a WMA file as tag fields, in file order: strings as
 // text fields, numbers and booleans as value fields, "WM/Picture" as picture
 // fields and "WM/Text" as user text fields (both also in the iterator's lists),
@@ -25,7 +27,8 @@ class TQFDAudioFileASFTag : public TQFDAbstractTagClass {
     void LoadFromStream(TQFDStream& stream, const std::string& fileName, int64_t offset,
                         TSeekOrigin origin) override;
     void LoadFromStream(TQFDStream& stream, const std::string& fileName);
-    void LoadFromFile(const std::string& fileName);
+    // The same from attributes read already.
+    void LoadFromManager(const TWMAManagerManaged& manager);
     void SaveToStream(TQFDStream&) override {}
     // The text of the first field of that name ("" when none).
     std::string GetContentByKey(std::string_view key) const override;
@@ -40,8 +43,6 @@ class TQFDAudioFileASFTag : public TQFDAbstractTagClass {
     void Clear();
 
   private:
-    template <typename F> void Load(F read);
-
     bool FIsProtected = false;
 };
 

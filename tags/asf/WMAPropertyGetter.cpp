@@ -4,6 +4,7 @@
 #include "tags/AudioFileHelper.h"
 #include "tags/TextCodec.h"
 #include "tags/asf/ASFTagFields.h"
+#include "tags/asf/WMATagIterator.h"
 
 namespace zelvic {
 
@@ -36,36 +37,33 @@ int32_t SharedUserRating(int64_t value) {
     }
 }
 
+// The getter is made by the ASF tag over its own iterator.
+const TWMATagIterator& Named(const TAbstractTagIterator* iterator) {
+    return static_cast<const TWMATagIterator&>(*iterator);
+}
+
 } // namespace
 
 std::vector<std::string> TQFDAudioFileWMAPropertyGetter::Texts(std::string_view key) const {
     std::vector<std::string> out;
-    for (const auto& field : FIterator->SourceList())
-        if (const auto* t = dynamic_cast<const TQFDASFTextField*>(field.get()))
-            if (text::SameText(t->Key(), key)) out.push_back(t->Content());
+    if (const auto* fields = Named(FIterator).NamedFields(key))
+        for (const auto& f : *fields)
+            if (f.Text) out.push_back(f.Text->Content());
     return out;
 }
 
-const TQFDAbstractTagField* TQFDAudioFileWMAPropertyGetter::First(std::string_view key) const {
-    for (const auto& field : FIterator->SourceList())
-        if ((dynamic_cast<const TQFDASFTextField*>(field.get()) ||
-             dynamic_cast<const TQFDASFValueField*>(field.get())) &&
-            text::SameText(field->Key(), key))
-            return field.get();
-    return nullptr;
-}
-
 int64_t TQFDAudioFileWMAPropertyGetter::Value(std::string_view key) const {
-    const auto* v = dynamic_cast<const TQFDASFValueField*>(First(key));
-    return v ? v->Content() : -1;
+    const auto* fields = Named(FIterator).NamedFields(key);
+    return fields && fields->front().Value ? fields->front().Value->Content() : -1;
 }
 
 std::string TQFDAudioFileWMAPropertyGetter::TextOrValue(std::string_view key,
                                                         bool zeroIsEmpty) const {
-    const TQFDAbstractTagField* f = First(key);
-    if (const auto* t = dynamic_cast<const TQFDASFTextField*>(f)) return t->Content();
-    if (const auto* v = dynamic_cast<const TQFDASFValueField*>(f))
-        if (!zeroIsEmpty || v->Content() > 0) return std::to_string(v->Content());
+    const auto* fields = Named(FIterator).NamedFields(key);
+    if (!fields) return {};
+    const auto& first = fields->front();
+    if (first.Text) return first.Text->Content();
+    if (!zeroIsEmpty || first.Value->Content() > 0) return std::to_string(first.Value->Content());
     return {};
 }
 

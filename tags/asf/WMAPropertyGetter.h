@@ -8,8 +8,6 @@
 
 namespace zelvic {
 
-class TQFDAbstractTagField;
-
 // Answers the common properties from the attributes of one ASF tag, by the ASF
 // rows of the property table. Keys are attribute names, compared ignoring case.
 // A text lookup reads the string attributes of that name (several values joined
@@ -30,8 +28,6 @@ class TQFDAudioFileWMAPropertyGetter : public TQFDAudioFileAbstractPropertyGette
   private:
     // The texts of every string attribute of that name, in order.
     std::vector<std::string> Texts(std::string_view key) const;
-    // The first text or number attribute of that name.
-    const TQFDAbstractTagField* First(std::string_view key) const;
     int64_t Value(std::string_view key) const;
     // The first attribute's text, or a number's decimal text ("" for 0 or
     // less when zeroIsEmpty).

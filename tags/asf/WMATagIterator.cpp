@@ -8,7 +8,18 @@ namespace zelvic {
 void TWMATagIterator::ClearAll() {
     FAPICList.clear();
     FTXXXList.clear();
+    FNamed.clear();
     First();
+}
+
+void TWMATagIterator::AddNamedField(std::string_view name, TNamedField field) {
+    FNamed[text::LowerAscii(name)].push_back(field);
+}
+
+const std::vector<TWMATagIterator::TNamedField>*
+TWMATagIterator::NamedFields(std::string_view name) const {
+    const auto it = FNamed.find(text::LowerAscii(name));
+    return it == FNamed.end() ? nullptr : &it->second;
 }
 
 TQFDID3v2AttachedPictureField* TWMATagIterator::APIC(int index) const {
@@ -38,6 +49,10 @@ void TWMATagIterator::UpdateFieldLinks() {
             FAPICList.push_back(p);
         else if (auto* t = dynamic_cast<TQFDASFUserTextField*>(field.get()))
             FTXXXList.push_back(t);
+        else if (auto* text = dynamic_cast<TQFDASFTextField*>(field.get()))
+            AddNamedField(text->Key(), {text, nullptr});
+        else if (auto* value = dynamic_cast<TQFDASFValueField*>(field.get()))
+            AddNamedField(value->Key(), {nullptr, value});
     }
 }
 

@@ -183,6 +183,16 @@ TEST(WMAStream, ContentOtherThanASFIsAWMAError) {
     EXPECT_FALSE(f.GetTags().WMA);
 }
 
+TEST(WMAStream, AHeaderSmallerThanItselfEndsTheWalk) {
+    // Its size (29) is below the header's fixed part, its count four billion:
+    // the walk once took every announced object.
+    TQFDAudioFile f;
+    ASSERT_TRUE(f.LoadFromFile(std::string(ZELVIC_TESTDATA_DIR) +
+                               "/infloop-asf-header-smaller-than-itself.wma"));
+    EXPECT_TRUE(f.ErrorWMA());
+    EXPECT_TRUE(f.IsUnknownFile());
+}
+
 TEST(WMAStream, EncryptedContentIsProtected) {
     TempDir dir;
     const fs::path file = dir / "drm.wma";

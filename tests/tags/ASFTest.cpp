@@ -236,7 +236,10 @@ TEST(ASFList, UpdateItemAndRemoveFollowTheRulesOfTheList) {
     // a genre taken off the list stays, a rating taken off goes.
     w.RemoveAttribute("WM/Genre");
     w.RemoveAttribute("Q9/Rating");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     w.ApplyChanges(file.string());
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     auto after = ByName(AsfDump(file));
     EXPECT_EQ(after["WM/Genre"], (std::vector<json>{{"Unicode", "Rock"}}));
     EXPECT_EQ(after.count("Q9/Rating"), 0u);
