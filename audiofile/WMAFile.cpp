@@ -94,6 +94,7 @@ void TASFPropertyReader::LoadFromStream(TQFDStream& stream) {
         TASFFrame frame;
         ByteReader r(head);
         const std::string_view guid = r.Bytes(16);
+        frame.FIDGUID = GuidToText(guid);
         frame.FObjectSize = r.U64LE();
         if (frame.FObjectSize < asf::kObjectHeaderSize || frame.FObjectSize > end - pos) break;
         const uint64_t bodySize = frame.FObjectSize - asf::kObjectHeaderSize;

@@ -45,11 +45,7 @@ const TWMATagIterator& Named(const TAbstractTagIterator* iterator) {
 } // namespace
 
 std::vector<std::string> TQFDAudioFileWMAPropertyGetter::Texts(std::string_view key) const {
-    std::vector<std::string> out;
-    if (const auto* fields = Named(FIterator).NamedFields(key))
-        for (const auto& f : *fields)
-            if (f.Text) out.push_back(f.Text->Content());
-    return out;
+    return Named(FIterator).TextValues(key);
 }
 
 int64_t TQFDAudioFileWMAPropertyGetter::Value(std::string_view key) const {

@@ -42,6 +42,14 @@ TQFDID3v2TXXXWXXXField* TWMATagIterator::FindTXXXFrame(std::string_view descript
     return nullptr;
 }
 
+std::vector<std::string> TWMATagIterator::TextValues(std::string_view name) const {
+    std::vector<std::string> out;
+    if (const auto* fields = NamedFields(name))
+        for (const TNamedField& f : *fields)
+            if (f.Text) out.push_back(f.Text->Content());
+    return out;
+}
+
 void TWMATagIterator::UpdateFieldLinks() {
     ClearAll();
     for (const auto& field : SourceList()) {

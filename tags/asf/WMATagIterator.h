@@ -44,6 +44,9 @@ class TWMATagIterator : public TAbstractTagIterator {
     // The text and value fields of that name (ignoring case) in file order;
     // nullptr when there are none.
     const std::vector<TNamedField>* NamedFields(std::string_view name) const;
+    // Every string value of that name in file order (several attributes of one
+    // name are several values).
+    std::vector<std::string> TextValues(std::string_view name) const;
 
   private:
     std::vector<TQFDID3v2AttachedPictureField*> FAPICList;

@@ -14,7 +14,7 @@ namespace zelvic::test::asfbytes {
 inline std::string LE(uint64_t v, size_t bytes) {
     std::string out;
     for (size_t i = 0; i < bytes; ++i)
-        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        out += static_cast<char>(i < 8 ? (v >> (8 * i)) & 0xFF : 0);
     return out;
 }
 
