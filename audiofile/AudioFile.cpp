@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <new>
 #include <sys/stat.h>
 
 namespace zelvic {
@@ -73,12 +74,13 @@ const char* FileTypeName(TQFDAudioFileFileTypes type) {
 TQFDAudioFile::TQFDAudioFile(bool giveAPE2Priority, bool fastScanID3v2, bool saveTrueID3v24)
     : FGiveAPE2Priority(giveAPE2Priority), FFastScanID3v2(fastScanID3v2),
       FSaveTrueID3v24(saveTrueID3v24), FMPEGFile(std::make_unique<TQFDAudioFileMPEGFile>()),
+      FWMAFile(std::make_unique<TQFDAudioFileWMAFile>()),
       FUnknownFile(std::make_unique<TQFDAudioFileUnknownFile>()),
       FID3v2Tag(std::make_unique<TQFDAudioFileID3v2TagClass>()),
       FID3v1Tag(std::make_unique<TQFDID3v1Tag>()),
       FLyrics3Tag(std::make_unique<TQFDLyrics3v2Tag>()), FM4AFile(std::make_unique<TM4AFile>()),
       FM4ATag(std::make_unique<TM4ATag>()), FWAVFile(std::make_unique<TQFDWAVFile>()),
-      FWAVTag(std::make_unique<TQFDWavTag>()) {
+      FWAVTag(std::make_unique<TQFDWavTag>()), FASFTag(std::make_unique<TQFDAudioFileASFTag>()) {
     if (saveTrueID3v24) FID3v2Tag->ID3v2TagModes.Include(tmSaveID3v24);
     FID3v2Tag->ID3v2TagModes.Include(tmCompatible);
 }
@@ -121,6 +123,7 @@ bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipI
     FActiveFilename = fileName;
     FActiveFileType = DetectFileType(fileName);
     FMPEGFile->SetExists(false);
+    FWMAFile->SetExists(false);
     FUnknownFile->SetExists(false);
     FM4AFile->SetExists(false);
     FWAVFile->SetExists(false);
@@ -185,8 +188,10 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
         FID3v2Tag->LoadFromStream(stream, FActiveFilename, 0, TSeekOrigin::soBeginning);
         RunUnknownFallback(stream, nullptr);
         break;
-    case aftOGG:
     case aftWMA:
+        LoadWMA(stream, kind);
+        break;
+    case aftOGG:
     case aftAAC:
         RunUnknownFallback(stream, nullptr);
         break;
@@ -218,6 +223,40 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
     }
 }
 
+void TQFDAudioFile::LoadWMA(TQFDStream& stream, TLoadKind kind) {
+    // Whatever fails here is a WMA error of this file; the load goes on.
+    const auto failed = [&](const std::exception& e) {
+        LogWarning("The WMA file \"" + FActiveFilename + "\" could not be read: " + e.what());
+        FWMAFile->SetExists(false);
+    };
+    try {
+        FWMAFile->LoadFromStream(stream, FActiveFilename, 0);
+        if (kind == TLoadKind::Full) {
+            try {
+                // The attributes are read once for both.
+                if (FWMAFile->AttributesRead())
+                    FASFTag->LoadFromManager(FWMAFile->Manager());
+                else
+                    FASFTag->LoadFromStream(stream, FActiveFilename);
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& e) {
+                failed(e);
+            }
+        }
+        if (!FWMAFile->Valid()) {
+            FErrorWMA = true;
+            FWMAFile->SetExists(false);
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        FErrorWMA = true;
+        failed(e);
+    }
+    RunUnknownFallback(stream, FWMAFile.get());
+}
+
 void TQFDAudioFile::LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1) {
     int64_t tail = 0;
     if (SupportsID3v1() && (kind == TLoadKind::Light || !skipID3v1)) {
@@ -234,6 +273,7 @@ const TQFDAbstractFile& TQFDAudioFile::ActiveFileClass() const {
     if (FM4AFile->Exists()) return *FM4AFile;
     if (FWAVFile->Exists()) return *FWAVFile;
     if (FMPEGFile->Exists()) return *FMPEGFile;
+    if (FWMAFile->Exists()) return *FWMAFile;
     return *FUnknownFile;
 }
 
@@ -244,7 +284,20 @@ TContainedTags TQFDAudioFile::GetTags() const {
     t.Lyrics3v2 = FLyrics3Tag->Exists();
     t.M4A = FM4AFile->Exists();
     t.WAV = FWAVFile->Exists();
+    t.WMA = FWMAFile->Exists();
     return t;
+}
+
+bool TQFDAudioFile::IsProtectedFile() const {
+    return FActiveFileType == aftWMA && (FASFTag->IsProtected() || FWMAFile->Protected());
+}
+
+void TQFDAudioFile::RemapWMAPicturesToID3v2() {
+    // Straight into the model: no image file is written, so none is left behind.
+    const TWMATagIterator* pictures = FASFTag->Iterator();
+    for (int i = 0; i < pictures->APICCount(); ++i)
+        if (const auto* p = pictures->APIC(i); !p->Data().empty())
+            AddAPICItemToID3v2List(p->PictureType(), p->Description(), *p);
 }
 
 bool TQFDAudioFile::SupportsID3v2() const {

@@ -6,9 +6,11 @@
 #include "audiofile/mp4/M4ATag.h"
 #include "audiofile/wav/WAVFile.h"
 #include "audiofile/wav/WavTag.h"
+#include "audiofile/WMAFile.h"
 #include "tags/AbstractTagClass.h"
 #include "tags/PropertyTable.h"
 #include "tags/TagRecords.h"
+#include "tags/asf/ASFTag.h"
 #include "tags/id3v1/ID3v1Tag.h"
 #include "tags/id3v2/ID3v2Tag.h"
 #include "tags/lyrics3/Lyrics3v2Tag.h"
@@ -86,9 +88,11 @@ class TQFDAudioFile {
     const TQFDAbstractFile& ActiveFileClass() const;
     bool IsUnknownFile() const { return FUnknownFile->Exists(); }
     bool ErrorWMA() const { return FErrorWMA; }
-    bool IsProtectedFile() const { return false; }
+    // WMA only: an attribute "Is_Protected", or the header's content encryption.
+    bool IsProtectedFile() const;
     bool BadAPETag() const { return false; }
     const TQFDAudioFileMPEGFile& MPEGObject() const { return *FMPEGFile; }
+    const TQFDAudioFileWMAFile& WMAObject() const { return *FWMAFile; }
     TContainedTags GetTags() const;
 
     bool SupportsID3v2() const;
@@ -112,6 +116,8 @@ class TQFDAudioFile {
     TQFDAudioFileID3v2TagClass& ID3v2Tag() const { return *FID3v2Tag; }
     TQFDID3v1Tag& ID3v1Tag() const { return *FID3v1Tag; }
     TQFDLyrics3v2Tag& Lyrics3Tag() const { return *FLyrics3Tag; }
+    TQFDAudioFileASFTag& ASFTag() const { return *FASFTag; }
+    TWMATagIterator* ASFIterator() const { return FASFTag->Iterator(); }
     TAbstractTagIterator* ID3v1Iterator() const { return FID3v1Tag->TagIterator(); }
     TAbstractTagIterator* Lyrics3v2Iterator() const { return FLyrics3Tag->TagIterator(); }
     TAbstractTagIterator* ID3v2Iterator() const { return FID3v2Tag->TagIterator(); }
@@ -315,6 +321,9 @@ class TQFDAudioFile {
     // The picture of that type and description (new when missing) takes the image file.
     void AddAPICItemToID3v2List(uint8_t type, const std::string& description,
                                 const std::string& fileName);
+    // The same with the picture (MIME type and data) of another field.
+    void AddAPICItemToID3v2List(uint8_t type, const std::string& description,
+                                const TQFDID3v2AttachedPictureField& picture);
     void ClearComments(bool nativeOnly);
     void ClearPictures();
     void ClearTXXX();
@@ -337,6 +346,9 @@ class TQFDAudioFile {
     // Each picture of the MP4 tag becomes a front cover of the model,
     // described "Attached picture 1", "Attached picture 2", ...
     void RemapM4APicturesToID3v2();
+    // Copies every picture of the ASF tag into the model (type and description
+    // kept; one of the same type and description is replaced).
+    void RemapWMAPicturesToID3v2();
 
     std::string ID3v2TagVersion() const { return FID3v2Tag->GetVersion(); }
     uint32_t ID3v2PCNT() const { return FID3v2Tag->PCNTValue(); }
@@ -387,6 +399,10 @@ class TQFDAudioFile {
     // stream is left behind it.
     int64_t LeadingID3v2Size(TQFDStream& stream) const;
     void RunUnknownFallback(TQFDStream& stream, const TQFDAbstractFile* parser);
+    void LoadWMA(TQFDStream& stream, TLoadKind kind);
+    // The picture of that type and description in the model, appended when missing.
+    TQFDID3v2AttachedPictureField& APICOfTypeAndDescription(uint8_t type,
+                                                            const std::string& description);
 
     // Property resolution: the tags asked, in the container's order.
     using TChain = std::array<TTagFormat, tfTagFormatCount>;
@@ -419,6 +435,7 @@ class TQFDAudioFile {
     uint32_t FStreamReadMode = 0x40;
     uint32_t FStreamWriteMode = 0xFF00;
     std::unique_ptr<TQFDAudioFileMPEGFile> FMPEGFile;
+    std::unique_ptr<TQFDAudioFileWMAFile> FWMAFile;
     std::unique_ptr<TQFDAudioFileUnknownFile> FUnknownFile;
     std::unique_ptr<TQFDAudioFileID3v2TagClass> FID3v2Tag;
     std::unique_ptr<TQFDID3v1Tag> FID3v1Tag;
@@ -427,6 +444,7 @@ class TQFDAudioFile {
     std::unique_ptr<TM4ATag> FM4ATag;
     std::unique_ptr<TQFDWAVFile> FWAVFile;
     std::unique_ptr<TQFDWavTag> FWAVTag;
+    std::unique_ptr<TQFDAudioFileASFTag> FASFTag;
     bool FForceSaveContentsFromID3v2 = false;
     bool FErrorWMA = false;
 };

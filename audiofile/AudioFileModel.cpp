@@ -123,8 +123,8 @@ void TQFDAudioFile::AddCOMMItemToID3v2List(const std::string& description,
     FID3v2Tag->SetCOMM(description, value);
 }
 
-void TQFDAudioFile::AddAPICItemToID3v2List(uint8_t type, const std::string& description,
-                                           const std::string& fileName) {
+TQFDID3v2AttachedPictureField&
+TQFDAudioFile::APICOfTypeAndDescription(uint8_t type, const std::string& description) {
     TID3v2TagIterator* it = FID3v2Tag->Iterator();
     const int index = it->FindAPICIndexByTypeAndDescription(type, description);
     TQFDID3v2AttachedPictureField* picture = index >= 0 ? it->APIC(index) : nullptr;
@@ -134,9 +134,23 @@ void TQFDAudioFile::AddAPICItemToID3v2List(uint8_t type, const std::string& desc
         FID3v2Tag->AddTagItem(std::move(added));
         it->UpdateFieldLinks();
     }
-    picture->SetPictureType(type);
-    picture->SetDescription(description);
-    picture->LoadPictureFromFile(fileName);
+    return *picture;
+}
+
+void TQFDAudioFile::AddAPICItemToID3v2List(uint8_t type, const std::string& description,
+                                           const std::string& fileName) {
+    TQFDID3v2AttachedPictureField& picture = APICOfTypeAndDescription(type, description);
+    picture.SetPictureType(type);
+    picture.SetDescription(description);
+    picture.LoadPictureFromFile(fileName);
+}
+
+void TQFDAudioFile::AddAPICItemToID3v2List(uint8_t type, const std::string& description,
+                                           const TQFDID3v2AttachedPictureField& source) {
+    TQFDID3v2AttachedPictureField& picture = APICOfTypeAndDescription(type, description);
+    picture.AssignFromAPIC(source);
+    picture.SetPictureType(type);
+    picture.SetDescription(description);
 }
 
 void TQFDAudioFile::ClearComments(bool nativeOnly) {
@@ -187,7 +201,8 @@ bool TQFDAudioFile::HasMultipleComments() const {
     return FID3v2Tag->Iterator()->NumberOfNativeComments() > 0;
 }
 bool TQFDAudioFile::HasPictures() const {
-    return FID3v2Tag->Iterator()->APICCount() > 0 || FM4ATag->Iterator()->APICCount() > 0;
+    return FID3v2Tag->Iterator()->APICCount() > 0 || FM4ATag->Iterator()->APICCount() > 0 ||
+           FASFTag->Iterator()->APICCount() > 0;
 }
 
 void TQFDAudioFile::ClearWavTag() {

@@ -36,6 +36,8 @@ const TGetter* TQFDAudioFile::Getter(TTagFormat format) const {
         return FM4ATag->PropertyGetter();
     case tfWAV:
         return FWAVTag->PropertyGetter();
+    case tfASF:
+        return FASFTag->PropertyGetter();
     default:
         // Tag formats that are not part of the build yet answer nothing.
         return nullptr;

@@ -46,6 +46,12 @@ std::vector<TTagInfo> DescribeTags(const TQFDAudioFile& file) {
         tags.push_back(std::move(m4a));
     }
     if (contained.WAV && file.WAVTag().Exists()) tags.push_back(DescribeTag(file.WAVTag()));
+    // The attributes live in the header: its place and size are the tag's.
+    if (contained.WMA && file.ASFTag().Exists()) {
+        TTagInfo asf = DescribeTag(file.ASFTag());
+        asf.Size = static_cast<int64_t>(file.WMAObject().Reader().FHeaderSize);
+        tags.push_back(std::move(asf));
+    }
     return tags;
 }
 

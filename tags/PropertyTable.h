@@ -322,6 +322,12 @@ inline constexpr TQFDProperty kRemapOrder[] = {
 //          and the release type by its own rules.
 //   WAV:   a LIST INFO identifier ("INAM"); the getter splits "TRKN" and "DISC"
 //          at "/" and falls back to "ITRK" for the track.
+//   ASF:   an attribute name (compared ignoring case); a name that appears
+//          several times gives its string values joined by ",". Rules the
+//          rows cannot say live in the getter: Artist joins every "Author" by
+//          " & "; numbers stored as numbers serve the track, disc, BPM,
+//          rating and year. Write keys after the first are written only when
+//          the file already has them.
 struct TFormatKey {
     TQFDProperty Id;
     std::string_view Read;
@@ -591,6 +597,88 @@ inline constexpr TFormatKey kWAVKeys[] = {
     {pFeaturedArtist, "FTAR", "FTAR"},
 };
 
+// ASF: attribute names of WMA files.
+inline constexpr TFormatKey kASFKeys[] = {
+    {pTitle, "Title", "Title"},
+    {pSubTitle, "WM/SubTitle", "WM/SubTitle"},
+    {pArtist, "Author", "Author"},
+    {pAlbumArtist, "WM/AlbumArtist|Q9/AlbumArtist", "WM/AlbumArtist"},
+    {pMultipleArtists, "Q9/MultipleArtists", "Q9/MultipleArtists"},
+    {pAlbum, "WM/AlbumTitle", "WM/AlbumTitle"},
+    {pAlbumSubtitle, "WM/SetSubTitle", "WM/SetSubTitle"},
+    {pRemix, "WM/ModifiedBy", "WM/ModifiedBy"},
+    {pComment, "Description", "Description"},
+    {pGenre, "WM/Genre", "WM/Genre"},
+    {pLyrics, "WM/Lyrics", "WM/Lyrics"},
+    {pISRC, "WM/ISRC", "WM/ISRC"},
+    {pAlbumSortOrder, "WM/AlbumSortOrder", "WM/AlbumSortOrder"},
+    {pArtistSortOrder, "WM/ArtistSortOrder", "WM/ArtistSortOrder"},
+    {pTitleSortOrder, "WM/TitleSortOrder", "WM/TitleSortOrder"},
+    {pAlbumArtistSortOrder, "Q9/AlbumArtistSo", "Q9/AlbumArtistSo"},
+    {pBandOrchestra, "Q9/BandOrchestra", "Q9/BandOrchestra"},
+    {pComposer, "WM/Composer", "WM/Composer"},
+    {pConductor, "WM/Conductor", "WM/Conductor"},
+    {pLyricist, "WM/Writer", "WM/Writer"},
+    {pOriginalTitle, "WM/OriginalAlbumTitle", "WM/OriginalAlbumTitle"},
+    {pOriginalArtist, "WM/OriginalArtist", "WM/OriginalArtist"},
+    {pOriginalLyricist, "WM/OriginalLyricist", "WM/OriginalLyricist"},
+    {pOriginalFilename, "WM/OriginalFilename", "WM/OriginalFilename"},
+    {pBiography, "Q9/Biography", "Q9/Biography"},
+    {pBPM, "WM/BeatsPerMinute|MM/BPM|WM/BPM", "WM/BeatsPerMinute|MM/BPM|WM/BPM"},
+    {pTempo, "Q9/Tempo", "Q9/Tempo"},
+    {pMood, "WM/Mood", "WM/Mood"},
+    {pSituation, "Q9/Situation", "Q9/Situation"},
+    {pPreference, "Q9/Preference", "Q9/Preference"},
+    {pCopyright, "Copyright", "Copyright"},
+    {pEncodedBy, "WM/EncodedBy", "WM/EncodedBy"},
+    {pPublisher, "WM/Publisher", "WM/Publisher"},
+    {pStudio, "Q9/Studio", "Q9/Studio"},
+    {pOwner, "Q9/FileOwner", "Q9/FileOwner"},
+    {pProducedNotice, "Q9/ProducedNotice", "Q9/ProducedNotice"},
+    {pLanguage, "WM/Language", "WM/Language"},
+    {pMedia, "WM/Media", "WM/Media"},
+    {pSoftwareSettings, "WM/EncodingSettings", "WM/EncodingSettings"},
+    {pInitialKey, "WM/InitialKey", "WM/InitialKey"},
+    {pCatalogNumber, "Q9/Catalog", "Q9/Catalog"},
+    {pContentGroupDescription, "WM/ContentGroupDescription", "WM/ContentGroupDescription"},
+    {pPartOfSeries, "Q9/PartOfSeries", "Q9/PartOfSeries"},
+    {pSubtracks, "Q9/Subtracks", "Q9/Subtracks"},
+    {pArtistURL, "WM/AuthorURL", "WM/AuthorURL"},
+    {pAudioFileURL, "WM/AudioFileURL", "WM/AudioFileURL"},
+    {pCommercialURL, "CopyrightURL", "CopyrightURL"},
+    {pRadioStationURL, "Q9/RadioStationURL", "Q9/RadioStationURL"},
+    {pPublisherURL, "Q9/PublisherURL", "Q9/PublisherURL"},
+    {pTIPL, "Q9/IPL", "Q9/IPL"},
+    {pTMCL, "Q9/MCL", "Q9/MCL"},
+    {pPUID, "MusicIP/PUID", "MusicIP/PUID"},
+    {pMusicBrainzRecordingID, "MusicBrainz/Track Id", "MusicBrainz/Track Id"},
+    {pMusicBrainzAlbumID, "MusicBrainz/Album Id", "MusicBrainz/Album Id"},
+    {pMusicBrainzArtistID, "MusicBrainz/Artist Id", "MusicBrainz/Artist Id"},
+    // The identifiers of one more service are read but never written.
+    {pAcoustID_ID, "Acoustid/Id", ""},
+    {pAcoustID_Fingerprint, "Acoustid/Fingerprint", "Acoustid/Fingerprint"},
+    {pAccurateRipId, "AccurateRipDiscID", ""},
+    {pAlbumID, "Q9/AlbumGUID", "Q9/AlbumGUID"},
+    {pCustomTagField1, "Q9/Custom1", "Q9/Custom1"},
+    {pCustomTagField2, "Q9/Custom2", "Q9/Custom2"},
+    {pCustomTagField3, "Q9/Custom3", "Q9/Custom3"},
+    {pCustomTagField4, "Q9/Custom4", "Q9/Custom4"},
+    {pCustomTagField5, "Q9/Custom5", "Q9/Custom5"},
+    {pCurrentTrack, "WM/TrackNumber", "WM/TrackNumber"},
+    {pTotalTrack, "WM/TrackNumber", "WM/TrackNumber"},
+    {pCurrentCD, "WM/PartOfSet", "WM/PartOfSet"},
+    {pTotalCD, "WM/PartOfSet", "WM/PartOfSet"},
+    {pRating, "Q9/Rating|WM/SharedUserRating", "Q9/Rating"},
+    {pObscure, "Q9/Obscure", "Q9/Obscure"},
+    {pReleaseType, "Q9/ReleaseType", "Q9/ReleaseType"},
+    {pQuality, "Q9/Quality", "Q9/Quality"},
+    {pRecordingDate, "Q9/RecordingYear", "Q9/RecordingYear"},
+    {pOriginalRecordingDate, "WM/OriginalReleaseYear", "WM/OriginalReleaseYear"},
+    {pReleaseDate, "Q9/ReleaseYear|WM/Year", "WM/Year|Q9/ReleaseYear"},
+    {pTaggingTime, "Q9/TaggingTime", ""},
+    {pFeaturedArtist, "Q9/FeaturedArtist", "Q9/FeaturedArtist"},
+};
+
 // The key tables of the formats whose tags are not read yet are empty.
 inline constexpr std::span<const TFormatKey> kNoKeys{};
 
@@ -606,6 +694,8 @@ constexpr std::span<const TFormatKey> FormatKeys(TTagFormat f) {
         return kM4AKeys;
     case tfWAV:
         return kWAVKeys;
+    case tfASF:
+        return kASFKeys;
     default:
         return kNoKeys;
     }

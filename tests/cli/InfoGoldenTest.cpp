@@ -3,6 +3,7 @@
 // here with the real encoders and mutagen. After an intended change, rewrite the
 // references with ZELVIC_UPDATE_GOLDEN=1 and read the diff.
 #include "support/TestSupport.h"
+#include "support/WMATestSupport.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -156,6 +157,14 @@ TEST_F(InfoGolden, MP4AndWAV) {
     argv.push_back(wav.string());
     ASSERT_EQ(RunProcess(argv).exitCode, 0);
     Check("mp4-wav", {m4a.string(), wav.string()});
+}
+
+TEST_F(InfoGolden, WMAAttributes) {
+    const fs::path wma = home / "tagged.wma", plain = home / "plain.wma";
+    MakeWma(wma, 2);
+    MakeWma(plain, 1.5, 22050, 1, 32);
+    AsfTool({"small", wma.string()});
+    Check("wma", {wma.string(), plain.string()});
 }
 
 TEST_F(InfoGolden, UnreadableAndUnknownFiles) {
