@@ -2,11 +2,11 @@
 
 #include "audiofile/AbstractFile.h"
 #include "audiofile/MPEGFile.h"
+#include "audiofile/WMAFile.h"
 #include "audiofile/mp4/M4AFile.h"
 #include "audiofile/mp4/M4ATag.h"
 #include "audiofile/wav/WAVFile.h"
 #include "audiofile/wav/WavTag.h"
-#include "audiofile/WMAFile.h"
 #include "tags/AbstractTagClass.h"
 #include "tags/PropertyTable.h"
 #include "tags/TagRecords.h"

@@ -5,8 +5,8 @@
 //   bench_load_wma --files DIR [Google Benchmark options]
 //   (bench/run_wma.sh makes the files and prints the ratio)
 
-#include "bench/PeerBench.h"
 #include "audiofile/AudioFile.h"
+#include "bench/PeerBench.h"
 #include "tags/PropertyList.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 
