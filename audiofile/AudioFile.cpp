@@ -72,11 +72,14 @@ const char* FileTypeName(TQFDAudioFileFileTypes type) {
 
 TQFDAudioFile::TQFDAudioFile(bool giveAPE2Priority, bool fastScanID3v2, bool saveTrueID3v24)
     : FGiveAPE2Priority(giveAPE2Priority), FFastScanID3v2(fastScanID3v2),
-      FSaveTrueID3v24(saveTrueID3v24), FMPEGFile(std::make_unique<TQFDAudioFileMPEGFile>()),
+      FSaveTrueID3v24(saveTrueID3v24), FFLACFile(std::make_unique<TQFDAudioFileFLACFile>()),
+      FMPEGFile(std::make_unique<TQFDAudioFileMPEGFile>()),
+      FOGGFile(std::make_unique<TQFDAudioFileOGGVorbisFile>()),
       FUnknownFile(std::make_unique<TQFDAudioFileUnknownFile>()),
       FID3v2Tag(std::make_unique<TQFDAudioFileID3v2TagClass>()),
       FID3v1Tag(std::make_unique<TQFDID3v1Tag>()),
-      FLyrics3Tag(std::make_unique<TQFDLyrics3v2Tag>()) {
+      FLyrics3Tag(std::make_unique<TQFDLyrics3v2Tag>()),
+      FVorbisTag(std::make_unique<TQFDAudioFileVorbisCommentTag>()) {
     if (saveTrueID3v24) FID3v2Tag->ID3v2TagModes.Include(tmSaveID3v24);
     FID3v2Tag->ID3v2TagModes.Include(tmCompatible);
 }
@@ -118,8 +121,11 @@ bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipI
 
     FActiveFilename = fileName;
     FActiveFileType = DetectFileType(fileName);
+    FFLACFile->SetExists(false);
     FMPEGFile->SetExists(false);
+    FOGGFile->SetExists(false);
     FUnknownFile->SetExists(false);
+    FVorbisTag->SetExists(false);
     if (kind == TLoadKind::Full) FErrorWMA = false;
     // Tags this type does not read keep their content but no longer exist.
     FID3v1Tag->SetExists(false);
@@ -159,8 +165,23 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
         break;
     case aftFLAC: {
         // A leading ID3v2 tag is only marked; the model keeps no frames of it.
-        if (LeadingID3v2Size(stream) != 0) FID3v2Tag->SetExists(true);
-        RunUnknownFallback(stream, nullptr);
+        const int64_t start = LeadingID3v2Size(stream);
+        if (start != 0) {
+            FID3v2Tag->SetExists(true);
+            // Without its frames the tag still has its size: the audio starts behind it.
+            FID3v2Tag->ID3v2Header.Exists = true;
+            FID3v2Tag->ID3v2Header.Footer = false;
+            FID3v2Tag->ID3v2Header.AdjustTagSize(start - 10);
+        }
+        FFLACFile->LoadFromStream(stream, FActiveFilename, start);
+        if (kind == TLoadKind::Full && FFLACFile->Exists()) LoadFLACTags(stream);
+        RunUnknownFallback(stream, FFLACFile.get());
+        break;
+    }
+    case aftOGG: {
+        FOGGFile->LoadFromStream(stream, FActiveFilename, LeadingID3v2Size(stream));
+        if (kind == TLoadKind::Full && FOGGFile->Exists()) LoadOggTags();
+        RunUnknownFallback(stream, FOGGFile.get());
         break;
     }
     case aftMPEGPlus:
@@ -179,7 +200,6 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
         FID3v2Tag->LoadFromStream(stream, FActiveFilename, 0, TSeekOrigin::soBeginning);
         RunUnknownFallback(stream, nullptr);
         break;
-    case aftOGG:
     case aftWMA:
     case aftAAC:
     case aftWAVE:
@@ -195,6 +215,37 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
     }
 }
 
+void TQFDAudioFile::LoadFLACTags(TQFDStream& stream) {
+    // The tag read is the file's own: nothing of an earlier file's stays.
+    FVorbisTag->ClearAll();
+    if (FFLACFile->VorbisCommentsOffset() != -1) {
+        FVorbisTag->LoadFromBlock(stream, FActiveFilename, FFLACFile->VorbisCommentsOffset(),
+                                  FFLACFile->VorbisCommentsLength());
+        FFLACFile->SetProfileName(FVorbisTag->VendorName);
+        FVorbisTag->SetExists(true);
+    }
+    // Pictures count even in a file without a comment block.
+    if (FFLACFile->HasPictures()) {
+        FVorbisTag->LoadPictures(stream, FFLACFile->PictureOffsets());
+        FVorbisTag->SetExists(true);
+    }
+}
+
+void TQFDAudioFile::LoadOggTags() {
+    FVorbisTag->ClearAll();
+    if (FOGGFile->VorbisCommentsOffset() < 0) return;
+    // The packet was read whole, whatever pages it spans: no second reading
+    // is needed when a field holds "OggS".
+    FVorbisTag->LoadFromPacket(FOGGFile->CommentPacket(), FActiveFilename,
+                               FOGGFile->VorbisCommentsOffset() - 7);
+    if (FVorbisTag->IsErrorFile) {
+        FOGGFile->SetExists(false);
+        return;
+    }
+    FOGGFile->SetProfileName(FVorbisTag->VendorName);
+    FVorbisTag->SetExists(true);
+}
+
 void TQFDAudioFile::LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1) {
     int64_t tail = 0;
     if (SupportsID3v1() && (kind == TLoadKind::Light || !skipID3v1)) {
@@ -208,6 +259,8 @@ void TQFDAudioFile::LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID
 }
 
 const TQFDAbstractFile& TQFDAudioFile::ActiveFileClass() const {
+    if (FFLACFile->Exists()) return *FFLACFile;
+    if (FOGGFile->Exists()) return *FOGGFile;
     if (FMPEGFile->Exists()) return *FMPEGFile;
     return *FUnknownFile;
 }
@@ -217,6 +270,8 @@ TContainedTags TQFDAudioFile::GetTags() const {
     t.ID3v2 = FID3v2Tag->Exists();
     t.ID3v1 = FID3v1Tag->Exists();
     t.Lyrics3v2 = FLyrics3Tag->Exists();
+    t.VorbisComments =
+        (FActiveFileType == aftOGG || FActiveFileType == aftFLAC) && FVorbisTag->Exists();
     return t;
 }
 
@@ -273,7 +328,11 @@ void TQFDAudioFile::SetLyrics3v2AddImages(const std::string& value) {
         FLyrics3Tag->SetContentByKey("IMG", value);
 }
 
-void TQFDAudioFile::InvalidateTags(bool id3v1, bool lyrics3, bool, bool, bool id3v2) {
+void TQFDAudioFile::InvalidateTags(bool id3v1, bool lyrics3, bool, bool vorbis, bool id3v2) {
+    if (vorbis) {
+        FVorbisTag->ClearAll();
+        FVorbisTag->SetExists(false);
+    }
     if (id3v1) {
         FID3v1Tag->Clear();
         FID3v1Tag->SetExists(false);

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "audiofile/AbstractFile.h"
+#include "audiofile/FLACFile.h"
 #include "audiofile/MPEGFile.h"
+#include "audiofile/OggVorbisFile.h"
 #include "tags/AbstractTagClass.h"
 #include "tags/PropertyTable.h"
 #include "tags/TagRecords.h"
 #include "tags/id3v1/ID3v1Tag.h"
 #include "tags/id3v2/ID3v2Tag.h"
 #include "tags/lyrics3/Lyrics3v2Tag.h"
+#include "tags/vorbis/VorbisCommentTag.h"
 
 #include <array>
 #include <cstdint>
@@ -84,6 +87,8 @@ class TQFDAudioFile {
     bool IsProtectedFile() const { return false; }
     bool BadAPETag() const { return false; }
     const TQFDAudioFileMPEGFile& MPEGObject() const { return *FMPEGFile; }
+    const TQFDAudioFileFLACFile& FLACObject() const { return *FFLACFile; }
+    const TQFDAudioFileOGGVorbisFile& OGGObject() const { return *FOGGFile; }
     TContainedTags GetTags() const;
 
     bool SupportsID3v2() const;
@@ -102,6 +107,8 @@ class TQFDAudioFile {
     int64_t ID3v1Size() const { return FID3v1Tag->GetSize(); }
     int64_t Lyrics3v2Size() const { return FLyrics3Tag->GetSize(); }
     int64_t APEv2Size() const { return 0; }
+    // The body of the FLAC file's Vorbis comment block.
+    int64_t FLACOffset() const { return FFLACFile->VorbisCommentsOffset(); }
 
     // The tag objects, for callers that walk their fields.
     TQFDAudioFileID3v2TagClass& ID3v2Tag() const { return *FID3v2Tag; }
@@ -110,6 +117,8 @@ class TQFDAudioFile {
     TAbstractTagIterator* ID3v1Iterator() const { return FID3v1Tag->TagIterator(); }
     TAbstractTagIterator* Lyrics3v2Iterator() const { return FLyrics3Tag->TagIterator(); }
     TAbstractTagIterator* ID3v2Iterator() const { return FID3v2Tag->TagIterator(); }
+    TQFDAudioFileVorbisCommentTag& VorbisTag() const { return *FVorbisTag; }
+    TVorbisCommentTagIterator* VorbisCommentIterator() const { return FVorbisTag->Iterator(); }
 
     // --- switches ---
     bool GiveAPE2Priority() const { return FGiveAPE2Priority; }
@@ -321,6 +330,14 @@ class TQFDAudioFile {
     void CopyID3v1ToID3v2(bool overwrite, const TQFDID3v1Tag* tag = nullptr);
     // Writes the resolved value of every common property into the model.
     void RemapTagContentsToID3v2();
+    // Every Vorbis comment field the program does not know becomes a comment
+    // frame described by the field's name.
+    void RemapVorbisCommentsToID3v2();
+    // Every FLAC picture becomes the picture frame of its type and description.
+    void RemapVorbisPicturesToID3v2();
+    // Every Vorbis rating becomes a popularimeter, unless one by that e-mail
+    // ("Default" for none) is there.
+    void RemapVorbisRatingsToID3v2();
 
     std::string ID3v2TagVersion() const { return FID3v2Tag->GetVersion(); }
     uint32_t ID3v2PCNT() const { return FID3v2Tag->PCNTValue(); }
@@ -367,6 +384,8 @@ class TQFDAudioFile {
     bool Load(const std::string& fileName, TLoadKind kind, bool skipID3v1);
     void LoadContainer(TQFDStream& stream, TLoadKind kind);
     void LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1);
+    void LoadFLACTags(TQFDStream& stream);
+    void LoadOggTags();
     // The size of an ID3v2 tag at the start of the stream (0 when none); the
     // stream is left behind it.
     int64_t LeadingID3v2Size(TQFDStream& stream) const;
@@ -400,11 +419,14 @@ class TQFDAudioFile {
     std::string FLoadError;
     uint32_t FStreamReadMode = 0x40;
     uint32_t FStreamWriteMode = 0xFF00;
+    std::unique_ptr<TQFDAudioFileFLACFile> FFLACFile;
     std::unique_ptr<TQFDAudioFileMPEGFile> FMPEGFile;
+    std::unique_ptr<TQFDAudioFileOGGVorbisFile> FOGGFile;
     std::unique_ptr<TQFDAudioFileUnknownFile> FUnknownFile;
     std::unique_ptr<TQFDAudioFileID3v2TagClass> FID3v2Tag;
     std::unique_ptr<TQFDID3v1Tag> FID3v1Tag;
     std::unique_ptr<TQFDLyrics3v2Tag> FLyrics3Tag;
+    std::unique_ptr<TQFDAudioFileVorbisCommentTag> FVorbisTag;
     bool FForceSaveContentsFromID3v2 = false;
     bool FErrorWMA = false;
 };

@@ -30,6 +30,8 @@ const TGetter* TQFDAudioFile::Getter(TTagFormat format) const {
         return FLyrics3Tag->PropertyGetter();
     case tfID3v1:
         return FID3v1Tag->PropertyGetter();
+    case tfVorbis:
+        return FVorbisTag->PropertyGetter();
     default:
         // Tag formats that are not part of the build yet answer nothing.
         return nullptr;
