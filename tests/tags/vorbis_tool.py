@@ -2,7 +2,8 @@
 tagger and reader of the Vorbis comment tests.
 
   vorbis_tool.py write FILE [PICTURE_BYTES]   rich comment (and pictures) on a .flac or .ogg file
-  vorbis_tool.py set FILE KEY=VALUE...        replaces the whole comment with these fields
+  vorbis_tool.py set FILE KEY=VALUE...        replaces the whole comment with these fields (an
+                                              Ogg comment packet without padding)
   vorbis_tool.py dump FILE                    vendor, fields in order, pictures and blocks as JSON
 """
 import base64
@@ -79,7 +80,10 @@ def set_fields(path, pairs):
     for pair in pairs:
         key, _, value = pair.partition("=")
         f.tags.append((key, value))
-    f.save()
+    if isinstance(f, FLAC):
+        f.save()
+    else:
+        f.save(padding=lambda info: 0)
 
 
 def describe(p):
