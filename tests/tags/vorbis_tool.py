@@ -2,6 +2,7 @@
 tagger and reader of the Vorbis comment tests.
 
   vorbis_tool.py write FILE [PICTURE_BYTES]   rich comment (and pictures) on a .flac or .ogg file
+  vorbis_tool.py sample FILE                  a few fields and one small picture
   vorbis_tool.py set FILE KEY=VALUE...        replaces the whole comment with these fields (an
                                               Ogg comment packet without padding)
   vorbis_tool.py dump FILE                    vendor, fields in order, pictures and blocks as JSON
@@ -59,12 +60,22 @@ def fields():
     ]
 
 
-def write(path, picture_bytes):
+SAMPLE = [("TITLE", "\u6771\u4eac Caf\u00e9"), ("ARTIST", "First"), ("ARTIST", "Second"),
+          ("GENRE", "Rock"), ("TRACKNUMBER", "3/12"), ("REPLAYGAIN_TRACK_GAIN", "-7.03 dB"),
+          ("MY_CUSTOM_KEY", "custom")]
+
+
+def write(path, picture_bytes, sample=False):
     f = FLAC(path) if path.endswith(".flac") else OggVorbis(path)
     f.delete()
-    for key, value in fields():
+    for key, value in SAMPLE if sample else fields():
         f.tags.append((key, value))
-    pictures = [picture(3, picture_bytes, 1), picture(4, picture_bytes // 3, 2)] if picture_bytes else []
+    if sample:
+        pictures = [picture(3, picture_bytes, 1)]
+    elif picture_bytes:
+        pictures = [picture(3, picture_bytes, 1), picture(4, picture_bytes // 3, 2)]
+    else:
+        pictures = []
     if isinstance(f, FLAC):
         for p in pictures:
             f.add_picture(p)
@@ -110,6 +121,8 @@ def dump(path):
 if __name__ == "__main__":
     if sys.argv[1] == "write":
         write(sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 0)
+    elif sys.argv[1] == "sample":
+        write(sys.argv[2], 2000, sample=True)
     elif sys.argv[1] == "set":
         set_fields(sys.argv[2], sys.argv[3:])
     elif sys.argv[1] == "dump":
