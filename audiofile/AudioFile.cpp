@@ -221,7 +221,7 @@ void TQFDAudioFile::LoadFLACTags(TQFDStream& stream) {
     if (FFLACFile->VorbisCommentsOffset() != -1) {
         FVorbisTag->LoadFromBlock(stream, FActiveFilename, FFLACFile->VorbisCommentsOffset(),
                                   FFLACFile->VorbisCommentsLength());
-        FFLACFile->SetProfileName(FVorbisTag->VendorName);
+        if (!FVorbisTag->IsErrorFile) FFLACFile->SetProfileName(FVorbisTag->VendorName);
         FVorbisTag->SetExists(true);
     }
     // Pictures count even in a file without a comment block.

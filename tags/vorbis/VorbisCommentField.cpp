@@ -130,13 +130,6 @@ template <size_t N> bool OneOf(std::string_view key, const std::string_view (&na
                        [&](std::string_view n) { return text::SameText(n, key); });
 }
 
-std::string JoinValues(const std::vector<std::string>& values) {
-    std::string joined;
-    for (size_t i = 0; i < values.size(); ++i)
-        joined += (i ? "," : "") + values[i];
-    return joined;
-}
-
 } // namespace
 
 TQFDVorbisCommentField::TQFDVorbisCommentField(std::string key, std::string value)
@@ -151,9 +144,10 @@ void TQFDVorbisCommentField::SetValue(const std::string& value) {
 }
 
 void TQFDVorbisCommentField::SetValues(std::vector<std::string> values) {
-    std::erase_if(values, [](const std::string& v) { return v.empty(); });
-    FValues = std::move(values);
-    FContent = JoinValues(FValues);
+    FValues.clear();
+    FContent.clear();
+    for (std::string& v : values)
+        AddValue(std::move(v));
 }
 
 void TQFDVorbisCommentField::AddValue(std::string value) {

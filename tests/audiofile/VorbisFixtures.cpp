@@ -9,9 +9,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Run(const std::vector<std::string>& argv) {
-    const ProcessResult r = RunProcess(argv);
-    if (r.exitCode != 0) throw std::runtime_error(argv[0] + " failed: " + r.err);
+// The encoders' output is the fixture: a failed run ends the test.
+void Encode(const std::vector<std::string>& argv) {
+    if (const ProcessResult r = RunProcess(argv); r.exitCode != 0)
+        throw std::runtime_error("Cannot make a fixture with " + argv[0] + ": " + r.err);
 }
 
 } // namespace
@@ -23,7 +24,7 @@ fs::path MakeFlac(const fs::path& dir, const std::string& name, double seconds,
     std::vector<std::string> argv{"flac", "--silent", "--force"};
     argv.insert(argv.end(), flacArgs.begin(), flacArgs.end());
     argv.insert(argv.end(), {"-o", out.string(), wav.string()});
-    Run(argv);
+    Encode(argv);
     fs::remove(wav);
     return out;
 }
@@ -31,7 +32,7 @@ fs::path MakeFlac(const fs::path& dir, const std::string& name, double seconds,
 fs::path MakeOgg(const fs::path& dir, const std::string& name, double seconds) {
     const fs::path wav = dir / (name + ".wav"), out = dir / name;
     MakeWave(wav, seconds);
-    Run({"oggenc", "--quiet", "-q", "3", "-o", out.string(), wav.string()});
+    Encode({"oggenc", "--quiet", "-q", "3", "-o", out.string(), wav.string()});
     fs::remove(wav);
     return out;
 }
