@@ -133,7 +133,12 @@ bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipI
 
     std::unique_ptr<TQFDBufferedFileStream> stream;
     try {
-        stream = std::make_unique<TQFDBufferedFileStream>(fileName);
+        // FLAC and Ogg keep their tags in the first blocks or pages and their
+        // pictures are read straight from the file: a small window spares
+        // reading the audio twice (at the start and for the tags at the end).
+        const bool smallWindow = FActiveFileType == aftFLAC || FActiveFileType == aftOGG;
+        stream = smallWindow ? std::make_unique<TQFDBufferedFileStream>(fileName, 4096)
+                             : std::make_unique<TQFDBufferedFileStream>(fileName);
     } catch (const EQFDFileOpen& e) {
         FLoadError = e.Cause().empty() ? e.what() : e.Cause();
         LogWarning(e.what());

@@ -141,19 +141,23 @@ bool ReadOggHeaderPackets(TQFDStream& stream, int64_t start, int count, TOggHead
             out.BrokenContinuation = true;
             break;
         }
+        // The segments of one packet on this page are appended at once.
+        size_t from = offset;
         for (; seg < h.Segments && packet < count; ++seg) {
             const uint8_t l = h.LacingValues[seg];
             if (!inPacket) {
                 out.PacketStart[packet] = bodyPos + static_cast<int64_t>(offset);
                 inPacket = true;
+                from = offset;
             }
-            out.Packets[packet].append(body.substr(offset, l));
             offset += l;
             if (l < 255) {
+                out.Packets[packet].append(body.substr(from, offset - from));
                 out.Complete[packet++] = true;
                 inPacket = false;
             }
         }
+        if (inPacket) out.Packets[packet].append(body.substr(from, offset - from));
         out.DataAfterLastPacket = packet == count && seg < h.Segments;
         pos = out.End = bodyPos + bodySize;
     }

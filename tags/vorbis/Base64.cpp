@@ -18,6 +18,18 @@ constexpr std::array<int8_t, 256> DecodeTable() {
 }
 constexpr auto kDecode = DecodeTable();
 
+// The value of a character at each place of a group of four, already shifted
+// into place; bit 31 marks a character that is not base64.
+constexpr uint32_t kBad = 0x80000000u;
+constexpr std::array<uint32_t, 256> PlaceTable(int shift) {
+    std::array<uint32_t, 256> t{};
+    for (size_t c = 0; c < 256; ++c)
+        t[c] = kDecode[c] < 0 ? kBad : static_cast<uint32_t>(kDecode[c]) << shift;
+    return t;
+}
+constexpr auto kPlace0 = PlaceTable(18), kPlace1 = PlaceTable(12), kPlace2 = PlaceTable(6),
+               kPlace3 = PlaceTable(0);
+
 } // namespace
 
 std::string Base64Encode(std::string_view bytes) {
@@ -43,21 +55,29 @@ std::string Base64Encode(std::string_view bytes) {
 bool Base64Decode(std::string_view text, std::string& bytes) {
     bytes.clear();
     if (text.size() % 4 != 0) return false;
-    bytes.reserve(text.size() / 4 * 3);
-    for (size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        const size_t pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=') : 0;
-        uint32_t v = 0;
-        for (size_t k = 0; k < 4; ++k) {
-            const int8_t d =
-                k >= 4 - pad ? int8_t{0} : kDecode[static_cast<unsigned char>(text[i + k])];
-            if (d < 0) return false;
-            v = v << 6 | static_cast<uint32_t>(d);
-        }
-        bytes += static_cast<char>((v >> 16) & 0xFF);
-        if (pad < 2) bytes += static_cast<char>((v >> 8) & 0xFF);
-        if (pad < 1) bytes += static_cast<char>(v & 0xFF);
+    if (text.empty()) return true;
+    const size_t pad = (text.back() == '=') + (text[text.size() - 2] == '=');
+    const size_t groups = text.size() / 4 - (pad ? 1 : 0);
+    bytes.resize(text.size() / 4 * 3);
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    auto* out = reinterpret_cast<unsigned char*>(bytes.data());
+    uint32_t bad = 0;
+    for (size_t g = 0; g < groups; ++g, in += 4, out += 3) {
+        const uint32_t v = kPlace0[in[0]] | kPlace1[in[1]] | kPlace2[in[2]] | kPlace3[in[3]];
+        bad |= v;
+        out[0] = static_cast<unsigned char>(v >> 16);
+        out[1] = static_cast<unsigned char>(v >> 8);
+        out[2] = static_cast<unsigned char>(v);
     }
+    if (pad) {
+        // The last group: two or three characters and their padding.
+        const uint32_t v = kPlace0[in[0]] | kPlace1[in[1]] | (pad == 1 ? kPlace2[in[2]] : 0);
+        bad |= v;
+        out[0] = static_cast<unsigned char>(v >> 16);
+        out[1] = static_cast<unsigned char>(v >> 8);
+    }
+    if (bad & kBad) return false;
+    bytes.resize(bytes.size() - pad);
     return true;
 }
 

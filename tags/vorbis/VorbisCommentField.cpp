@@ -173,6 +173,13 @@ void TQFDVorbisCommentField::SaveToStream(TQFDStream& stream) {
     }
 }
 
+bool TQFDVorbisCommentField::ContainsOggS() const {
+    constexpr std::string_view capture = "OggS";
+    return FKey.find(capture) != std::string::npos ||
+           std::any_of(FValues.begin(), FValues.end(),
+                       [&](const std::string& v) { return v.find(capture) != std::string::npos; });
+}
+
 bool TQFDVorbisCommentField::GetIsReplayGainField() const {
     return OneOf(FKey, kReplayGainFields);
 }

@@ -43,8 +43,9 @@ class TQFDVorbisCommentField : public TQFDAbstractTextField {
 
     // The length the (last) entry was read with.
     uint32_t TagLength = 0;
-    // The raw text held "OggS": a sign of a comment read across Ogg pages.
-    bool ContainsOggS = false;
+    // The text holds "OggS": with a reader that does not join the pages of a
+    // packet, a sign of a comment read across them.
+    bool ContainsOggS() const;
 
   private:
     std::vector<std::string> FValues;

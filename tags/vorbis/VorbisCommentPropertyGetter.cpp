@@ -19,6 +19,11 @@ TQFDAudioFileVorbisCommentPropertyGetter::TQFDAudioFileVorbisCommentPropertyGett
     TVorbisCommentTagIterator* iterator)
     : TQFDAudioFileAbstractPropertyGetter(iterator, tfVorbis), FVorbisIterator(iterator) {}
 
+std::string TQFDAudioFileVorbisCommentPropertyGetter::KeyText(std::string_view key) const {
+    const TQFDAbstractTagField* f = FVorbisIterator->FindByKey(key);
+    return f ? f->ContentText() : std::string();
+}
+
 int32_t TQFDAudioFileVorbisCommentPropertyGetter::GetNumber(TQFDProperty p) const {
     switch (p) {
     case pCurrentTrack:

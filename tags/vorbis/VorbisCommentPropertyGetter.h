@@ -16,6 +16,10 @@ class TQFDAudioFileVorbisCommentPropertyGetter : public TQFDAudioFileAbstractPro
 
     int32_t GetNumber(TQFDProperty p) const override;
 
+  protected:
+    // Field names, compared ignoring case.
+    std::string KeyText(std::string_view key) const override;
+
   private:
     TVorbisCommentTagIterator* FVorbisIterator;
 };

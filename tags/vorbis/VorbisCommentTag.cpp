@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace zelvic {
@@ -78,8 +79,15 @@ void RenameLegacyKey(std::string& key) {
 // Field text as UTF-8: valid sequences as they are, any other byte as the
 // Latin-1 character it would be.
 std::string FieldText(std::string_view bytes) {
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return text::SanitizeUtf8(bytes);
+    // Eight bytes at a time: most fields are ASCII through and through.
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080u) return text::SanitizeUtf8(bytes);
+    }
+    for (; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return text::SanitizeUtf8(bytes);
     return std::string(bytes);
 }
 
@@ -218,18 +226,15 @@ void TQFDAudioFileVorbisCommentTag::ParseFields(ByteReader& body, uint32_t count
             if (stars >= 1 && stars <= 5)
                 value = std::to_string(TQFDAudioFileHelper::UpsizeSmallRating(stars));
         }
-        const bool oggS = raw.find("OggS") != std::string_view::npos;
         if (auto it = byKey.find(key); it != byKey.end()) {
             it->second->AddValue(std::move(value));
             it->second->TagLength = length;
-            it->second->ContainsOggS |= oggS;
             if (key == "ARTIST") repeatedArtist = true;
             continue;
         }
         TQFDVorbisCommentField* field = AppendField(key, {});
         field->AddValue(std::move(value));
         field->TagLength = length;
-        field->ContainsOggS = oggS;
         byKey.emplace(std::move(key), field);
     }
     ConvertAfterLoad(repeatedArtist);
@@ -253,7 +258,12 @@ TQFDVorbisCommentField* TQFDAudioFileVorbisCommentTag::AppendField(std::string k
                                                                    std::string value) {
     auto field = std::make_unique<TQFDVorbisCommentField>(std::move(key), std::move(value));
     TQFDVorbisCommentField* raw = field.get();
+    FVorbisIterator->Invalidate();
     // Pictures stay behind the fields, as their blocks follow the comment.
+    if (FTagList.empty() || !dynamic_cast<const TFLACPicture*>(FTagList.back().get())) {
+        FTagList.push_back(std::move(field));
+        return raw;
+    }
     const auto firstPicture = std::find_if(FTagList.begin(), FTagList.end(), [](const auto& f) {
         return dynamic_cast<const TFLACPicture*>(f.get()) != nullptr;
     });
@@ -390,7 +400,7 @@ void TQFDAudioFileVorbisCommentTag::SetIsFLAC(bool isFLAC) {
 bool TQFDAudioFileVorbisCommentTag::ContainsOggSegments() const {
     return std::any_of(FTagList.begin(), FTagList.end(), [](const auto& f) {
         const auto* field = dynamic_cast<const TQFDVorbisCommentField*>(f.get());
-        return field && field->ContainsOggS;
+        return field && field->ContainsOggS();
     });
 }
 

@@ -4,6 +4,8 @@
 #include "tags/vorbis/FLACPicture.h"
 #include "tags/vorbis/VorbisCommentField.h"
 
+#include <algorithm>
+
 namespace zelvic {
 
 TFLACPicture* TVorbisCommentTagIterator::APIC(int index) const {
@@ -31,14 +33,46 @@ const TVorbisRating* TVorbisCommentTagIterator::FindRating(const std::string& em
 void TVorbisCommentTagIterator::ClearAll() {
     FPictures.clear();
     FRatings.clear();
+    Invalidate();
+}
+
+namespace {
+
+// Orders names ignoring ASCII case, without copying them.
+bool NameLess(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char x = text::UpperAscii(a[i]), y = text::UpperAscii(b[i]);
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+} // namespace
+
+TQFDAbstractTagField* TVorbisCommentTagIterator::FindByKey(std::string_view key) const {
+    if (!FIndexValid) {
+        FIndex.clear();
+        for (const auto& f : *FSourceList)
+            FIndex.push_back(f.get());
+        std::stable_sort(FIndex.begin(), FIndex.end(),
+                         [](const auto* a, const auto* b) { return NameLess(a->Key(), b->Key()); });
+        FIndexValid = true;
+    }
+    const auto it =
+        std::lower_bound(FIndex.begin(), FIndex.end(), key,
+                         [](const auto* f, std::string_view k) { return NameLess(f->Key(), k); });
+    return it != FIndex.end() && text::SameText((*it)->Key(), key) ? *it : nullptr;
 }
 
 void TVorbisCommentTagIterator::UpdateFieldLinks() {
     ClearAll();
     for (const auto& f : *FSourceList) {
-        if (auto* picture = dynamic_cast<TFLACPicture*>(f.get())) {
-            AddAPICFrame(picture);
-            continue;
+        if (text::SameText(f->Key(), "PICTURE")) {
+            if (auto* picture = dynamic_cast<TFLACPicture*>(f.get())) {
+                AddAPICFrame(picture);
+                continue;
+            }
         }
         if (!text::SameText(f->Key(), "Q9_RATING")) continue;
         const auto* field = dynamic_cast<const TQFDVorbisCommentField*>(f.get());

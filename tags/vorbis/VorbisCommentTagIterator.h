@@ -3,6 +3,7 @@
 #include "tags/AbstractTagIterator.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelvic {
@@ -37,8 +38,15 @@ class TVorbisCommentTagIterator : public TAbstractTagIterator {
     // Refills the pictures from the field list and the ratings from the
     // Q9_RATING field ("e-mail=rating" parts separated by ";").
     void UpdateFieldLinks();
+    // The first field with that name (ignoring case), through an index of the
+    // names; the tag calls Invalidate whenever its list changes.
+    TQFDAbstractTagField* FindByKey(std::string_view key) const;
+    void Invalidate() { FIndexValid = false; }
 
   private:
+    // The fields by name, sorted ignoring case; the first of equal names first.
+    mutable std::vector<TQFDAbstractTagField*> FIndex;
+    mutable bool FIndexValid = false;
     std::vector<TFLACPicture*> FPictures;
     std::vector<TVorbisRating> FRatings;
 };
