@@ -179,12 +179,15 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
             FID3v2Tag->ID3v2Header.AdjustTagSize(start - 10);
         }
         FFLACFile->LoadFromStream(stream, FActiveFilename, start);
+        // The tag read is the file's own: nothing of an earlier file's stays.
+        FVorbisTag->ClearAll();
         if (kind == TLoadKind::Full && FFLACFile->Exists()) LoadFLACTags(stream);
         RunUnknownFallback(stream, FFLACFile.get());
         break;
     }
     case aftOGG: {
         FOGGFile->LoadFromStream(stream, FActiveFilename, LeadingID3v2Size(stream));
+        FVorbisTag->ClearAll();
         if (kind == TLoadKind::Full && FOGGFile->Exists()) LoadOggTags();
         RunUnknownFallback(stream, FOGGFile.get());
         break;
@@ -221,8 +224,6 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
 }
 
 void TQFDAudioFile::LoadFLACTags(TQFDStream& stream) {
-    // The tag read is the file's own: nothing of an earlier file's stays.
-    FVorbisTag->ClearAll();
     if (FFLACFile->VorbisCommentsOffset() != -1) {
         FVorbisTag->LoadFromBlock(stream, FActiveFilename, FFLACFile->VorbisCommentsOffset(),
                                   FFLACFile->VorbisCommentsLength());
@@ -237,7 +238,6 @@ void TQFDAudioFile::LoadFLACTags(TQFDStream& stream) {
 }
 
 void TQFDAudioFile::LoadOggTags() {
-    FVorbisTag->ClearAll();
     if (FOGGFile->VorbisCommentsOffset() < 0) return;
     // The packet was read whole, whatever pages it spans: no second reading
     // is needed when a field holds "OggS".

@@ -165,10 +165,10 @@ void ReplaceVorbisCommentPacket(const std::string& fileName, int64_t streamStart
     }
     if (!h.Complete[0] || !h.Packets[0].starts_with(kIdentification))
         Refuse(fileName, "the file is not an Ogg Vorbis stream");
-    if (h.Pages.size() < 2 || h.PacketStart[1] < h.Pages[1].Position)
-        Refuse(fileName, "the first page holds more than the identification header");
     if (!h.Complete[1] || !h.Packets[1].starts_with(kComment))
         Refuse(fileName, "the second packet is not a complete Vorbis comment header");
+    if (h.Pages.size() < 2 || h.PacketStart[1] < h.Pages[1].Position)
+        Refuse(fileName, "the first page holds more than the identification header");
     if (!h.Complete[2] || !h.Packets[2].starts_with(kSetup))
         Refuse(fileName, "the Vorbis setup header is missing or cut short");
     if (h.ForeignPages) Refuse(fileName, "pages of other streams lie between the Vorbis headers");

@@ -94,6 +94,8 @@ class TQFDAudioFileVorbisCommentTag : public TQFDAbstractTagClass {
     // Every picture as a PICTURE block (none flagged the last).
     void SavePicturesToStream(TQFDStream& stream);
     // Reads the comment header of an Ogg Vorbis file, whatever pages it spans.
+    // Throws EQFDFileOpen when the file cannot be opened, EQFDAudioFile when it
+    // has no complete comment header.
     void LoadVorbisTagsFromOggFile(const std::string& fileName);
 
     TVorbisCommentTagIterator* Iterator() const { return FVorbisIterator; }

@@ -387,6 +387,26 @@ TEST_F(FLACFile, ShortFileHasNoLengthAndNoBitRate) {
     EXPECT_EQ(f.FLACObject().Samples(), 22050u);
 }
 
+TEST_F(FLACFile, AReusedObjectAnswersOnlyFromTheFileItLoaded) {
+    const fs::path tagged = MakeFlac(dir.path(), "tagged.flac", 1);
+    VorbisTool({"write", tagged.string(), "3000"});
+    const fs::path bare = MakeFlac(dir.path(), "bare.flac", 1);
+    ASSERT_EQ(
+        RunProcess({"metaflac", "--remove", "--block-type=VORBIS_COMMENT", bare.string()}).exitCode,
+        0);
+    TQFDAudioFile f;
+    ASSERT_TRUE(f.LoadFromFile(tagged.string()));
+    ASSERT_FALSE(f.GetTitle().empty());
+    for (const bool light : {false, true}) {
+        ASSERT_TRUE(light ? f.LoadFilePropertiesFromFile(bare.string())
+                          : f.LoadFromFile(bare.string()));
+        EXPECT_EQ(f.GetTitle(), "");
+        EXPECT_FALSE(f.HasPictures());
+        EXPECT_FALSE(f.GetTags().VorbisComments);
+        EXPECT_EQ(f.ActiveFileClass().ProfileName(), "FLAC");
+    }
+}
+
 TEST_F(FLACFile, RemapsCarryUnknownFieldsPicturesAndRatingsIntoTheModel) {
     const fs::path file = MakeFlac(dir.path(), "remap.flac", 1);
     VorbisTool({"write", file.string(), "3000"});
