@@ -108,8 +108,13 @@ TACPaths TACPaths::FromSystem() {
 TACGlobal::TACGlobal(TACPaths paths, std::shared_ptr<TLogger> logger,
                      std::unique_ptr<TSecretStore> secrets)
     : FPaths(std::move(paths)), FLogger(logger ? std::move(logger) : std::make_shared<TLogger>()) {
-    if (!FLogger->IsOpen() && !FLogger->Open(GetLogsFolder()))
-        FLogger->Log("Could not open a log file in " + GetLogsFolder(), TLogLevel::Warning);
+    if (!FLogger->IsOpen()) {
+        const std::string logs = GetLogsFolder();
+        if (FLogger->Open(logs, kRunLogPrefix))
+            RemoveOldRunLogs(logs, kRunLogPrefix, kKeptRunLogs, FLogger.get());
+        else
+            FLogger->Log("Could not open a log file in " + logs, TLogLevel::Warning);
+    }
 
     FTM = std::make_unique<TACTranslationEngine>(
         [this](const std::string& text) { FLogger->Log(text); });
@@ -123,12 +128,32 @@ TACGlobal::TACGlobal(TACPaths paths, std::shared_ptr<TLogger> logger,
     FReg->LoadSettings();
     FActiveLanguage = FReg->GetString("ActiveLanguage");
 
-    FTranslationStatus = FTM->LoadTranslation(GetLanguagePath() + "native.xml", FActiveLanguage);
-    if (!FTranslationStatus.OK()) FLogger->Log(FTranslationStatus.Message, TLogLevel::Error);
-    // The analysis report's label style sheet is written here once it exists.
-
     FACSession.SetFLACPath(GetEncoderPaths() + "flac");
     FLogger->SetDetailed(FACSession.DetailedLogging());
+}
+
+void TACGlobal::LoadTexts() const {
+    std::call_once(FTextsLoaded, [this] {
+        FTranslationStatus =
+            FTM->LoadTranslation(GetLanguagePath() + "native.xml", FActiveLanguage);
+        if (!FTranslationStatus.OK()) FLogger->Log(FTranslationStatus.Message, TLogLevel::Error);
+        // The analysis report's label style sheet is written here once it exists.
+    });
+}
+
+TACTranslationEngine& TACGlobal::TM() {
+    LoadTexts();
+    return *FTM;
+}
+
+const TACTranslationEngine& TACGlobal::TM() const {
+    LoadTexts();
+    return *FTM;
+}
+
+const TTranslationLoadResult& TACGlobal::TranslationStatus() const {
+    LoadTexts();
+    return FTranslationStatus;
 }
 
 TACGlobal::~TACGlobal() {

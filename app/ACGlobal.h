@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,10 @@ using TProcessLauncher = std::function<bool(const std::vector<std::string>& argv
 // unique names, the log. Reach it through ACGlobal().
 class TACGlobal {
   public:
+    // Every run writes a log; the newest ones are kept.
+    static constexpr const char* kRunLogPrefix = "qrt-log";
+    static constexpr std::size_t kKeptRunLogs = 100;
+
     // Opens the logger when it is not open yet (in the logs folder), creates the
     // settings store and loads the options file. Never throws for bad or missing
     // files or folders: the fallbacks are logged. secrets defaults to the desktop
@@ -96,13 +101,14 @@ class TACGlobal {
     const TACRegistryUnit& Reg() const { return *FReg; }
     TLogger& Logger() { return *FLogger; }
     const TACPaths& Paths() const { return FPaths; }
-    // The program's texts. Loaded at creation; read-only afterwards.
-    TACTranslationEngine& TM() { return *FTM; }
-    const TACTranslationEngine& TM() const { return *FTM; }
+    // The program's texts, in the language chosen when the context was created.
+    // Loaded when first asked for (most commands need none); read-only afterwards.
+    TACTranslationEngine& TM();
+    const TACTranslationEngine& TM() const;
     // How loading the language files went. Not OK means the native file is
     // missing or broken: there are no texts, so the user interface must not
     // start; headless commands still work.
-    const TTranslationLoadResult& TranslationStatus() const { return FTranslationStatus; }
+    const TTranslationLoadResult& TranslationStatus() const;
 
     bool NeedsRestart() const { return FNeedsRestart; }
     void SetNeedsRestart(bool v) { FNeedsRestart = v; }
@@ -154,13 +160,15 @@ class TACGlobal {
 
   private:
     void SeedTemplates();
+    void LoadTexts() const;
 
     TACPaths FPaths;
     std::shared_ptr<TLogger> FLogger;
     TACSession FACSession;
     std::unique_ptr<TACRegistryUnit> FReg;
     std::unique_ptr<TACTranslationEngine> FTM;
-    TTranslationLoadResult FTranslationStatus;
+    mutable std::once_flag FTextsLoaded;
+    mutable TTranslationLoadResult FTranslationStatus;
     std::string FActiveLanguage;
     bool FNeedsRestart = false;
     TProcessLauncher FLauncher;

@@ -3,11 +3,10 @@
 #include "app/ACGlobal.h"
 #include "app/Version.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <ctime>
 #include <pwd.h>
-#include <thread>
 #include <unistd.h>
 
 namespace zelvic {
@@ -75,8 +74,6 @@ bool TLogger::Open(const std::filesystem::path& folder, const std::string& prefi
         FFileName = candidate;
     }
     Log(StartLine(), TLogLevel::Start);
-    // The journal this replaces paused briefly after opening; nothing depends on it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return true;
 }
 
@@ -171,6 +168,48 @@ std::string TLogger::FormatLine(const std::string& timeStamp, TLogLevel level,
         }
     }
     return "[" + timeStamp + "][" + LevelName(level) + "] " + flat;
+}
+
+void RemoveOldRunLogs(const std::filesystem::path& folder, const std::string& prefix,
+                      std::size_t keep, TLogger* log) {
+    namespace fs = std::filesystem;
+    struct TRunLog {
+        fs::file_time_type Time;
+        fs::path Path;
+    };
+    std::vector<TRunLog> logs;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        // "Copy of (N) " comes before the name when two runs start in one second.
+        if (name.rfind("Copy of (", 0) == 0) {
+            const auto close = name.find(") ");
+            if (close == std::string::npos) continue;
+            name.erase(0, close + 2);
+        }
+        if (name.size() <= prefix.size() + 5 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name[prefix.size()] != '_' || !name.ends_with(".mjf"))
+            continue;
+        std::error_code fileError;
+        if (!it->is_regular_file(fileError)) continue;
+        const auto time = it->last_write_time(fileError);
+        if (!fileError) logs.push_back({time, it->path()});
+    }
+    if (ec && log)
+        log->Log("Could not list the old logs in " + folder.string() + ": " + ec.message(),
+                 TLogLevel::Warning);
+    if (logs.size() <= keep) return;
+    // Newest first; the name decides between equal times.
+    std::sort(logs.begin(), logs.end(), [](const TRunLog& a, const TRunLog& b) {
+        return a.Time != b.Time ? a.Time > b.Time : a.Path > b.Path;
+    });
+    for (std::size_t i = keep; i < logs.size(); ++i) {
+        std::error_code removeError;
+        if (!fs::remove(logs[i].Path, removeError) && removeError && log)
+            log->Log("Could not remove the old log " + logs[i].Path.string() + ": " +
+                         removeError.message(),
+                     TLogLevel::Warning);
+    }
 }
 
 void Log(const std::string& message, TLogLevel level, bool detailedOnly) {

@@ -53,6 +53,12 @@ class TLogger {
     std::vector<std::string> FCaptured;
 };
 
+// Removes the oldest run logs in folder ("<prefix>_*.mjf" and their "Copy of (N) "
+// twins), by modification time, so that at most keep remain. Other files stay.
+// What cannot be removed is reported to log (which may be null).
+void RemoveOldRunLogs(const std::filesystem::path& folder, const std::string& prefix,
+                      std::size_t keep, TLogger* log);
+
 // Writes to the log of the installed application context; does nothing when none
 // is installed (for example in unit tests of lower layers).
 void Log(const std::string& message, TLogLevel level = TLogLevel::Info, bool detailedOnly = false);

@@ -424,6 +424,8 @@ void TACRegistryUnit::LoadSettings() {
         }
     }
     xmlFreeDoc(doc);
+    bytes.shrink_to_fit(); // read into a buffer of the largest size
+    FStoredText = std::move(bytes);
     // Judged once the whole file is read: a key given twice is logged once.
     for (const auto& key : known)
         EnforceRule(key);
@@ -443,7 +445,8 @@ std::string TACRegistryUnit::RenderSettings() const {
 }
 
 bool TACRegistryUnit::SaveSettings() const {
-    const std::string text = RenderSettings();
+    std::string text = RenderSettings();
+    if (FStoredText == text) return true;
     std::error_code ec;
     fs::create_directories(FFilename.parent_path(), ec);
     // Replaced whole, so a crash or a full disc leaves either the old or the new
@@ -451,8 +454,12 @@ bool TACRegistryUnit::SaveSettings() const {
     const std::string name = FFilename.string();
     const TFileStatus s =
         ReplaceFile(name, [&](int fd) { return WriteAll(fd, text.data(), text.size(), name); });
-    if (!s && FLog) FLog->Log("Could not save the options file: " + s.Error, TLogLevel::Error);
-    return s.Ok();
+    if (!s) {
+        if (FLog) FLog->Log("Could not save the options file: " + s.Error, TLogLevel::Error);
+        return false;
+    }
+    FStoredText = std::move(text);
+    return true;
 }
 
 } // namespace zelvic

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,8 +89,10 @@ class TACRegistryUnit {
     // breaks its rule is replaced, with one log line for that key.
     void LoadSettings();
     static constexpr std::uintmax_t kMaxOptionsFileSize = 1024 * 1024;
-    // Writes every current value through a temporary file renamed over the old one.
-    // Returns false (and logs) when the file cannot be written; the old file stays.
+    // Writes every current value through a temporary file renamed over the old one,
+    // unless the file already holds exactly that text as it was loaded or last saved
+    // (a missing or broken file is always written). Returns false (and logs) when the
+    // file cannot be written; the old file stays.
     bool SaveSettings() const;
     // The options file text as SaveSettings writes it.
     std::string RenderSettings() const;
@@ -126,6 +129,9 @@ class TACRegistryUnit {
     mutable std::mutex FSecretLock;
     mutable std::string FProxyPassword;
     mutable bool FProxyPasswordKnown = false;
+    // The options file's text as loaded or last saved; none when the file was missing
+    // or broken. Saving what is there already would only cost a flush.
+    mutable std::optional<std::string> FStoredText;
 };
 
 } // namespace zelvic

@@ -3,8 +3,10 @@
 #include "app/Logger.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <libsecret/secret.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace zelvic {
@@ -41,6 +43,41 @@ const SecretSchema* ZelvicSchema() {
     return &schema;
 }
 
+// The keyring library, opened when a secret is first read or written: glib and
+// the rest come with it, and most runs never need them.
+struct TSecretLibrary {
+    decltype(&secret_password_lookup_sync) Lookup = nullptr;
+    decltype(&secret_password_store_sync) Store = nullptr;
+    decltype(&secret_password_clear_sync) Clear = nullptr;
+    decltype(&secret_password_free) Free = nullptr;
+    decltype(&g_error_free) FreeError = nullptr;
+    std::string Failure; // why it is not there
+};
+
+const TSecretLibrary& SecretLibrary() {
+    static const TSecretLibrary library = [] {
+        TSecretLibrary l;
+        void* handle = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = ::dlerror();
+            l.Failure = why ? why : "libsecret-1.so.0 could not be loaded";
+            return l;
+        }
+        // Kept open: glib does not expect to be unloaded.
+        const auto find = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(handle, name));
+            if (!fn && l.Failure.empty()) l.Failure = std::string(name) + " is missing";
+        };
+        find(l.Lookup, "secret_password_lookup_sync");
+        find(l.Store, "secret_password_store_sync");
+        find(l.Clear, "secret_password_clear_sync");
+        find(l.Free, "secret_password_free");
+        find(l.FreeError, "g_error_free");
+        return l;
+    }();
+    return library;
+}
+
 // Secret Service through libsecret. Once the keyring fails to answer, secrets are
 // kept in memory for the rest of the session instead.
 class TKeyringSecretStore : public TSecretStore {
@@ -48,43 +85,42 @@ class TKeyringSecretStore : public TSecretStore {
     bool Persistent() const override {
         if (!FProbed) {
             FProbed = true;
-            GError* error = nullptr;
-            gchar* pw = secret_password_lookup_sync(ZelvicSchema(), nullptr, &error, "setting",
-                                                    "probe", nullptr);
-            if (pw) secret_password_free(pw);
-            if (error) Fail(error);
+            if (Usable()) {
+                GError* error = nullptr;
+                gchar* pw =
+                    Lib().Lookup(ZelvicSchema(), nullptr, &error, "setting", "probe", nullptr);
+                if (pw) Lib().Free(pw);
+                if (error) Fail(error);
+            }
         }
         return !FFailed;
     }
 
     std::optional<std::string> Lookup(const std::string& key) override {
-        if (FFailed) return FSession.Lookup(key);
-        GError* error = nullptr;
-        gchar* pw = secret_password_lookup_sync(ZelvicSchema(), nullptr, &error, "setting",
-                                                key.c_str(), nullptr);
         FProbed = true;
+        if (!Usable()) return FSession.Lookup(key);
+        GError* error = nullptr;
+        gchar* pw = Lib().Lookup(ZelvicSchema(), nullptr, &error, "setting", key.c_str(), nullptr);
         if (error) {
             Fail(error);
             return FSession.Lookup(key);
         }
         if (!pw) return std::nullopt;
         std::string value = pw;
-        secret_password_free(pw);
+        Lib().Free(pw);
         return value;
     }
 
     bool Store(const std::string& key, const std::string& value) override {
         FProbed = true;
-        if (!FFailed) {
+        if (Usable()) {
             GError* error = nullptr;
             const std::string label = "Zelvic Audio Converter: " + key;
             if (value.empty())
-                secret_password_clear_sync(ZelvicSchema(), nullptr, &error, "setting", key.c_str(),
-                                           nullptr);
+                Lib().Clear(ZelvicSchema(), nullptr, &error, "setting", key.c_str(), nullptr);
             else
-                secret_password_store_sync(ZelvicSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                           value.c_str(), nullptr, &error, "setting", key.c_str(),
-                                           nullptr);
+                Lib().Store(ZelvicSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
+                            nullptr, &error, "setting", key.c_str(), nullptr);
             if (!error) return true;
             Fail(error);
         }
@@ -92,11 +128,23 @@ class TKeyringSecretStore : public TSecretStore {
     }
 
   private:
+    static const TSecretLibrary& Lib() { return SecretLibrary(); }
+
+    // False once the keyring failed, or when its library cannot be loaded.
+    bool Usable() const {
+        if (!FFailed && !Lib().Failure.empty())
+            Fail("the keyring library could not be loaded: " + Lib().Failure);
+        return !FFailed;
+    }
     void Fail(GError* error) const {
-        Log(std::string("The desktop keyring is not reachable (") + error->message +
+        const std::string why = error->message ? error->message : "no reason given";
+        Lib().FreeError(error);
+        Fail(why);
+    }
+    void Fail(const std::string& why) const {
+        Log("The desktop keyring is not reachable (" + why +
                 "); secrets are kept for this session only",
             TLogLevel::Warning);
-        g_error_free(error);
         FFailed = true;
     }
 

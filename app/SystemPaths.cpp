@@ -49,6 +49,13 @@ fs::path ExecutableFolder() {
     return exe.parent_path();
 }
 
+fs::path ModulePath(const std::string& file) {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || !exe.is_absolute()) return {};
+    return exe.parent_path() / file;
+}
+
 fs::path ShareFolderFor(const fs::path& executableFolder) {
     return executableFolder.parent_path() / "share" / "zelvic";
 }

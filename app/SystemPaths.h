@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace zelvic {
 
@@ -12,6 +13,10 @@ std::filesystem::path XdgConfigHome();
 std::filesystem::path XdgMusicFolder(const std::filesystem::path& configHome);
 // The folder of the running executable.
 std::filesystem::path ExecutableFolder();
+// file in the folder of the running executable, where the program's modules are;
+// empty when that folder cannot be told (never a guess such as the current folder,
+// as code is loaded from there).
+std::filesystem::path ModulePath(const std::string& file);
 // <prefix>/share/zelvic for an executable in <prefix>/bin; the build tree has the same shape.
 std::filesystem::path ShareFolderFor(const std::filesystem::path& executableFolder);
 // The user's home folder ($HOME, else the password database).

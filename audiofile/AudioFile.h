@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zelvic {
@@ -394,6 +395,8 @@ class TQFDAudioFile {
     // Property resolution: the tags asked, in the container's order.
     using TChain = std::array<TTagFormat, tfTagFormatCount>;
     const TQFDAudioFileAbstractPropertyGetter* Getter(TTagFormat format) const;
+    // The one tag of containers that carry only their own (Vorbis, ASF, M4A, WAV).
+    std::optional<TTagFormat> NativeTag() const;
     size_t TextChain(TChain& out) const;
     size_t NumberChain(TChain& out) const;
     size_t DateChain(TChain& out) const;

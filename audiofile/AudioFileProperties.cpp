@@ -6,6 +6,8 @@
 #include "tags/ClassHelper.h"
 #include "tags/TextCodec.h"
 
+#include <optional>
+
 namespace zelvic {
 
 using TGetter = TQFDAudioFileAbstractPropertyGetter;
@@ -44,7 +46,24 @@ size_t TQFDAudioFile::PriorityPair(TChain& out) const {
     return 2;
 }
 
+std::optional<TTagFormat> TQFDAudioFile::NativeTag() const {
+    switch (FActiveFileType) {
+    case aftOGG:
+    case aftFLAC:
+        return tfVorbis;
+    case aftWMA:
+        return tfASF;
+    case aftM4A:
+        return tfM4A;
+    case aftWAVE:
+        return tfWAV;
+    default:
+        return std::nullopt;
+    }
+}
+
 size_t TQFDAudioFile::TextChain(TChain& out) const {
+    if (const auto native = NativeTag()) return Append(out, 0, {*native});
     switch (FActiveFileType) {
     case aftMPEG:
     case aftMonkey:
@@ -53,15 +72,6 @@ size_t TQFDAudioFile::TextChain(TChain& out) const {
         return Append(out, PriorityPair(out), {tfLyrics3v2, tfID3v1});
     case aftMPEGPlus:
         return Append(out, 0, {tfAPEv2, tfID3v1});
-    case aftOGG:
-    case aftFLAC:
-        return Append(out, 0, {tfVorbis});
-    case aftWMA:
-        return Append(out, 0, {tfASF});
-    case aftM4A:
-        return Append(out, 0, {tfM4A});
-    case aftWAVE:
-        return Append(out, 0, {tfWAV});
     case aftLyrics3Cache:
         return Append(out, 0, {tfLyrics3v2});
     case aftID3v2Cache:
@@ -72,21 +82,10 @@ size_t TQFDAudioFile::TextChain(TChain& out) const {
 }
 
 size_t TQFDAudioFile::NumberChain(TChain& out) const {
-    switch (FActiveFileType) {
-    case aftOGG:
-    case aftFLAC:
-        return Append(out, 0, {tfVorbis});
-    case aftWMA:
-        return Append(out, 0, {tfASF});
-    case aftM4A:
-        return Append(out, 0, {tfM4A});
-    case aftWAVE:
-        return Append(out, 0, {tfWAV});
-    case aftID3v2Cache:
+    if (const auto native = NativeTag()) return Append(out, 0, {*native});
+    if (FActiveFileType == aftID3v2Cache)
         return Append(out, 0, {tfID3v2, tfAPEv2, tfM4A, tfVorbis, tfASF});
-    default:
-        return PriorityPair(out);
-    }
+    return PriorityPair(out);
 }
 
 size_t TQFDAudioFile::DateChain(TChain& out) const {
@@ -95,17 +94,7 @@ size_t TQFDAudioFile::DateChain(TChain& out) const {
 }
 
 bool TQFDAudioFile::NumberChainUsesPair() const {
-    switch (FActiveFileType) {
-    case aftOGG:
-    case aftFLAC:
-    case aftWMA:
-    case aftM4A:
-    case aftWAVE:
-    case aftID3v2Cache:
-        return false;
-    default:
-        return true;
-    }
+    return !NativeTag() && FActiveFileType != aftID3v2Cache;
 }
 
 template <typename F>

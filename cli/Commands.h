@@ -13,6 +13,7 @@ struct TCommand {
     const char* Name;
     const char* Summary;
     TCommandFunction Run;
+    bool UsesTexts = false; // reads the language files (most commands need no texts)
 };
 
 // The sub-commands, each in its own cli/<Name>Command.cpp. A new one declares

@@ -57,7 +57,7 @@ as the graphical user interface does; nothing given here is saved.
 Format options (each is refused for a format it does not apply to):
   --mode cbr|vbr     MP3, WMA: constant or variable bit rate
   --bitrate KBPS     MP3: 96, 128, 160, 192, 256 or 320 (implies cbr);
-                     WMA: the constant bit rate (implies cbr)
+                     WMA: the constant bit rate, 32-320 (implies cbr)
   --vbr-range R      MP3: 96-128, 128-160, 160-192, 192-256 or 256-320 (implies vbr)
   --quality N        Ogg Vorbis 0-10; AAC, MP4, M4A 0-10 (about 30 to 305 kbps);
                      WMA: the variable-rate quality number (implies vbr)
@@ -182,112 +182,141 @@ int ParseChoice(const std::string& option, const std::string& text,
     throw TUsageError("--" + option + " takes one of " + list + ", not '" + text + "'");
 }
 
-// Applies the format options to the settings of the chosen format.
-void ApplyFormatOptions(const TOptions& o, TEncoderMode mode, TEncoderSettings& s) {
-    const std::string formatName = FindEncoderFormat(mode)->Name;
-    std::set<std::string> used;
-    auto take = [&](const char* name) -> const std::string* {
-        auto it = o.Format.find(name);
-        if (it == o.Format.end()) return nullptr;
-        used.insert(name);
+// The format options of one command line, taken one by one; what is left at
+// the end does not apply to the chosen format.
+class TFormatOptions {
+  public:
+    explicit TFormatOptions(const TOptions& o) : FOptions(o) {}
+
+    const std::string* Take(const char* name) {
+        const auto it = FOptions.Format.find(name);
+        if (it == FOptions.Format.end()) return nullptr;
+        FUsed.insert(name);
         return &it->second;
-    };
+    }
     // --mode first: --bitrate, --vbr-range and --quality must agree with it.
-    std::optional<bool> cbr;
-    auto setRateMode = [&](bool wantCbr, const char* by) {
-        if (cbr && *cbr != wantCbr)
-            throw TUsageError(std::string("--") + by + " needs --mode " +
-                              (wantCbr ? "cbr" : "vbr"));
-        cbr = wantCbr;
-    };
-    auto gainOf = [&](const std::string& text, bool& use, bool& track, bool& album) {
-        const int g = ParseChoice("gain", text, {"off", "track", "album"}, false);
+    void TakeRateMode() {
+        if (const auto* v = Take("mode"))
+            FCbr = ParseChoice("mode", *v, {"vbr", "cbr"}, false) == 1;
+    }
+    void RequireRateMode(bool cbr, const char* by) {
+        if (FCbr && *FCbr != cbr)
+            throw TUsageError(std::string("--") + by + " needs --mode " + (cbr ? "cbr" : "vbr"));
+        FCbr = cbr;
+    }
+    void ApplyRateMode(bool& cbr) const {
+        if (FCbr) cbr = *FCbr;
+    }
+    // --gain off|track|album.
+    void TakeGain(bool& use, bool& track, bool& album) {
+        const auto* v = Take("gain");
+        if (!v) return;
+        const int g = ParseChoice("gain", *v, {"off", "track", "album"}, false);
         use = g != 0;
         if (use) {
             track = g == 1;
             album = g == 2;
         }
-    };
+    }
+    void TakeCustom(std::string& custom) {
+        if (const auto* v = Take("custom")) custom = *v;
+    }
+    void RefuseTheRest(const std::string& formatName) const {
+        for (const auto& [name, value] : FOptions.Format)
+            if (!FUsed.count(name))
+                throw TUsageError("--" + name + " does not apply to " + formatName);
+    }
 
-    if (mode == emToMP3 || mode == emToWMA) {
-        if (const auto* v = take("mode")) cbr = ParseChoice("mode", *v, {"vbr", "cbr"}, false) == 1;
+  private:
+    const TOptions& FOptions;
+    std::set<std::string> FUsed;
+    std::optional<bool> FCbr;
+};
+
+void ApplyMP3Options(TFormatOptions& f, TMP3EncodeParams& mp3) {
+    f.TakeRateMode();
+    if (const auto* v = f.Take("bitrate")) {
+        f.RequireRateMode(true, "bitrate");
+        mp3.CBRPreset =
+            ParseChoice("bitrate", *v, {"96", "128", "160", "192", "256", "320"}, false);
     }
+    if (const auto* v = f.Take("vbr-range")) {
+        f.RequireRateMode(false, "vbr-range");
+        mp3.VBRPreset = ParseChoice("vbr-range", *v,
+                                    {"96-128", "128-160", "160-192", "192-256", "256-320"}, false);
+    }
+    f.ApplyRateMode(mp3.EncodeInCBR);
+    if (const auto* v = f.Take("custom")) mp3.CustomLameParams = TrimBlanks(*v);
+    f.TakeGain(mp3.UseMP3Gain, mp3.UseMP3TrackGain, mp3.UseMP3AlbumGain);
+}
+
+void ApplyWMAOptions(TFormatOptions& f, TWMAEncodeParams& wma) {
+    f.TakeRateMode();
+    if (const auto* v = f.Take("bitrate")) {
+        f.RequireRateMode(true, "bitrate");
+        // The rates the encoder offers lie in this range (the settings keep it too).
+        wma.CBRBitrate = ParseInt("bitrate", *v, 32, 320);
+    }
+    if (const auto* v = f.Take("quality")) {
+        f.RequireRateMode(false, "quality");
+        wma.VBRBitrate = ParseInt("quality", *v, 1, 100);
+    }
+    f.ApplyRateMode(wma.IsCBR);
+    if (const auto* v = f.Take("frequency"))
+        wma.Frequency = ParseChoice("frequency", *v, {"44100", "48000"}, false) ? 48000 : 44100;
+    if (const auto* v = f.Take("channels")) {
+        const int c = ParseChoice("channels", *v, {"2", "5.1", "7.1"}, false);
+        wma.Channels = c == 0 ? 2 : c == 1 ? 6 : 8;
+    }
+}
+
+// Applies the format options to the settings of the chosen format.
+void ApplyFormatOptions(const TOptions& o, TEncoderMode mode, TEncoderSettings& s) {
+    TFormatOptions f(o);
     switch (mode) {
-    case emToMP3: {
-        if (const auto* v = take("bitrate")) {
-            setRateMode(true, "bitrate");
-            s.MP3.CBRPreset =
-                ParseChoice("bitrate", *v, {"96", "128", "160", "192", "256", "320"}, false);
-        }
-        if (const auto* v = take("vbr-range")) {
-            setRateMode(false, "vbr-range");
-            s.MP3.VBRPreset = ParseChoice(
-                "vbr-range", *v, {"96-128", "128-160", "160-192", "192-256", "256-320"}, false);
-        }
-        if (cbr) s.MP3.EncodeInCBR = *cbr;
-        if (const auto* v = take("custom")) s.MP3.CustomLameParams = TrimBlanks(*v);
-        if (const auto* v = take("gain"))
-            gainOf(*v, s.MP3.UseMP3Gain, s.MP3.UseMP3TrackGain, s.MP3.UseMP3AlbumGain);
+    case emToMP3:
+        ApplyMP3Options(f, s.MP3);
         break;
-    }
     case emToWMA:
-        if (const auto* v = take("bitrate")) {
-            setRateMode(true, "bitrate");
-            s.WMA.CBRBitrate = ParseInt("bitrate", *v, 1, 100000);
-        }
-        if (const auto* v = take("quality")) {
-            setRateMode(false, "quality");
-            s.WMA.VBRBitrate = ParseInt("quality", *v, 1, 100);
-        }
-        if (cbr) s.WMA.IsCBR = *cbr;
-        if (const auto* v = take("frequency"))
-            s.WMA.Frequency =
-                ParseChoice("frequency", *v, {"44100", "48000"}, false) ? 48000 : 44100;
-        if (const auto* v = take("channels")) {
-            const int c = ParseChoice("channels", *v, {"2", "5.1", "7.1"}, false);
-            s.WMA.Channels = c == 0 ? 2 : c == 1 ? 6 : 8;
-        }
+        ApplyWMAOptions(f, s.WMA);
         break;
     case emToFLAC:
-        if (const auto* v = take("compression"))
+        if (const auto* v = f.Take("compression"))
             s.FLAC.FLACCompression = ParseInt("compression", *v, 0, 8);
-        if (const auto* v = take("custom")) s.FLAC.CustomString = *v;
-        if (const auto* v = take("gain"))
+        f.TakeCustom(s.FLAC.CustomString);
+        if (const auto* v = f.Take("gain"))
             s.FLAC.UseFLACGain = ParseChoice("gain", *v, {"off", "on", "track"}, false) != 0;
         break;
     case emToOgg:
-        if (const auto* v = take("quality")) s.Ogg.OggQuality = ParseInt("quality", *v, 0, 10);
-        if (const auto* v = take("custom")) s.Ogg.CustomString = *v;
-        if (const auto* v = take("gain"))
-            gainOf(*v, s.Ogg.UseVorbisGain, s.Ogg.UseVorbisTrackGain, s.Ogg.UseVorbisAlbumGain);
+        if (const auto* v = f.Take("quality")) s.Ogg.OggQuality = ParseInt("quality", *v, 0, 10);
+        f.TakeCustom(s.Ogg.CustomString);
+        f.TakeGain(s.Ogg.UseVorbisGain, s.Ogg.UseVorbisTrackGain, s.Ogg.UseVorbisAlbumGain);
         break;
     case emToMPC:
-        if (const auto* v = take("profile"))
+        if (const auto* v = f.Take("profile"))
             s.MPC.Quality = ParseChoice("profile", *v,
                                         {"thumb", "radio", "standard", "extreme", "insane"}, true);
-        if (const auto* v = take("custom")) s.MPC.CustomString = *v;
+        f.TakeCustom(s.MPC.CustomString);
         break;
     case emToWAVPack:
-        if (const auto* v = take("profile"))
+        if (const auto* v = f.Take("profile"))
             s.WAVPack.Quality = ParseChoice("profile", *v, {"fast", "high"}, true);
-        if (const auto* v = take("custom")) s.WAVPack.CustomString = *v;
-        if (const auto* v = take("gain"))
-            gainOf(*v, s.WAVPack.UseWVPackGain, s.WAVPack.UseWVPackTrackGain,
+        f.TakeCustom(s.WAVPack.CustomString);
+        f.TakeGain(s.WAVPack.UseWVPackGain, s.WAVPack.UseWVPackTrackGain,
                    s.WAVPack.UseWVPackAlbumGain);
         break;
     case emToAAC:
     case emToMP4:
     case emToM4A: {
         auto& r = mode == emToAAC ? s.AAC : mode == emToMP4 ? s.MP4 : s.M4A;
-        if (const auto* v = take("quality")) r.VBRQuality = ParseInt("quality", *v, 0, 10);
-        if (const auto* v = take("custom")) r.CustomString = *v;
+        if (const auto* v = f.Take("quality")) r.VBRQuality = ParseInt("quality", *v, 0, 10);
+        f.TakeCustom(r.CustomString);
         break;
     }
     default:
         break;
     }
-    for (const auto& [name, value] : o.Format)
-        if (!used.count(name)) throw TUsageError("--" + name + " does not apply to " + formatName);
+    f.RefuseTheRest(FindEncoderFormat(mode)->Name);
 }
 
 // Absolute and tidy, without resolving links: the name the user meant.
@@ -420,9 +449,11 @@ std::string GainToolPath(const TEncodeParams& job) {
 // The executables the job will start that are not there.
 std::vector<std::string> MissingTools(const std::vector<TPlanEntry>& plan,
                                       const TEncodeParams& job) {
-    std::set<std::string> missing;
+    std::set<std::string> missing, checked;
     auto check = [&](const std::string& exe) {
-        if (!exe.empty() && !IsExecutableFile(exe)) missing.insert(exe);
+        // Every file of a job runs the same encoder: look at it once.
+        if (!exe.empty() && checked.insert(exe).second && !IsExecutableFile(exe))
+            missing.insert(exe);
     };
     for (const auto& p : plan)
         if (p.File.Converts() && !p.Command.Argv.empty()) check(p.Command.Argv[0]);

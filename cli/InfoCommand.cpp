@@ -2,10 +2,10 @@
 #include "audiofile/AudioFile.h"
 #include "audiofile/FileDescription.h"
 #include "cli/Commands.h"
+#include "cli/JsonWriter.h"
 #include "cli/Messages.h"
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -13,67 +13,72 @@ namespace zelvic::cli {
 
 namespace {
 
-using nlohmann::ordered_json;
-
 constexpr int kSchemaVersion = 1;
 
-ordered_json FieldJson(const TTagFieldInfo& f) {
-    ordered_json j;
-    j["key"] = f.Key;
-    if (f.Description) j["description"] = *f.Description;
-    if (f.Language) j["language"] = *f.Language;
-    if (f.Owner) j["owner"] = *f.Owner;
-    if (f.Content) j["content"] = *f.Content;
-    if (f.Number) j["number"] = *f.Number;
-    if (f.Rating) j["rating"] = *f.Rating;
-    if (f.MIMEType) j["mimeType"] = *f.MIMEType;
-    if (f.PictureType) j["pictureType"] = *f.PictureType;
-    if (f.ByteSize) j["byteSize"] = *f.ByteSize;
-    return j;
+void WriteField(TJsonWriter& w, const TTagFieldInfo& f) {
+    w.BeginObject();
+    w.Member("key", f.Key);
+    if (f.Description) w.Member("description", *f.Description);
+    if (f.Language) w.Member("language", *f.Language);
+    if (f.Owner) w.Member("owner", *f.Owner);
+    if (f.Content) w.Member("content", *f.Content);
+    if (f.Number) w.Member("number", *f.Number);
+    if (f.Rating) w.Member("rating", *f.Rating);
+    if (f.MIMEType) w.Member("mimeType", *f.MIMEType);
+    if (f.PictureType) w.Member("pictureType", *f.PictureType);
+    if (f.ByteSize) w.Member("byteSize", *f.ByteSize);
+    w.EndObject();
 }
 
-ordered_json FileJson(const std::string& name, const TQFDAudioFile& f) {
+void WriteFileObject(TJsonWriter& w, const std::string& name, const TQFDAudioFile& f) {
     const TQFDAbstractFile& s = f.ActiveFileClass();
-    ordered_json j;
-    j["file"] = name;
-    j["ok"] = true;
-    j["container"] = FileTypeName(f.ActiveFileType());
-    j["stream"] = {
-        {"recognised", s.Exists() && !f.IsUnknownFile()},
-        {"type", s.FileType()},
-        {"format", s.Version()},
-        {"profile", s.ProfileName()},
-        {"length", s.Duration()},
-        {"bitrate", s.Bitrate()},
-        {"sampleRate", s.SampleRate()},
-        {"channels", s.Channels()},
-        {"vbr", s.IsVBR()},
-        {"fileSize", s.FileSize()},
-        {"audioStart", f.AudioStartPosition()},
-        {"audioEnd", f.AudioEndPosition()},
-    };
-    ordered_json props = ordered_json::object();
+    w.BeginObject();
+    w.Member("file", name);
+    w.Member("ok", true);
+    w.Member("container", FileTypeName(f.ActiveFileType()));
+    w.Key("stream");
+    w.BeginObject();
+    w.Member("recognised", s.Exists() && !f.IsUnknownFile());
+    w.Member("type", s.FileType());
+    w.Member("format", s.Version());
+    w.Member("profile", s.ProfileName());
+    w.Member("length", s.Duration());
+    w.Member("bitrate", s.Bitrate());
+    w.Member("sampleRate", s.SampleRate());
+    w.Member("channels", s.Channels());
+    w.Member("vbr", s.IsVBR());
+    w.Member("fileSize", s.FileSize());
+    w.Member("audioStart", f.AudioStartPosition());
+    w.Member("audioEnd", f.AudioEndPosition());
+    w.EndObject();
+    w.Key("properties");
+    w.BeginObject();
     for (const TPropertyInfo& p : DescribeProperties(f)) {
         if (p.Text)
-            props[std::string(p.Name)] = *p.Text;
+            w.Member(p.Name, *p.Text);
         else if (p.Number)
-            props[std::string(p.Name)] = *p.Number;
+            w.Member(p.Name, *p.Number);
         else if (p.Real)
-            props[std::string(p.Name)] = *p.Real;
+            w.Member(p.Name, *p.Real);
     }
-    j["properties"] = props;
-    ordered_json tags = ordered_json::array();
+    w.EndObject();
+    w.Key("tags");
+    w.BeginArray();
     for (const TTagInfo& t : DescribeTags(f)) {
-        ordered_json tag{
-            {"type", t.Name}, {"version", t.Version}, {"offset", t.Offset}, {"size", t.Size}};
-        ordered_json fields = ordered_json::array();
+        w.BeginObject();
+        w.Member("type", t.Name);
+        w.Member("version", t.Version);
+        w.Member("offset", t.Offset);
+        w.Member("size", t.Size);
+        w.Key("fields");
+        w.BeginArray();
         for (const TTagFieldInfo& field : t.Fields)
-            fields.push_back(FieldJson(field));
-        tag["fields"] = fields;
-        tags.push_back(tag);
+            WriteField(w, field);
+        w.EndArray();
+        w.EndObject();
     }
-    j["tags"] = tags;
-    return j;
+    w.EndArray();
+    w.EndObject();
 }
 
 // Multi-line contents are shown indented under their key.
@@ -161,10 +166,21 @@ int RunInfoCommand(std::vector<std::string> args) {
 
     int status = 0;
     // Each result is out (and flushed) before the next file is tried, so that
-    // nothing already known is lost to a file that fails or to an interruption.
-    // The JSON document is written the way a whole dump would lay it out.
-    if (json) std::printf("{\n  \"schema\": %d,\n  \"files\": [", kSchemaVersion);
-    const char* separator = "\n";
+    // nothing already known is lost to a file that fails or to an interruption, and
+    // memory does not grow with the number of files.
+    std::string text;
+    TJsonWriter w(text);
+    const auto flush = [&] {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        text.clear();
+        std::fflush(stdout);
+    };
+    if (json) {
+        w.BeginObject();
+        w.Member("schema", kSchemaVersion);
+        w.Key("files");
+        w.BeginArray();
+    }
     for (const std::string& name : files) {
         std::string error;
         // Whether the error is a text of the core that names the file itself.
@@ -183,27 +199,30 @@ int RunInfoCommand(std::vector<std::string> args) {
         }
         if (!error.empty()) status = 1;
         if (json) {
-            const ordered_json entry =
-                error.empty() ? FileJson(name, f)
-                              : ordered_json{{"file", name}, {"ok", false}, {"error", error}};
-            std::string text =
-                "    " + entry.dump(2, ' ', false, ordered_json::error_handler_t::replace);
-            for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 5))
-                text.insert(at + 1, "    ");
-            std::printf("%s%s", separator, text.c_str());
-            separator = ",\n";
+            if (error.empty()) {
+                WriteFileObject(w, name, f);
+            } else {
+                w.BeginObject();
+                w.Member("file", name);
+                w.Member("ok", false);
+                w.Member("error", error);
+                w.EndObject();
+            }
+            flush();
         } else if (!error.empty()) {
             // One line that names the file once.
             std::fprintf(stderr, "zelvic info: %s%s%s\n", named ? "" : name.c_str(),
                          named ? "" : ": ", error.c_str());
         } else {
             PrintText(name, f);
+            std::fflush(stdout);
         }
-        std::fflush(stdout);
     }
     if (json) {
-        std::printf("\n  ]\n}\n");
-        std::fflush(stdout);
+        w.EndArray();
+        w.EndObject();
+        text += '\n';
+        flush();
     }
     return status;
 }

@@ -1,18 +1,18 @@
 #include "app/ACGlobal.h"
+#include "app/SystemPaths.h"
 #include "app/Version.h"
 #include "base/Ascii.h"
 #include "cli/Commands.h"
 #include "engine/EncodeParams.h"
+#include "ui/GuiMain.h"
 
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <exception>
 #include <string>
+#include <system_error>
 #include <vector>
-
-#ifdef ZELVIC_WITH_GUI
-#include "ui/GuiMain.h"
-#endif
 
 namespace {
 
@@ -29,7 +29,7 @@ int RunHelp(std::vector<std::string>);
 const cli::TCommand kCommands[] = {
     {"--help", "show this help and exit", RunHelp},
     {"--version", "show the program version and exit", RunVersion},
-    {"convert", "convert audio files (zelvic convert --help)", cli::RunConvertCommand},
+    {"convert", "convert audio files (zelvic convert --help)", cli::RunConvertCommand, true},
     {"info", "show stream properties, common properties and every tag field of files",
      cli::RunInfoCommand},
 };
@@ -45,6 +45,30 @@ int RunHelp(std::vector<std::string>) {
     return 0;
 }
 
+// The user interface (and Qt with it) is loaded only now. It links against this
+// executable's copy of the core, so it shares the application context.
+int RunGuiModule(int argc, char** argv) {
+    const std::string path = ModulePath(ui::kGuiModuleFile).string();
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(path, ec)) {
+        std::fprintf(stderr, "zelvic: the graphical user interface is not installed: %s\n",
+                     path.c_str());
+        return 2;
+    }
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto run =
+        module ? reinterpret_cast<ui::TRunGui>(::dlsym(module, ui::kGuiModuleEntry)) : nullptr;
+    if (!run) {
+        const char* why = ::dlerror();
+        const std::string text =
+            "the graphical user interface could not be loaded: " + std::string(why ? why : path);
+        ACGlobal().Log(text, TLogLevel::Error);
+        std::fprintf(stderr, "zelvic: %s\n", text.c_str());
+        return 2;
+    }
+    return run(argc, argv);
+}
+
 const cli::TCommand* FindCommand(std::string name) {
     if (name == "-h") name = "--help";
     if (name == "-V") name = "--version";
@@ -53,6 +77,13 @@ const cli::TCommand* FindCommand(std::string name) {
     for (const auto& c : kCommands)
         if (text::SameText(name, c.Name)) return &c;
     return nullptr;
+}
+
+// The words of the encoder settings descriptions follow the active language. Only
+// what describes settings needs them, so the language files are read only then.
+void LoadTexts() {
+    const TACGlobal& g = ACGlobal();
+    if (g.TranslationStatus().OK()) LoadEncoderWords([&](int n) { return g.TM().MiscString(n); });
 }
 
 int Dispatch(int argc, char** argv) {
@@ -64,18 +95,15 @@ int Dispatch(int argc, char** argv) {
             std::fprintf(stderr, "zelvic: %s\n", texts.Message.c_str());
             return 1;
         }
-#ifdef ZELVIC_WITH_GUI
-        return ui::RunGui(argc, argv);
-#else
-        std::fprintf(stderr, "zelvic: built without the graphical user interface (try --help)\n");
-        return 2;
-#endif
+        LoadTexts();
+        return RunGuiModule(argc, argv);
     }
     const cli::TCommand* command = FindCommand(argv[1]);
     if (!command) {
         std::fprintf(stderr, "zelvic: unknown command '%s' (try --help)\n", argv[1]);
         return 2;
     }
+    if (command->UsesTexts) LoadTexts();
     return command->Run(std::vector<std::string>(argv + 2, argv + argc));
 }
 
@@ -87,9 +115,6 @@ int main(int argc, char** argv) {
     auto logger = std::make_shared<TLogger>();
     try {
         TACGlobalScope context(std::make_unique<TACGlobal>(TACPaths::FromSystem(), logger));
-        // The words of the encoder settings descriptions follow the active language.
-        if (context.Global().TranslationStatus().OK())
-            LoadEncoderWords([&](int n) { return context.Global().TM().MiscString(n); });
         return Dispatch(argc, argv);
     } catch (const std::exception& e) {
         logger->Log(std::string("Unhandled exception: ") + e.what(), TLogLevel::Error);

@@ -12,6 +12,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace zelvic {
 
@@ -55,6 +56,9 @@ std::vector<TPlannedFile> BuildConversionPlan(TToolFileList& list, const TEncode
     auto taken = [&](const std::string& name) {
         return NameTaken(name) || claimed.count(TFileIdentity::Of(name)) > 0;
     };
+    // Per final name, the number to try first for the next source that wants it, so
+    // that many sources of one name do not try every number before theirs again.
+    std::unordered_map<std::string, long> nextNumber;
 
     std::vector<TPlannedFile> plan;
     for (std::size_t i = 0; i < list.Count(); ++i) {
@@ -69,8 +73,10 @@ std::vector<TPlannedFile> BuildConversionPlan(TToolFileList& list, const TEncode
             p.Decision = pdNewFile;
         } else if (job.AppendNumberOnExistingFiles) {
             const fs::path f(p.FinalName);
-            p.FinalName = GetUniqueFilenameAppendNumber(
-                f.parent_path().string(), f.filename().string(), "", f.extension().string(), taken);
+            long& next = nextNumber[p.FinalName];
+            p.FinalName =
+                GetUniqueFilenameAppendNumber(f.parent_path().string(), f.filename().string(), "",
+                                              f.extension().string(), taken, &next);
             p.Decision = pdNumber;
         } else if (sameName) {
             p.Decision = pdSkipSameName;

@@ -330,10 +330,32 @@ void TEncodeThread::Execute() {
 
 void TEncodeThread::Run() {
     WriteLog("Start of encoding");
+    if (!InitDecoder() || !CreateWorkFolder()) return;
+    for (std::size_t i = 0; i < FFileList.Count() && !Terminated(); ++i) {
+        WriteLog("Processing file: " + std::to_string(i + 1));
+        FActiveIndex = static_cast<int>(i);
+        WaitIfPaused();
+        if (Terminated()) break;
+        ConvertEntry(i);
+        TransferTags(i);
+    }
+    if (!Terminated()) NormalizeFiles();
+    if (Terminated()) {
+        // Nothing of a cancelled run is kept: its outputs are incomplete or unwanted.
+        WriteLog("Conversion cancelled");
+        DeleteFolder(FLocalFolder);
+        return;
+    }
+    MoveOutputsToFinalNames();
+    BASS_Free();
+    FBASSInited = false;
+}
+
+bool TEncodeThread::InitDecoder() {
     WriteLog("Init BASS");
     if (!BASS_Init(-1, 44100, 0)) {
         RunFailed("Unable to initiate BASS engine. Code: " + InitErrorText(BASS_ErrorGetCode()));
-        return;
+        return false;
     }
     FBASSInited = true;
     BASS_SetConfig(1, 0);
@@ -360,7 +382,10 @@ void TEncodeThread::Run() {
     }
     WriteLog("Bass is inited");
     BASS_CD_SetInterface(0);
+    return true;
+}
 
+bool TEncodeThread::CreateWorkFolder() {
     // Marked as this process's, so that a run that is killed leaves a folder the
     // next run can tell from a live one.
     if (const int err = FWorkFolder.Create(FLocalFolder); err != 0) {
@@ -370,83 +395,72 @@ void TEncodeThread::Run() {
         FErrorList.push_back(text);
         for (const auto& e : FFileList.Items())
             FErrorFileList.push_back({e.Filename, text});
-        return;
+        return false;
     }
     RemoveAbandonedWorkFolders(IncludeTrailingSeparator(FFolders.TempFolder),
                                [this](const std::string& line) { WriteLog(line); });
+    return true;
+}
 
+void TEncodeThread::ConvertEntry(std::size_t i) {
     const std::string ext = TEncodingHelpers::GetFileExtByType(FEncodeParams.EncoderMode);
-    for (std::size_t i = 0; i < FFileList.Count() && !Terminated(); ++i) {
-        WriteLog("Processing file: " + std::to_string(i + 1));
-        FActiveIndex = static_cast<int>(i);
-        WaitIfPaused();
-        if (Terminated()) break;
-        FEncoderOperation = eoTranscoding;
-        FCurrentFile = static_cast<int>(i);
+    FEncoderOperation = eoTranscoding;
+    FCurrentFile = static_cast<int>(i);
 
-        auto& entry = FFileList.Item(i);
-        FSourceFile = entry.Filename;
-        char head[64];
-        std::snprintf(head, sizeof head, ", index: %d", static_cast<int>(i));
-        WriteLog("source: " + FSourceFile + head);
-        WriteLog("SourceContainsUnicode");
+    auto& entry = FFileList.Item(i);
+    FSourceFile = entry.Filename;
+    char head[64];
+    std::snprintf(head, sizeof head, ", index: %d", static_cast<int>(i));
+    WriteLog("source: " + FSourceFile + head);
+    WriteLog("SourceContainsUnicode");
 
-        std::string dest = FLocalFolder + TACGlobal::GetNewGUID() + ext;
-        WriteLog("DestFile(1): " + dest);
-        WriteLog("DestFile(2): " + dest);
-        WriteLog("DestFile(3): " + dest);
-        if (NameTaken(dest)) {
-            WriteLog("DestFile exists");
-            dest = GetUniqueFilename(FLocalFolder, fs::path(dest).filename().string(), "", ext);
-        }
-        WriteLog("DestFile(4): " + dest);
-
-        const std::string sourceExt = fs::path(FSourceFile).extension().string();
-        entry.CopyOriginalContents = text::LowerAscii(sourceExt) == ext;
-        entry.OldFilename = dest;
-
-        WriteLog("Before get encoder string");
-        FEncoderString = GetEncoderString(FEncodeParams, dest,
-                                          [this](const std::string& line) { WriteLog(line); });
-        WriteLog("After get encoder string");
-        WriteLog("CmdLine: " + FEncoderString);
-
-        FOrgSourceName = FSourceFile;
-        WriteLog("OrgSourceName: " + FOrgSourceName);
-        entry.Modified = false;
-        // The copy lives in the work folder, so that it goes with it.
-        TCopyGuard copy;
-        bool ready = RecogniseSource();
-        if (ready) {
-            copy.Name = FLocalFolder + TACGlobal::GetNewGUID() + sourceExt;
-            ready = MakePrivateCopy(copy.Name);
-        }
-        if (ready) {
-            FSourceFile = copy.Name;
-            WriteLog("NewSourceName: " + FOrgSourceName);
-            WriteLog("-->Start to encode file");
-            FEncodedFileName = dest;
-            EncodeFile();
-            WriteLog("-->End of encode file: " + FEncodedFileName);
-            WriteLog("Delete temp sourcefile: " + copy.Name);
-        }
-        std::error_code removeError;
-        if (!copy.Name.empty() && !fs::remove(copy.Name, removeError) && removeError)
-            WriteLog("Could not delete the private copy (it goes with the work folder): " +
-                     removeError.message());
-        FSourceFile = FOrgSourceName;
-
-        TransferTags(i);
+    std::string dest = FLocalFolder + TACGlobal::GetNewGUID() + ext;
+    WriteLog("DestFile(1): " + dest);
+    WriteLog("DestFile(2): " + dest);
+    WriteLog("DestFile(3): " + dest);
+    if (NameTaken(dest)) {
+        WriteLog("DestFile exists");
+        dest = GetUniqueFilename(FLocalFolder, fs::path(dest).filename().string(), "", ext);
     }
+    WriteLog("DestFile(4): " + dest);
 
-    if (!Terminated()) NormalizeFiles();
-    if (Terminated()) {
-        // Nothing of a cancelled run is kept: its outputs are incomplete or unwanted.
-        WriteLog("Conversion cancelled");
-        DeleteFolder(FLocalFolder);
-        return;
+    const std::string sourceExt = fs::path(FSourceFile).extension().string();
+    entry.CopyOriginalContents = text::LowerAscii(sourceExt) == ext;
+    entry.OldFilename = dest;
+
+    WriteLog("Before get encoder string");
+    FEncoderString =
+        GetEncoderString(FEncodeParams, dest, [this](const std::string& line) { WriteLog(line); });
+    WriteLog("After get encoder string");
+    WriteLog("CmdLine: " + FEncoderString);
+
+    FOrgSourceName = FSourceFile;
+    WriteLog("OrgSourceName: " + FOrgSourceName);
+    entry.Modified = false;
+    // The copy lives in the work folder, so that it goes with it.
+    TCopyGuard copy;
+    bool ready = RecogniseSource();
+    if (ready) {
+        copy.Name = FLocalFolder + TACGlobal::GetNewGUID() + sourceExt;
+        ready = MakePrivateCopy(copy.Name);
     }
+    if (ready) {
+        FSourceFile = copy.Name;
+        WriteLog("NewSourceName: " + FOrgSourceName);
+        WriteLog("-->Start to encode file");
+        FEncodedFileName = dest;
+        EncodeFile();
+        WriteLog("-->End of encode file: " + FEncodedFileName);
+        WriteLog("Delete temp sourcefile: " + copy.Name);
+    }
+    std::error_code removeError;
+    if (!copy.Name.empty() && !fs::remove(copy.Name, removeError) && removeError)
+        WriteLog("Could not delete the private copy (it goes with the work folder): " +
+                 removeError.message());
+    FSourceFile = FOrgSourceName;
+}
 
+void TEncodeThread::MoveOutputsToFinalNames() {
     // An output that could not reach its final name is gone with the work folder: the
     // file did not convert, whatever the encoder did.
     for (const auto& failure :
@@ -460,9 +474,6 @@ void TEncodeThread::Run() {
         FErrorFileList.push_back({e.Filename, text});
     }
     DeleteFolder(FLocalFolder);
-
-    BASS_Free();
-    FBASSInited = false;
 }
 
 bool TEncodeThread::StartEncoder() {
@@ -507,7 +518,6 @@ bool TEncodeThread::StartEncoder() {
 
 void TEncodeThread::EncodeFile() {
     WriteLog("EncodeFile::");
-    int lastPercent = -1;
     FActiveSplitFile = 0;
     auto& entry = FFileList.Item(static_cast<std::size_t>(FActiveIndex));
     entry.Modified = false;
@@ -517,7 +527,6 @@ void TEncodeThread::EncodeFile() {
         StreamFailed(BASS_ErrorGetCode());
         return;
     }
-
     FPos = BASS_ChannelGetLength(FChan, BASS_POS_BYTE);
     FLength = MinutesSeconds(BASS_ChannelBytes2Seconds(FChan, FPos));
 
@@ -529,9 +538,14 @@ void TEncodeThread::EncodeFile() {
         FChan = 0;
         return;
     }
+    const bool pumped = PumpSamples();
+    entry.Modified = FinishEncoding(pumped && !Terminated());
+    WriteLog("EncDone");
+}
 
+bool TEncodeThread::PumpSamples() {
     const bool wma = FEncodeParams.EncoderMode == emToWMA;
-    bool failed = false;
+    int lastPercent = -1;
     std::vector<std::uint8_t> buffer(kPassBytes);
     while (BASS_ChannelIsActive(FChan) && !Terminated()) {
         WaitIfPaused();
@@ -551,49 +565,52 @@ void TEncodeThread::EncodeFile() {
         } catch (const std::exception& e) {
             FailFile(std::string("Decoding failed: ") + e.what() + ".",
                      std::string("Decoding failed: ") + e.what(), "Decoding failed");
-            failed = true;
-            break;
+            return false;
         } catch (...) {
             FailFile("Decoding failed.", "Decoding failed", "Decoding failed");
-            failed = true;
-            break;
+            return false;
         }
-
-        if (wma) {
-            if (FEncodingChannel == 0) continue;
-            const DWORD bytes = got == static_cast<DWORD>(-1) ? 0 : got;
-            if (bytes == 0 || BASS_WMA_EncodeWrite(FEncodingChannel, buffer.data(), bytes))
-                continue;
-            const int code = BASS_ErrorGetCode();
-            if (code == BASS_ERROR_HANDLE)
-                FailFile("The encoder handle is not valid.", "The encoder handle is not valid",
-                         "BASS_ERROR_HANDLE");
-            else if (code == BASS_ERROR_MEM)
-                FailFile("There is insufficent memory.", "There is insufficent memory",
-                         "BASS_ERROR_MEM");
-            else if (code == BASS_ERROR_UNKNOWN)
-                FailFile("Some other mystery problem.", "Some other mystery problem",
-                         "BASS_ERROR_UNKNOWN");
-            else
-                continue;
-            failed = true;
-            break;
-        }
-        const DWORD state = BASS_Encode_IsActive(FChan);
-        if (state == BASS_ACTIVE_STOPPED) {
-            EncoderFailed("The encoder is not running.", "The encoder is not running",
-                          "BASS_ACTIVE_STOPPED");
-            failed = true;
-            break;
-        }
-        if (state == BASS_ACTIVE_PAUSED) {
-            FailFile("The encoder is paused.", "The encoder is paused", "BASS_ACTIVE_PAUSED");
-            failed = true;
-            break;
-        }
+        if (wma ? !WriteToWMAEncoder(buffer.data(), got) : !EncoderStillRunning()) return false;
     }
+    return true;
+}
 
-    bool ok = !failed && !Terminated();
+bool TEncodeThread::WriteToWMAEncoder(const std::uint8_t* data, std::uint32_t got) {
+    if (FEncodingChannel == 0) return true;
+    const DWORD bytes = got == static_cast<DWORD>(-1) ? 0 : got;
+    if (bytes == 0 || BASS_WMA_EncodeWrite(FEncodingChannel, data, bytes)) return true;
+    switch (BASS_ErrorGetCode()) {
+    case BASS_ERROR_HANDLE:
+        FailFile("The encoder handle is not valid.", "The encoder handle is not valid",
+                 "BASS_ERROR_HANDLE");
+        return false;
+    case BASS_ERROR_MEM:
+        FailFile("There is insufficent memory.", "There is insufficent memory", "BASS_ERROR_MEM");
+        return false;
+    case BASS_ERROR_UNKNOWN:
+        FailFile("Some other mystery problem.", "Some other mystery problem", "BASS_ERROR_UNKNOWN");
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool TEncodeThread::EncoderStillRunning() {
+    const DWORD state = BASS_Encode_IsActive(FChan);
+    if (state == BASS_ACTIVE_STOPPED) {
+        EncoderFailed("The encoder is not running.", "The encoder is not running",
+                      "BASS_ACTIVE_STOPPED");
+        return false;
+    }
+    if (state == BASS_ACTIVE_PAUSED) {
+        FailFile("The encoder is paused.", "The encoder is paused", "BASS_ACTIVE_PAUSED");
+        return false;
+    }
+    return true;
+}
+
+bool TEncodeThread::FinishEncoding(bool ok) {
+    const bool wma = FEncodeParams.EncoderMode == emToWMA;
     // A source that stopped decoding early would give a short output that looks fine.
     if (ok && BASS_ChannelIsDamaged(FChan)) {
         FailFile("The source could not be decoded completely.",
@@ -617,8 +634,7 @@ void TEncodeThread::EncodeFile() {
                       "No output file");
         ok = false;
     }
-    entry.Modified = ok;
-    WriteLog("EncDone");
+    return ok;
 }
 
 void TEncodeThread::TransferTags(std::size_t index) {

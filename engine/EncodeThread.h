@@ -93,6 +93,16 @@ class TEncodeThread {
 
   private:
     void Run();
+    // The steps of a run.
+    bool InitDecoder();
+    bool CreateWorkFolder();
+    void ConvertEntry(std::size_t index);
+    void MoveOutputsToFinalNames();
+    // The steps of one file's encoding; false when the file failed.
+    bool PumpSamples();
+    bool WriteToWMAEncoder(const std::uint8_t* data, std::uint32_t got);
+    bool EncoderStillRunning();
+    bool FinishEncoding(bool ok);
     void WriteLog(const std::string& text);
     void WaitIfPaused();
     void Report();

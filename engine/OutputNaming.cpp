@@ -122,15 +122,18 @@ std::string GetUniqueFilenameAppendNumber(const std::string& folder, const std::
 
 std::string GetUniqueFilenameAppendNumber(const std::string& folder, const std::string& name,
                                           const std::string& prefix, const std::string& ext,
-                                          const std::function<bool(const std::string&)>& taken) {
+                                          const std::function<bool(const std::string&)>& taken,
+                                          long* nextNumber) {
     const std::string base = IncludeTrailingSeparator(folder) + prefix;
     std::string result = base + WithExtension(ReplaceSeparators(name), ext);
     // The name is expected to end with ext; otherwise its own extension goes.
     const std::string stem =
         ReplaceSeparators(EndsWith(name, ext) ? name.substr(0, name.size() - ext.size())
                                               : fs::path(name).replace_extension().string());
-    for (long n = 1; taken(result); ++n)
-        result = base + stem + " (" + std::to_string(n) + ")" + ext;
+    long n = nextNumber && *nextNumber > 1 ? *nextNumber : 1;
+    while (taken(result))
+        result = base + stem + " (" + std::to_string(n++) + ")" + ext;
+    if (nextNumber) *nextNumber = n;
     return result;
 }
 

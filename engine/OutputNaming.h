@@ -45,10 +45,13 @@ std::string GetUniqueFilename(const std::string& folder, const std::string& name
 std::string GetUniqueFilenameAppendNumber(const std::string& folder, const std::string& name,
                                           const std::string& prefix, const std::string& ext);
 // The same, with taken(path) deciding which names are in use (a plan that has not
-// written its files yet counts the names it has handed out).
+// written its files yet counts the names it has handed out). nextNumber, when given,
+// is where the numbers start (those below it are known to be taken) and is set past
+// the number chosen, so that numbering many sources of one name tries each number once.
 std::string GetUniqueFilenameAppendNumber(const std::string& folder, const std::string& name,
                                           const std::string& prefix, const std::string& ext,
-                                          const std::function<bool(const std::string&)>& taken);
+                                          const std::function<bool(const std::string&)>& taken,
+                                          long* nextNumber = nullptr);
 // Whether anything (a file, a folder, even a dangling link) holds the name.
 bool NameTaken(const std::string& path);
 

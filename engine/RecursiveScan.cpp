@@ -23,8 +23,10 @@ std::vector<fs::directory_entry> SortedEntries(const std::string& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         entries.push_back(*it);
+    // All in one folder, so the names alone decide; comparing them as plain text is
+    // the same order as comparing paths, without taking each path apart every time.
     std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path() < b.path(); });
+              [](const auto& a, const auto& b) { return a.path().native() < b.path().native(); });
     return entries;
 }
 

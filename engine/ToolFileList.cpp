@@ -15,10 +15,7 @@ TToolFileList::TToolFileList(TGuidSource guids)
 
 void TToolFileList::AddFile(const std::string& filename, std::int32_t databaseId,
                             bool copyOriginalContents) {
-    const bool listed = std::any_of(FItemList.begin(), FItemList.end(), [&](const auto& e) {
-        return e.Filename == filename && e.DatabaseID == databaseId;
-    });
-    if (listed) return;
+    if (FListed.count(TKey{filename, databaseId})) return;
     TFileListItemEx item;
     item.Filename = filename;
     std::error_code ec;
@@ -26,6 +23,7 @@ void TToolFileList::AddFile(const std::string& filename, std::int32_t databaseId
     item.CacheFilename = FGuids();
     item.DatabaseID = databaseId;
     item.CopyOriginalContents = copyOriginalContents;
+    Listed(item);
     FItemList.push_back(std::move(item));
 }
 
@@ -40,11 +38,28 @@ void TToolFileList::AddFileEx(const std::string& oldFilename, const std::string&
     item.Modified = modified;
     item.Exists = exists;
     item.CopyOriginalContents = copyOriginalContents;
+    Listed(item);
     FItemList.push_back(std::move(item));
+}
+
+void TToolFileList::Listed(const TFileListItemEx& e) {
+    ++FListed[TKey{e.Filename, e.DatabaseID}];
+}
+
+void TToolFileList::Unlisted(const TFileListItemEx& e) {
+    const auto it = FListed.find(TKey{e.Filename, e.DatabaseID});
+    if (it != FListed.end() && --it->second == 0) FListed.erase(it);
+}
+
+void TToolFileList::Relist() {
+    FListed.clear();
+    for (const auto& e : FItemList)
+        Listed(e);
 }
 
 void TToolFileList::ClearList() {
     FItemList.clear();
+    FListed.clear();
     FWMAWarningShown = false;
 }
 
@@ -69,6 +84,7 @@ void TToolFileList::CopyFrom(const TToolFileList& other, bool onlyModified, bool
         items.push_back(CopyOfEntry(e));
     }
     FItemList = std::move(items);
+    Relist();
 }
 
 void TToolFileList::CopyFromWithSkipCheck(const TToolFileList& other) {
@@ -79,6 +95,7 @@ void TToolFileList::CopyFromWithSkipCheck(const TToolFileList& other) {
         items.back().Skipped = false;
     }
     FItemList = std::move(items);
+    Relist();
 }
 
 void TToolFileList::SetSkippedByFilename(const std::string& name, bool value) {
@@ -88,14 +105,16 @@ void TToolFileList::SetSkippedByFilename(const std::string& name, bool value) {
 }
 
 void TToolFileList::UpdateFilename(std::size_t index, const std::string& newName) {
-    Item(index).Filename = newName;
+    auto& e = Item(index);
+    Unlisted(e);
+    e.Filename = newName;
+    Listed(e);
 }
 
 void TToolFileList::UpdateFilenames(std::size_t index, const std::string& oldName,
                                     const std::string& newName) {
-    auto& e = Item(index);
-    e.OldFilename = oldName;
-    e.Filename = newName;
+    UpdateFilename(index, newName);
+    Item(index).OldFilename = oldName;
 }
 
 void TToolFileList::GetFileList(std::vector<std::string>& list) const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zelvic {
@@ -56,7 +57,8 @@ class TToolFileList {
     // Sets Skipped of the first entry whose Filename equals name; nothing if none.
     void SetSkippedByFilename(const std::string& name, bool value);
 
-    // Out-of-range indexes throw std::out_of_range.
+    // Out-of-range indexes throw std::out_of_range. These are the only ways to
+    // change an entry's Filename once it is listed.
     void UpdateFilename(std::size_t index, const std::string& newName);
     void UpdateFilenames(std::size_t index, const std::string& oldName, const std::string& newName);
 
@@ -64,7 +66,8 @@ class TToolFileList {
     void GetFileList(std::vector<std::string>& list) const;
 
     std::size_t Count() const { return FItemList.size(); }
-    // Checked access; out-of-range indexes throw std::out_of_range.
+    // Checked access; out-of-range indexes throw std::out_of_range. Filename and
+    // DatabaseID must not be changed through it (see UpdateFilename).
     TFileListItemEx& Item(std::size_t index);
     const TFileListItemEx& Item(std::size_t index) const;
     const std::vector<TFileListItemEx>& Items() const { return FItemList; }
@@ -73,7 +76,25 @@ class TToolFileList {
     bool FWMAWarningShown = false;
 
   private:
+    struct TKey {
+        std::string Filename;
+        std::int32_t DatabaseID;
+        bool operator==(const TKey&) const = default;
+    };
+    struct TKeyHash {
+        std::size_t operator()(const TKey& k) const {
+            return std::hash<std::string>()(k.Filename) ^
+                   (std::hash<std::int32_t>()(k.DatabaseID) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    void Listed(const TFileListItemEx& e);
+    void Unlisted(const TFileListItemEx& e);
+    void Relist();
+
     std::vector<TFileListItemEx> FItemList;
+    // How many entries have each Filename and DatabaseID, kept in step with the
+    // list, so that adding a file is not a search of the whole list.
+    std::unordered_map<TKey, std::size_t, TKeyHash> FListed;
     TGuidSource FGuids;
 };
 

@@ -15,6 +15,8 @@ BELOW = {
     "audiofile": {"tags"},
     "engine": {"app", "audiofile"},
     "analysis": {"audiofile"},
+    # cli includes only the Qt-free entry point of the ui module (ui/GuiMain.h);
+    # that no headless command loads Qt is what Modules.* in the suite checks.
     "cli": {"app", "audiofile", "engine", "analysis", "ui"},
     "ui": {"app", "audiofile", "engine", "analysis"},
     "tools": {"base"},

@@ -1,8 +1,17 @@
 #pragma once
 
+// The user interface is a module the executable loads when it starts without a
+// command; this is what they share. No Qt here.
+
 namespace zelvic::ui {
 
-// Runs the Qt application with its main window until the user closes it.
-int RunGui(int argc, char** argv);
+// File name of the module, beside the executable.
+inline constexpr const char* kGuiModuleFile = "zelvic_ui.so";
+// The module's one exported function, of type TRunGui.
+inline constexpr const char* kGuiModuleEntry = "zelvic_ui_run";
+
+// Runs the Qt application with its main window until the user closes it; the
+// application context is installed.
+using TRunGui = int (*)(int argc, char** argv);
 
 } // namespace zelvic::ui

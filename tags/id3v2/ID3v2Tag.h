@@ -114,6 +114,8 @@ class TQFDAudioFileID3v2TagClass : public TQFDAbstractTagClass {
     void ConvertMultipleArtists();
     void JoinID3v23Date();
     void LoadTimeConversions();
+    // Corrects the size of a tag whose writer counted padding it never wrote.
+    void MeasureNORMTag(TQFDStream& stream, int64_t tagStart);
     void PrepareForSave();
     void MovePicturesForSave();
 

@@ -1,6 +1,7 @@
 #include "tags/id3v2/ID3v2TagIterator.h"
 
 #include "tags/TextCodec.h"
+#include "tags/id3v2/ID3v2FrameFactory.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 #include "tags/id3v2/frames/ID3v2CommentField.h"
 #include "tags/id3v2/frames/ID3v2POPMField.h"
@@ -174,43 +175,14 @@ int TID3v2TagIterator::NumberOfNativeComments() const {
     return n;
 }
 
-bool TID3v2TagIterator::RawKindOfKey(std::string_view key, TID3v2FrameKind& kind) {
-    static constexpr std::pair<std::string_view, K> kRawKinds[] = {
-        {"AENC", K::AENC}, {"ASPI", K::ASPI}, {"COMR", K::COMR}, {"ENCR", K::ENCR},
-        {"EQU2", K::EQU2}, {"GEOB", K::GEOB}, {"GRID", K::GRID}, {"LINK", K::LINK},
-        {"PRIV", K::PRIV}, {"SEEK", K::SEEK}, {"SIGN", K::SIGN}, {"SYLT", K::SYLT},
-        {"USER", K::USER}};
-    for (const auto& [k, v] : kRawKinds)
-        if (k == key) {
-            kind = v;
-            return true;
-        }
-    return false;
-}
-
 void TID3v2TagIterator::UpdateFieldLinks() {
     // Every index is rebuilt, the raw kinds included, so that none can keep a
     // frame that was removed.
     ClearAll();
-    for (const auto& field : SourceList()) {
-        auto* f = dynamic_cast<TQFDID3v2BaseTagField*>(field.get());
-        if (!f) continue;
-        K raw;
-        if (dynamic_cast<TQFDID3v2UndefinedField*>(f)) {
-            if (RawKindOfKey(f->Key(), raw)) Add(raw, f);
-        } else if (dynamic_cast<TQFDID3v2AttachedPictureField*>(f))
-            Add(K::APIC, f);
-        else if (dynamic_cast<TQFDID3v2UFIDField*>(f))
-            Add(K::UFID, f);
-        else if (dynamic_cast<TQFDID3v2POPMField*>(f))
-            Add(K::POPM, f);
-        else if (dynamic_cast<TQFDID3v2CommentField*>(f))
-            Add(K::COMM, f);
-        else if (dynamic_cast<TQFDID3v2TXXXWXXXField*>(f))
-            Add(f->Key() == "WXXX" ? K::WXXX : K::TXXX, f);
-        else if (dynamic_cast<TQFDID3v2USLTField*>(f))
-            Add(K::USLT, f);
-    }
+    for (const auto& field : SourceList())
+        if (auto* f = dynamic_cast<TQFDID3v2BaseTagField*>(field.get()))
+            if (const TID3v2FrameType* type = ID3v2FrameTypeOf(f->Key()); type && type->Index)
+                Add(*type->Index, f);
 }
 
 } // namespace zelvic

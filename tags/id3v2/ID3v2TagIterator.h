@@ -101,8 +101,6 @@ class TID3v2TagIterator : public TAbstractTagIterator {
 
     // Rebuilds every index from the frame list.
     void UpdateFieldLinks();
-    // The kind list a raw (undefined) frame of this key is indexed in.
-    static bool RawKindOfKey(std::string_view key, TID3v2FrameKind& kind);
 
     bool ContainsConvertedID3v23Tags = false;
 

@@ -3,6 +3,7 @@
 #include "app/Version.h"
 #include "support/TestSupport.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
@@ -65,11 +66,13 @@ TEST_F(ACGlobalTest, FoldersAndFiles) {
     EXPECT_FALSE(g->Session().DetailedLogging());
     // The log file of the run lies in the logs folder.
     EXPECT_EQ(log->FileName().parent_path().string() + "/", b + "logs/");
-    // A missing native language file does not stop the context; the status
-    // tells the user interface that it cannot start.
-    EXPECT_TRUE(
-        Logged("[Error  ] File not found: " + (dir / "bin" / "Languages" / "native.xml").string()));
+    // The texts are read when first asked for. A missing native language file does
+    // not stop the context; the status tells the user interface that it cannot start.
+    const std::string missing =
+        "[Error  ] File not found: " + (dir / "bin" / "Languages" / "native.xml").string();
+    EXPECT_FALSE(Logged(missing));
     EXPECT_EQ(g->TranslationStatus().Status, TTranslationLoadResult::tlsNativeMissing);
+    EXPECT_TRUE(Logged(missing));
     EXPECT_EQ(g->TM().MiscString(1), "Missing category:MiscStrings id: 1");
 }
 
@@ -323,6 +326,44 @@ TEST_F(ACGlobalTest, UnusableConfigFolderIsNoCrash) {
     EXPECT_EQ(g->Reg().GetString("X"), "y");
     g.reset(); // saving fails quietly into the log
     EXPECT_TRUE(Logged("Could not save the options file"));
+}
+
+TEST_F(ACGlobalTest, OnlyTheNewestRunLogsAreKept) {
+    const fs::path logs = base / "logs";
+    fs::create_directories(logs);
+    // 120 logs of earlier runs, a minute apart; the names run against the times, so
+    // that only ordering by time keeps the right ones.
+    const auto now = fs::file_time_type::clock::now();
+    std::vector<fs::path> old;
+    for (int i = 0; i < 120; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%sqrt-log_2020-01-01 00_%02d_00.mjf",
+                      i % 10 == 0 ? "Copy of (1) " : "", 119 - i);
+        old.push_back(logs / name);
+        WriteFile(old.back(), "run");
+        fs::last_write_time(old.back(), now - std::chrono::minutes(200 - i));
+    }
+    const std::vector<std::string> others = {"transcodelog.txt", "qrt-log_notes.txt",
+                                             "other_2020.mjf", "qrt-log.mjf"};
+    for (const auto& name : others)
+        WriteFile(logs / name, "keep");
+    fs::create_directories(logs / "qrt-log_folder.mjf");
+
+    const fs::path current = Make()->Logger().FileName();
+    ASSERT_EQ(current.parent_path(), logs);
+    // This run's log and the 99 newest before it stay.
+    for (int i = 0; i < 120; ++i)
+        EXPECT_EQ(fs::exists(old[i]), i >= 21) << old[i];
+    EXPECT_TRUE(fs::exists(current));
+    for (const auto& name : others)
+        EXPECT_TRUE(fs::exists(logs / name)) << name;
+    EXPECT_TRUE(fs::is_directory(logs / "qrt-log_folder.mjf"));
+
+    // The next run with a log of its own keeps 100 too: the oldest survivor goes.
+    TACGlobal next(Paths(), std::make_shared<TLogger>(), std::make_unique<TSessionSecretStore>());
+    EXPECT_FALSE(fs::exists(old[21]));
+    EXPECT_TRUE(fs::exists(old[22]));
+    EXPECT_TRUE(fs::exists(current));
 }
 
 TEST_F(ACGlobalTest, ProcessWideAccess) {

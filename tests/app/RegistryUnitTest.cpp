@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <regex>
@@ -424,6 +425,47 @@ TEST_F(RegistryUnitTest, FailedSaveReportsAndLeavesNothing) {
     const auto lines = log.Captured();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("[Error  ] Could not save the options file"), std::string::npos);
+}
+
+TEST_F(RegistryUnitTest, SaveWritesOnlyWhenTheFileWouldChange) {
+    // Dated in the past, so that a rewrite (a new file renamed over it) shows.
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    auto age = [&] { fs::last_write_time(options, past); };
+    auto rewritten = [&] { return fs::last_write_time(options) != past; };
+
+    ASSERT_TRUE(Make()->SaveSettings());
+    age();
+    auto reg = Make();
+    reg->LoadSettings();
+    ASSERT_TRUE(reg->SaveSettings());
+    EXPECT_FALSE(rewritten()) << "nothing changed";
+    reg->SetInteger("ActiveEncoderType", reg->GetInteger("ActiveEncoderType", -1));
+    ASSERT_TRUE(reg->SaveSettings());
+    EXPECT_FALSE(rewritten()) << "set to the value it had";
+    reg->SetInteger("ActiveEncoderType", 7);
+    ASSERT_TRUE(reg->SaveSettings());
+    EXPECT_TRUE(rewritten()) << "a value changed";
+    age();
+    ASSERT_TRUE(reg->SaveSettings());
+    EXPECT_FALSE(rewritten()) << "the last save is the new reference";
+    reg->SetInteger("ActiveEncoderType", 3);
+    reg->SetInteger("ActiveEncoderType", 7);
+    ASSERT_TRUE(reg->SaveSettings());
+    EXPECT_FALSE(rewritten()) << "changed and changed back";
+
+    // Files that do not hold what would be written are written once: a file of an
+    // older version without today's keys, and a broken one.
+    for (const std::string& text :
+         {File("<item name=\"ProxyPort\" type=\"1\">8080</item>\r\n"), std::string("<items")}) {
+        auto other = Load(text);
+        if (fs::exists(options)) age(); // a broken file is moved aside
+        ASSERT_TRUE(other->SaveSettings());
+        EXPECT_TRUE(rewritten()) << text;
+        EXPECT_EQ(ReadFile(options), other->RenderSettings());
+        age();
+        ASSERT_TRUE(other->SaveSettings());
+        EXPECT_FALSE(rewritten()) << text;
+    }
 }
 
 TEST_F(RegistryUnitTest, SaveReplacesTheOldFileWhole) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -79,6 +80,23 @@ TEST(OutputNaming, UniqueNames) {
     EXPECT_EQ(GetUniqueFilenameAppendNumber(d, "What? \"Live\".mp3", "", ".mp3"),
               d + "/What? \"Live\" (1).mp3");
     EXPECT_EQ(GetUniqueFilename(d, "a/b.mp3", "", ".mp3"), d + "/a_b.mp3");
+
+    // A plan numbering many sources of one name: each name is tried once, the
+    // numbers go on where the last source left them.
+    std::set<std::string> claimed;
+    int asked = 0;
+    const auto taken = [&](const std::string& n) {
+        ++asked;
+        return NameTaken(n) || claimed.count(n) > 0;
+    };
+    long next = 0;
+    for (const char* want : {"Song (2).mp3", "Song (3).mp3", "Song (4).mp3"}) {
+        asked = 0;
+        claimed.insert(GetUniqueFilenameAppendNumber(d, "Song.mp3", "", ".mp3", taken, &next));
+        EXPECT_EQ(*claimed.rbegin(), d + "/" + want);
+    }
+    EXPECT_EQ(asked, 2) << "the plain name and the first number not handed out";
+    EXPECT_EQ(next, 5);
 }
 
 namespace {

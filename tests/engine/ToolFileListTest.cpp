@@ -109,4 +109,46 @@ TEST(ToolFileList, IndexesAreCheckedAndClearResetsWarning) {
     EXPECT_FALSE(a.FWMAWarningShown);
 }
 
+// The duplicate check of AddFile answers from an index beside the list: every
+// operation that changes the list must keep it in step.
+TEST(ToolFileList, DuplicateCheckFollowsEveryChangeOfTheList) {
+    TToolFileList list;
+    // Adds name and tells whether it was taken as new.
+    const auto added = [&](const std::string& name, std::int32_t id = -1) {
+        const std::size_t before = list.Count();
+        list.AddFile(name, id, true);
+        return list.Count() > before;
+    };
+    list.AddFileEx("", "a", "", -1, false, false, false);
+    list.AddFileEx("", "a", "", -1, false, false, false); // AddFileEx takes duplicates
+    EXPECT_FALSE(added("a"));
+    EXPECT_TRUE(added("a", 3));
+
+    list.UpdateFilename(0, "b");
+    EXPECT_FALSE(added("a")) << "the second entry still has the name";
+    EXPECT_FALSE(added("b"));
+    list.UpdateFilenames(1, "tmp", "c");
+    EXPECT_TRUE(added("a")) << "no entry has the name any more";
+    EXPECT_FALSE(added("c"));
+
+    TToolFileList other;
+    other.AddFileEx("", "x", "", -1, true, false, false);
+    other.AddFileEx("", "y", "", -1, false, false, false);
+    other.Item(1).Skipped = true;
+    list.CopyFrom(other, true);
+    EXPECT_TRUE(added("b")) << "gone with the copy";
+    EXPECT_FALSE(added("x"));
+    EXPECT_TRUE(added("y")) << "filtered out by the copy";
+
+    list.CopyFromWithSkipCheck(other);
+    EXPECT_FALSE(added("x"));
+    EXPECT_TRUE(added("y")) << "skipped entries are not copied";
+    list.CopyFrom(list);
+    EXPECT_FALSE(added("y"));
+
+    list.ClearList();
+    EXPECT_TRUE(added("x"));
+    EXPECT_EQ(list.Count(), 1u);
+}
+
 } // namespace zelvic::test
