@@ -95,6 +95,22 @@ TEST_F(OggVorbisFile, MutagenCommentsOverManyPagesLoadWithEveryValueRight) {
     EXPECT_EQ(it->APIC(0)->PictureSize(), 150000u);
     EXPECT_EQ(it->APIC(1)->MIMEType(), "image/png");
     EXPECT_EQ(f.VorbisTag().FindField("METADATA_BLOCK_PICTURE"), nullptr);
+
+    // Saved as it was loaded, it reads back the same: the pictures as the same
+    // base64 text, the two fields the load derives before them.
+    const json before = VorbisDump(file);
+    const std::string pcm = DecodePcm(file);
+    TQFDAudioFileOGGVorbisFile::SaveTag(file.string(), f.VorbisTag());
+    json expected = json::array();
+    for (const auto& kv : before["fields"]) {
+        if (kv[0] == "METADATA_BLOCK_PICTURE" && expected.back()[0] == "Q9_RATING")
+            expected.push_back({"Q9_MULTIPLE_ARTISTS",
+                                "|First Artist|,|\xD0\x91\xD1\x8C\xD0\xBE\xD1\x80\xD0\xBA|"});
+        expected.push_back(kv[0] == "Q9_RATING" ? json::array({"Q9_RATING", "204"}) : kv);
+    }
+    EXPECT_EQ(VorbisDump(file)["fields"], expected);
+    ExpectOgginfoAccepts(file);
+    EXPECT_EQ(DecodePcm(file), pcm);
 }
 
 TEST_F(OggVorbisFile, SmallChangeRewritesOnlyTheCommentPage) {
