@@ -79,7 +79,9 @@ TQFDAudioFile::TQFDAudioFile(bool giveAPE2Priority, bool fastScanID3v2, bool sav
       FID3v2Tag(std::make_unique<TQFDAudioFileID3v2TagClass>()),
       FID3v1Tag(std::make_unique<TQFDID3v1Tag>()),
       FLyrics3Tag(std::make_unique<TQFDLyrics3v2Tag>()),
-      FVorbisTag(std::make_unique<TQFDAudioFileVorbisCommentTag>()) {
+      FVorbisTag(std::make_unique<TQFDAudioFileVorbisCommentTag>()),
+      FM4AFile(std::make_unique<TM4AFile>()), FM4ATag(std::make_unique<TM4ATag>()),
+      FWAVFile(std::make_unique<TQFDWAVFile>()), FWAVTag(std::make_unique<TQFDWavTag>()) {
     if (saveTrueID3v24) FID3v2Tag->ID3v2TagModes.Include(tmSaveID3v24);
     FID3v2Tag->ID3v2TagModes.Include(tmCompatible);
 }
@@ -126,6 +128,10 @@ bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipI
     FOGGFile->SetExists(false);
     FUnknownFile->SetExists(false);
     FVorbisTag->SetExists(false);
+    FM4AFile->SetExists(false);
+    FWAVFile->SetExists(false);
+    FM4ATag->SetExists(false);
+    FWAVTag->SetExists(false);
     if (kind == TLoadKind::Full) FErrorWMA = false;
     // Tags this type does not read keep their content but no longer exist.
     FID3v1Tag->SetExists(false);
@@ -210,13 +216,30 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
         break;
     case aftWMA:
     case aftAAC:
-    case aftWAVE:
         RunUnknownFallback(stream, nullptr);
         break;
-    case aftM4A:
-        // The light load has no fallback for MP4; without its parser there is
-        // nothing to report but the size either way.
-        RunUnknownFallback(stream, nullptr);
+    case aftM4A: {
+        FM4AFile->LoadFromStream(stream, FActiveFilename, 0);
+        // The light load reads no tag and has no fallback for MP4.
+        if (kind == TLoadKind::Light) break;
+        if (const TM4AAtom* meta = FM4AFile->MetaAtom())
+            FM4ATag->LoadFromStream(stream, FActiveFilename,
+                                    static_cast<int64_t>(meta->Offset() + 8),
+                                    TSeekOrigin::soBeginning);
+        RunUnknownFallback(stream, FM4AFile.get());
+        break;
+    }
+    case aftWAVE:
+        FWAVFile->LoadFromStream(stream, FActiveFilename, 0);
+        if (kind == TLoadKind::Full) {
+            if (FWAVFile->LISTPosition() != 0) {
+                FWAVTag->LoadInfoChunks(stream, FWAVFile->InfoChunks());
+                FWAVTag->SetExists(true);
+            } else {
+                FWAVTag->Clear();
+            }
+        }
+        RunUnknownFallback(stream, FWAVFile.get());
         break;
     default:
         break;
@@ -264,6 +287,8 @@ void TQFDAudioFile::LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID
 }
 
 const TQFDAbstractFile& TQFDAudioFile::ActiveFileClass() const {
+    if (FM4AFile->Exists()) return *FM4AFile;
+    if (FWAVFile->Exists()) return *FWAVFile;
     if (FFLACFile->Exists()) return *FFLACFile;
     if (FOGGFile->Exists()) return *FOGGFile;
     if (FMPEGFile->Exists()) return *FMPEGFile;
@@ -277,6 +302,8 @@ TContainedTags TQFDAudioFile::GetTags() const {
     t.Lyrics3v2 = FLyrics3Tag->Exists();
     t.VorbisComments =
         (FActiveFileType == aftOGG || FActiveFileType == aftFLAC) && FVorbisTag->Exists();
+    t.M4A = FM4AFile->Exists();
+    t.WAV = FWAVFile->Exists();
     return t;
 }
 

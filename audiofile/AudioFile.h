@@ -4,6 +4,10 @@
 #include "audiofile/FLACFile.h"
 #include "audiofile/MPEGFile.h"
 #include "audiofile/OggVorbisFile.h"
+#include "audiofile/mp4/M4AFile.h"
+#include "audiofile/mp4/M4ATag.h"
+#include "audiofile/wav/WAVFile.h"
+#include "audiofile/wav/WavTag.h"
 #include "tags/AbstractTagClass.h"
 #include "tags/PropertyTable.h"
 #include "tags/TagRecords.h"
@@ -120,6 +124,12 @@ class TQFDAudioFile {
     TAbstractTagIterator* ID3v2Iterator() const { return FID3v2Tag->TagIterator(); }
     TQFDAudioFileVorbisCommentTag& VorbisTag() const { return *FVorbisTag; }
     TVorbisCommentTagIterator* VorbisCommentIterator() const { return FVorbisTag->Iterator(); }
+    TM4AFile& M4AFile() const { return *FM4AFile; }
+    TM4ATag& M4ATag() const { return *FM4ATag; }
+    TM4ATagIterator* M4AIterator() const { return FM4ATag->Iterator(); }
+    TQFDWAVFile& WAVFile() const { return *FWAVFile; }
+    TQFDWavTag& WAVTag() const { return *FWAVTag; }
+    TAbstractTagIterator* WAVEIterator() const { return FWAVTag->TagIterator(); }
 
     // --- switches ---
     bool GiveAPE2Priority() const { return FGiveAPE2Priority; }
@@ -324,6 +334,8 @@ class TQFDAudioFile {
     void UpdatePCNT(const std::string& value);
     void ClearID3v1Comment();
     void ClearID3v1Track();
+    void ClearWavTag();
+    void ClearWAVIntegerTags();
     void SetHasID3v2();
     void ConvertITunesTags();
     // Copies title, artist, album, comment, genre, year and track of an ID3v1
@@ -339,6 +351,9 @@ class TQFDAudioFile {
     // Every Vorbis rating becomes a popularimeter, unless one by that e-mail
     // ("Default" for none) is there.
     void RemapVorbisRatingsToID3v2();
+    // Each picture of the MP4 tag becomes a front cover of the model,
+    // described "Attached picture 1", "Attached picture 2", ...
+    void RemapM4APicturesToID3v2();
 
     std::string ID3v2TagVersion() const { return FID3v2Tag->GetVersion(); }
     uint32_t ID3v2PCNT() const { return FID3v2Tag->PCNTValue(); }
@@ -430,6 +445,10 @@ class TQFDAudioFile {
     std::unique_ptr<TQFDID3v1Tag> FID3v1Tag;
     std::unique_ptr<TQFDLyrics3v2Tag> FLyrics3Tag;
     std::unique_ptr<TQFDAudioFileVorbisCommentTag> FVorbisTag;
+    std::unique_ptr<TM4AFile> FM4AFile;
+    std::unique_ptr<TM4ATag> FM4ATag;
+    std::unique_ptr<TQFDWAVFile> FWAVFile;
+    std::unique_ptr<TQFDWavTag> FWAVTag;
     bool FForceSaveContentsFromID3v2 = false;
     bool FErrorWMA = false;
 };

@@ -1,6 +1,7 @@
 // The ID3v2 model side of the audio file object: setters, model maintenance,
 // remapping and replay gain.
 #include "audiofile/AudioFile.h"
+#include "audiofile/mp4/fields/M4APictureContainerAtom.h"
 #include "tags/AudioFileHelper.h"
 #include "tags/TextCodec.h"
 #include "tags/id3v2/ID3v2TagHelper.h"
@@ -188,7 +189,38 @@ bool TQFDAudioFile::HasMultipleComments() const {
     return FID3v2Tag->Iterator()->NumberOfNativeComments() > 0;
 }
 bool TQFDAudioFile::HasPictures() const {
-    return FID3v2Tag->Iterator()->APICCount() > 0 || FVorbisTag->HasPictures();
+    return FID3v2Tag->Iterator()->APICCount() > 0 || FVorbisTag->HasPictures() ||
+           FM4ATag->Iterator()->APICCount() > 0;
+}
+
+void TQFDAudioFile::ClearWavTag() {
+    FWAVTag->Clear();
+}
+void TQFDAudioFile::ClearWAVIntegerTags() {
+    FWAVTag->ClearIntegerTags();
+}
+
+// The pictures go straight from the MP4 tag into the model, with the MIME type
+// their data type names; no image file is written on the way.
+void TQFDAudioFile::RemapM4APicturesToID3v2() {
+    const TM4ATagIterator& pictures = *FM4ATag->Iterator();
+    TID3v2TagIterator* it = FID3v2Tag->Iterator();
+    for (int i = 0; i < pictures.APICCount(); ++i) {
+        const TQFDM4APicture& p = pictures.APIC(i);
+        const std::string description = "Attached picture " + std::to_string(i + 1);
+        const int index = it->FindAPICIndexByTypeAndDescription(3, description);
+        TQFDID3v2AttachedPictureField* frame = index >= 0 ? it->APIC(index) : nullptr;
+        if (!frame) {
+            auto added = std::make_unique<TQFDID3v2AttachedPictureField>();
+            frame = added.get();
+            FID3v2Tag->AddTagItem(std::move(added));
+            it->UpdateFieldLinks();
+        }
+        frame->SetPictureType(3);
+        frame->SetDescription(description);
+        frame->SetMIMEType(p.MIMEType());
+        frame->SetData(p.Data);
+    }
 }
 
 void TQFDAudioFile::CopyID3v1ToID3v2(bool overwrite, const TQFDID3v1Tag* tag) {

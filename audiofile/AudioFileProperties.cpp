@@ -34,6 +34,10 @@ const TGetter* TQFDAudioFile::Getter(TTagFormat format) const {
         return FID3v1Tag->PropertyGetter();
     case tfVorbis:
         return FVorbisTag->PropertyGetter();
+    case tfM4A:
+        return FM4ATag->PropertyGetter();
+    case tfWAV:
+        return FWAVTag->PropertyGetter();
     default:
         // Tag formats that are not part of the build yet answer nothing.
         return nullptr;

@@ -141,6 +141,42 @@ TEST_F(InfoGolden, FLACAndOggVorbis) {
     Check("vorbis", {flac.string(), ogg.string()});
 }
 
+TEST_F(InfoGolden, MP4AndWAV) {
+    const fs::path m4a = home / "tagged.m4a", wav = home / "info.wav";
+    const std::vector<std::string> bitexact = {"-fflags", "+bitexact", "-flags:a", "+bitexact"};
+    std::vector<std::string> argv = {
+        "ffmpeg", "-v", "error", "-f",  "lavfi", "-i",  "sine=frequency=440:duration=2",
+        "-ac",    "2",  "-c:a",  "aac", "-b:a",  "128k"};
+    argv.insert(argv.end(), bitexact.begin(), bitexact.end());
+    argv.push_back(m4a.string());
+    ASSERT_EQ(RunProcess(argv).exitCode, 0);
+    const auto tagged = RunProcess(
+        {"/usr/bin/python3", (fs::path(ZELVIC_SOURCE_DIR) / "tests/tags/mutagen_mp4.py").string(),
+         "tag", m4a.string()});
+    ASSERT_EQ(tagged.exitCode, 0) << tagged.err;
+    argv = {"ffmpeg",
+            "-v",
+            "error",
+            "-f",
+            "lavfi",
+            "-i",
+            "sine=frequency=440:duration=2",
+            "-ac",
+            "2",
+            "-metadata",
+            "title=T\xC3\xAFtle",
+            "-metadata",
+            "artist=Artist",
+            "-metadata",
+            "date=2004",
+            "-metadata",
+            "track=5"};
+    argv.insert(argv.end(), bitexact.begin(), bitexact.end());
+    argv.push_back(wav.string());
+    ASSERT_EQ(RunProcess(argv).exitCode, 0);
+    Check("mp4-wav", {m4a.string(), wav.string()});
+}
+
 TEST_F(InfoGolden, UnreadableAndUnknownFiles) {
     const fs::path empty = home / "empty.mp3", junk = home / "junk.ogg";
     WriteFile(empty, "");
