@@ -73,14 +73,18 @@ const char* FileTypeName(TQFDAudioFileFileTypes type) {
 
 TQFDAudioFile::TQFDAudioFile(bool giveAPE2Priority, bool fastScanID3v2, bool saveTrueID3v24)
     : FGiveAPE2Priority(giveAPE2Priority), FFastScanID3v2(fastScanID3v2),
-      FSaveTrueID3v24(saveTrueID3v24), FMPEGFile(std::make_unique<TQFDAudioFileMPEGFile>()),
+      FSaveTrueID3v24(saveTrueID3v24), FFLACFile(std::make_unique<TQFDAudioFileFLACFile>()),
+      FMPEGFile(std::make_unique<TQFDAudioFileMPEGFile>()),
       FWMAFile(std::make_unique<TQFDAudioFileWMAFile>()),
+      FOGGFile(std::make_unique<TQFDAudioFileOGGVorbisFile>()),
       FUnknownFile(std::make_unique<TQFDAudioFileUnknownFile>()),
       FID3v2Tag(std::make_unique<TQFDAudioFileID3v2TagClass>()),
       FID3v1Tag(std::make_unique<TQFDID3v1Tag>()),
-      FLyrics3Tag(std::make_unique<TQFDLyrics3v2Tag>()), FM4AFile(std::make_unique<TM4AFile>()),
-      FM4ATag(std::make_unique<TM4ATag>()), FWAVFile(std::make_unique<TQFDWAVFile>()),
-      FWAVTag(std::make_unique<TQFDWavTag>()), FASFTag(std::make_unique<TQFDAudioFileASFTag>()) {
+      FLyrics3Tag(std::make_unique<TQFDLyrics3v2Tag>()),
+      FVorbisTag(std::make_unique<TQFDAudioFileVorbisCommentTag>()),
+      FM4AFile(std::make_unique<TM4AFile>()), FM4ATag(std::make_unique<TM4ATag>()),
+      FWAVFile(std::make_unique<TQFDWAVFile>()), FWAVTag(std::make_unique<TQFDWavTag>()),
+      FASFTag(std::make_unique<TQFDAudioFileASFTag>()) {
     if (saveTrueID3v24) FID3v2Tag->ID3v2TagModes.Include(tmSaveID3v24);
     FID3v2Tag->ID3v2TagModes.Include(tmCompatible);
 }
@@ -122,9 +126,12 @@ bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipI
 
     FActiveFilename = fileName;
     FActiveFileType = DetectFileType(fileName);
+    FFLACFile->SetExists(false);
     FMPEGFile->SetExists(false);
     FWMAFile->SetExists(false);
+    FOGGFile->SetExists(false);
     FUnknownFile->SetExists(false);
+    FVorbisTag->SetExists(false);
     FM4AFile->SetExists(false);
     FWAVFile->SetExists(false);
     FM4ATag->SetExists(false);
@@ -136,7 +143,12 @@ bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipI
 
     std::unique_ptr<TQFDBufferedFileStream> stream;
     try {
-        stream = std::make_unique<TQFDBufferedFileStream>(fileName);
+        // FLAC and Ogg keep their tags in the first blocks or pages and their
+        // pictures are read straight from the file: a small window spares
+        // reading the audio twice (at the start and for the tags at the end).
+        const bool smallWindow = FActiveFileType == aftFLAC || FActiveFileType == aftOGG;
+        stream = smallWindow ? std::make_unique<TQFDBufferedFileStream>(fileName, 4096)
+                             : std::make_unique<TQFDBufferedFileStream>(fileName);
     } catch (const EQFDFileOpen& e) {
         FLoadError = e.Cause().empty() ? e.what() : e.Cause();
         LogWarning(e.what());
@@ -168,8 +180,26 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
         break;
     case aftFLAC: {
         // A leading ID3v2 tag is only marked; the model keeps no frames of it.
-        if (LeadingID3v2Size(stream) != 0) FID3v2Tag->SetExists(true);
-        RunUnknownFallback(stream, nullptr);
+        const int64_t start = LeadingID3v2Size(stream);
+        if (start != 0) {
+            FID3v2Tag->SetExists(true);
+            // Without its frames the tag still has its size: the audio starts behind it.
+            FID3v2Tag->ID3v2Header.Exists = true;
+            FID3v2Tag->ID3v2Header.Footer = false;
+            FID3v2Tag->ID3v2Header.AdjustTagSize(start - 10);
+        }
+        FFLACFile->LoadFromStream(stream, FActiveFilename, start);
+        // The tag read is the file's own: nothing of an earlier file's stays.
+        FVorbisTag->ClearAll();
+        if (kind == TLoadKind::Full && FFLACFile->Exists()) LoadFLACTags(stream);
+        RunUnknownFallback(stream, FFLACFile.get());
+        break;
+    }
+    case aftOGG: {
+        FOGGFile->LoadFromStream(stream, FActiveFilename, LeadingID3v2Size(stream));
+        FVorbisTag->ClearAll();
+        if (kind == TLoadKind::Full && FOGGFile->Exists()) LoadOggTags();
+        RunUnknownFallback(stream, FOGGFile.get());
         break;
     }
     case aftMPEGPlus:
@@ -191,7 +221,6 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
     case aftWMA:
         LoadWMA(stream, kind);
         break;
-    case aftOGG:
     case aftAAC:
         RunUnknownFallback(stream, nullptr);
         break;
@@ -257,6 +286,34 @@ void TQFDAudioFile::LoadWMA(TQFDStream& stream, TLoadKind kind) {
     RunUnknownFallback(stream, FWMAFile.get());
 }
 
+void TQFDAudioFile::LoadFLACTags(TQFDStream& stream) {
+    if (FFLACFile->VorbisCommentsOffset() != -1) {
+        FVorbisTag->LoadFromBlock(stream, FActiveFilename, FFLACFile->VorbisCommentsOffset(),
+                                  FFLACFile->VorbisCommentsLength());
+        if (!FVorbisTag->IsErrorFile) FFLACFile->SetProfileName(FVorbisTag->VendorName);
+        FVorbisTag->SetExists(true);
+    }
+    // Pictures count even in a file without a comment block.
+    if (FFLACFile->HasPictures()) {
+        FVorbisTag->LoadPictures(stream, FFLACFile->PictureOffsets());
+        FVorbisTag->SetExists(true);
+    }
+}
+
+void TQFDAudioFile::LoadOggTags() {
+    if (FOGGFile->VorbisCommentsOffset() < 0) return;
+    // The packet was read whole, whatever pages it spans: no second reading
+    // is needed when a field holds "OggS".
+    FVorbisTag->LoadFromPacket(FOGGFile->CommentPacket(), FActiveFilename,
+                               FOGGFile->VorbisCommentsOffset() - 7);
+    if (FVorbisTag->IsErrorFile) {
+        FOGGFile->SetExists(false);
+        return;
+    }
+    FOGGFile->SetProfileName(FVorbisTag->VendorName);
+    FVorbisTag->SetExists(true);
+}
+
 void TQFDAudioFile::LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1) {
     int64_t tail = 0;
     if (SupportsID3v1() && (kind == TLoadKind::Light || !skipID3v1)) {
@@ -272,6 +329,8 @@ void TQFDAudioFile::LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID
 const TQFDAbstractFile& TQFDAudioFile::ActiveFileClass() const {
     if (FM4AFile->Exists()) return *FM4AFile;
     if (FWAVFile->Exists()) return *FWAVFile;
+    if (FFLACFile->Exists()) return *FFLACFile;
+    if (FOGGFile->Exists()) return *FOGGFile;
     if (FMPEGFile->Exists()) return *FMPEGFile;
     if (FWMAFile->Exists()) return *FWMAFile;
     return *FUnknownFile;
@@ -282,6 +341,8 @@ TContainedTags TQFDAudioFile::GetTags() const {
     t.ID3v2 = FID3v2Tag->Exists();
     t.ID3v1 = FID3v1Tag->Exists();
     t.Lyrics3v2 = FLyrics3Tag->Exists();
+    t.VorbisComments =
+        (FActiveFileType == aftOGG || FActiveFileType == aftFLAC) && FVorbisTag->Exists();
     t.M4A = FM4AFile->Exists();
     t.WAV = FWAVFile->Exists();
     t.WMA = FWMAFile->Exists();
@@ -353,7 +414,11 @@ void TQFDAudioFile::SetLyrics3v2AddImages(const std::string& value) {
         FLyrics3Tag->SetContentByKey("IMG", value);
 }
 
-void TQFDAudioFile::InvalidateTags(bool id3v1, bool lyrics3, bool, bool, bool id3v2) {
+void TQFDAudioFile::InvalidateTags(bool id3v1, bool lyrics3, bool, bool vorbis, bool id3v2) {
+    if (vorbis) {
+        FVorbisTag->ClearAll();
+        FVorbisTag->SetExists(false);
+    }
     if (id3v1) {
         FID3v1Tag->Clear();
         FID3v1Tag->SetExists(false);

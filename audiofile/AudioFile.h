@@ -1,8 +1,10 @@
 #pragma once
 
 #include "audiofile/AbstractFile.h"
+#include "audiofile/FLACFile.h"
 #include "audiofile/MPEGFile.h"
 #include "audiofile/WMAFile.h"
+#include "audiofile/OggVorbisFile.h"
 #include "audiofile/mp4/M4AFile.h"
 #include "audiofile/mp4/M4ATag.h"
 #include "audiofile/wav/WAVFile.h"
@@ -14,6 +16,7 @@
 #include "tags/id3v1/ID3v1Tag.h"
 #include "tags/id3v2/ID3v2Tag.h"
 #include "tags/lyrics3/Lyrics3v2Tag.h"
+#include "tags/vorbis/VorbisCommentTag.h"
 
 #include <array>
 #include <cstdint>
@@ -93,6 +96,8 @@ class TQFDAudioFile {
     bool BadAPETag() const { return false; }
     const TQFDAudioFileMPEGFile& MPEGObject() const { return *FMPEGFile; }
     const TQFDAudioFileWMAFile& WMAObject() const { return *FWMAFile; }
+    const TQFDAudioFileFLACFile& FLACObject() const { return *FFLACFile; }
+    const TQFDAudioFileOGGVorbisFile& OGGObject() const { return *FOGGFile; }
     TContainedTags GetTags() const;
 
     bool SupportsID3v2() const;
@@ -111,6 +116,8 @@ class TQFDAudioFile {
     int64_t ID3v1Size() const { return FID3v1Tag->GetSize(); }
     int64_t Lyrics3v2Size() const { return FLyrics3Tag->GetSize(); }
     int64_t APEv2Size() const { return 0; }
+    // The body of the FLAC file's Vorbis comment block.
+    int64_t FLACOffset() const { return FFLACFile->VorbisCommentsOffset(); }
 
     // The tag objects, for callers that walk their fields.
     TQFDAudioFileID3v2TagClass& ID3v2Tag() const { return *FID3v2Tag; }
@@ -121,6 +128,8 @@ class TQFDAudioFile {
     TAbstractTagIterator* ID3v1Iterator() const { return FID3v1Tag->TagIterator(); }
     TAbstractTagIterator* Lyrics3v2Iterator() const { return FLyrics3Tag->TagIterator(); }
     TAbstractTagIterator* ID3v2Iterator() const { return FID3v2Tag->TagIterator(); }
+    TQFDAudioFileVorbisCommentTag& VorbisTag() const { return *FVorbisTag; }
+    TVorbisCommentTagIterator* VorbisCommentIterator() const { return FVorbisTag->Iterator(); }
     TM4AFile& M4AFile() const { return *FM4AFile; }
     TM4ATag& M4ATag() const { return *FM4ATag; }
     TM4ATagIterator* M4AIterator() const { return FM4ATag->Iterator(); }
@@ -343,6 +352,14 @@ class TQFDAudioFile {
     void CopyID3v1ToID3v2(bool overwrite, const TQFDID3v1Tag* tag = nullptr);
     // Writes the resolved value of every common property into the model.
     void RemapTagContentsToID3v2();
+    // Every Vorbis comment field the program does not know becomes a comment
+    // frame described by the field's name.
+    void RemapVorbisCommentsToID3v2();
+    // Every FLAC picture becomes the picture frame of its type and description.
+    void RemapVorbisPicturesToID3v2();
+    // Every Vorbis rating becomes a popularimeter, unless one by that e-mail
+    // ("Default" for none) is there.
+    void RemapVorbisRatingsToID3v2();
     // Each picture of the MP4 tag becomes a front cover of the model,
     // described "Attached picture 1", "Attached picture 2", ...
     void RemapM4APicturesToID3v2();
@@ -395,6 +412,8 @@ class TQFDAudioFile {
     bool Load(const std::string& fileName, TLoadKind kind, bool skipID3v1);
     void LoadContainer(TQFDStream& stream, TLoadKind kind);
     void LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1);
+    void LoadFLACTags(TQFDStream& stream);
+    void LoadOggTags();
     // The size of an ID3v2 tag at the start of the stream (0 when none); the
     // stream is left behind it.
     int64_t LeadingID3v2Size(TQFDStream& stream) const;
@@ -434,12 +453,15 @@ class TQFDAudioFile {
     std::string FLoadError;
     uint32_t FStreamReadMode = 0x40;
     uint32_t FStreamWriteMode = 0xFF00;
+    std::unique_ptr<TQFDAudioFileFLACFile> FFLACFile;
     std::unique_ptr<TQFDAudioFileMPEGFile> FMPEGFile;
     std::unique_ptr<TQFDAudioFileWMAFile> FWMAFile;
+    std::unique_ptr<TQFDAudioFileOGGVorbisFile> FOGGFile;
     std::unique_ptr<TQFDAudioFileUnknownFile> FUnknownFile;
     std::unique_ptr<TQFDAudioFileID3v2TagClass> FID3v2Tag;
     std::unique_ptr<TQFDID3v1Tag> FID3v1Tag;
     std::unique_ptr<TQFDLyrics3v2Tag> FLyrics3Tag;
+    std::unique_ptr<TQFDAudioFileVorbisCommentTag> FVorbisTag;
     std::unique_ptr<TM4AFile> FM4AFile;
     std::unique_ptr<TM4ATag> FM4ATag;
     std::unique_ptr<TQFDWAVFile> FWAVFile;

@@ -7,9 +7,11 @@
 #include "tags/id3v2/ID3v2TagHelper.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 #include "tags/id3v2/frames/ID3v2CommentField.h"
+#include "tags/id3v2/frames/ID3v2POPMField.h"
 #include "tags/id3v2/frames/ID3v2TXXXWXXXField.h"
 #include "tags/id3v2/frames/ID3v2TextField.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -201,8 +203,8 @@ bool TQFDAudioFile::HasMultipleComments() const {
     return FID3v2Tag->Iterator()->NumberOfNativeComments() > 0;
 }
 bool TQFDAudioFile::HasPictures() const {
-    return FID3v2Tag->Iterator()->APICCount() > 0 || FM4ATag->Iterator()->APICCount() > 0 ||
-           FASFTag->Iterator()->APICCount() > 0;
+    return FID3v2Tag->Iterator()->APICCount() > 0 || FVorbisTag->HasPictures() ||
+           FM4ATag->Iterator()->APICCount() > 0 || FASFTag->Iterator()->APICCount() > 0;
 }
 
 void TQFDAudioFile::ClearWavTag() {
@@ -272,6 +274,47 @@ void TQFDAudioFile::RemapTagContentsToID3v2() {
     }
 }
 
+void TQFDAudioFile::RemapVorbisCommentsToID3v2() {
+    for (const TQFDVorbisCommentField* f : FVorbisTag->Fields())
+        if (f->Exists() && !f->GetKnowField()) FID3v2Tag->SetCOMM(f->Key(), f->Content());
+}
+
+void TQFDAudioFile::RemapVorbisPicturesToID3v2() {
+    // Straight from memory: the picture keeps its own MIME type, and no image
+    // files are left behind in the temporary folder.
+    TID3v2TagIterator* it = FID3v2Tag->Iterator();
+    const TVorbisCommentTagIterator* pictures = FVorbisTag->Iterator();
+    for (int i = 0; i < pictures->APICCount(); ++i) {
+        const TFLACPicture* p = pictures->APIC(i);
+        if (!p->Exists()) continue;
+        const auto type = static_cast<uint8_t>(p->PictureType() <= 255 ? p->PictureType() : 0);
+        const int index = it->FindAPICIndexByTypeAndDescription(type, p->Description());
+        TQFDID3v2AttachedPictureField* apic = index >= 0 ? it->APIC(index) : nullptr;
+        if (!apic) {
+            auto added = std::make_unique<TQFDID3v2AttachedPictureField>();
+            apic = added.get();
+            FID3v2Tag->AddTagItem(std::move(added));
+            it->UpdateFieldLinks();
+        }
+        apic->SetPictureType(type);
+        apic->SetDescription(p->Description());
+        apic->SetMIMEType(p->MIMEType());
+        apic->SetData(p->Data());
+    }
+}
+
+void TQFDAudioFile::RemapVorbisRatingsToID3v2() {
+    const TVorbisCommentTagIterator* ratings = FVorbisTag->Iterator();
+    for (int i = 0; i < ratings->RatingCount(); ++i) {
+        const TVorbisRating& r = ratings->Rating(i);
+        const std::string email = r.EMail.empty() ? "Default" : r.EMail;
+        if (FID3v2Tag->Iterator()->FindPOPMFrame(email)) continue;
+        FID3v2Tag->AddTagItem(std::make_unique<TQFDID3v2POPMField>(
+            email, static_cast<uint8_t>(std::clamp(r.Rating, 0, 255))));
+        FID3v2Tag->Iterator()->UpdateFieldLinks();
+    }
+}
+
 // --- replay gain ---
 
 bool TQFDAudioFile::HasID3v2TXXX(const char* name) const {
@@ -279,7 +322,8 @@ bool TQFDAudioFile::HasID3v2TXXX(const char* name) const {
 }
 
 std::string TQFDAudioFile::ReplayGainText(const char* name) const {
-    if (FActiveFileType == aftOGG || FActiveFileType == aftFLAC) return {};
+    if (FActiveFileType == aftOGG || FActiveFileType == aftFLAC)
+        return FVorbisTag->GetContentByKey(name);
     if (FID3v2Tag->Exists())
         if (const auto* t = FID3v2Tag->Iterator()->FindTXXXFrame(name)) return t->Content();
     return {};

@@ -32,6 +32,8 @@ const TGetter* TQFDAudioFile::Getter(TTagFormat format) const {
         return FLyrics3Tag->PropertyGetter();
     case tfID3v1:
         return FID3v1Tag->PropertyGetter();
+    case tfVorbis:
+        return FVorbisTag->PropertyGetter();
     case tfM4A:
         return FM4ATag->PropertyGetter();
     case tfWAV:

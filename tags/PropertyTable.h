@@ -315,6 +315,11 @@ inline constexpr TQFDProperty kRemapOrder[] = {
 //   ID3v2: a frame identifier (a text frame, or for W... a URL frame),
 //          "TXXX:description", "COMM:description", "UFID:owner", "USLT" (the
 //          first lyrics frame) and "POPM" (the first popularimeter's rating).
+//   Vorbis comments: the field name, compared ignoring case. Track and disc
+//          numbers also fall back on TRACKTOTAL, CDNUMBER, DISCTOTAL, CDCOUNT
+//          and TOTALDISCS, and the rating is the first "e-mail=rating" part
+//          of Q9_RATING (the getter knows these). Several write keys are all
+//          written.
 //   M4A:   an item key of the MP4 item list ("©nam": the iTunes keys keep their
 //          copyright sign as UTF-8), or "----:description" for the first
 //          free-form item with exactly that description, whatever its namespace.
@@ -438,6 +443,91 @@ inline constexpr TFormatKey kID3v1Keys[] = {
 inline constexpr TFormatKey kLyrics3v2Keys[] = {
     {pTitle, "ETT", "ETT"},   {pArtist, "EAR", "EAR"}, {pAlbum, "EAL", "EAL"},
     {pComment, "INF", "INF"}, {pLyrics, "LYR", "LYR"},
+};
+
+// Vorbis comments (FLAC and Ogg Vorbis): field names.
+inline constexpr TFormatKey kVorbisKeys[] = {
+    {pTitle, "TITLE", "TITLE"},
+    {pSubTitle, "PART|SUBTITLE", "PART"},
+    {pArtist, "ARTIST", "ARTIST"},
+    {pAlbumArtist, "ALBUM ARTIST|ALBUMARTIST|Q9_ALBUM_ARTIST|WM/ALBUMARTIST",
+     "ALBUM ARTIST|ALBUMARTIST"},
+    {pMultipleArtists, "Q9_MULTIPLE_ARTISTS", "Q9_MULTIPLE_ARTISTS"},
+    {pAlbum, "ALBUM", "ALBUM"},
+    {pAlbumSubtitle, "ALBUMSUBTITLE|Q9_ALBUM_SUBTITLE", "ALBUMSUBTITLE"},
+    {pRemix, "VERSION|INTERPRETED, REMIXED, OR OTHERWISE MODIFIED BY", "VERSION"},
+    {pComment, "COMMENT", "COMMENT"},
+    {pGenre, "GENRE", "GENRE"},
+    {pLyrics, "LYRICS", "LYRICS"},
+    {pISRC, "ISRC", "ISRC"},
+    {pAlbumSortOrder, "ALBUMSORTORDER|Q9_ASO", "ALBUMSORTORDER"},
+    {pArtistSortOrder, "ARTISTSORT|ARTISTSORTORDER|Q9_ARSO", "ARTISTSORT"},
+    {pTitleSortOrder, "TITLESORTORDER|Q9_TSO", "TITLESORTORDER"},
+    {pAlbumArtistSortOrder, "ALBUMARTISTSORT|ALBUMARTISTSORTORDER|Q9_ALBUM_ARTIST_SORT_ORDER",
+     "ALBUMARTISTSORT"},
+    {pBandOrchestra, "ENSEMBLE", "ENSEMBLE"},
+    {pComposer, "COMPOSER", "COMPOSER"},
+    {pConductor, "CONDUCTOR", "CONDUCTOR"},
+    {pLyricist, "LYRICIST", "LYRICIST"},
+    {pOriginalTitle, "ORIGINALTITLE|Q9_ORIGINAL_TITLE", "ORIGINALTITLE"},
+    {pOriginalArtist, "ORIGINALARTIST|Q9_ORIGINAL_ARTIST", "ORIGINALARTIST"},
+    {pOriginalLyricist, "ORIGINALLYRICIST|Q9_ORIGINAL_LYRICIST", "ORIGINALLYRICIST"},
+    {pOriginalFilename, "ORIGINALFILENAME|Q9_ORIGINAL_FILENAME", "ORIGINALFILENAME"},
+    {pBiography, "BIOGRAPHY|Q9_BIO", "BIOGRAPHY"},
+    {pBPM, "BPM", "BPM"},
+    {pTempo, "TEMPO|Q9_TEMPO", "TEMPO"},
+    {pMood, "MOOD", "MOOD"},
+    {pSituation, "SITUATION|Q9_SITUATION", "SITUATION"},
+    {pPreference, "PREFERENCE|Q9_PREFERENCE", "PREFERENCE"},
+    {pCopyright, "COPYRIGHT", "COPYRIGHT"},
+    {pEncodedBy, "ENCODED-BY|ENCODED BY", "ENCODED-BY|ENCODED BY"},
+    {pPublisher, "PUBLISHER|ORGANIZATION", "PUBLISHER|ORGANIZATION"},
+    {pStudio, "LOCATION", "LOCATION"},
+    {pOwner, "FILEOWNER|Q9_FILEOWNER", "FILEOWNER"},
+    {pProducedNotice, "PRODUCEDNOTICE|Q9_PRODUCEDNOTICE", "PRODUCEDNOTICE"},
+    {pLanguage, "LANGUAGE|Q9_LANGUAGE", "LANGUAGE"},
+    {pMedia, "SOURCEMEDIA|SOURCE", "SOURCEMEDIA"},
+    {pSoftwareSettings, "ENCODING", "ENCODING"},
+    {pInitialKey, "INITIALKEY", "INITIALKEY"},
+    {pCatalogNumber, "LABELNO|CATALOG NUMBER", "LABELNO"},
+    {pContentGroupDescription,
+     "CONTENTGROUPDESCRIPTION|CONTENCTGROUPDESCRIPTION|Q9_CONTENTGROUPDESCRIPTION",
+     "CONTENTGROUPDESCRIPTION"},
+    {pPartOfSeries, "PART_OF_SERIES|Q9_PART_OF_SERIES", "PART_OF_SERIES"},
+    {pSubtracks, "Q9_SUBTRACKS", "Q9_SUBTRACKS"},
+    {pArtistURL, "AUTHORURL", "AUTHORURL"},
+    {pAudioFileURL, "AUDIOFILEURL", "AUDIOFILEURL"},
+    {pCommercialURL, "Q9_COMMERCIAL_URL|COMMERCIALURL", "COMMERCIALURL"},
+    {pRadioStationURL, "RADIOSTATIONURL", "RADIOSTATIONURL"},
+    {pPublisherURL, "PUBLISHERURL|Q9_PUBLISHERURL", "PUBLISHERURL"},
+    {pTIPL, "INVOLVEDPEOPLES|Q9_TIPL", "INVOLVEDPEOPLES"},
+    {pTMCL, "MUSICIANCREDITS|Q9_TMCL", "MUSICIANCREDITS"},
+    {pPUID, "musicip_puid", "musicip_puid"},
+    {pMusicBrainzRecordingID, "MUSICBRAINZ_TRACKID", "MUSICBRAINZ_TRACKID"},
+    {pMusicBrainzAlbumID, "MUSICBRAINZ_ALBUMID", "MUSICBRAINZ_ALBUMID"},
+    {pMusicBrainzArtistID, "MUSICBRAINZ_ARTISTID", "MUSICBRAINZ_ARTISTID"},
+    {pAcoustID_ID, "ACOUSTID_ID", ""},
+    {pAcoustID_Fingerprint, "ACOUSTID_FINGERPRINT", "ACOUSTID_FINGERPRINT"},
+    {pAccurateRipId, "ACCURATERIPDISCID", ""},
+    {pAlbumID, "Q9_ALBUM_GUID", "Q9_ALBUM_GUID"},
+    {pCustomTagField1, "CUSTOM_1|Q9_CUSTOM_1", "CUSTOM_1"},
+    {pCustomTagField2, "CUSTOM_2|Q9_CUSTOM_2", "CUSTOM_2"},
+    {pCustomTagField3, "CUSTOM_3|Q9_CUSTOM_3", "CUSTOM_3"},
+    {pCustomTagField4, "CUSTOM_4|Q9_CUSTOM_4", "CUSTOM_4"},
+    {pCustomTagField5, "CUSTOM_5|Q9_CUSTOM_5", "CUSTOM_5"},
+    {pCurrentTrack, "TRACKNUMBER", "TRACKNUMBER"},
+    {pTotalTrack, "TRACKNUMBER|TRACKTOTAL", "TRACKNUMBER|TRACKTOTAL"},
+    {pCurrentCD, "DISCNUMBER|DISC|CDNUMBER", "DISCNUMBER"},
+    {pTotalCD, "DISCNUMBER|DISC|DISCTOTAL|CDCOUNT|TOTALDISCS", "DISCNUMBER|DISCTOTAL"},
+    {pRating, "Q9_RATING", "Q9_RATING"},
+    {pObscure, "OBSCURE|Q9_OBSCURE", "OBSCURE"},
+    {pReleaseType, "RELEASE_TYPE|Q9_RELEASE_TYPE", "RELEASE_TYPE"},
+    {pQuality, "QUALITY|Q9_QUALITY", "QUALITY"},
+    {pRecordingDate, "DATE", "DATE"},
+    {pOriginalRecordingDate, "ORIGYEAR|Q9_ORIGINAL_DATE", "ORIGYEAR"},
+    {pReleaseDate, "RELEASEYEAR|Q9_RELEASE_YEAR", "RELEASEYEAR"},
+    {pTaggingTime, "TAGGING_TIME|Q9_TAGGING_TIME", ""},
+    {pFeaturedArtist, "Q9_FEAT_ARTIST", "Q9_FEAT_ARTIST"},
 };
 
 // M4A: the items of the MP4 item list.
@@ -690,6 +780,8 @@ constexpr std::span<const TFormatKey> FormatKeys(TTagFormat f) {
         return kID3v1Keys;
     case tfLyrics3v2:
         return kLyrics3v2Keys;
+    case tfVorbis:
+        return kVorbisKeys;
     case tfM4A:
         return kM4AKeys;
     case tfWAV:

@@ -123,6 +123,25 @@ TEST_F(InfoGolden, TagsAtTheEnd) {
     Check("end-tags", {mp3.string()});
 }
 
+TEST_F(InfoGolden, FLACAndOggVorbis) {
+    const fs::path wav = home / "tone.wav", flac = home / "tagged.flac", ogg = home / "tagged.ogg";
+    const auto made = RunProcess({"ffmpeg", "-v", "error", "-bitexact", "-f", "lavfi", "-i",
+                                  "sine=frequency=440:duration=2", "-ac", "2", wav.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ASSERT_EQ(RunProcess({"flac", "--silent", "-o", flac.string(), wav.string()}).exitCode, 0);
+    ASSERT_EQ(
+        RunProcess({"oggenc", "--quiet", "-s", "1", "-o", ogg.string(), wav.string()}).exitCode, 0);
+    fs::remove(wav);
+    for (const fs::path& f : {flac, ogg}) {
+        const auto r =
+            RunProcess({"/usr/bin/python3",
+                        (fs::path(ZELVIC_SOURCE_DIR) / "tests/tags/vorbis_tool.py").string(),
+                        "sample", f.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    Check("vorbis", {flac.string(), ogg.string()});
+}
+
 TEST_F(InfoGolden, MP4AndWAV) {
     const fs::path m4a = home / "tagged.m4a", wav = home / "info.wav";
     const std::vector<std::string> bitexact = {"-fflags", "+bitexact", "-flags:a", "+bitexact"};
