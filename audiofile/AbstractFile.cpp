@@ -14,6 +14,19 @@ int64_t RoundHalfEven(double value) {
     return result;
 }
 
+uint32_t RoundToU32(double value) {
+    if (!(value > 0)) return 0;
+    if (value >= 4294967295.0) return 4294967295u;
+    return static_cast<uint32_t>(RoundHalfEven(value));
+}
+
+std::string ReadStreamAt(TQFDStream& stream, int64_t position, size_t count) {
+    std::string out(count, '\0');
+    stream.Seek(position, TSeekOrigin::soBeginning);
+    out.resize(stream.Read(out.data(), count));
+    return out;
+}
+
 uint32_t PackedFileTime(const std::string& fileName) {
     struct stat st {};
     if (::stat(fileName.c_str(), &st) != 0) return 0;

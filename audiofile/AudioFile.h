@@ -1,10 +1,15 @@
 #pragma once
 
+#include "audiofile/AACFile.h"
 #include "audiofile/AbstractFile.h"
+#include "audiofile/MPCFile.h"
 #include "audiofile/MPEGFile.h"
+#include "audiofile/MonkeyFile.h"
+#include "audiofile/WavePackFile.h"
 #include "tags/AbstractTagClass.h"
 #include "tags/PropertyTable.h"
 #include "tags/TagRecords.h"
+#include "tags/apev2/APEv2Tag.h"
 #include "tags/id3v1/ID3v1Tag.h"
 #include "tags/id3v2/ID3v2Tag.h"
 #include "tags/lyrics3/Lyrics3v2Tag.h"
@@ -82,7 +87,7 @@ class TQFDAudioFile {
     bool IsUnknownFile() const { return FUnknownFile->Exists(); }
     bool ErrorWMA() const { return FErrorWMA; }
     bool IsProtectedFile() const { return false; }
-    bool BadAPETag() const { return false; }
+    bool BadAPETag() const { return FAPEv2Tag->BadHeader(); }
     const TQFDAudioFileMPEGFile& MPEGObject() const { return *FMPEGFile; }
     TContainedTags GetTags() const;
 
@@ -97,16 +102,18 @@ class TQFDAudioFile {
     int64_t ID3v2Offset() const { return FID3v2Tag->OffsetInStream(); }
     int64_t ID3v1Offset() const { return FID3v1Tag->OffsetInStream(); }
     int64_t Lyrics3v2Offset() const { return FLyrics3Tag->OffsetInStream(); }
-    int64_t APEv2Offset() const { return 0; }
+    int64_t APEv2Offset() const { return FAPEv2Tag->OffsetInStream(); }
     int64_t ID3v2Size() const { return FID3v2Tag->GetSize(); }
     int64_t ID3v1Size() const { return FID3v1Tag->GetSize(); }
     int64_t Lyrics3v2Size() const { return FLyrics3Tag->GetSize(); }
-    int64_t APEv2Size() const { return 0; }
+    int64_t APEv2Size() const { return FAPEv2Tag->GetSize(); }
 
     // The tag objects, for callers that walk their fields.
     TQFDAudioFileID3v2TagClass& ID3v2Tag() const { return *FID3v2Tag; }
     TQFDID3v1Tag& ID3v1Tag() const { return *FID3v1Tag; }
     TQFDLyrics3v2Tag& Lyrics3Tag() const { return *FLyrics3Tag; }
+    TQFDAPEv2Tag& APEv2Tag() const { return *FAPEv2Tag; }
+    TAPEv2TagIterator* APEv2Iterator() const { return FAPEv2Tag->Iterator(); }
     TAbstractTagIterator* ID3v1Iterator() const { return FID3v1Tag->TagIterator(); }
     TAbstractTagIterator* Lyrics3v2Iterator() const { return FLyrics3Tag->TagIterator(); }
     TAbstractTagIterator* ID3v2Iterator() const { return FID3v2Tag->TagIterator(); }
@@ -316,6 +323,19 @@ class TQFDAudioFile {
     void ClearID3v1Track();
     void SetHasID3v2();
     void ConvertITunesTags();
+    // Adds every picture of the APEv2 tag to the model, keeping its type and
+    // description (a picture of that type and description is replaced).
+    void RemapAPEPicturesToID3v2();
+    // Puts the in-memory APEv2 tag into the loaded file behind the audio, in
+    // front of the Lyrics3v2 and ID3v1 tags the file has (which are kept, in
+    // that order, as is everything before the audio's end). A tag without
+    // items removes the file's APEv2 tag. The file is rewritten through a
+    // temporary file beside it. Throws EQFDAudioFile when the type carries no
+    // APEv2 tag, the file changed since it was loaded, or its APEv2 tag is
+    // marked read-only (unless OverrideReadOnly is set); EQFDFileOpen or
+    // EQFDFileWrite when it cannot be rewritten. The file is untouched then.
+    void SaveAPEv2Tag();
+
     // Copies title, artist, album, comment, genre, year and track of an ID3v1
     // tag (the file's own when none is given) into the model.
     void CopyID3v1ToID3v2(bool overwrite, const TQFDID3v1Tag* tag = nullptr);
@@ -367,6 +387,8 @@ class TQFDAudioFile {
     bool Load(const std::string& fileName, TLoadKind kind, bool skipID3v1);
     void LoadContainer(TQFDStream& stream, TLoadKind kind);
     void LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1);
+    // Tells the parser of the file the tags' sizes and where the audio ends.
+    void AfterTailTags(TQFDStream& stream);
     // The size of an ID3v2 tag at the start of the stream (0 when none); the
     // stream is left behind it.
     int64_t LeadingID3v2Size(TQFDStream& stream) const;
@@ -384,6 +406,8 @@ class TQFDAudioFile {
     template <typename F>
     bool Ask(TQFDProperty p, const TChain& chain, size_t n, TTagFormatSet leaveOut, F answer) const;
     void SetTrackPart(std::string_view key, bool current, int32_t value);
+    // The model's picture of that type and description, appended when missing.
+    TQFDID3v2AttachedPictureField& APICItem(uint8_t type, const std::string& description);
     // The replay gain text of that name from the tags of this container.
     std::string ReplayGainText(const char* name) const;
     double ReplayGainValue(const char* name, bool gain) const;
@@ -401,10 +425,15 @@ class TQFDAudioFile {
     uint32_t FStreamReadMode = 0x40;
     uint32_t FStreamWriteMode = 0xFF00;
     std::unique_ptr<TQFDAudioFileMPEGFile> FMPEGFile;
+    std::unique_ptr<TQFDAudioFileMPCFile> FMPCFile;
+    std::unique_ptr<TQFDAudioFileMonkeyFile> FMonkeyFile;
+    std::unique_ptr<TQFDAudioFileWavePackFile> FWavePackFile;
+    std::unique_ptr<TQFDAACFile> FAACFile;
     std::unique_ptr<TQFDAudioFileUnknownFile> FUnknownFile;
     std::unique_ptr<TQFDAudioFileID3v2TagClass> FID3v2Tag;
     std::unique_ptr<TQFDID3v1Tag> FID3v1Tag;
     std::unique_ptr<TQFDLyrics3v2Tag> FLyrics3Tag;
+    std::unique_ptr<TQFDAPEv2Tag> FAPEv2Tag;
     bool FForceSaveContentsFromID3v2 = false;
     bool FErrorWMA = false;
 };

@@ -122,8 +122,8 @@ void TQFDAudioFile::AddCOMMItemToID3v2List(const std::string& description,
     FID3v2Tag->SetCOMM(description, value);
 }
 
-void TQFDAudioFile::AddAPICItemToID3v2List(uint8_t type, const std::string& description,
-                                           const std::string& fileName) {
+TQFDID3v2AttachedPictureField& TQFDAudioFile::APICItem(uint8_t type,
+                                                       const std::string& description) {
     TID3v2TagIterator* it = FID3v2Tag->Iterator();
     const int index = it->FindAPICIndexByTypeAndDescription(type, description);
     TQFDID3v2AttachedPictureField* picture = index >= 0 ? it->APIC(index) : nullptr;
@@ -135,7 +135,12 @@ void TQFDAudioFile::AddAPICItemToID3v2List(uint8_t type, const std::string& desc
     }
     picture->SetPictureType(type);
     picture->SetDescription(description);
-    picture->LoadPictureFromFile(fileName);
+    return *picture;
+}
+
+void TQFDAudioFile::AddAPICItemToID3v2List(uint8_t type, const std::string& description,
+                                           const std::string& fileName) {
+    APICItem(type, description).LoadPictureFromFile(fileName);
 }
 
 void TQFDAudioFile::ClearComments(bool nativeOnly) {
@@ -235,7 +240,9 @@ bool TQFDAudioFile::HasID3v2TXXX(const char* name) const {
 std::string TQFDAudioFile::ReplayGainText(const char* name) const {
     if (FActiveFileType == aftOGG || FActiveFileType == aftFLAC) return {};
     if (FID3v2Tag->Exists())
-        if (const auto* t = FID3v2Tag->Iterator()->FindTXXXFrame(name)) return t->Content();
+        if (const auto* t = FID3v2Tag->Iterator()->FindTXXXFrame(name); t && !t->Content().empty())
+            return t->Content();
+    if (FAPEv2Tag->Exists()) return FAPEv2Tag->GetContentByKey(name);
     return {};
 }
 

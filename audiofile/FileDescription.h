@@ -23,7 +23,7 @@ struct TTagInfo {
 };
 
 TTagInfo DescribeTag(const TQFDAbstractTagClass& tag);
-// The tags the loaded file carries, in the order ID3v2, Lyrics3v2, ID3v1.
+// The tags the loaded file carries, in the order ID3v2, APEv2, Lyrics3v2, ID3v1.
 std::vector<TTagInfo> DescribeTags(const TQFDAudioFile& file);
 
 // One resolved common property.
