@@ -268,6 +268,9 @@ void TQFDAudioFile::AfterTailTags(TQFDStream& stream) {
     case aftAAC:
         if (FAACFile->Exists()) FAACFile->RecalculateDuration(AudioDataSize());
         break;
+    case aftWavePack:
+        FWavePackFile->RecalculateBitrate(AudioDataSize());
+        break;
     case aftMPEG:
         FMPEGFile->ExcludeTail(stream, AudioEndPosition());
         break;

@@ -176,6 +176,12 @@ void TQFDAudioFileWavePackFile::ReadBlockHeaderOnly(ByteReader r, uint32_t block
     DurationFromBlock(blockSize);
 }
 
+void TQFDAudioFileWavePackFile::RecalculateBitrate(uint64_t audioBytes) {
+    if (!FExists || !(FBlockFlags & kFlagHybrid) || FExactDuration <= 0) return;
+    FExactBitrate = double(audioBytes) * 8.0 / (FExactDuration * 1000.0);
+    FBitrate = RoundToU32(FExactBitrate);
+}
+
 void TQFDAudioFileWavePackFile::DurationFromBlock(uint32_t blockSize) {
     if (FRate == 0) return;
     FExactDuration = double(FTotalSamples) / FRate;

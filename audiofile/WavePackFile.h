@@ -20,6 +20,10 @@ class TQFDAudioFileWavePackFile : public TQFDAbstractFile {
     bool IsVBR() const override { return true; }
     std::string FileType() const override { return "APE"; }
 
+    // A hybrid (lossy) file's bit rate from the audio's own bytes, once the
+    // tags at its ends are known.
+    void RecalculateBitrate(uint64_t audioBytes);
+
     bool Valid() const { return FValid; }
     // The block header's version (0x410 for files of WavPack 4 and 5).
     int BlockVersion() const { return FBlockVersion; }
