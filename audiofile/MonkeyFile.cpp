@@ -86,7 +86,8 @@ void TQFDAudioFileMonkeyFile::LoadFromStream(TQFDStream& stream, const std::stri
 
 bool TQFDAudioFileMonkeyFile::ReadOldHeader(TQFDStream& stream, int64_t at, uint32_t& rate,
                                             uint32_t& channels) {
-    const std::string rest = ReadStreamAt(stream, at + kIdentSize, kOldHeaderRest);
+    const std::string rest =
+        ReadStreamAt(stream, at + static_cast<int64_t>(kIdentSize), kOldHeaderRest);
     if (rest.size() != kOldHeaderRest) return false;
     ByteReader r(rest);
     FCompressionMode = r.U16LE();
@@ -114,7 +115,8 @@ bool TQFDAudioFileMonkeyFile::ReadOldHeader(TQFDStream& stream, int64_t at, uint
 
 bool TQFDAudioFileMonkeyFile::ReadNewHeader(TQFDStream& stream, int64_t offset, uint32_t& rate,
                                             uint32_t& channels) {
-    const std::string descriptor = ReadStreamAt(stream, offset + kIdentSize, kDescriptorRest);
+    const std::string descriptor =
+        ReadStreamAt(stream, offset + static_cast<int64_t>(kIdentSize), kDescriptorRest);
     if (descriptor.size() != kDescriptorRest) return false;
     ByteReader d(descriptor);
     d.Skip(2); // padding
