@@ -1,6 +1,7 @@
 #include "tags/apev2/APE2ImageField.h"
 
 #include "tags/TextCodec.h"
+#include "tags/apev2/APEItem.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 
 namespace zelvic {
@@ -14,11 +15,6 @@ bool IsJPEG(std::string_view data) {
 
 bool IsPNG(std::string_view data) {
     return data.size() >= 4 && data.substr(1, 3) == "PNG" && static_cast<uint8_t>(data[0]) == 0x89;
-}
-
-void AppendU32LE(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 } // namespace
@@ -50,17 +46,10 @@ void TQFDAPE2ImageField::LoadValue(std::string_view value, uint32_t flags) {
 }
 
 std::string TQFDAPE2ImageField::Render() const {
-    const size_t size = FDescription.size() + 1 + FData.size();
-    std::string out;
-    out.reserve(8 + FKey.size() + 1 + size);
-    AppendU32LE(out, static_cast<uint32_t>(size));
-    AppendU32LE(out, 2);
-    out += FKey;
-    out += '\0';
-    out += FDescription;
-    out += '\0';
-    out += FData;
-    return out;
+    std::string value = FDescription;
+    value += '\0';
+    value += FData;
+    return ape::RenderItem(FKey, 2, value);
 }
 
 void TQFDAPE2ImageField::SaveToStream(TQFDStream& stream) {

@@ -1,6 +1,7 @@
 #include "tags/apev2/APE2TextField.h"
 
 #include "tags/TextCodec.h"
+#include "tags/apev2/APEItem.h"
 
 #include <algorithm>
 
@@ -164,18 +165,8 @@ std::string TQFDAPE2TextField::ValueBytes() const {
 }
 
 std::string TQFDAPE2TextField::Render() const {
-    const std::string value = ValueBytes();
     // Only the kind of the item survives; its read-only flag is not written back.
-    const uint32_t flags = FFlags & 6;
-    std::string out;
-    out.reserve(8 + FKey.size() + 1 + value.size());
-    for (const uint32_t v : {static_cast<uint32_t>(value.size()), flags})
-        for (int i = 0; i < 4; ++i)
-            out += static_cast<char>((v >> (8 * i)) & 0xFF);
-    out += FKey;
-    out += '\0';
-    out += value;
-    return out;
+    return ape::RenderItem(FKey, FFlags & 6, ValueBytes());
 }
 
 void TQFDAPE2TextField::SaveToStream(TQFDStream& stream) {

@@ -2,6 +2,7 @@
 
 #include "tags/AudioFileHelper.h"
 #include "tags/TextCodec.h"
+#include "tags/apev2/APEItem.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 
 #include <limits>
@@ -20,17 +21,10 @@ int MajorOf(uint32_t version) {
     return version == 2000 ? 2 : version == 1000 ? 1 : 0;
 }
 
-void AppendU32LE(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 std::string HeaderBlock(uint32_t size, uint32_t count, uint32_t flags) {
     std::string out(kPreamble);
-    AppendU32LE(out, 2000);
-    AppendU32LE(out, size);
-    AppendU32LE(out, count);
-    AppendU32LE(out, flags);
+    for (const uint32_t v : {uint32_t{2000}, size, count, flags})
+        ape::AppendU32LE(out, v);
     out.append(8, '\0');
     return out;
 }
