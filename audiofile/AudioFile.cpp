@@ -311,6 +311,9 @@ bool TQFDAudioFile::SupportsAPEv2() const {
 }
 
 uint64_t TQFDAudioFile::AudioStartPosition() const {
+    // A Musepack file's ID3v2 tag is dropped from the model, but its bytes are
+    // no audio either.
+    if (FActiveFileType == aftMPEGPlus) return static_cast<uint64_t>(FMPCFile->Offset());
     return FID3v2Tag->Exists() ? static_cast<uint64_t>(std::max<int64_t>(0, FID3v2Tag->GetSize()))
                                : 0;
 }

@@ -321,7 +321,8 @@ TEST(MusepackStream, StreamVersion8LengthMatchesMpcdec) {
             const double audio = double(s->APEnd() - s->APStart());
             EXPECT_NEAR(s->Bitrate(), audio * 8 / seconds / 1000, 1.0);
             EXPECT_FALSE(f.GetTags().ID3v2);
-            EXPECT_EQ(f.AudioStartPosition(), 0u);
+            EXPECT_EQ(f.AudioStartPosition(),
+                      name == std::string("id3.mpc") ? ID3v2WithTitle("v2").size() : 0u);
             EXPECT_TRUE(f.GetTags().APEv2);
         }
     }
