@@ -95,7 +95,7 @@ void TQFDAudioFileMPEGFile::DescribeStream() {
                mpeg::kLayerTexts[FFrame.LayerID] + ")";
 
     const int encoder = EncoderNumber();
-    FProfileName = mpeg::kEncoderNames[encoder];
+    FProfileName = mpeg::kEncoderNames[static_cast<size_t>(encoder)];
     if (encoder == 3) {
         const std::string& vendor = !FVendorID.empty() ? FVendorID : FVBR.VendorID;
         auto digit = [&](size_t i) {
