@@ -1,5 +1,6 @@
 #include "audiofile/AbstractFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <sys/stat.h>
@@ -21,6 +22,10 @@ uint32_t RoundToU32(double value) {
 }
 
 std::string ReadStreamAt(TQFDStream& stream, int64_t position, size_t count) {
+    // Never more memory than the stream holds, whatever a length field claims.
+    const int64_t left = stream.GetSize() - std::max<int64_t>(position, 0);
+    if (left <= 0) return {};
+    count = std::min(count, static_cast<size_t>(left));
     std::string out(count, '\0');
     stream.Seek(position, TSeekOrigin::soBeginning);
     out.resize(stream.Read(out.data(), count));
