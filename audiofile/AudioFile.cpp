@@ -77,6 +77,10 @@ TQFDAudioFile::TQFDAudioFile(bool giveAPE2Priority, bool fastScanID3v2, bool sav
       FMPEGFile(std::make_unique<TQFDAudioFileMPEGFile>()),
       FWMAFile(std::make_unique<TQFDAudioFileWMAFile>()),
       FOGGFile(std::make_unique<TQFDAudioFileOGGVorbisFile>()),
+      FMPCFile(std::make_unique<TQFDAudioFileMPCFile>()),
+      FMonkeyFile(std::make_unique<TQFDAudioFileMonkeyFile>()),
+      FWavePackFile(std::make_unique<TQFDAudioFileWavePackFile>()),
+      FAACFile(std::make_unique<TQFDAACFile>()),
       FUnknownFile(std::make_unique<TQFDAudioFileUnknownFile>()),
       FID3v2Tag(std::make_unique<TQFDAudioFileID3v2TagClass>()),
       FID3v1Tag(std::make_unique<TQFDID3v1Tag>()),
@@ -84,7 +88,8 @@ TQFDAudioFile::TQFDAudioFile(bool giveAPE2Priority, bool fastScanID3v2, bool sav
       FVorbisTag(std::make_unique<TQFDAudioFileVorbisCommentTag>()),
       FM4AFile(std::make_unique<TM4AFile>()), FM4ATag(std::make_unique<TM4ATag>()),
       FWAVFile(std::make_unique<TQFDWAVFile>()), FWAVTag(std::make_unique<TQFDWavTag>()),
-      FASFTag(std::make_unique<TQFDAudioFileASFTag>()) {
+      FASFTag(std::make_unique<TQFDAudioFileASFTag>()),
+      FAPEv2Tag(std::make_unique<TQFDAPEv2Tag>()) {
     if (saveTrueID3v24) FID3v2Tag->ID3v2TagModes.Include(tmSaveID3v24);
     FID3v2Tag->ID3v2TagModes.Include(tmCompatible);
 }
@@ -130,6 +135,10 @@ bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipI
     FMPEGFile->SetExists(false);
     FWMAFile->SetExists(false);
     FOGGFile->SetExists(false);
+    FMPCFile->SetExists(false);
+    FMonkeyFile->SetExists(false);
+    FWavePackFile->SetExists(false);
+    FAACFile->SetExists(false);
     FUnknownFile->SetExists(false);
     FVorbisTag->SetExists(false);
     FM4AFile->SetExists(false);
@@ -140,6 +149,7 @@ bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipI
     // Tags this type does not read keep their content but no longer exist.
     FID3v1Tag->SetExists(false);
     FLyrics3Tag->SetExists(false);
+    FAPEv2Tag->SetExists(false);
 
     std::unique_ptr<TQFDBufferedFileStream> stream;
     try {
@@ -203,26 +213,32 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
         break;
     }
     case aftMPEGPlus:
-        if (kind == TLoadKind::Full) {
-            if (LeadingID3v2Size(stream) != 0) FID3v2Tag->SetExists(true);
-            RunUnknownFallback(stream, nullptr);
-            // Musepack files never keep an ID3v2 tag.
-            FID3v2Tag->Clear();
-        } else {
-            RunUnknownFallback(stream, nullptr);
-        }
+        // A leading ID3v2 tag is skipped for the stream (by the light load
+        // too, or it would not find the stream) and never kept: Musepack
+        // files carry APEv2.
+        FMPCFile->LoadFromStream(stream, FActiveFilename, LeadingID3v2Size(stream));
+        RunUnknownFallback(stream, FMPCFile.get());
+        FID3v2Tag->Clear();
         break;
     case aftMonkey:
-    case aftWavePack:
+    case aftWavePack: {
         FID3v2Tag->FastDecoding = kind == TLoadKind::Light || FFastScanID3v2;
         FID3v2Tag->LoadFromStream(stream, FActiveFilename, 0, TSeekOrigin::soBeginning);
-        RunUnknownFallback(stream, nullptr);
+        TQFDAbstractFile& parser = FActiveFileType == aftMonkey
+                                       ? static_cast<TQFDAbstractFile&>(*FMonkeyFile)
+                                       : static_cast<TQFDAbstractFile&>(*FWavePackFile);
+        stream.Seek(FID3v2Tag->GetSize(), TSeekOrigin::soBeginning);
+        parser.LoadFromStream(stream, FActiveFilename, FID3v2Tag->GetSize());
+        RunUnknownFallback(stream, &parser);
+        break;
+    }
+    case aftAAC:
+        stream.Seek(0, TSeekOrigin::soBeginning);
+        FAACFile->LoadFromStream(stream, FActiveFilename, 0);
+        RunUnknownFallback(stream, FAACFile.get());
         break;
     case aftWMA:
         LoadWMA(stream, kind);
-        break;
-    case aftAAC:
-        RunUnknownFallback(stream, nullptr);
         break;
     case aftM4A: {
         FM4AFile->LoadFromStream(stream, FActiveFilename, 0);
@@ -315,14 +331,68 @@ void TQFDAudioFile::LoadOggTags() {
 }
 
 void TQFDAudioFile::LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1) {
-    int64_t tail = 0;
-    if (SupportsID3v1() && (kind == TLoadKind::Light || !skipID3v1)) {
-        FID3v1Tag->LoadFromStream(stream, FActiveFilename, -128, TSeekOrigin::soEnd);
-        tail = FID3v1Tag->Exists() ? 128 : 0;
+    bool id3v1 = SupportsID3v1() && (kind == TLoadKind::Light || !skipID3v1);
+    bool lyrics3 = SupportsLyrics3v2();
+    bool ape = SupportsAPEv2();
+    if (kind == TLoadKind::Full) FAPEv2Tag->Iterator()->ClearAll();
+    // The usual order is APEv2, Lyrics3v2, ID3v1, but taggers append their tag
+    // behind whatever is there: each round looks for a tag that ends where
+    // the tags found so far begin, so every order is read, each tag once.
+    int64_t end = stream.GetSize();
+    for (int round = 0; round < 3; ++round) {
+        if (ape) {
+            FAPEv2Tag->LoadFromStream(stream, FActiveFilename, end, TSeekOrigin::soBeginning);
+            if (FAPEv2Tag->Exists()) {
+                ape = false;
+                end = FAPEv2Tag->OffsetInStream();
+                continue;
+            }
+        }
+        if (lyrics3) {
+            FLyrics3Tag->LoadFromStream(stream, FActiveFilename, end, TSeekOrigin::soBeginning);
+            if (FLyrics3Tag->Exists()) {
+                lyrics3 = false;
+                end = FLyrics3Tag->OffsetInStream();
+                continue;
+            }
+        }
+        if (id3v1) {
+            FID3v1Tag->LoadFromStream(stream, FActiveFilename, end - 128, TSeekOrigin::soBeginning);
+            if (FID3v1Tag->Exists()) {
+                id3v1 = false;
+                end = FID3v1Tag->OffsetInStream();
+                continue;
+            }
+        }
+        break;
     }
-    if (SupportsLyrics3v2()) {
-        FLyrics3Tag->LoadFromStream(stream, FActiveFilename, -tail, TSeekOrigin::soEnd);
-        if (FLyrics3Tag->Exists()) tail += FLyrics3Tag->GetSize();
+    AfterTailTags(stream);
+}
+
+void TQFDAudioFile::AfterTailTags(TQFDStream& stream) {
+    const auto size32 = [](int64_t v) {
+        return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, UINT32_MAX));
+    };
+    const uint32_t ape = size32(FAPEv2Tag->SizeOnDisc());
+    const uint32_t id3v1 = size32(FID3v1Tag->GetSize());
+    switch (FActiveFileType) {
+    case aftMPEGPlus:
+        FMPCFile->RecalcualteBitrate(size32(FMPCFile->Offset()), ape, id3v1);
+        break;
+    case aftMonkey:
+        FMonkeyFile->RecalcualteBitrate(size32(FID3v2Tag->GetSize()), ape, id3v1);
+        break;
+    case aftAAC:
+        if (FAACFile->Exists()) FAACFile->RecalculateDuration(AudioDataSize());
+        break;
+    case aftWavePack:
+        FWavePackFile->RecalculateBitrate(AudioDataSize());
+        break;
+    case aftMPEG:
+        FMPEGFile->ExcludeTail(stream, AudioEndPosition());
+        break;
+    default:
+        break;
     }
 }
 
@@ -333,6 +403,10 @@ const TQFDAbstractFile& TQFDAudioFile::ActiveFileClass() const {
     if (FOGGFile->Exists()) return *FOGGFile;
     if (FMPEGFile->Exists()) return *FMPEGFile;
     if (FWMAFile->Exists()) return *FWMAFile;
+    if (FMonkeyFile->Exists()) return *FMonkeyFile;
+    if (FWavePackFile->Exists()) return *FWavePackFile;
+    if (FMPCFile->Exists()) return *FMPCFile;
+    if (FAACFile->Exists()) return *FAACFile;
     return *FUnknownFile;
 }
 
@@ -346,6 +420,7 @@ TContainedTags TQFDAudioFile::GetTags() const {
     t.M4A = FM4AFile->Exists();
     t.WAV = FWAVFile->Exists();
     t.WMA = FWMAFile->Exists();
+    t.APEv2 = FAPEv2Tag->Exists();
     return t;
 }
 
@@ -375,6 +450,9 @@ bool TQFDAudioFile::SupportsAPEv2() const {
 }
 
 uint64_t TQFDAudioFile::AudioStartPosition() const {
+    // A Musepack file's ID3v2 tag is dropped from the model, but its bytes are
+    // no audio either.
+    if (FActiveFileType == aftMPEGPlus) return static_cast<uint64_t>(FMPCFile->Offset());
     return FID3v2Tag->Exists() ? static_cast<uint64_t>(std::max<int64_t>(0, FID3v2Tag->GetSize()))
                                : 0;
 }
@@ -382,7 +460,11 @@ uint64_t TQFDAudioFile::AudioStartPosition() const {
 uint64_t TQFDAudioFile::AudioEndPosition() const {
     uint64_t end = FID3v1Tag->Exists() ? static_cast<uint64_t>(FID3v1Tag->OffsetInStream())
                                        : ActiveFileClass().FileSize();
-    if (FLyrics3Tag->Exists()) end = static_cast<uint64_t>(FLyrics3Tag->OffsetInStream());
+    // The tags at the end may come in any order; the audio ends at the first.
+    for (const TQFDAbstractTagClass* tag :
+         {static_cast<const TQFDAbstractTagClass*>(FLyrics3Tag.get()),
+          static_cast<const TQFDAbstractTagClass*>(FAPEv2Tag.get())})
+        if (tag->Exists()) end = std::min(end, static_cast<uint64_t>(tag->OffsetInStream()));
     return end;
 }
 
@@ -414,7 +496,7 @@ void TQFDAudioFile::SetLyrics3v2AddImages(const std::string& value) {
         FLyrics3Tag->SetContentByKey("IMG", value);
 }
 
-void TQFDAudioFile::InvalidateTags(bool id3v1, bool lyrics3, bool, bool vorbis, bool id3v2) {
+void TQFDAudioFile::InvalidateTags(bool id3v1, bool lyrics3, bool ape2, bool vorbis, bool id3v2) {
     if (vorbis) {
         FVorbisTag->ClearAll();
         FVorbisTag->SetExists(false);
@@ -427,6 +509,7 @@ void TQFDAudioFile::InvalidateTags(bool id3v1, bool lyrics3, bool, bool vorbis, 
         FLyrics3Tag->Clear();
         FLyrics3Tag->SetExists(false);
     }
+    if (ape2) FAPEv2Tag->ClearAll();
     if (id3v2) FID3v2Tag->Clear();
 }
 

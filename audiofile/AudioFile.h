@@ -1,10 +1,14 @@
 #pragma once
 
+#include "audiofile/AACFile.h"
 #include "audiofile/AbstractFile.h"
 #include "audiofile/FLACFile.h"
+#include "audiofile/MPCFile.h"
 #include "audiofile/MPEGFile.h"
+#include "audiofile/MonkeyFile.h"
 #include "audiofile/OggVorbisFile.h"
 #include "audiofile/WMAFile.h"
+#include "audiofile/WavePackFile.h"
 #include "audiofile/mp4/M4AFile.h"
 #include "audiofile/mp4/M4ATag.h"
 #include "audiofile/wav/WAVFile.h"
@@ -12,6 +16,7 @@
 #include "tags/AbstractTagClass.h"
 #include "tags/PropertyTable.h"
 #include "tags/TagRecords.h"
+#include "tags/apev2/APEv2Tag.h"
 #include "tags/asf/ASFTag.h"
 #include "tags/id3v1/ID3v1Tag.h"
 #include "tags/id3v2/ID3v2Tag.h"
@@ -93,7 +98,7 @@ class TQFDAudioFile {
     bool ErrorWMA() const { return FErrorWMA; }
     // WMA only: an attribute "Is_Protected", or the header's content encryption.
     bool IsProtectedFile() const;
-    bool BadAPETag() const { return false; }
+    bool BadAPETag() const { return FAPEv2Tag->BadHeader(); }
     const TQFDAudioFileMPEGFile& MPEGObject() const { return *FMPEGFile; }
     const TQFDAudioFileWMAFile& WMAObject() const { return *FWMAFile; }
     const TQFDAudioFileFLACFile& FLACObject() const { return *FFLACFile; }
@@ -111,11 +116,11 @@ class TQFDAudioFile {
     int64_t ID3v2Offset() const { return FID3v2Tag->OffsetInStream(); }
     int64_t ID3v1Offset() const { return FID3v1Tag->OffsetInStream(); }
     int64_t Lyrics3v2Offset() const { return FLyrics3Tag->OffsetInStream(); }
-    int64_t APEv2Offset() const { return 0; }
+    int64_t APEv2Offset() const { return FAPEv2Tag->OffsetInStream(); }
     int64_t ID3v2Size() const { return FID3v2Tag->GetSize(); }
     int64_t ID3v1Size() const { return FID3v1Tag->GetSize(); }
     int64_t Lyrics3v2Size() const { return FLyrics3Tag->GetSize(); }
-    int64_t APEv2Size() const { return 0; }
+    int64_t APEv2Size() const { return FAPEv2Tag->GetSize(); }
     // The body of the FLAC file's Vorbis comment block.
     int64_t FLACOffset() const { return FFLACFile->VorbisCommentsOffset(); }
 
@@ -125,6 +130,8 @@ class TQFDAudioFile {
     TQFDLyrics3v2Tag& Lyrics3Tag() const { return *FLyrics3Tag; }
     TQFDAudioFileASFTag& ASFTag() const { return *FASFTag; }
     TWMATagIterator* ASFIterator() const { return FASFTag->Iterator(); }
+    TQFDAPEv2Tag& APEv2Tag() const { return *FAPEv2Tag; }
+    TAPEv2TagIterator* APEv2Iterator() const { return FAPEv2Tag->Iterator(); }
     TAbstractTagIterator* ID3v1Iterator() const { return FID3v1Tag->TagIterator(); }
     TAbstractTagIterator* Lyrics3v2Iterator() const { return FLyrics3Tag->TagIterator(); }
     TAbstractTagIterator* ID3v2Iterator() const { return FID3v2Tag->TagIterator(); }
@@ -347,6 +354,19 @@ class TQFDAudioFile {
     void ClearWAVIntegerTags();
     void SetHasID3v2();
     void ConvertITunesTags();
+    // Adds every picture of the APEv2 tag to the model, keeping its type and
+    // description (a picture of that type and description is replaced).
+    void RemapAPEPicturesToID3v2();
+    // Puts the in-memory APEv2 tag into the loaded file behind the audio, in
+    // front of the Lyrics3v2 and ID3v1 tags the file has (which are kept, in
+    // that order, as is everything before the audio's end). A tag without
+    // items removes the file's APEv2 tag. The file is rewritten through a
+    // temporary file beside it. Throws EQFDAudioFile when the type carries no
+    // APEv2 tag, the file changed since it was loaded, or its APEv2 tag is
+    // marked read-only (unless OverrideReadOnly is set); EQFDFileOpen or
+    // EQFDFileWrite when it cannot be rewritten. The file is untouched then.
+    void SaveAPEv2Tag();
+
     // Copies title, artist, album, comment, genre, year and track of an ID3v1
     // tag (the file's own when none is given) into the model.
     void CopyID3v1ToID3v2(bool overwrite, const TQFDID3v1Tag* tag = nullptr);
@@ -414,6 +434,8 @@ class TQFDAudioFile {
     void LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1);
     void LoadFLACTags(TQFDStream& stream);
     void LoadOggTags();
+    // Tells the parser of the file the tags' sizes and where the audio ends.
+    void AfterTailTags(TQFDStream& stream);
     // The size of an ID3v2 tag at the start of the stream (0 when none); the
     // stream is left behind it.
     int64_t LeadingID3v2Size(TQFDStream& stream) const;
@@ -457,6 +479,10 @@ class TQFDAudioFile {
     std::unique_ptr<TQFDAudioFileMPEGFile> FMPEGFile;
     std::unique_ptr<TQFDAudioFileWMAFile> FWMAFile;
     std::unique_ptr<TQFDAudioFileOGGVorbisFile> FOGGFile;
+    std::unique_ptr<TQFDAudioFileMPCFile> FMPCFile;
+    std::unique_ptr<TQFDAudioFileMonkeyFile> FMonkeyFile;
+    std::unique_ptr<TQFDAudioFileWavePackFile> FWavePackFile;
+    std::unique_ptr<TQFDAACFile> FAACFile;
     std::unique_ptr<TQFDAudioFileUnknownFile> FUnknownFile;
     std::unique_ptr<TQFDAudioFileID3v2TagClass> FID3v2Tag;
     std::unique_ptr<TQFDID3v1Tag> FID3v1Tag;
@@ -467,6 +493,7 @@ class TQFDAudioFile {
     std::unique_ptr<TQFDWAVFile> FWAVFile;
     std::unique_ptr<TQFDWavTag> FWAVTag;
     std::unique_ptr<TQFDAudioFileASFTag> FASFTag;
+    std::unique_ptr<TQFDAPEv2Tag> FAPEv2Tag;
     bool FForceSaveContentsFromID3v2 = false;
     bool FErrorWMA = false;
 };

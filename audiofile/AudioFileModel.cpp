@@ -136,20 +136,20 @@ TQFDAudioFile::APICOfTypeAndDescription(uint8_t type, const std::string& descrip
         FID3v2Tag->AddTagItem(std::move(added));
         it->UpdateFieldLinks();
     }
+    picture->SetPictureType(type);
+    picture->SetDescription(description);
     return *picture;
 }
 
 void TQFDAudioFile::AddAPICItemToID3v2List(uint8_t type, const std::string& description,
                                            const std::string& fileName) {
-    TQFDID3v2AttachedPictureField& picture = APICOfTypeAndDescription(type, description);
-    picture.SetPictureType(type);
-    picture.SetDescription(description);
-    picture.LoadPictureFromFile(fileName);
+    APICOfTypeAndDescription(type, description).LoadPictureFromFile(fileName);
 }
 
 void TQFDAudioFile::AddAPICItemToID3v2List(uint8_t type, const std::string& description,
                                            const TQFDID3v2AttachedPictureField& source) {
     TQFDID3v2AttachedPictureField& picture = APICOfTypeAndDescription(type, description);
+    // The source's own type and description give way to the ones asked for.
     picture.AssignFromAPIC(source);
     picture.SetPictureType(type);
     picture.SetDescription(description);
@@ -218,22 +218,12 @@ void TQFDAudioFile::ClearWAVIntegerTags() {
 // their data type names; no image file is written on the way.
 void TQFDAudioFile::RemapM4APicturesToID3v2() {
     const TM4ATagIterator& pictures = *FM4ATag->Iterator();
-    TID3v2TagIterator* it = FID3v2Tag->Iterator();
     for (int i = 0; i < pictures.APICCount(); ++i) {
         const TQFDM4APicture& p = pictures.APIC(i);
-        const std::string description = "Attached picture " + std::to_string(i + 1);
-        const int index = it->FindAPICIndexByTypeAndDescription(3, description);
-        TQFDID3v2AttachedPictureField* frame = index >= 0 ? it->APIC(index) : nullptr;
-        if (!frame) {
-            auto added = std::make_unique<TQFDID3v2AttachedPictureField>();
-            frame = added.get();
-            FID3v2Tag->AddTagItem(std::move(added));
-            it->UpdateFieldLinks();
-        }
-        frame->SetPictureType(3);
-        frame->SetDescription(description);
-        frame->SetMIMEType(p.MIMEType());
-        frame->SetData(p.Data);
+        TQFDID3v2AttachedPictureField& frame =
+            APICOfTypeAndDescription(3, "Attached picture " + std::to_string(i + 1));
+        frame.SetMIMEType(p.MIMEType());
+        frame.SetData(p.Data);
     }
 }
 
@@ -325,7 +315,9 @@ std::string TQFDAudioFile::ReplayGainText(const char* name) const {
     if (FActiveFileType == aftOGG || FActiveFileType == aftFLAC)
         return FVorbisTag->GetContentByKey(name);
     if (FID3v2Tag->Exists())
-        if (const auto* t = FID3v2Tag->Iterator()->FindTXXXFrame(name)) return t->Content();
+        if (const auto* t = FID3v2Tag->Iterator()->FindTXXXFrame(name); t && !t->Content().empty())
+            return t->Content();
+    if (FAPEv2Tag->Exists()) return FAPEv2Tag->GetContentByKey(name);
     return {};
 }
 

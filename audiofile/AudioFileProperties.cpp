@@ -28,6 +28,8 @@ const TGetter* TQFDAudioFile::Getter(TTagFormat format) const {
     switch (format) {
     case tfID3v2:
         return FID3v2Tag->PropertyGetter();
+    case tfAPEv2:
+        return FAPEv2Tag->PropertyGetter();
     case tfLyrics3v2:
         return FLyrics3Tag->PropertyGetter();
     case tfID3v1:

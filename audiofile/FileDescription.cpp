@@ -22,6 +22,7 @@ std::vector<TTagInfo> DescribeTags(const TQFDAudioFile& file) {
     const TContainedTags contained = file.GetTags();
     if (contained.ID3v2) tags.push_back(DescribeTag(file.ID3v2Tag()));
     if (contained.VorbisComments) tags.push_back(DescribeTag(file.VorbisTag()));
+    if (contained.APEv2) tags.push_back(DescribeTag(file.APEv2Tag()));
     if (contained.Lyrics3v2) tags.push_back(DescribeTag(file.Lyrics3Tag()));
     if (contained.ID3v1) tags.push_back(DescribeTag(file.ID3v1Tag()));
     if (contained.M4A && file.M4ATag().Exists()) {

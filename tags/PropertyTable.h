@@ -333,6 +333,9 @@ inline constexpr TQFDProperty kRemapOrder[] = {
 //          " & "; numbers stored as numbers serve the track, disc, BPM,
 //          rating and year. Write keys after the first are written only when
 //          the file already has them.
+//   APEv2: an item key, compared ignoring case. "Q9_Rating" is the rating
+//          list ("e-mail=rating;..."); the MM/BPM and WM/BPM items are only
+//          updated by a writer where the tag already has them.
 struct TFormatKey {
     TQFDProperty Id;
     std::string_view Read;
@@ -428,6 +431,91 @@ inline constexpr TFormatKey kID3v2Keys[] = {
     {pReleaseDate, "TDRL", "TDRL"},
     {pTaggingTime, "TDTG", "TDTG"},
     {pFeaturedArtist, "TXXX:#Zelvic Featured Artist", ""},
+};
+
+// APEv2: the item keys. Other taggers' spellings ("Album Artist", "Disc") are
+// read too; the maker's older Q9_ keys come last.
+inline constexpr TFormatKey kAPEv2Keys[] = {
+    {pTitle, "Title", "Title"},
+    {pSubTitle, "Subtitle", "Subtitle"},
+    {pArtist, "Artist", "Artist"},
+    {pAlbumArtist, "AlbumArtist|Album Artist|Q9_AlbumArtist", "AlbumArtist"},
+    {pMultipleArtists, "Q9_MultipleArtists", "Q9_MultipleArtists"},
+    {pAlbum, "Album", "Album"},
+    {pAlbumSubtitle, "SetSubtitle|Q9_SetSubtitle", "SetSubtitle"},
+    {pRemix, "Remix|Q9_Remix", "Remix"},
+    {pComment, "Comment", "Comment"},
+    {pGenre, "Genre", "Genre"},
+    {pLyrics, "Lyrics|Q9_Lyrics", "Lyrics"},
+    {pISRC, "Q9_ISRC", ""},
+    {pAlbumSortOrder, "AlbumSortOrder|Q9_AlbumSortOrder", "AlbumSortOrder"},
+    {pArtistSortOrder, "ArtistSortOrder|Q9_ArtistSortOrder", "ArtistSortOrder"},
+    {pTitleSortOrder, "TitleSortOrder|Q9_TitleSortOrder", "TitleSortOrder"},
+    {pAlbumArtistSortOrder, "AlbumArtistSort|Q9_AlbumArtistSO", "AlbumArtistSort"},
+    {pBandOrchestra, "BandOrchestra|Q9_BandOrchestra", "BandOrchestra"},
+    {pComposer, "Composer", "Composer"},
+    {pConductor, "Conductor", "Conductor"},
+    {pLyricist, "Lyricist|Q9_Lyricist", "Lyricist"},
+    {pOriginalTitle, "OriginalTitle|Q9_OriginalTitle", "OriginalTitle"},
+    {pOriginalArtist, "OriginalArtist|Q9_OriginalArtist", "OriginalArtist"},
+    {pOriginalLyricist, "OriginalLyricist|Q9_OriginalLyricist", "OriginalLyricist"},
+    {pOriginalFilename, "OriginalFilename|Q9_OriginalFilename", "OriginalFilename"},
+    {pBiography, "Bibliography", "Bibliography"},
+    {pBPM, "Q9_BPM|BPM|MM/BPM|WM/BPM", "BPM"},
+    {pTempo, "Tempo|Q9_Tempo", "Tempo"},
+    {pMood, "Mood|Q9_Mood", "Mood"},
+    {pSituation, "Situation|Q9_Situation", "Situation"},
+    {pPreference, "Preference|Q9_Preference", "Preference"},
+    {pCopyright, "Copyright", "Copyright"},
+    {pEncodedBy, "EncodedBy|Q9_EncodedBy", "EncodedBy"},
+    {pPublisher, "Publisher", "Publisher"},
+    {pStudio, "Record Location", "Record Location"},
+    {pOwner, "FileOwner|Q9_FileOwner", "FileOwner"},
+    {pProducedNotice, "ProducedNotice|Q9_ProducedNotice", "ProducedNotice"},
+    {pLanguage, "Language", "Language"},
+    {pMedia, "Media|Q9_Media", "Media"},
+    {pSoftwareSettings, "SoftwareSettings|Q9_SoftwareSettings", "SoftwareSettings"},
+    {pInitialKey, "InitialKey", "InitialKey"},
+    {pCatalogNumber, "CatalogNumber|Q9_CatalogNumber", "CatalogNumber"},
+    {pContentGroupDescription, "ContentGroupDescription|Q9_ContentGroupDescription",
+     "ContentGroupDescription"},
+    {pPartOfSeries, "PartOfSeries|Q9_PartOfSeries", "PartOfSeries"},
+    {pSubtracks, "Q9_Subtracks", "Q9_Subtracks"},
+    {pArtistURL, "ArtistURL|Q9_ArtistURL", "ArtistURL"},
+    {pAudioFileURL, "AudioFileURL|Q9_AudioFileURL", "AudioFileURL"},
+    {pCommercialURL, "CommercialURL|Q9_CommercialURL", "CommercialURL"},
+    {pRadioStationURL, "RadioStationURL|Q9_RadioStationURL", "RadioStationURL"},
+    {pPublisherURL, "PublisherURL|Q9_PublisherURL", "PublisherURL"},
+    {pTIPL, "Q9_TIPL", "Q9_TIPL"},
+    {pTMCL, "Q9_TMCL", "Q9_TMCL"},
+    {pPUID, "Musicip_Puid", "Musicip_Puid"},
+    {pMusicBrainzRecordingID, "Musicbrainz_Trackid", "Musicbrainz_Trackid"},
+    {pMusicBrainzAlbumID, "Musicbrainz_Albumid", "Musicbrainz_Albumid"},
+    {pMusicBrainzArtistID, "Musicbrainz_Artistid", "Musicbrainz_Artistid"},
+    {pAcoustID_ID, "Acoustid_Id", "Acoustid_Id"},
+    {pAcoustID_Fingerprint, "Acoustid_Fingerprint", ""},
+    {pAccurateRipId, "AccurateRipDiscID", ""},
+    {pAlbumID, "Q9_AlbumGUID", "Q9_AlbumGUID"},
+    {pCustomTagField1, "Custom1|Q9_Custom1", "Custom1"},
+    {pCustomTagField2, "Custom2|Q9_Custom2", "Custom2"},
+    {pCustomTagField3, "Custom3|Q9_Custom3", "Custom3"},
+    {pCustomTagField4, "Custom4|Q9_Custom4", "Custom4"},
+    {pCustomTagField5, "Custom5|Q9_Custom5", "Custom5"},
+    {pCurrentTrack, "Track", "Track"},
+    {pTotalTrack, "Track", "Track"},
+    // Each part is taken from the first key whose part is above 0.
+    {pCurrentCD, "CD|Disc|Q9_CD", "CD"},
+    {pTotalCD, "CD|Disc|Q9_CD", "CD"},
+    {pRating, "Q9_Rating", "Q9_Rating"},
+    {pObscure, "Obscure|Q9_Obscure", "Obscure"},
+    {pReleaseType, "ReleaseType|Q9_ReleaseType", "ReleaseType"},
+    {pQuality, "Quality|Q9_Quality", "Quality"},
+    {pRecordingDate, "Year|Record Date", "Year"},
+    {pOriginalRecordingDate, "OriginalRecordingDate|Q9_OriginalRecordingDate",
+     "OriginalRecordingDate"},
+    {pReleaseDate, "ReleaseYear|Q9_ReleaseYear", "ReleaseYear"},
+    {pTaggingTime, "Q9_TaggingTime", ""},
+    {pFeaturedArtist, "Q9_FeaturedArtist", "Q9_FeaturedArtist"},
 };
 
 // ID3v1: the field names of the 128-byte tag. Its track and year serve only as
@@ -776,6 +864,8 @@ constexpr std::span<const TFormatKey> FormatKeys(TTagFormat f) {
     switch (f) {
     case tfID3v2:
         return kID3v2Keys;
+    case tfAPEv2:
+        return kAPEv2Keys;
     case tfID3v1:
         return kID3v1Keys;
     case tfLyrics3v2:

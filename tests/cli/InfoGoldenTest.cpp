@@ -43,6 +43,26 @@ class InfoGolden : public ::testing::Test {
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
 
+    fs::path Wave(const std::string& name) {
+        const fs::path wav = home / name;
+        const auto made = RunProcess({"ffmpeg", "-v", "error", "-bitexact", "-f", "lavfi", "-i",
+                                      "sine=frequency=440:duration=2", "-ac", "2", wav.string()});
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+        return wav;
+    }
+
+    void Encode(const std::vector<std::string>& argv) {
+        const auto r = RunProcess(argv);
+        EXPECT_EQ(r.exitCode, 0) << argv[0] << ": " << r.err;
+    }
+
+    void ApeTag(const fs::path& file, const std::string& kind = "write") {
+        const auto r = RunProcess(
+            {"/usr/bin/python3", (fs::path(ZELVIC_SOURCE_DIR) / "tests/tags/ape_tool.py").string(),
+             kind, file.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+
     // Runs zelvic info with the temporary folder's name replaced, so that the
     // output does not depend on where the test ran.
     std::string Info(const std::vector<std::string>& args) {
@@ -184,6 +204,37 @@ TEST_F(InfoGolden, WMAAttributes) {
     MakeWma(plain, 1.5, 22050, 1, 32);
     AsfTool({"small", wma.string()});
     Check("wma", {wma.string(), plain.string()});
+}
+
+// APEv2 tags written by mutagen behind MP3 (before and behind an ID3v1 tag),
+// Musepack, WavPack, raw AAC and a hand-made Monkey's Audio header.
+TEST_F(InfoGolden, APEv2Containers) {
+    std::string v1(128, '\0');
+    v1.replace(0, 3, "TAG");
+    v1.replace(3, 8, "v1 title");
+    v1[127] = static_cast<char>(255);
+    const fs::path apeFirst = Tone("ape then v1.mp3"), v1First = Tone("v1 then ape.mp3");
+    ApeTag(apeFirst);
+    WriteFile(apeFirst, ReadFile(apeFirst) + v1);
+    WriteFile(v1First, ReadFile(v1First) + v1);
+    ApeTag(v1First, "small");
+
+    const fs::path wav = Wave("tone.wav");
+    const fs::path mpc = home / "tone.mpc", wv = home / "tone.wv", aac = home / "tone.aac",
+                   ape = home / "header.ape";
+    Encode({"mpcenc", "--silent", wav.string(), mpc.string()});
+    Encode({"wavpack", "-q", wav.string(), "-o", wv.string()});
+    Encode({(fs::path(ZELVIC_BIN_DIR) / "Encoders" / "faac").string(), "-o", aac.string(),
+            wav.string()});
+    const auto u16 = [](int v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; };
+    const auto u32 = [&](uint32_t v) { return u16(int(v & 0xFFFF)) + u16(int(v >> 16)); };
+    WriteFile(ape, "MAC " + u16(3990) + u16(0) + u32(52) + u32(24) + std::string(20, '\0') +
+                       std::string(16, '\x11') + u16(2000) + u16(0) + u32(73728) + u32(14100) +
+                       u32(2) + u16(16) + u16(2) + u32(44100) + std::string(20000, '\x33'));
+    for (const fs::path& f : {mpc, wv, aac, ape})
+        ApeTag(f, "small");
+    Check("apev2", {apeFirst.string(), v1First.string(), mpc.string(), wv.string(), aac.string(),
+                    ape.string()});
 }
 
 TEST_F(InfoGolden, UnreadableAndUnknownFiles) {
