@@ -367,6 +367,46 @@ class TQFDAudioFile {
     // EQFDFileWrite when it cannot be rewritten. The file is untouched then.
     void SaveAPEv2Tag();
 
+    // --- caches and the writers from an ID3v2 cache ---
+    // Each cache holds one serialised tag and is written through a file beside
+    // it. The ID3v2 cache of an empty model is written only when forced; true
+    // when a cache was written. Throw EQFDFileWrite when it cannot be written.
+    bool SaveID3v2CacheAsFile(const std::string& fileName, bool force);
+    // Fills the ID3v1 tag from the model first unless useCustomData.
+    bool SaveID3v1CacheAsFile(const std::string& fileName, bool useCustomData,
+                              bool forceEmptyYear);
+    bool SaveLyrics3v2CacheAsFile(const std::string& fileName);
+    // The writers build the destination's native tag from the cache (a
+    // missing cache: an empty model) and rewrite it through its container's
+    // writer, which replaces the file in one step. They throw naming the file;
+    // the destination is then unchanged.
+    void WriteVorbisTagToFLACFileFromID3v2Tag(const std::string& fileName,
+                                              const std::string& cacheName,
+                                              bool copyOriginalFields);
+    void WriteVorbisTagToOGGFileFromID3v2Tag(const std::string& fileName,
+                                             const std::string& cacheName,
+                                             bool copyOriginalFields);
+    void WriteTagToWAVFileFromID3v2Tag(const std::string& fileName, const std::string& cacheName,
+                                       bool copyOriginalFields);
+    void WriteM4ATagToFileFromID3v2Tag(const std::string& fileName, const std::string& cacheName,
+                                       bool copyOriginalFields);
+    void WriteASFTagToWMAFileFromID3v2Tag(const std::string& fileName,
+                                          const std::string& cacheName,
+                                          const std::string& tempPath);
+    // The APEv2 tag goes in behind the audio; a leading ID3v2 tag and the
+    // Lyrics3v2 and ID3v1 tags behind it stay.
+    void WriteAPETagToFileFromID3v2Tag(const std::string& fileName,
+                                       const std::string& id3v1CacheName,
+                                       const std::string& id3v2CacheName,
+                                       bool copyOriginalFields);
+    // Loads the MPEG file and rewrites it with the caches' tags: ID3v2 in
+    // front, the APEv2 tag it has, Lyrics3v2 and ID3v1 behind (an empty ID3v1
+    // cache removes the ID3v1 tag).
+    void ApplyID3AndLyricsTagsToMPEGFile(const std::string& fileName,
+                                         const std::string& id3v2Cache,
+                                         const std::string& lyrics3Cache,
+                                         const std::string& id3v1Cache, bool clearID31);
+
     // Copies title, artist, album, comment, genre, year and track of an ID3v1
     // tag (the file's own when none is given) into the model.
     void CopyID3v1ToID3v2(bool overwrite, const TQFDID3v1Tag* tag = nullptr);
@@ -441,6 +481,8 @@ class TQFDAudioFile {
     int64_t LeadingID3v2Size(TQFDStream& stream) const;
     void RunUnknownFallback(TQFDStream& stream, const TQFDAbstractFile* parser);
     void LoadWMA(TQFDStream& stream, TLoadKind kind);
+    void WriteVorbisTag(const std::string& fileName, const std::string& cacheName,
+                        bool copyOriginalFields, bool flac);
     // The picture of that type and description in the model, appended when missing.
     TQFDID3v2AttachedPictureField& APICOfTypeAndDescription(uint8_t type,
                                                             const std::string& description);

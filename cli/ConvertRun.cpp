@@ -143,11 +143,22 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders) {
                      item.Error.empty() ? "not converted" : OneLine(item.Error).c_str());
     for (const auto& line : run.RunErrorList())
         std::fprintf(stderr, "zelvic convert: %s\n", OneLine(line).c_str());
+    // A file whose tags were not carried still counts as converted, never silently.
+    for (const auto& item : run.TagFailures())
+        std::fprintf(stderr, "zelvic convert: warning: %s: tags not carried: %s\n",
+                     item.Filename.c_str(), OneLine(item.Error).c_str());
     const std::size_t converted = run.ConvertedCount();
     const std::size_t total = run.ResultList().Count();
-    if (terminal)
-        std::printf("Converted %zu of %zu file%s in %s\n", converted, total, total == 1 ? "" : "s",
+    const std::size_t untagged = run.TagFailures().size();
+    if (terminal) {
+        std::printf("Converted %zu of %zu file%s in %s", converted, total, total == 1 ? "" : "s",
                     Elapsed(std::chrono::steady_clock::now() - started).c_str());
+        if (untagged) std::printf("; tags not carried for %zu", untagged);
+        std::printf("\n");
+    } else if (untagged) {
+        std::fprintf(stderr, "zelvic convert: tags not carried for %zu of %zu file%s\n", untagged,
+                     total, total == 1 ? "" : "s");
+    }
     return converted == total ? 0 : 1;
 }
 

@@ -1,10 +1,18 @@
 #include "engine/EncodeSupervisor.h"
 
+#include "engine/TagTranscoder.h"
+
+#include <stdexcept>
+
 namespace zelvic {
 
 TEncodeSupervisor::TEncodeSupervisor(const TEncodeParams& job, TEncodeFolders folders)
     : FEncodeThread(std::make_unique<TEncodeThread>(job, std::move(folders))) {
     FEncodeThread->SetThreadMethod([this] { OnInternalThreadUpdate(); });
+    FEncodeThread->SetTagTransfer([](const std::string& source, const std::string& output) {
+        const TTagTransferResult r = TTagTranscoder::TranscodeTags(source, output);
+        if (!r.Ok) throw std::runtime_error(r.Error);
+    });
     FProgress.FileCount = FEncodeThread->FileCount();
 }
 
@@ -47,6 +55,7 @@ void TEncodeSupervisor::OnInternalThreadDone() {
         FErrorList = w.ErrorList();
         FErrorFileList = w.ErrorFileList();
         FRunErrorList = w.RunErrorList();
+        FTagFailures = w.TagFailures();
         w.GetEncodedFileNames(FDestList);
         FResultList.CopyFrom(w.FileList());
         FFinished = true;

@@ -44,6 +44,7 @@ class TEncodeSupervisor {
 
     void SetThreadMethod(TProgressHandler handler) { FThreadMethod = std::move(handler); }
     void SetOnDone(TDoneHandler handler) { FOnDone = std::move(handler); }
+    // The default carries the tags with TTagTranscoder; an empty hook carries none.
     void SetTagTransfer(TTagTransferHook hook);
 
     void Start();
@@ -67,6 +68,7 @@ class TEncodeSupervisor {
     // The lines of ErrorList that concern the run as a whole (see TEncodeThread).
     const std::vector<std::string>& RunErrorList() const { return FRunErrorList; }
     const TToolFileList& ResultList() const { return FResultList; }
+    const TEncoderErrorList& TagFailures() const { return FTagFailures; }
     const std::vector<std::string>& DestList() const { return FDestList; }
     // The worker's work folder, kept when the run was cancelled.
     const std::string& LocalFolder() const { return FLocalFolder; }
@@ -89,6 +91,7 @@ class TEncodeSupervisor {
 
     std::vector<std::string> FErrorList;
     TEncoderErrorList FErrorFileList;
+    TEncoderErrorList FTagFailures;
     std::vector<std::string> FRunErrorList;
     TToolFileList FResultList;
     std::vector<std::string> FDestList;

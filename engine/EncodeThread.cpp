@@ -648,10 +648,12 @@ void TEncodeThread::TransferTags(std::size_t index) {
     try {
         FTagTransfer(e.Filename, e.OldFilename);
     } catch (const std::exception& ex) {
-        // Tags are a courtesy: the conversion itself stands.
+        // The conversion itself stands, but the user hears of the lost tags.
         WriteLog(std::string("Tag transfer failed: ") + ex.what());
+        FTagFailures.push_back({e.Filename, ex.what()});
     } catch (...) {
         WriteLog("Tag transfer failed");
+        FTagFailures.push_back({e.Filename, "unknown error"});
     }
 }
 

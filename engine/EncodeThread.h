@@ -25,7 +25,8 @@ struct TEncodeFolders {
 TEncodeFolders EncodeFoldersFromContext();
 
 // Copies the tags of source into output while the output is still in the work folder.
-// Called on the encode thread; whatever it throws is logged and does not fail the file.
+// Called on the encode thread; whatever it throws is logged, listed in TagFailures and
+// does not fail the file.
 using TTagTransferHook = std::function<void(const std::string& source, const std::string& output)>;
 
 // Converts every file of one job on a worker thread: each source is copied privately,
@@ -87,6 +88,8 @@ class TEncodeThread {
     const TEncoderErrorList& ErrorFileList() const { return FErrorFileList; }
     const std::vector<std::string>& RunErrorList() const { return FRunErrorList; }
     const TToolFileList& FileList() const { return FFileList; }
+    // The sources whose tags did not reach their output (the output itself stands).
+    const TEncoderErrorList& TagFailures() const { return FTagFailures; }
     const std::vector<std::string>& Log() const { return FLog; }
     // Every entry's OldFilename: after the run the final output names.
     void GetEncodedFileNames(std::vector<std::string>& list) const;
@@ -148,6 +151,7 @@ class TEncodeThread {
     int FActiveSplitFile = 0;
     TThreadMethod FThreadMethod;
     TTagTransferHook FTagTransfer;
+    TEncoderErrorList FTagFailures;
 
     std::vector<std::string> FErrorList;
     TEncoderErrorList FErrorFileList;

@@ -346,13 +346,15 @@ inline constexpr TFormatKey kID3v2Keys[] = {
     {pTitle, "TIT2", "TIT2"},
     {pSubTitle, "TIT3", "TIT3"},
     {pArtist, "TPE1", "TPE1"},
-    {pAlbumArtist, "TXXX:AlbumArtist|TXXX:Album Artist|TXXX:#Zelvic2 AlbumArtist",
+    // Other taggers keep the album artist in TPE2 (which also serves BandOrchestra).
+    {pAlbumArtist, "TXXX:AlbumArtist|TXXX:Album Artist|TXXX:#Zelvic2 AlbumArtist|TPE2",
      "TXXX:AlbumArtist"},
     {pMultipleArtists, "TXXX:#Zelvic Multiple Artists", "TXXX:#Zelvic Multiple Artists"},
     {pAlbum, "TALB", "TALB"},
     {pAlbumSubtitle, "TSST", "TSST"},
     {pRemix, "TPE4", "TPE4"},
-    {pComment, "TXXX:Comment|TXXX:#Zelvic Comment", "TXXX:Comment"},
+    // Other taggers write the comment as a COMM frame without description.
+    {pComment, "TXXX:Comment|TXXX:#Zelvic Comment|COMM:", "TXXX:Comment"},
     {pGenre, "TCON", "TCON"},
     {pLyrics, "USLT|TXXX:LYRICS", "USLT"},
     {pISRC, "TSRC", "TSRC"},

@@ -240,6 +240,22 @@ void TQFDAPEv2Tag::SetContentByKey(std::string_view key, const std::string& valu
     if (text::SameText(key, "Q9_Rating")) ReadRatings();
 }
 
+void TQFDAPEv2Tag::SetValuesByKey(std::string_view key, std::vector<std::string> values) {
+    if (values.size() < 2) {
+        SetContentByKey(key, values.empty() ? std::string() : values.front());
+        return;
+    }
+    for (const auto& f : FTagList)
+        if (auto* t = dynamic_cast<TQFDAPE2TextField*>(f.get());
+            t && text::SameText(t->Key(), key)) {
+            t->SetValues(std::move(values));
+            return;
+        }
+    auto item = std::make_unique<TQFDAPE2TextField>(std::string(key));
+    item->SetValues(std::move(values));
+    AddTextItem(std::move(item));
+}
+
 void TQFDAPEv2Tag::AddTextItem(std::unique_ptr<TQFDAPE2TextField> item) {
     FTagList.push_back(std::move(item));
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelvic {
 
@@ -95,6 +96,8 @@ class TQFDAPEv2Tag : public TQFDAbstractTagClass {
     // The first text item with that key takes the value; a new one is appended
     // when there is none.
     void SetContentByKey(std::string_view key, const std::string& value);
+    // Several values under one key (one list item); none empties the item.
+    void SetValuesByKey(std::string_view key, std::vector<std::string> values);
     // Every text item's content becomes empty (pictures stay).
     void Clear();
     // Empties every item and picture; the tag no longer exists.

@@ -1,0 +1,213 @@
+#include "engine/TagTranscoder.h"
+
+#include "audiofile/AudioFile.h"
+#include "base/FileIO.h"
+#include "base/XmlEscape.h"
+#include "engine/OutputNaming.h"
+#include "engine/TagTransferEnv.h"
+#include "tags/Stream.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+namespace zelvic {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ClassName(const std::exception& e) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), &std::free);
+    return status == 0 && name ? name.get() : typeid(e).name();
+}
+
+bool IsMPEG(TQFDAudioFileFileTypes t) {
+    return t == aftMPEG;
+}
+
+// Removes the caches that exist; a cache that stays behind is only logged.
+void DeleteCaches(std::initializer_list<const std::string*> caches) {
+    for (const std::string* c : caches) {
+        if (c->empty()) continue;
+        std::error_code ec;
+        fs::remove(*c, ec);
+        if (ec) tagenv::Log("Cannot delete the tag cache " + *c + ": " + ec.message());
+    }
+}
+
+} // namespace
+
+TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
+                                                 const std::string& destination) {
+    TQFDAudioFile src;
+    TQFDAudioFile dst;
+    src.InvalidateTags(true, true, true, true, true);
+    dst.InvalidateTags(true, true, true, true, true);
+    const TQFDAudioFileFileTypes dstType = dst.DetectFileType(destination);
+    try {
+        if (!src.LoadFromFile(source, false))
+            return {false, "the tags of the source could not be read: " + src.LoadError()};
+    } catch (const std::exception& e) {
+        return {false, std::string("the tags of the source could not be read: ") + e.what()};
+    }
+    const TQFDAudioFileFileTypes srcType = src.ActiveFileType();
+    if (!IsMPEG(srcType)) src.RemapTagContentsToID3v2();
+    // Unknown fields and pictures of every Vorbis comment (FLAC and Ogg alike),
+    // and the pictures of the other native tags, travel in the model too.
+    if (srcType == aftFLAC || srcType == aftOGG) {
+        src.RemapVorbisCommentsToID3v2();
+        src.RemapVorbisPicturesToID3v2();
+    } else if (srcType == aftWMA) {
+        src.RemapWMAPicturesToID3v2();
+    } else if (srcType == aftM4A) {
+        src.RemapM4APicturesToID3v2();
+    } else if (src.APEv2Tag().Exists()) {
+        src.RemapAPEPicturesToID3v2();
+    }
+    const bool iTunes = tagenv::SaveITunesTags();
+    if (IsMPEG(dstType)) {
+        src.ConvertReplayGainToID3v2(iTunes);
+        if (iTunes) src.ConvertITunesTags();
+    }
+    if (dstType == aftOGG || dstType == aftFLAC) src.MapReplayGain();
+
+    std::string id3v2Cache = tagenv::UniqueCacheName(".ID32");
+    std::string id3v1Cache;
+    std::string lyrics3Cache;
+    try {
+        src.SaveID3v2CacheAsFile(id3v2Cache, true);
+        if (src.ID3v1Tag().Exists() || IsMPEG(dstType)) {
+            id3v1Cache = tagenv::UniqueCacheName(".ID31");
+            src.SaveID3v1CacheAsFile(id3v1Cache, false, false);
+        }
+        if (src.Lyrics3Tag().Exists()) {
+            lyrics3Cache = tagenv::UniqueCacheName(".L32");
+            src.SaveLyrics3v2CacheAsFile(lyrics3Cache);
+        }
+    } catch (const std::exception& e) {
+        // A cache that cannot be written (a full disc) fails the transfer only.
+        DeleteCaches({&id3v2Cache, &id3v1Cache, &lyrics3Cache});
+        return {false, std::string("the tag cache could not be written: ") + e.what()};
+    }
+    tagenv::SetForceSubtrackConversion();
+    std::string error;
+    const bool useAPE2 = tagenv::UseAPE2AndID3v1();
+    if (!TThrededTagUpdateManager::ApplyCachedTags(destination, id3v2Cache, id3v1Cache,
+                                                   lyrics3Cache, useAPE2, &error))
+        return {false, error};
+    return {};
+}
+
+bool TThrededTagUpdateManager::ApplyCachedTags(const std::string& file,
+                                               const std::string& id3v2Cache,
+                                               const std::string& id3v1Cache,
+                                               const std::string& lyrics3Cache,
+                                               bool useAPE2OnMPEG, std::string* error) {
+    tagenv::Log("TThrededTagUpdateManager.ApplyCachedTags(1)");
+    TQFDAudioFile work;
+    const TQFDAudioFileFileTypes type = work.DetectFileType(file);
+    if (type == aftCDA) return true;
+    try {
+        switch (type) {
+        case aftOGG:
+            work.WriteVorbisTagToOGGFileFromID3v2Tag(file, id3v2Cache, false);
+            break;
+        case aftM4A:
+            work.WriteM4ATagToFileFromID3v2Tag(file, id3v2Cache, false);
+            break;
+        case aftWAVE:
+            work.WriteTagToWAVFileFromID3v2Tag(file, id3v2Cache, false);
+            break;
+        case aftFLAC:
+            work.WriteVorbisTagToFLACFileFromID3v2Tag(file, id3v2Cache, false);
+            break;
+        case aftWMA:
+            work.WriteASFTagToWMAFileFromID3v2Tag(file, id3v2Cache, SystemTempFolder().string());
+            break;
+        case aftMonkey:
+        case aftAAC:
+        case aftMPEGPlus:
+        case aftWavePack:
+            work.WriteAPETagToFileFromID3v2Tag(file, id3v1Cache, id3v2Cache, false);
+            break;
+        default:
+            if (type == aftMPEG && useAPE2OnMPEG) {
+                work.WriteAPETagToFileFromID3v2Tag(file, id3v1Cache, id3v2Cache, false);
+                break;
+            }
+            tagenv::Log("TThrededTagUpdateManager.ApplyCachedTags(2)");
+            tagenv::Log("TThrededTagUpdateManager.ApplyCachedTags(3)");
+            work.ApplyID3AndLyricsTagsToMPEGFile(file, id3v2Cache, lyrics3Cache, id3v1Cache, false);
+            tagenv::Log("TThrededTagUpdateManager.ApplyCachedTags(5)");
+            tagenv::Log("Tags Applied");
+            break;
+        }
+    } catch (const std::exception& e) {
+        DumpCallstack(file, e, true);
+        tagenv::Log("Could not apply tags to file: " + file + ". Message: " + e.what() +
+                ", Class: " + ClassName(e),
+                    true);
+        if (error) *error = e.what();
+        // The caches stay in the temporary folder for a look at what failed.
+        return false;
+    }
+    DeleteCaches({&id3v2Cache, &id3v1Cache, &lyrics3Cache});
+    return true;
+}
+
+std::string TThrededTagUpdateManager::DumpCallstack(const std::string& file,
+                                                    const std::exception& e, bool save) {
+    std::string report = "Exception whilst saving file: " + file + "\n";
+    report += "Exception: " + std::string(e.what()) + "\n";
+    report += "Exception-class: " + ClassName(e) + "\n";
+    report += "<callstack-items>\n";
+    // Where the report was made: the frames of this thread, names demangled.
+    void* frames[99];
+    const int n = ::backtrace(frames, 99);
+    std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(frames, n), &std::free);
+    for (int i = 0; symbols && i < n; ++i) {
+        std::string entry = symbols.get()[i];
+        std::string unit = entry.substr(0, entry.find('('));
+        std::string procedure;
+        if (const size_t open = entry.find('('), plus = entry.find('+', open);
+            open != std::string::npos && plus != std::string::npos) {
+            procedure = entry.substr(open + 1, plus - open - 1);
+            int status = 0;
+            std::unique_ptr<char, decltype(&std::free)> name(
+                abi::__cxa_demangle(procedure.c_str(), nullptr, nullptr, &status), &std::free);
+            if (status == 0 && name) procedure = name.get();
+        }
+        if (unit.empty()) continue;
+        report += "<item>\n<unitname>" + XmlEscape(unit) + "</unitname>\n<class></class>\n" +
+                  "<procedure>" + XmlEscape(procedure) + "</procedure>\n<line>0</line>\n</item>\n";
+    }
+    report += "</callstack-items>";
+    if (save) {
+        if (const std::string logs = tagenv::LogsFolder(); !logs.empty()) {
+            char when[64];
+            const std::time_t now = std::time(nullptr);
+            std::tm tm{};
+            localtime_r(&now, &tm);
+            std::strftime(when, sizeof when, "%x %X", &tm);
+            const std::string name =
+                logs + ReplaceIllegalChars("tagexception " + std::string(when), "_") +
+                ".txt";
+            const TFileStatus st = ReplaceFile(
+                name, [&](int fd) { return WriteAll(fd, report.data(), report.size(), name); });
+            if (!st) tagenv::Log("Cannot write the exception report: " + st.Error);
+        }
+    }
+    return report;
+}
+
+} // namespace zelvic

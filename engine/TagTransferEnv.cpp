@@ -1,0 +1,40 @@
+#include "engine/TagTransferEnv.h"
+
+#include "app/ACGlobal.h"
+#include "base/FileIO.h"
+
+namespace zelvic::tagenv {
+
+void Log(const std::string& text, bool error) {
+    if (TACGlobal* g = ACGlobalOrNull()) g->Log(text, error ? TLogLevel::Error : TLogLevel::Info);
+}
+
+std::string UniqueCacheName(const std::string& ext) {
+    if (TACGlobal* g = ACGlobalOrNull()) {
+        if (ext == ".ID32") return g->GetUniqueID32Filename();
+        if (ext == ".ID31") return g->GetUniqueID31Filename();
+        return g->GetUniqueLyrics3Filename();
+    }
+    return (SystemTempFolder() / (TACGlobal::GetNewGUID() + ext)).string();
+}
+
+std::string LogsFolder() {
+    TACGlobal* g = ACGlobalOrNull();
+    return g ? g->GetLogsFolder() : std::string();
+}
+
+bool SaveITunesTags() {
+    TACGlobal* g = ACGlobalOrNull();
+    return g && g->Session().SaveITunesTags();
+}
+
+bool UseAPE2AndID3v1() {
+    TACGlobal* g = ACGlobalOrNull();
+    return g && g->Session().UseAPE2AndID3v1();
+}
+
+void SetForceSubtrackConversion() {
+    if (TACGlobal* g = ACGlobalOrNull()) g->Session().SetForceSubtrackConversion(true);
+}
+
+} // namespace zelvic::tagenv
