@@ -150,6 +150,8 @@ void TQFDAudioFile::WriteM4ATagToFileFromID3v2Tag(const std::string& fileName,
     RequireLoad(work, fileName);
     const auto model = LoadModel(cacheName);
     ConvertModelToM4ATag(*model, work.M4ATag(), copyOriginalFields);
+    for (const auto& [name, value] : ModelReplayGain(*model))
+        work.M4ATag().SetCustomContentByKey(name, value);
     TM4AWriter::SaveTag(fileName, work.M4ATag());
 }
 

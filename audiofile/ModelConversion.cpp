@@ -2,10 +2,12 @@
 
 #include "audiofile/AudioFile.h"
 #include "tags/AudioFileHelper.h"
+#include "base/Ascii.h"
 #include "tags/apev2/APEv2Tag.h"
 #include "tags/asf/WMAManagerManaged.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 #include "tags/id3v2/frames/ID3v2POPMField.h"
+#include "tags/id3v2/frames/ID3v2TXXXWXXXField.h"
 #include "tags/id3v2/frames/ID3v2TextField.h"
 #include "tags/vorbis/VorbisCommentTag.h"
 
@@ -338,7 +340,26 @@ std::vector<std::string> StepValues(const TQFDAudioFile& model, const TStep& s,
     return {};
 }
 
+// A release date is what other readers show as the year; a model that only
+// has a recording date gives that instead of nothing.
+std::vector<std::string> ASFYear(const TQFDAudioFile& model, std::vector<std::string> values) {
+    if (!values.empty()) return values;
+    std::string recorded = DateText(model, pRecordingDate);
+    if (recorded.empty()) return {};
+    return {std::move(recorded)};
+}
+
 } // namespace
+
+std::vector<std::pair<std::string, std::string>> ModelReplayGain(const TQFDAudioFile& model) {
+    std::vector<std::pair<std::string, std::string>> out;
+    const TID3v2TagIterator& it = *model.ID3v2Tag().Iterator();
+    for (const char* name : {"replaygain_track_gain", "replaygain_track_peak",
+                             "replaygain_album_gain", "replaygain_album_peak"})
+        if (const auto* f = it.FindTXXXFrame(name); f && !f->Content().empty())
+            out.emplace_back(name, f->Content());
+    return out;
+}
 
 std::vector<std::string> ModelValues(const TQFDAudioFile& model, int property) {
     const auto p = static_cast<TQFDProperty>(property);
@@ -368,6 +389,8 @@ void ConvertModelToVorbisTag(const TQFDAudioFile& model, TQFDAudioFileVorbisComm
         }
         target.SetValuesByKey(s.Key, std::move(values));
     }
+    for (const auto& [name, value] : ModelReplayGain(model))
+        target.SetContentByKey(text::UpperAscii(name), value);
     if (!pictures) return;
     const TID3v2TagIterator& it = *model.ID3v2Tag().Iterator();
     for (int i = 0; i < it.APICCount(); ++i)
@@ -383,6 +406,8 @@ void ConvertModelToAPEv2Tag(const TQFDAudioFile& model, TQFDAPEv2Tag& target,
         if (values.empty() && !present) continue;
         target.SetValuesByKey(s.Key, std::move(values));
     }
+    for (const auto& [name, value] : ModelReplayGain(model))
+        target.SetContentByKey(text::UpperAscii(name), value);
     const TID3v2TagIterator& it = *model.ID3v2Tag().Iterator();
     for (int i = 0; i < it.APICCount(); ++i)
         target.AddPictureFromAPIC(*it.APIC(i));
@@ -393,6 +418,7 @@ void ConvertModelToASF(const TQFDAudioFile& model, TWMAManagerManaged& target) {
         const bool present = target.AttributeExists(a.Step.Key);
         if (a.Step.Kind == TKind::IfPresent && !present) continue;
         std::vector<std::string> values = StepValues(model, a.Step, true, present);
+        if (a.Step.Key == "WM/Year") values = ASFYear(model, std::move(values));
         // A number of 0 removes an attribute that exists and adds none.
         if (values.empty() && !present) continue;
         if (a.Step.Kind == TKind::Small && values.empty()) {
@@ -401,6 +427,8 @@ void ConvertModelToASF(const TQFDAudioFile& model, TWMAManagerManaged& target) {
         }
         target.UpdateItem(std::string(a.Step.Key), values, a.Preserve);
     }
+    for (const auto& [name, value] : ModelReplayGain(model))
+        target.UpdateItem(name, value, false);
     target.ClearAPIC();
     const TID3v2TagIterator& it = *model.ID3v2Tag().Iterator();
     for (int i = 0; i < it.APICCount(); ++i)

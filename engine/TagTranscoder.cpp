@@ -79,7 +79,8 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
         src.ConvertReplayGainToID3v2(iTunes);
         if (iTunes) src.ConvertITunesTags();
     }
-    if (dstType == aftOGG || dstType == aftFLAC) src.MapReplayGain();
+    // Every native target takes the values as the source had them.
+    if (!IsMPEG(dstType)) src.MapReplayGain();
 
     std::string id3v2Cache = tagenv::UniqueCacheName(".ID32");
     std::string id3v1Cache;

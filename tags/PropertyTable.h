@@ -305,6 +305,12 @@ inline constexpr TQFDProperty kRemapOrder[] = {
     pCustomTagField5,
     pInitialKey,
     pPUID,
+    // The identifiers of other services travel with the rest.
+    pMusicBrainzRecordingID,
+    pMusicBrainzAlbumID,
+    pMusicBrainzArtistID,
+    pAcoustID_ID,
+    pAcoustID_Fingerprint,
 };
 
 // --- key tables ---

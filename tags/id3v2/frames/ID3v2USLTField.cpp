@@ -28,8 +28,8 @@ void TQFDID3v2USLTField::Parse(ByteReader& body, bool /*unsynchronised*/) {
     }
     while (!content.empty() && content.back() == '\0')
         content.pop_back();
-    content = text::ReplaceAll(content, "\r\n", "\n");
-    FContent = text::ReplaceAll(content, "\n", "\r\n");
+    // The line breaks stay as the tagger wrote them: LF stays LF.
+    FContent = std::move(content);
 }
 
 } // namespace zelvic
