@@ -373,8 +373,7 @@ class TQFDAudioFile {
     // when a cache was written. Throw EQFDFileWrite when it cannot be written.
     bool SaveID3v2CacheAsFile(const std::string& fileName, bool force);
     // Fills the ID3v1 tag from the model first unless useCustomData.
-    bool SaveID3v1CacheAsFile(const std::string& fileName, bool useCustomData,
-                              bool forceEmptyYear);
+    bool SaveID3v1CacheAsFile(const std::string& fileName, bool useCustomData, bool forceEmptyYear);
     bool SaveLyrics3v2CacheAsFile(const std::string& fileName);
     // The writers build the destination's native tag from the cache (a
     // missing cache: an empty model) and rewrite it through its container's
@@ -384,26 +383,22 @@ class TQFDAudioFile {
                                               const std::string& cacheName,
                                               bool copyOriginalFields);
     void WriteVorbisTagToOGGFileFromID3v2Tag(const std::string& fileName,
-                                             const std::string& cacheName,
-                                             bool copyOriginalFields);
+                                             const std::string& cacheName, bool copyOriginalFields);
     void WriteTagToWAVFileFromID3v2Tag(const std::string& fileName, const std::string& cacheName,
                                        bool copyOriginalFields);
     void WriteM4ATagToFileFromID3v2Tag(const std::string& fileName, const std::string& cacheName,
                                        bool copyOriginalFields);
-    void WriteASFTagToWMAFileFromID3v2Tag(const std::string& fileName,
-                                          const std::string& cacheName,
+    void WriteASFTagToWMAFileFromID3v2Tag(const std::string& fileName, const std::string& cacheName,
                                           const std::string& tempPath);
     // The APEv2 tag goes in behind the audio; a leading ID3v2 tag and the
     // Lyrics3v2 and ID3v1 tags behind it stay.
     void WriteAPETagToFileFromID3v2Tag(const std::string& fileName,
                                        const std::string& id3v1CacheName,
-                                       const std::string& id3v2CacheName,
-                                       bool copyOriginalFields);
+                                       const std::string& id3v2CacheName, bool copyOriginalFields);
     // Loads the MPEG file and rewrites it with the caches' tags: ID3v2 in
     // front, the APEv2 tag it has, Lyrics3v2 and ID3v1 behind (an empty ID3v1
     // cache removes the ID3v1 tag).
-    void ApplyID3AndLyricsTagsToMPEGFile(const std::string& fileName,
-                                         const std::string& id3v2Cache,
+    void ApplyID3AndLyricsTagsToMPEGFile(const std::string& fileName, const std::string& id3v2Cache,
                                          const std::string& lyrics3Cache,
                                          const std::string& id3v1Cache, bool clearID31);
 

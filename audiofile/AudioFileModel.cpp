@@ -1,7 +1,9 @@
 // The ID3v2 model side of the audio file object: setters, model maintenance,
 // remapping and replay gain.
 #include "audiofile/AudioFile.h"
+#include "audiofile/mp4/fields/M4ACustomField.h"
 #include "audiofile/mp4/fields/M4APictureContainerAtom.h"
+#include "base/Ascii.h"
 #include "tags/AudioFileHelper.h"
 #include "tags/TextCodec.h"
 #include "tags/id3v2/ID3v2TagHelper.h"
@@ -314,6 +316,12 @@ bool TQFDAudioFile::HasID3v2TXXX(const char* name) const {
 std::string TQFDAudioFile::ReplayGainText(const char* name) const {
     if (FActiveFileType == aftOGG || FActiveFileType == aftFLAC)
         return FVorbisTag->GetContentByKey(name);
+    // The other native tags keep the values under the lower-case names.
+    if (FActiveFileType == aftWMA) return FASFTag->GetContentByKey(name);
+    if (FActiveFileType == aftM4A) {
+        const auto* item = FM4ATag->CustomItem(text::LowerAscii(name));
+        return item ? item->Content() : std::string();
+    }
     if (FID3v2Tag->Exists())
         if (const auto* t = FID3v2Tag->Iterator()->FindTXXXFrame(name); t && !t->Content().empty())
             return t->Content();

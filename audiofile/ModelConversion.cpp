@@ -1,8 +1,8 @@
 #include "audiofile/ModelConversion.h"
 
 #include "audiofile/AudioFile.h"
-#include "tags/AudioFileHelper.h"
 #include "base/Ascii.h"
+#include "tags/AudioFileHelper.h"
 #include "tags/apev2/APEv2Tag.h"
 #include "tags/asf/WMAManagerManaged.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
@@ -121,8 +121,8 @@ constexpr TStep kVorbisSteps[] = {
 };
 
 constexpr std::string_view kVorbisLegacy[] = {
-    "Q9_RELEASE_TYPE", "Q9_OBSCURE",      "Q9_CUSTOM_1", "Q9_CUSTOM_2",
-    "Q9_CUSTOM_3",     "Q9_CUSTOM_4",     "Q9_CUSTOM_5", "Q9_TAGGING_TIME",
+    "Q9_RELEASE_TYPE", "Q9_OBSCURE",        "Q9_CUSTOM_1",     "Q9_CUSTOM_2",
+    "Q9_CUSTOM_3",     "Q9_CUSTOM_4",       "Q9_CUSTOM_5",     "Q9_TAGGING_TIME",
     "Q9_QUALITY",      "Q9_PART_OF_SERIES", "ARTISTSORTORDER", "ALBUMARTISTSORTORDER",
 };
 
@@ -321,8 +321,9 @@ std::vector<std::string> StepValues(const TQFDAudioFile& model, const TStep& s,
     case TKind::Decimal:
         return one(std::to_string(model.GetNumber(s.Property)));
     case TKind::Pair:
-        return one(H::TrackItemToString({model.GetNumber(s.Property),
-                                         model.GetNumber(static_cast<TQFDProperty>(s.Property + 1))}));
+        return one(
+            H::TrackItemToString({model.GetNumber(s.Property),
+                                  model.GetNumber(static_cast<TQFDProperty>(s.Property + 1))}));
     case TKind::Date:
         return one(DateText(model, s.Property));
     case TKind::Featured:
@@ -334,7 +335,8 @@ std::vector<std::string> StepValues(const TQFDAudioFile& model, const TStep& s,
     case TKind::IfPresent:
         if (!present) return {};
         if (s.Property == pTotalTrack) return one(SmallText(model.GetNumber(s.Property)));
-        if (Property(s.Property).Kind == TPropertyKind::Date) return one(DateText(model, s.Property));
+        if (Property(s.Property).Kind == TPropertyKind::Date)
+            return one(DateText(model, s.Property));
         return one(model.GetText(s.Property));
     }
     return {};

@@ -7,12 +7,11 @@
 #include "engine/TagTransferEnv.h"
 #include "tags/Stream.h"
 
-#include <cxxabi.h>
-#include <execinfo.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <cxxabi.h>
+#include <execinfo.h>
 #include <filesystem>
 #include <memory>
 #include <typeinfo>
@@ -112,8 +111,8 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
 bool TThrededTagUpdateManager::ApplyCachedTags(const std::string& file,
                                                const std::string& id3v2Cache,
                                                const std::string& id3v1Cache,
-                                               const std::string& lyrics3Cache,
-                                               bool useAPE2OnMPEG, std::string* error) {
+                                               const std::string& lyrics3Cache, bool useAPE2OnMPEG,
+                                               std::string* error) {
     tagenv::Log("TThrededTagUpdateManager.ApplyCachedTags(1)");
     TQFDAudioFile work;
     const TQFDAudioFileFileTypes type = work.DetectFileType(file);
@@ -156,7 +155,7 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const std::string& file,
     } catch (const std::exception& e) {
         DumpCallstack(file, e, true);
         tagenv::Log("Could not apply tags to file: " + file + ". Message: " + e.what() +
-                ", Class: " + ClassName(e),
+                        ", Class: " + ClassName(e),
                     true);
         if (error) *error = e.what();
         // The caches stay in the temporary folder for a look at what failed.
@@ -175,7 +174,8 @@ std::string TThrededTagUpdateManager::DumpCallstack(const std::string& file,
     // Where the report was made: the frames of this thread, names demangled.
     void* frames[99];
     const int n = ::backtrace(frames, 99);
-    std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(frames, n), &std::free);
+    std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(frames, n),
+                                                         &std::free);
     for (int i = 0; symbols && i < n; ++i) {
         std::string entry = symbols.get()[i];
         std::string unit = entry.substr(0, entry.find('('));
@@ -201,8 +201,7 @@ std::string TThrededTagUpdateManager::DumpCallstack(const std::string& file,
             localtime_r(&now, &tm);
             std::strftime(when, sizeof when, "%x %X", &tm);
             const std::string name =
-                logs + ReplaceIllegalChars("tagexception " + std::string(when), "_") +
-                ".txt";
+                logs + ReplaceIllegalChars("tagexception " + std::string(when), "_") + ".txt";
             const TFileStatus st = ReplaceFile(
                 name, [&](int fd) { return WriteAll(fd, report.data(), report.size(), name); });
             if (!st) tagenv::Log("Cannot write the exception report: " + st.Error);

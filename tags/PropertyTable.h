@@ -858,7 +858,8 @@ inline constexpr TFormatKey kASFKeys[] = {
     {pObscure, "Q9/Obscure", "Q9/Obscure"},
     {pReleaseType, "Q9/ReleaseType", "Q9/ReleaseType"},
     {pQuality, "Q9/Quality", "Q9/Quality"},
-    {pRecordingDate, "Q9/RecordingYear", "Q9/RecordingYear"},
+    // WM/Year is the year every other reader shows; it serves both dates.
+    {pRecordingDate, "Q9/RecordingYear|WM/Year", "Q9/RecordingYear"},
     {pOriginalRecordingDate, "WM/OriginalReleaseYear", "WM/OriginalReleaseYear"},
     {pReleaseDate, "Q9/ReleaseYear|WM/Year", "WM/Year|Q9/ReleaseYear"},
     {pTaggingTime, "Q9/TaggingTime", ""},

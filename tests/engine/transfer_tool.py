@@ -2,6 +2,8 @@
 
   transfer_tool.py tag FILE [id3v23|id3v24]   writes the typical set in the file's native tag
   transfer_tool.py dump FILE                   the typical set as read back, as JSON
+  transfer_tool.py lines FILE|-                the same as "name=value" lines, line breaks as
+                                               "\\n" ("-": the set as written)
 
 The typical set: title, artist, album, album artist, track n/N, disc n/N, date,
 genre, composer, comment, lyrics of two lines, a front cover, the track's
@@ -363,10 +365,15 @@ def main():
             tag_wav(path)
         else:
             tag_ape(path)
-    elif cmd == "expected":
-        out = dict(SET)
-        out["cover"] = cover_digest(COVER)
-        print(json.dumps(out, sort_keys=True))
+    elif cmd == "lines":
+        if path == "-":
+            values = dict(SET)
+            values["cover"] = cover_digest(COVER)
+        else:
+            values = dump(path)
+        for k in sorted(values):
+            v = values[k].replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n")
+            sys.stdout.write(k + "=" + v + "\n")
     else:
         print(json.dumps(dump(path), sort_keys=True, ensure_ascii=False))
 
