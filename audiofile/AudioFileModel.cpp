@@ -6,12 +6,14 @@
 #include "base/Ascii.h"
 #include "tags/AudioFileHelper.h"
 #include "tags/TextCodec.h"
+#include "tags/apev2/APE2TextField.h"
 #include "tags/id3v2/ID3v2TagHelper.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 #include "tags/id3v2/frames/ID3v2CommentField.h"
 #include "tags/id3v2/frames/ID3v2POPMField.h"
 #include "tags/id3v2/frames/ID3v2TXXXWXXXField.h"
 #include "tags/id3v2/frames/ID3v2TextField.h"
+#include "tags/vorbis/VorbisCommentField.h"
 
 #include <algorithm>
 #include <charconv>
@@ -263,6 +265,31 @@ void TQFDAudioFile::RemapTagContentsToID3v2() {
             SetText(p, GetText(p));
             break;
         }
+    }
+}
+
+void TQFDAudioFile::RemapSeveralValuesToID3v2() {
+    const std::optional<TTagFormat> native = NativeTag();
+    const bool vorbis = native == tfVorbis;
+    const bool ape = !native && FAPEv2Tag->Exists();
+    if (!vorbis && !ape) return;
+    for (const TPropertyDef& def : kProperties) {
+        if (def.Kind != TPropertyKind::Text) continue;
+        const std::string_view key = Keys(tfID3v2, def.Id).Write;
+        if (key.size() != 4 || key[0] != 'T' || key == "TXXX") continue;
+        TQFDID3v2TextField* frame = FID3v2Tag->FindTextFrame(key);
+        if (!frame) continue;
+        std::vector<std::string> values;
+        AnyKey(Keys(vorbis ? tfVorbis : tfAPEv2, def.Id).Read, [&](std::string_view k) {
+            if (vorbis) {
+                if (const auto* f = FVorbisTag->FindField(k)) values = f->Values();
+            } else if (const auto* f = FAPEv2Tag->FindTextItem(k)) {
+                values = f->Values();
+            }
+            return !values.empty();
+        });
+        // Only where the frame holds what those values make.
+        if (values.size() > 1 && frame->Content() == GetText(def.Id)) frame->SetValues(values);
     }
 }
 

@@ -5,6 +5,11 @@
 #   bench/convert.sh            builds build-bench/ (no GUI, no tests) when needed
 #   ZELVIC_BUILD=build bench/convert.sh     uses an existing build tree
 #   RUNS=10 MINUTES=5 bench/convert.sh      more runs, longer sources (default 5 and 3)
+#   ONLY=transfer bench/convert.sh          only the cost of the tag transfer
+#
+# The tag transfer's cost: a 4-minute FLAC with a typical tag set and a 150 KB cover,
+# converted as it is and as a copy without any tag, in interleaved pairs; the median
+# of the pair ratios is what the transfer adds (target <= 1.05).
 #
 # Besides hyperfine's runs (all of one command, then all of the other) each case is
 # timed in RUNS interleaved pairs, so that a machine whose load drifts treats both
@@ -29,6 +34,55 @@ trap 'rm -rf "$work"' EXIT
 # The program keeps its settings and logs here, not in the user's folders.
 export XDG_CONFIG_HOME=$work/config TMPDIR=$work/tmp
 mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR" "$work/out" "$work/ref"
+
+transfer_figures() {
+    echo
+    echo "Making a tagged 4-minute FLAC with a 150 KB cover ..."
+    ffmpeg -v error -f lavfi -i "aevalsrc=0.3*sin(2*PI*440*t)+0.1*random(0)|0.3*sin(2*PI*330*t):s=44100:d=240" \
+        -c:a pcm_s16le "$work/four.wav"
+    flac -s -5 -o "$work/plain.flac" "$work/four.wav"
+    cp "$work/plain.flac" "$work/tagged.flac"
+    head -c 150000 /dev/urandom > "$work/cover.bin"
+    /usr/bin/python3 - "$work/tagged.flac" "$work/cover.bin" <<'PY'
+import sys
+from mutagen.flac import FLAC, Picture
+f = FLAC(sys.argv[1])
+for k, v in {"TITLE": "Title", "ARTIST": "Artist", "ALBUM": "Album", "ALBUMARTIST": "Album Artist",
+             "TRACKNUMBER": "3", "TRACKTOTAL": "12", "DISCNUMBER": "1", "DISCTOTAL": "2",
+             "DATE": "2019", "GENRE": "Jazz", "COMPOSER": "Composer", "COMMENT": "A comment",
+             "LYRICS": "Line one\nLine two", "REPLAYGAIN_TRACK_GAIN": "-6.50 dB",
+             "REPLAYGAIN_TRACK_PEAK": "0.987654", "MUSICBRAINZ_TRACKID": "0f3c7a2e"}.items():
+    f[k] = v
+p = Picture()
+p.type, p.mime, p.desc, p.data = 3, "image/jpeg", "Front", open(sys.argv[2], "rb").read()
+f.add_picture(p)
+f.save()
+PY
+    echo "== Tag transfer: tagged / untagged source, $runs interleaved pairs"
+    printf '%-22s %8s %10s %10s\n' case paired "tagged s" "plain s"
+    for to in mp3 ogg m4a flac; do
+        /usr/bin/python3 - "$runs" "$zelvic" "$to" "$work" <<'PY'
+import statistics, subprocess, sys, time
+runs, zelvic, to, work = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+def wall(src):
+    t = time.monotonic()
+    subprocess.run([zelvic, "convert", "--to", to, "--on-conflict", "overwrite", "--out",
+                    work + "/out", work + "/" + src], check=True, stdout=subprocess.DEVNULL)
+    return time.monotonic() - t
+wall("tagged.flac"); wall("plain.flac")
+pairs, tagged, plain = [], [], []
+for _ in range(runs):
+    a, b = wall("tagged.flac"), wall("plain.flac")
+    tagged.append(a); plain.append(b); pairs.append(a / b)
+print("%-22s %8.3f %10.2f %10.2f" % ("FLAC to " + to, statistics.median(pairs),
+      statistics.median(tagged), statistics.median(plain)))
+PY
+    done
+}
+if [ "${ONLY:-}" = transfer ]; then
+    transfer_figures
+    exit 0
+fi
 
 seconds=$((minutes * 60))
 echo "Making $minutes minutes of stereo audio ..."
@@ -93,3 +147,4 @@ for r in "${results[@]}"; do
 done
 # /usr/bin/time reports the largest resident set of zelvic and the encoder it waited for.
 printf 'Peak memory converting a 60-minute WAV to FLAC: %d MB (target <= 64 MB)\n' $((peak_kb / 1024))
+transfer_figures

@@ -60,7 +60,10 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
         return {false, std::string("the tags of the source could not be read: ") + e.what()};
     }
     const TQFDAudioFileFileTypes srcType = src.ActiveFileType();
-    if (!IsMPEG(srcType)) src.RemapTagContentsToID3v2();
+    if (!IsMPEG(srcType)) {
+        src.RemapTagContentsToID3v2();
+        src.RemapSeveralValuesToID3v2();
+    }
     // Unknown fields and pictures of every Vorbis comment (FLAC and Ogg alike),
     // and the pictures of the other native tags, travel in the model too.
     if (srcType == aftFLAC || srcType == aftOGG) {
@@ -84,6 +87,9 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
     std::string id3v2Cache = tagenv::UniqueCacheName(".ID32");
     std::string id3v1Cache;
     std::string lyrics3Cache;
+    // Only an MPEG destination takes the cache as its tag; any other reads it
+    // back, and version 2.4 keeps several values of a frame apart.
+    if (!IsMPEG(dstType)) src.ID3v2Tag().ID3v2TagModes.Set(tmSaveID3v24, true);
     try {
         src.SaveID3v2CacheAsFile(id3v2Cache, true);
         if (src.ID3v1Tag().Exists() || IsMPEG(dstType)) {

@@ -1,6 +1,7 @@
 #include "audiofile/mp4/M4ATagConversion.h"
 
 #include "audiofile/AudioFile.h"
+#include "audiofile/ModelConversion.h"
 #include "audiofile/mp4/M4ATag.h"
 #include "tags/AudioFileHelper.h"
 #include "tags/TextCodec.h"
@@ -123,7 +124,11 @@ void ConvertModelToM4ATag(const TQFDAudioFile& model, TM4ATag& tag, bool copyOri
         const std::string_view key = Keys(tfM4A, p).Write;
         switch (step.Kind) {
         case TKind::Text:
-            tag.SetContentByKey(key, model.GetText(p));
+            // Several values of the model become one item of several values.
+            if (std::vector<std::string> values = ModelValues(model, p); values.size() > 1)
+                tag.SetContentByKey(key, std::move(values));
+            else
+                tag.SetContentByKey(key, model.GetText(p));
             break;
         case TKind::Subtracks:
             if (copyOriginalFields) tag.SetContentByKey(key, model.GetText(p));

@@ -240,6 +240,14 @@ void TQFDAPEv2Tag::SetContentByKey(std::string_view key, const std::string& valu
     if (text::SameText(key, "Q9_Rating")) ReadRatings();
 }
 
+const TQFDAPE2TextField* TQFDAPEv2Tag::FindTextItem(std::string_view key) const {
+    for (const auto& f : FTagList)
+        if (const auto* t = dynamic_cast<const TQFDAPE2TextField*>(f.get());
+            t && text::SameText(t->Key(), key))
+            return t;
+    return nullptr;
+}
+
 void TQFDAPEv2Tag::SetValuesByKey(std::string_view key, std::vector<std::string> values) {
     if (values.size() < 2) {
         SetContentByKey(key, values.empty() ? std::string() : values.front());

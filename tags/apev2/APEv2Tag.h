@@ -96,6 +96,8 @@ class TQFDAPEv2Tag : public TQFDAbstractTagClass {
     // The first text item with that key takes the value; a new one is appended
     // when there is none.
     void SetContentByKey(std::string_view key, const std::string& value);
+    // The first text item with that key (ignoring case), or nullptr.
+    const TQFDAPE2TextField* FindTextItem(std::string_view key) const;
     // Several values under one key (one list item); none empties the item.
     void SetValuesByKey(std::string_view key, std::vector<std::string> values);
     // Every text item's content becomes empty (pictures stay).

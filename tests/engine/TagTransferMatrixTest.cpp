@@ -6,10 +6,9 @@
 #include "engine/EncodeTestSupport.h"
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <deque>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <set>

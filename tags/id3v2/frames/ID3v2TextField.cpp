@@ -123,6 +123,12 @@ std::string TQFDID3v2TextField::WriteKey(TID3v2TagModes modes) const {
 
 void TQFDID3v2TextField::CalculateFrameSize(TID3v2TagModes modes) {
     FWriteContent = FContent;
+    // Version 2.4 keeps several values apart, separated by NUL.
+    if (modes.Has(tmSaveID3v24) && FValues.size() > 1) {
+        FWriteContent.clear();
+        for (size_t i = 0; i < FValues.size(); ++i)
+            FWriteContent += (i ? std::string(1, '\0') : std::string()) + FValues[i];
+    }
     if (FKey == "TBPM" && modes.Has(tmSavePCDJBPM)) FWriteContent = text::Trim(FContent) + "00";
     FWriteEncoding = TID3v2TagHelper::WriteEncoding(modes.Has(tmSaveUnicode), {FWriteContent});
     FFrameSize = static_cast<int64_t>(

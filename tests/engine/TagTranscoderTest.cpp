@@ -1,0 +1,166 @@
+// The transfer on its own: several values of a field, and the failures that must
+// leave the encoder's output as it was and be reported.
+
+#include "engine/TagTranscoder.h"
+
+#include "engine/EncodeSupervisor.h"
+#include "engine/EncodeTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zelvic {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+std::string Python(const std::string& code, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/usr/bin/python3", "-c", code};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto r = test::RunProcess(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
+void RunTool(const std::vector<std::string>& argv) {
+    const auto r = test::RunProcess(argv);
+    ASSERT_EQ(r.exitCode, 0) << argv[0] << ": " << r.err;
+}
+
+// The artists and genres of a file as mutagen lists them, "|" between values.
+const char* kReadLists = R"(
+import sys, mutagen
+f = mutagen.File(sys.argv[1])
+ext = sys.argv[1].rsplit(".", 1)[1]
+keys = {"flac": ("artist", "genre"), "ogg": ("artist", "genre"), "wma": ("Author", "WM/Genre"),
+        "m4a": ("\xa9ART", "\xa9gen"), "wv": ("Artist", "Genre"), "mp3": ("TPE1", "TCON")}[ext]
+out = []
+for k in keys:
+    v = f.tags.get(k) if ext != "mp3" else f.tags.get(k).text
+    if ext == "wv":
+        v = list(v)
+    out.append("|".join(str(x) for x in v))
+print(";".join(out))
+)";
+
+TEST(TagTranscoder, SeveralValuesOfAFieldStayApartInEveryFormatThatHasLists) {
+    TempDir dir;
+    const std::string wav = (dir / "tone.wav").string();
+    test::MakeWave(wav, 0.5);
+    const std::string flac = (dir / "src.flac").string();
+    const std::string mp3 = (dir / "src.mp3").string();
+    RunTool({"flac", "-s", "-f", "-o", flac, wav});
+    RunTool({"lame", "--quiet", wav, mp3});
+    Python(R"(
+import sys
+from mutagen.flac import FLAC
+from mutagen.id3 import ID3, TPE1, TCON
+f = FLAC(sys.argv[1]); f["ARTIST"] = ["One", "Two"]; f["GENRE"] = ["Jazz", "Rock"]; f.save()
+t = ID3(); t.add(TPE1(encoding=3, text=["One", "Two"])); t.add(TCON(encoding=3, text=["Jazz", "Rock"]))
+t.save(sys.argv[2], v2_version=4)
+)",
+           {flac, mp3});
+    ASSERT_FALSE(HasFatalFailure());
+
+    for (const std::string& source : {flac, mp3}) {
+        for (const char* ext : {"flac", "ogg", "wv", "wma", "m4a"}) {
+            SCOPED_TRACE(source + " -> " + ext);
+            const std::string out = (dir / (std::string("out.") + ext)).string();
+            std::vector<std::string> encode;
+            if (std::string(ext) == "flac")
+                encode = {"flac", "-s", "-f", "-o", out, wav};
+            else if (std::string(ext) == "ogg")
+                encode = {"oggenc", "-Q", "-o", out, wav};
+            else if (std::string(ext) == "wv")
+                encode = {"wavpack", "-q", "-y", wav, "-o", out};
+            else
+                encode = {"ffmpeg", "-v", "error", "-y", "-i", wav, out};
+            RunTool(encode);
+            const TTagTransferResult r = TTagTranscoder::TranscodeTags(source, out);
+            ASSERT_TRUE(r.Ok) << r.Error;
+            EXPECT_EQ(Python(kReadLists, {out}), "One|Two;Jazz|Rock\n");
+        }
+    }
+}
+
+TEST(TagTranscoder, AFailedTransferLeavesTheOutputAsTheEncoderWroteIt) {
+    TempDir dir;
+    const std::string wav = (dir / "tone.wav").string();
+    test::MakeWave(wav, 0.5);
+    const std::string source = (dir / "src.flac").string();
+    RunTool({"flac", "-s", "-f", "-o", source, wav});
+    Python("import sys\nfrom mutagen.flac import FLAC\nf = FLAC(sys.argv[1]); f['TITLE'] = 'T'; "
+           "f.save()",
+           {source});
+    // The caches go to the system's temporary folder without an application context.
+    const fs::path temp = dir / "tmp";
+    fs::create_directories(temp);
+    ::setenv("TMPDIR", temp.c_str(), 1);
+
+    struct TCase {
+        const char* Name;
+        std::string Source;
+        std::string Output;
+        const char* Why; // in the error
+    };
+    const std::string notFlac = (dir / "not.flac").string();
+    fs::copy_file(wav, notFlac);
+    const fs::path locked = dir / "locked";
+    fs::create_directories(locked);
+    const std::string inLocked = (locked / "out.ogg").string();
+    RunTool({"oggenc", "-Q", "-o", inLocked, wav});
+    ::chmod(locked.c_str(), 0555);
+    const std::string plain = (dir / "plain.ogg").string();
+    RunTool({"oggenc", "-Q", "-o", plain, wav});
+    std::vector<TCase> cases = {
+        {"source missing", (dir / "gone.flac").string(), plain, "could not be read"},
+        {"output not what its name says", source, notFlac, "not.flac"},
+    };
+    // Permissions do not hold back the superuser.
+    if (::geteuid() != 0)
+        cases.push_back({"folder of the output read-only", source, inLocked, "locked"});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string before = test::ReadFile(c.Output);
+        const TTagTransferResult r = TTagTranscoder::TranscodeTags(c.Source, c.Output);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_NE(r.Error.find(c.Why), std::string::npos) << r.Error;
+        EXPECT_EQ(test::ReadFile(c.Output), before) << "the encoder's output stays";
+    }
+    ::chmod(locked.c_str(), 0755);
+    // A writer that failed leaves its caches for a look at what went wrong; a source
+    // that could not be read leaves none.
+    size_t caches = 0;
+    for (const auto& e : fs::directory_iterator(temp))
+        caches += e.path().extension() == ".ID32";
+    EXPECT_EQ(caches, cases.size() - 1);
+    ::unsetenv("TMPDIR");
+}
+
+TEST(TagTranscoder, ARunListsTheFilesWhoseTagsWereNotCarriedAndStillConvertsThem) {
+    TempDir dir;
+    const fs::path src = dir / "src";
+    fs::create_directories(src);
+    test::MakeWave(src / "a.wav", 0.5);
+    TToolFileList list;
+    list.AddFile((src / "a.wav").string(), -1, false);
+    fs::create_directories(dir / "out");
+    TEncodeSupervisor run(test::MakeJob(emToFLAC, list, (dir / "out").string() + "/"),
+                          TEncodeFolders{dir.path().string(), ""});
+    run.SetTagTransfer(
+        [](const std::string&, const std::string&) { throw std::runtime_error("disc full"); });
+    run.Start();
+    run.Wait();
+    ASSERT_EQ(run.ConvertedCount(), 1u)
+        << (run.ErrorFileList().empty() ? "" : run.ErrorFileList()[0].Error);
+    ASSERT_EQ(run.TagFailures().size(), 1u);
+    EXPECT_EQ(run.TagFailures()[0].Filename, (src / "a.wav").string());
+    EXPECT_EQ(run.TagFailures()[0].Error, "disc full");
+}
+
+} // namespace
+} // namespace zelvic
