@@ -286,16 +286,6 @@ constexpr TASFStep kASFSteps[] = {
     {{"MusicBrainz/Track Id", pMusicBrainzRecordingID, TKind::Id3Getter}, true},
 };
 
-std::string RatingList(const TQFDAudioFile& model) {
-    std::string list;
-    const TID3v2TagIterator& it = *model.ID3v2Tag().Iterator();
-    for (int i = 0; i < it.POPMCount(); ++i) {
-        const TQFDID3v2POPMField* popm = it.POPM(i);
-        list += (list.empty() ? "" : ";") + popm->EMail() + "=" + std::to_string(popm->Rating());
-    }
-    return list;
-}
-
 std::string SmallText(int32_t v) {
     return v > 0 ? std::to_string(v) : std::string();
 }
@@ -352,6 +342,16 @@ std::vector<std::string> ASFYear(const TQFDAudioFile& model, std::vector<std::st
 }
 
 } // namespace
+
+std::string RatingList(const TQFDAudioFile& model) {
+    std::string list;
+    const TID3v2TagIterator& it = *model.ID3v2Tag().Iterator();
+    for (int i = 0; i < it.POPMCount(); ++i) {
+        const TQFDID3v2POPMField* popm = it.POPM(i);
+        list += (list.empty() ? "" : ";") + popm->EMail() + "=" + std::to_string(popm->Rating());
+    }
+    return list;
+}
 
 std::vector<std::pair<std::string, std::string>> ModelReplayGain(const TQFDAudioFile& model) {
     std::vector<std::pair<std::string, std::string>> out;

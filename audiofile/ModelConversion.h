@@ -28,6 +28,8 @@ void ConvertModelToASF(const TQFDAudioFile& model, TWMAManagerManaged& target);
 // The values of a text property in the model: the separate values of its
 // ID3v2 text frame when it holds several, else the resolved text.
 std::vector<std::string> ModelValues(const TQFDAudioFile& model, int property);
+// The model's ratings as "e-mail=rating" parts joined by ";".
+std::string RatingList(const TQFDAudioFile& model);
 // The model's ReplayGain texts by their lower-case names, as the source had them.
 std::vector<std::pair<std::string, std::string>> ModelReplayGain(const TQFDAudioFile& model);
 

@@ -6,7 +6,6 @@
 #include "tags/AudioFileHelper.h"
 #include "tags/TextCodec.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
-#include "tags/id3v2/frames/ID3v2POPMField.h"
 
 #include <algorithm>
 
@@ -101,17 +100,6 @@ constexpr TStep kSteps[] = {
 
 int16_t Small(int32_t v) {
     return static_cast<int16_t>(std::clamp<int32_t>(v, 0, INT16_MAX));
-}
-
-// The model's ratings as "e-mail=rating" parts joined by ";".
-std::string RatingList(const TQFDAudioFile& model) {
-    std::string list;
-    const TID3v2TagIterator& it = *model.ID3v2Tag().Iterator();
-    for (int i = 0; i < it.POPMCount(); ++i) {
-        const TQFDID3v2POPMField* popm = it.POPM(i);
-        list += (list.empty() ? "" : ";") + popm->EMail() + "=" + std::to_string(popm->Rating());
-    }
-    return list;
 }
 
 } // namespace
