@@ -78,6 +78,12 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
     }
     const bool iTunes = tagenv::SaveITunesTags();
     if (IsMPEG(dstType)) {
+        // What every other reader of an MP3 file looks at: the comment without
+        // description and TPE2 for the album artist (unless it names a band).
+        const std::string comment = src.GetComment();
+        if (!comment.empty() && !src.ID3v2Tag().Iterator()->FindCOMMFrame(""))
+            src.AddCOMMItemToID3v2List("", comment);
+        if (src.GetBandOrchestra().empty()) src.SetBandOrchestra(src.GetAlbumArtist());
         src.ConvertReplayGainToID3v2(iTunes);
         if (iTunes) src.ConvertITunesTags();
     }

@@ -221,11 +221,11 @@ def dump_id3(path):
     ufid = [f.data.decode() for f in t.getall("UFID") if f.owner == MB]
     return {"title": first(t.get("TIT2")), "artist": first(t.get("TPE1")),
             "album": first(t.get("TALB")),
-            "albumartist": txxx.get("albumartist") or first(t.get("TPE2")),
+            "albumartist": first(t.get("TPE2")),
             "track": first(t.get("TRCK")), "disc": first(t.get("TPOS")),
             "date": first(t.get("TDRC")), "genre": first(t.get("TCON")),
             "composer": first(t.get("TCOM")),
-            "comment": comm[0] if comm else txxx.get("comment", ""),
+            "comment": comm[0] if comm else "",
             "lyrics": uslt[0].text if uslt else "",
             "cover": cover_digest(apic[0].data) if apic else "",
             "rg_gain": txxx.get("replaygain_track_gain", ""),
