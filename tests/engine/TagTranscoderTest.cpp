@@ -138,6 +138,14 @@ TEST(TagTranscoder, AFailedTransferLeavesTheOutputAsTheEncoderWroteIt) {
     for (const auto& e : fs::directory_iterator(temp))
         caches += e.path().extension() == ".ID32";
     EXPECT_EQ(caches, cases.size() - 1);
+
+    // A cache that cannot be written (here: its folder is a file) fails the transfer only.
+    ::setenv("TMPDIR", wav.c_str(), 1);
+    const std::string before = test::ReadFile(plain);
+    const TTagTransferResult r = TTagTranscoder::TranscodeTags(source, plain);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Error.find("cache could not be written"), std::string::npos) << r.Error;
+    EXPECT_EQ(test::ReadFile(plain), before);
     ::unsetenv("TMPDIR");
 }
 
