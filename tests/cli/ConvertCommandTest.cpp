@@ -386,6 +386,42 @@ TEST_F(Convert, ARunOfNoAudioFailsAndChangesNothing) {
     EXPECT_EQ(Tree(), before);
 }
 
+// The tags and the cover of a source reach the output where other readers see them.
+TEST_F(Convert, OutputsCarryTheTagsOfTheirSources) {
+    const fs::path wav = music / "tone.wav";
+    MakeWave(wav, 0.5);
+    const fs::path flac = music / "tagged.flac";
+    const fs::path png = music / "cover.png";
+    ASSERT_EQ(RunProcess({"flac", "-s", "-f", "-o", flac.string(), wav.string()}).exitCode, 0);
+    ASSERT_EQ(RunProcess({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=red:s=16x16",
+                          "-frames:v", "1", png.string()})
+                  .exitCode,
+              0);
+    const auto tagged = RunProcess({"/usr/bin/python3", "-c", R"(
+import sys
+from mutagen.flac import FLAC, Picture
+f = FLAC(sys.argv[1]); f["TITLE"] = "Carried"; f["ARTIST"] = "Someone"
+p = Picture(); p.type = 3; p.mime = "image/png"; p.data = open(sys.argv[2], "rb").read()
+f.add_picture(p); f.save()
+)",
+                                    flac.string(), png.string()});
+    ASSERT_EQ(tagged.exitCode, 0) << tagged.err;
+
+    const fs::path out = home / "out";
+    for (const char* to : {"mp3", "m4a", "wma"}) {
+        SCOPED_TRACE(to);
+        const auto r = Run({"--to", to, "--out", out.string(), flac.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "") << "no warning";
+        const auto probe = RunProcess({"ffprobe", "-v", "quiet", "-show_entries",
+                                       "format_tags=title,artist:stream=codec_name", "-of",
+                                       "compact", (out / (std::string("tagged.") + to)).string()});
+        EXPECT_NE(probe.out.find("tag:title=Carried"), std::string::npos) << probe.out;
+        EXPECT_NE(probe.out.find("tag:artist=Someone"), std::string::npos) << probe.out;
+        EXPECT_NE(probe.out.find("codec_name=png"), std::string::npos) << "cover: " << probe.out;
+    }
+}
+
 TEST_F(Convert, HelpDocumentsEveryOption) {
     const auto r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
