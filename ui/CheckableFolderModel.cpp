@@ -2,6 +2,7 @@
 
 #include "ui/QtText.h"
 
+#include <QDir>
 #include <QFileSystemModel>
 #include <algorithm>
 
@@ -117,16 +118,13 @@ std::vector<TAddSource> TFolderChecks::Sources() const {
 }
 
 TCheckableFolderModel::TCheckableFolderModel(QObject* parent)
-    : QIdentityProxyModel(parent), FChecks([this](const QString& folder) {
+    : QIdentityProxyModel(parent), FChecks([](const QString& folder) {
+          // Read from the disk, as the tree shows them (no hidden folders): the tree reads
+          // in the background and may not know all of them yet.
           std::vector<QString> children;
-          const auto* fs = qobject_cast<const QFileSystemModel*>(sourceModel());
-          if (!fs) return children;
-          const QModelIndex parentIndex = fs->index(folder);
-          // A folder whose children have not been read yet has none the tree knows of:
-          // it must not count as "all children checked".
-          if (fs->canFetchMore(parentIndex)) return children;
-          for (int r = 0; r < fs->rowCount(parentIndex); ++r)
-              children.push_back(fs->filePath(fs->index(r, 0, parentIndex)));
+          const QDir d(folder);
+          for (const QString& name : d.entryList(QDir::AllDirs | QDir::NoDotAndDotDot))
+              children.push_back(d.absoluteFilePath(name));
           return children;
       }) {}
 

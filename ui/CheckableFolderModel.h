@@ -12,9 +12,8 @@ namespace zelvic::ui {
 
 // The check states of a folder tree, kept by path so that folders not yet read take
 // part: checking a folder checks its whole subtree; a folder is mixed when something
-// below it is checked but not all of it, and checked when all its children are.
-// "All its children" are the children the tree has read (a folder's children are read
-// before the user can tick one of them).
+// below it is checked but not all of it, and checked when all its children are (as the
+// children function names them).
 class TFolderChecks {
   public:
     using TChildren = std::function<std::vector<QString>(const QString& folder)>;

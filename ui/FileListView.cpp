@@ -120,9 +120,12 @@ void TFileListView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TFileListView::dropEvent(QDropEvent* event) {
-    if (!event->mimeData()) return;
-    auto names = DroppedFileNames(*event->mimeData());
     event->acceptProposedAction();
+    if (event->mimeData()) DropData(*event->mimeData());
+}
+
+void TFileListView::DropData(const QMimeData& mime) {
+    auto names = DroppedFileNames(mime);
     if (!names.empty()) Q_EMIT FilesDropped(std::move(names));
 }
 

@@ -27,6 +27,8 @@ class TFileListView : public QTreeView {
     explicit TFileListView(QWidget* parent = nullptr);
 
     void SetEmptyTexts(const QString& caption, const QString& description);
+    // What a drop of data does (the drop event comes here).
+    void DropData(const QMimeData& mime);
 
   Q_SIGNALS:
     void FilesDropped(std::vector<std::string> names);
