@@ -4,8 +4,13 @@
 #include "audiofile/AudioFile.h"
 #include "engine/RecursiveScan.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace zelvic {
 
@@ -113,6 +118,14 @@ std::vector<std::string> TFileListReader::CollectFiles(const std::vector<TAddSou
 }
 
 void TFileListReader::Run(const TBatchHandler& onBatch, const TDoneHandler& onDone) {
+    // Background work: the thread that paints the window comes first when the cores
+    // are busy. (A failure only leaves the priority as it was.)
+    const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(self));
+    if (errno == 0 && nice < 10 && ::setpriority(PRIO_PROCESS, static_cast<id_t>(self), 10) != 0)
+        Log(std::string("Reading files at the normal priority: ") + std::strerror(errno),
+            TLogLevel::Info);
     std::string failure;
     try {
         const auto files = CollectFiles(FSources, FFolderMasks, FAudioMasks, &FCancelled);

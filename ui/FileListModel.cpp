@@ -46,7 +46,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         if (column == flcSize) return SizeDisplay(row.Size);
-        return ToQ(RowText(row, column));
+        return OneLine(ToQ(RowText(row, column)));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(
             (IsNumberColumn(column) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
@@ -132,6 +132,26 @@ void TFileListModel::AppendRows(std::vector<TFileListRow> rows) {
 void TFileListModel::RemoveRows(std::vector<int> rows) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [this](int r) { return r < 0 || r >= rowCount(); }),
+               rows.end());
+    // Many scattered rows: one pass over the list, not one per run of neighbours.
+    if (rows.size() > 256) {
+        beginResetModel();
+        std::vector<TFileListRow> kept;
+        kept.reserve(FRows.size() - rows.size());
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < FRows.size(); ++i) {
+            if (next < rows.size() && static_cast<std::size_t>(rows[next]) == i) {
+                ++next;
+                continue;
+            }
+            kept.push_back(std::move(FRows[i]));
+        }
+        FRows = std::move(kept);
+        endResetModel();
+        return;
+    }
     // From the end, one run of neighbours at a time.
     auto end = rows.end();
     while (end != rows.begin()) {
@@ -139,11 +159,9 @@ void TFileListModel::RemoveRows(std::vector<int> rows) {
         while (start != rows.begin() && *(start - 1) == *start - 1)
             --start;
         const int first = *start, last = *(end - 1);
-        if (first >= 0 && last < rowCount()) {
-            beginRemoveRows({}, first, last);
-            FRows.erase(FRows.begin() + first, FRows.begin() + last + 1);
-            endRemoveRows();
-        }
+        beginRemoveRows({}, first, last);
+        FRows.erase(FRows.begin() + first, FRows.begin() + last + 1);
+        endRemoveRows();
         end = start;
     }
 }

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cerrno>
@@ -107,7 +108,16 @@ TQRTMainForm::~TQRTMainForm() {
     delete FEncodeThread;
     FEncodeThread = nullptr;
     FReader.reset();
-    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    SetBusyCursor(false);
+}
+
+void TQRTMainForm::SetBusyCursor(bool busy) {
+    if (busy == FBusyCursor) return;
+    FBusyCursor = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 void TQRTMainForm::CreateActions() {
@@ -492,25 +502,22 @@ void TQRTMainForm::StartNextReader() {
     FReader =
         std::make_unique<TFileListReader>(std::move(sources), g.Reg().GetString("AddFolderFormats"),
                                           g.Session().AllAudioFilesFilter());
-    if (!QApplication::overrideCursor()) QApplication::setOverrideCursor(Qt::BusyCursor);
+    SetBusyCursor(true);
     FAddedRows = 0;
     FAddingLabel->setText(MiscText(206, {0}));
     FAddingLabel->show();
     FCancelAddButton->show();
     UpdateActionStates();
-    // The rows come over on the main thread; the reader goes on meanwhile.
+    // The rows come over to the main thread; the reader goes on meanwhile.
     FReader->Start(
         [this](std::vector<TFileListRow> rows) {
-            auto batch = std::make_shared<std::vector<TFileListRow>>(std::move(rows));
+            std::lock_guard<std::mutex> lock(FIncomingLock);
+            for (auto& r : rows)
+                FIncoming.push_back(std::move(r));
+            if (FTakePosted) return;
+            FTakePosted = true;
             QMetaObject::invokeMethod(
-                this,
-                [this, batch] {
-                    FAddedRows += static_cast<int>(batch->size());
-                    FModel->AppendRows(std::move(*batch));
-                    FAddingLabel->setText(MiscText(206, {FAddedRows}));
-                    UpdateHeaderInfo();
-                },
-                Qt::QueuedConnection);
+                this, [this] { TakeIncomingRows(); }, Qt::QueuedConnection);
         },
         [this](bool cancelled, const std::string& failure) {
             QMetaObject::invokeMethod(
@@ -519,7 +526,37 @@ void TQRTMainForm::StartNextReader() {
         });
 }
 
+void TQRTMainForm::TakeIncomingRows() {
+    constexpr std::size_t kRowsPerTurn = 1000;
+    std::vector<TFileListRow> rows;
+    bool more = false;
+    {
+        std::lock_guard<std::mutex> lock(FIncomingLock);
+        const std::size_t n = std::min(kRowsPerTurn, FIncoming.size());
+        rows.assign(std::make_move_iterator(FIncoming.begin()),
+                    std::make_move_iterator(FIncoming.begin() + static_cast<std::ptrdiff_t>(n)));
+        FIncoming.erase(FIncoming.begin(), FIncoming.begin() + static_cast<std::ptrdiff_t>(n));
+        more = !FIncoming.empty();
+        FTakePosted = more;
+    }
+    if (more) QTimer::singleShot(0, this, [this] { TakeIncomingRows(); });
+    if (rows.empty()) return;
+    FAddedRows += static_cast<int>(rows.size());
+    FModel->AppendRows(std::move(rows));
+    FAddingLabel->setText(MiscText(206, {FAddedRows}));
+    UpdateHeaderInfo();
+}
+
 void TQRTMainForm::ReaderFinished(bool cancelled, const std::string& failure) {
+    {
+        // Rows still on their way come first.
+        std::lock_guard<std::mutex> lock(FIncomingLock);
+        if (!FIncoming.empty()) {
+            QTimer::singleShot(0, this,
+                               [this, cancelled, failure] { ReaderFinished(cancelled, failure); });
+            return;
+        }
+    }
     FReader.reset();
     if (cancelled) FPendingSources.clear();
     if (!FPendingSources.empty()) {
@@ -528,7 +565,7 @@ void TQRTMainForm::ReaderFinished(bool cancelled, const std::string& failure) {
     }
     FAddingLabel->hide();
     FCancelAddButton->hide();
-    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    SetBusyCursor(false);
     // New rows came in at the end: the list is put in order again.
     if (FModel->SortColumn() >= 0) FModel->sort(FModel->SortColumn(), FModel->SortOrder());
     UpdateHeaderInfo();

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QAction;
@@ -149,6 +150,11 @@ class TQRTMainForm : public QMainWindow, public IFormDimensions {
 
     // Adding.
     void StartNextReader();
+    // Takes the rows the reader has handed over into the list, a bounded number per
+    // turn of the event loop, so that painting and input get their turns between.
+    void TakeIncomingRows();
+    // The busy cursor while rows are read; the window stays usable.
+    void SetBusyCursor(bool busy);
     void ReaderFinished(bool cancelled, const std::string& failure);
 
     IMainFormDialogs& FDialogs;
@@ -177,9 +183,13 @@ class TQRTMainForm : public QMainWindow, public IFormDimensions {
     QToolBar* FToolBar;
 
     std::unique_ptr<TFileListReader> FReader;
+    std::mutex FIncomingLock;
+    std::deque<TFileListRow> FIncoming; // read, not yet in the list
+    bool FTakePosted = false;           // a TakeIncomingRows is on its way
     std::deque<std::vector<TAddSource>> FPendingSources;
     int FAddedRows = 0;
     bool FShownOnce = false;
+    bool FBusyCursor = false;
     std::vector<int> FHiddenWidths;
 };
 

@@ -6,6 +6,12 @@
 
 namespace zelvic::ui {
 
+QString OneLine(QString text) {
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QChar(0xFFFD);
+    return text;
+}
+
 std::string PathFromQ(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }

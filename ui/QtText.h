@@ -19,6 +19,9 @@ inline QString ToQ(const std::string& s) {
 inline std::string FromQ(const QString& s) {
     return s.toStdString();
 }
+// A text for one line of the screen: control characters (a line break in a file name)
+// become U+FFFD.
+QString OneLine(QString text);
 // A file name Qt handed over, as the system spells it.
 std::string PathFromQ(const QString& path);
 

@@ -1,5 +1,7 @@
 #include "ui/SmallProgressForm.h"
 
+#include "ui/QtText.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -102,7 +104,7 @@ void TSmallProgressForm::SetFilename(const QString& fileName) {
     FFilename = fileName;
     FilenameLabel->setToolTip(fileName);
     FilenameLabel->setText(
-        FilenameLabel->fontMetrics().elidedText(fileName, Qt::ElideMiddle, kWidth - 28));
+        FilenameLabel->fontMetrics().elidedText(OneLine(fileName), Qt::ElideMiddle, kWidth - 28));
 }
 
 } // namespace zelvic::ui

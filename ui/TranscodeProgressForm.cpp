@@ -111,7 +111,8 @@ void TTranscodeProgressForm::SetActions(QAction* cancel, QAction* minimize) {
     }
 }
 
-void TTranscodeProgressForm::SetPath(const QString& path) {
+void TTranscodeProgressForm::SetPath(const QString& fullPath) {
+    const QString path = OneLine(fullPath);
     FPath = path;
     Label5->setToolTip(path);
     // The label's width once laid out; before that, the width it will get.

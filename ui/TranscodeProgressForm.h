@@ -41,7 +41,7 @@ class TTranscodeProgressForm : public TUIBaseForm {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void SetPath(const QString& path);
+    void SetPath(const QString& fullPath);
 
     QAction* FCancelAction = nullptr;
     QString FPath;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zelvic::test {
@@ -123,6 +124,10 @@ TEST(FileListRow, FilesThatCannotBeReadKeepTheirRow) {
     const TFileListRow r = ReadFileListRow(odd);
     EXPECT_EQ(r.Filename, odd);
     EXPECT_EQ(r.Format, "MPEG");
+
+    // A pipe in a file's place is looked at, never waited on.
+    ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0644), 0);
+    EXPECT_EQ(ReadFileListRow((dir / "pipe.mp3").string()).ReadError, "not a regular file");
 
     // A file of 3 GiB (sparse): its size, not a negative number.
     const fs::path big = dir / "big.wav";

@@ -38,8 +38,8 @@ TFileListRow Row(const std::string& name, const std::string& title = "", std::ui
 void Select(ui::TQRTMainForm& w, std::initializer_list<int> rows) {
     w.View().clearSelection();
     for (int r : rows)
-        w.View().selectionModel()->select(w.Model().index(r, 0), QItemSelectionModel::Select |
-                                                                    QItemSelectionModel::Rows);
+        w.View().selectionModel()->select(w.Model().index(r, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 std::vector<std::string> Titles(const ui::TQRTMainForm& w) {
@@ -117,7 +117,7 @@ TEST_F(UiTest, ActionsFollowTheListAndTheOutputPanel) {
     const struct {
         TEncoderMode Mode;
         bool Options, Analyse;
-    } formats[] = {{emToWAVE, false, false}, {emToMP3, true, true},   {emToFLAC, true, true},
+    } formats[] = {{emToWAVE, false, false}, {emToMP3, true, true},  {emToFLAC, true, true},
                    {emToOgg, true, false},   {emToWMA, true, false}, {emToAAC, true, false}};
     w->PostAnalyseCheckBox->setChecked(true);
     for (const auto& f : formats) {
@@ -175,15 +175,13 @@ TEST_F(UiTest, AddsFilesByDialogFolderAndDrop) {
     // A drop: a folder (searched), a text file and a missing file (nothing), a file
     // whose name is not UTF-8 (taken byte for byte).
     QMimeData mime;
-    QByteArray uris = "file://" + QUrl::toPercentEncoding(QString::fromStdString(album.string()),
-                                                          "/") +
-                      "\r\nfile://" +
-                      QByteArray(odd.data(), static_cast<qsizetype>(odd.size()))
-                          .toPercentEncoding("/") +
-                      "\r\nfile://localhost" +
-                      QUrl::toPercentEncoding(QString::fromStdString((album / "notes.txt").string()),
-                                              "/") +
-                      "\r\nfile:///nowhere/missing.mp3\r\n";
+    QByteArray uris =
+        "file://" + QUrl::toPercentEncoding(QString::fromStdString(album.string()), "/") +
+        "\r\nfile://" +
+        QByteArray(odd.data(), static_cast<qsizetype>(odd.size())).toPercentEncoding("/") +
+        "\r\nfile://localhost" +
+        QUrl::toPercentEncoding(QString::fromStdString((album / "notes.txt").string()), "/") +
+        "\r\nfile:///nowhere/missing.mp3\r\n";
     mime.setData(QStringLiteral("text/uri-list"), uris);
     QSignalSpy done(w.get(), &ui::TQRTMainForm::AddingFinished);
     w->View().DropData(mime);
@@ -329,15 +327,15 @@ TEST_F(UiTest, ConvertsTheListWithAVisibleProgress) {
     for (const auto& p : seen) {
         EXPECT_GE(p.CurrentFile, lastFile);
         lastFile = p.CurrentFile;
-        if (p.EncoderOperation == eoTranscoding) lastAtFull = p.Percent == 100 && p.CurrentFile == 2;
+        if (p.EncoderOperation == eoTranscoding)
+            lastAtFull = p.Percent == 100 && p.CurrentFile == 2;
     }
     EXPECT_TRUE(lastAtFull);
     EXPECT_TRUE(taskbarShown);
     EXPECT_FALSE(w->Taskbar().Shown()) << "off at the end";
 
-    const std::vector<std::string> outputs = {(out / "a.flac").string(),
-                                              (out / "b song.flac").string(),
-                                              (out / "c.flac").string()};
+    const std::vector<std::string> outputs = {
+        (out / "a.flac").string(), (out / "b song.flac").string(), (out / "c.flac").string()};
     for (const auto& o : outputs) {
         ASSERT_TRUE(fs::exists(o)) << o;
         EXPECT_FALSE(DecodePcm(o).empty()) << o;
@@ -372,7 +370,8 @@ TEST_F(UiTest, CancelAsksAndACancelledRunKeepsNothing) {
     QObject::connect(w.get(), &ui::TQRTMainForm::ProgressShown, [&](const TEncodeProgress& p) {
         if (p.EncoderOperation != eoTranscoding) return;
         if (asked == 1) filesAfterNo.push_back(p.CurrentFile);
-        if ((asked == 0 && p.Percent >= 30) || (asked == 1 && p.CurrentFile == 1 && p.Percent >= 30)) {
+        if ((asked == 0 && p.Percent >= 30) ||
+            (asked == 1 && p.CurrentFile == 1 && p.Percent >= 30)) {
             ++asked;
             w->StopThreadAction->trigger();
         }
@@ -432,7 +431,8 @@ TEST_F(UiTest, RunsThatStopEarlyOrLoseFiles) {
     dialogs.ConfirmAnswers = {true};
     w->ConvertAction->trigger();
     ASSERT_EQ(dialogs.Errors.size(), 2u);
-    EXPECT_TRUE(dialogs.Errors[1].contains(QStringLiteral("a.mp3"))) << dialogs.Errors[1].toStdString();
+    EXPECT_TRUE(dialogs.Errors[1].contains(QStringLiteral("a.mp3")))
+        << dialogs.Errors[1].toStdString();
     ASSERT_EQ(w->ErrorFileList().size(), 1u);
     EXPECT_EQ(w->ErrorFileList()[0].Filename, (src / "a.mp3").string());
     EXPECT_TRUE(fs::exists(out / "b.wav"));
@@ -479,10 +479,10 @@ TEST_F(UiTest, ProgressWindowShowsEachPhase) {
     p.IsTrackGain = false;
     album.ApplyProgress(p, "");
     EXPECT_EQ(album.Label3->text(), MiscText(48));
-    for (QWidget* hidden : {static_cast<QWidget*>(album.ProgressBar1),
-                            static_cast<QWidget*>(album.ProgressBar2), static_cast<QWidget*>(album.Label1),
-                            static_cast<QWidget*>(album.Label2), static_cast<QWidget*>(album.Label4),
-                            static_cast<QWidget*>(album.Label5)})
+    for (QWidget* hidden :
+         {static_cast<QWidget*>(album.ProgressBar1), static_cast<QWidget*>(album.ProgressBar2),
+          static_cast<QWidget*>(album.Label1), static_cast<QWidget*>(album.Label2),
+          static_cast<QWidget*>(album.Label4), static_cast<QWidget*>(album.Label5)})
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
 
     // Escape and the title bar ask to cancel instead of closing.

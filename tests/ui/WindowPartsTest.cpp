@@ -84,8 +84,8 @@ TEST_F(UiTest, AddFoldersDialogAsksForAFolderAndAFormat) {
     EXPECT_EQ(form.result(), 0);
 
     auto* fs = qobject_cast<QFileSystemModel*>(form.Checks->sourceModel());
-    const QModelIndex one = form.Checks->mapFromSource(fs->index(
-        QString::fromStdString((music / "one").string())));
+    const QModelIndex one =
+        form.Checks->mapFromSource(fs->index(QString::fromStdString((music / "one").string())));
     ASSERT_TRUE(one.isValid());
     ASSERT_TRUE(form.Checks->setData(one, Qt::Checked, Qt::CheckStateRole));
     EXPECT_EQ(form.Checks->data(one, Qt::CheckStateRole).toInt(), Qt::Checked);
@@ -184,7 +184,8 @@ TEST_F(UiTest, ExceptionsReachTheReporterAndItsReport) {
         if (f.path().extension() == ".txt") reports.push_back(f.path());
     ASSERT_EQ(reports.size(), 1u);
     const std::string name = reports[0].filename().string();
-    EXPECT_TRUE(std::regex_match(name, std::regex(R"(exception \d{4}-\d\d-\d\d \d\d_\d\d_\d\d\.txt)")))
+    EXPECT_TRUE(
+        std::regex_match(name, std::regex(R"(exception \d{4}-\d\d-\d\d \d\d_\d\d_\d\d\.txt)")))
         << name;
     EXPECT_TRUE(box.contains(QString::fromStdString(reports[0].string())));
     const std::string report = ReadFile(reports[0]);
