@@ -123,7 +123,7 @@ void TFileListReader::Run(const TBatchHandler& onBatch, const TDoneHandler& onDo
     const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
     errno = 0;
     const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(self));
-    if (errno == 0 && nice < 10 && ::setpriority(PRIO_PROCESS, static_cast<id_t>(self), 10) != 0)
+    if (errno == 0 && nice < 5 && ::setpriority(PRIO_PROCESS, static_cast<id_t>(self), 5) != 0)
         Log(std::string("Reading files at the normal priority: ") + std::strerror(errno),
             TLogLevel::Info);
     std::string failure;

@@ -1,5 +1,6 @@
 #include "ui/FileListModel.h"
 
+#include "app/ACGlobal.h"
 #include "ui/QtText.h"
 
 #include <QLocale>
@@ -88,11 +89,23 @@ void TFileListModel::sort(int column, Qt::SortOrder order) {
     std::vector<int> permutation(FRows.size());
     std::iota(permutation.begin(), permutation.end(), 0);
     const TFileListColumn c = Column(column);
-    std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) {
-        const int r =
-            CompareRows(FRows[static_cast<std::size_t>(a)], FRows[static_cast<std::size_t>(b)], c);
-        return order == Qt::AscendingOrder ? r < 0 : r > 0;
-    });
+    const auto ordered = [order](int r) { return order == Qt::AscendingOrder ? r < 0 : r > 0; };
+    if (IsNumberColumn(c)) {
+        std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) {
+            return ordered(CompareRows(FRows[static_cast<std::size_t>(a)],
+                                       FRows[static_cast<std::size_t>(b)], c));
+        });
+    } else {
+        // Each text's key once, not once per comparison.
+        std::vector<std::u32string> keys;
+        keys.reserve(FRows.size());
+        for (const auto& r : FRows)
+            keys.push_back(TACGlobal::NaturalSortKey(RowText(r, c)));
+        std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) {
+            return ordered(TACGlobal::CompareSortKeys(keys[static_cast<std::size_t>(a)],
+                                                      keys[static_cast<std::size_t>(b)]));
+        });
+    }
     std::vector<TFileListRow> sorted;
     sorted.reserve(FRows.size());
     std::vector<int> newRowOf(FRows.size());
