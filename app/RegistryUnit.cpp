@@ -433,12 +433,15 @@ void TACRegistryUnit::LoadSettings() {
 
 std::string TACRegistryUnit::RenderSettings() const {
     std::string out = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<items>\r\n";
+    // A line break in a value is the user's: it is written so that it reads back.
+    TQFDXMLHelper::TOptions keep;
+    keep.KeepLineBreaks = true;
     for (const auto& [key, item] : FKeyList) {
         // The password's slot stays empty; its value lives in the secret store.
         const std::string value = key == kProxyPasswordKey ? std::string() : item.Value;
-        out += "<item name=\"" + TQFDXMLHelper::PrepareXMLString(key) + "\" type=\"" +
+        out += "<item name=\"" + TQFDXMLHelper::PrepareXMLString(key, keep) + "\" type=\"" +
                std::to_string(static_cast<int>(item.ValueType)) + "\">" +
-               TQFDXMLHelper::PrepareXMLString(value) + "</item>\r\n";
+               TQFDXMLHelper::PrepareXMLString(value, keep) + "</item>\r\n";
     }
     out += "</items>\r\n";
     return out;

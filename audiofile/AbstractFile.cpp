@@ -1,5 +1,6 @@
 #include "audiofile/AbstractFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <sys/stat.h>
@@ -12,6 +13,23 @@ int64_t RoundHalfEven(double value) {
     auto result = static_cast<int64_t>(lower);
     if (diff > 0.5 || (diff == 0.5 && (result % 2 != 0))) ++result;
     return result;
+}
+
+uint32_t RoundToU32(double value) {
+    if (!(value > 0)) return 0;
+    if (value >= 4294967295.0) return 4294967295u;
+    return static_cast<uint32_t>(RoundHalfEven(value));
+}
+
+std::string ReadStreamAt(TQFDStream& stream, int64_t position, size_t count) {
+    // Never more memory than the stream holds, whatever a length field claims.
+    const int64_t left = stream.GetSize() - std::max<int64_t>(position, 0);
+    if (left <= 0) return {};
+    count = std::min(count, static_cast<size_t>(left));
+    std::string out(count, '\0');
+    stream.Seek(position, TSeekOrigin::soBeginning);
+    out.resize(stream.Read(out.data(), count));
+    return out;
 }
 
 uint32_t PackedFileTime(const std::string& fileName) {

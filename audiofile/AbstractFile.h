@@ -9,6 +9,12 @@ namespace zelvic {
 
 // Halves go to the even neighbour (2.5 -> 2, 3.5 -> 4).
 int64_t RoundHalfEven(double value);
+// Clamped into 0..2^32-1 after rounding half to even.
+uint32_t RoundToU32(double value);
+
+// Up to count bytes at position (fewer where the stream ends first; never
+// more is allocated than the stream holds).
+std::string ReadStreamAt(TQFDStream& stream, int64_t position, size_t count);
 
 // The file's modification time packed the DOS way (date in the high 16 bits);
 // 0 when the time cannot be read or lies outside 1980..2107.

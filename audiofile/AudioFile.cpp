@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <new>
 #include <sys/stat.h>
 
 namespace zelvic {
@@ -72,11 +73,23 @@ const char* FileTypeName(TQFDAudioFileFileTypes type) {
 
 TQFDAudioFile::TQFDAudioFile(bool giveAPE2Priority, bool fastScanID3v2, bool saveTrueID3v24)
     : FGiveAPE2Priority(giveAPE2Priority), FFastScanID3v2(fastScanID3v2),
-      FSaveTrueID3v24(saveTrueID3v24), FMPEGFile(std::make_unique<TQFDAudioFileMPEGFile>()),
+      FSaveTrueID3v24(saveTrueID3v24), FFLACFile(std::make_unique<TQFDAudioFileFLACFile>()),
+      FMPEGFile(std::make_unique<TQFDAudioFileMPEGFile>()),
+      FWMAFile(std::make_unique<TQFDAudioFileWMAFile>()),
+      FOGGFile(std::make_unique<TQFDAudioFileOGGVorbisFile>()),
+      FMPCFile(std::make_unique<TQFDAudioFileMPCFile>()),
+      FMonkeyFile(std::make_unique<TQFDAudioFileMonkeyFile>()),
+      FWavePackFile(std::make_unique<TQFDAudioFileWavePackFile>()),
+      FAACFile(std::make_unique<TQFDAACFile>()),
       FUnknownFile(std::make_unique<TQFDAudioFileUnknownFile>()),
       FID3v2Tag(std::make_unique<TQFDAudioFileID3v2TagClass>()),
       FID3v1Tag(std::make_unique<TQFDID3v1Tag>()),
-      FLyrics3Tag(std::make_unique<TQFDLyrics3v2Tag>()) {
+      FLyrics3Tag(std::make_unique<TQFDLyrics3v2Tag>()),
+      FVorbisTag(std::make_unique<TQFDAudioFileVorbisCommentTag>()),
+      FM4AFile(std::make_unique<TM4AFile>()), FM4ATag(std::make_unique<TM4ATag>()),
+      FWAVFile(std::make_unique<TQFDWAVFile>()), FWAVTag(std::make_unique<TQFDWavTag>()),
+      FASFTag(std::make_unique<TQFDAudioFileASFTag>()),
+      FAPEv2Tag(std::make_unique<TQFDAPEv2Tag>()) {
     if (saveTrueID3v24) FID3v2Tag->ID3v2TagModes.Include(tmSaveID3v24);
     FID3v2Tag->ID3v2TagModes.Include(tmCompatible);
 }
@@ -118,16 +131,34 @@ bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipI
 
     FActiveFilename = fileName;
     FActiveFileType = DetectFileType(fileName);
+    FFLACFile->SetExists(false);
     FMPEGFile->SetExists(false);
+    FWMAFile->SetExists(false);
+    FOGGFile->SetExists(false);
+    FMPCFile->SetExists(false);
+    FMonkeyFile->SetExists(false);
+    FWavePackFile->SetExists(false);
+    FAACFile->SetExists(false);
     FUnknownFile->SetExists(false);
+    FVorbisTag->SetExists(false);
+    FM4AFile->SetExists(false);
+    FWAVFile->SetExists(false);
+    FM4ATag->SetExists(false);
+    FWAVTag->SetExists(false);
     if (kind == TLoadKind::Full) FErrorWMA = false;
     // Tags this type does not read keep their content but no longer exist.
     FID3v1Tag->SetExists(false);
     FLyrics3Tag->SetExists(false);
+    FAPEv2Tag->SetExists(false);
 
     std::unique_ptr<TQFDBufferedFileStream> stream;
     try {
-        stream = std::make_unique<TQFDBufferedFileStream>(fileName);
+        // FLAC and Ogg keep their tags in the first blocks or pages and their
+        // pictures are read straight from the file: a small window spares
+        // reading the audio twice (at the start and for the tags at the end).
+        const bool smallWindow = FActiveFileType == aftFLAC || FActiveFileType == aftOGG;
+        stream = smallWindow ? std::make_unique<TQFDBufferedFileStream>(fileName, 4096)
+                             : std::make_unique<TQFDBufferedFileStream>(fileName);
     } catch (const EQFDFileOpen& e) {
         FLoadError = e.Cause().empty() ? e.what() : e.Cause();
         LogWarning(e.what());
@@ -159,56 +190,223 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
         break;
     case aftFLAC: {
         // A leading ID3v2 tag is only marked; the model keeps no frames of it.
-        if (LeadingID3v2Size(stream) != 0) FID3v2Tag->SetExists(true);
-        RunUnknownFallback(stream, nullptr);
+        const int64_t start = LeadingID3v2Size(stream);
+        if (start != 0) {
+            FID3v2Tag->SetExists(true);
+            // Without its frames the tag still has its size: the audio starts behind it.
+            FID3v2Tag->ID3v2Header.Exists = true;
+            FID3v2Tag->ID3v2Header.Footer = false;
+            FID3v2Tag->ID3v2Header.AdjustTagSize(start - 10);
+        }
+        FFLACFile->LoadFromStream(stream, FActiveFilename, start);
+        // The tag read is the file's own: nothing of an earlier file's stays.
+        FVorbisTag->ClearAll();
+        if (kind == TLoadKind::Full && FFLACFile->Exists()) LoadFLACTags(stream);
+        RunUnknownFallback(stream, FFLACFile.get());
+        break;
+    }
+    case aftOGG: {
+        FOGGFile->LoadFromStream(stream, FActiveFilename, LeadingID3v2Size(stream));
+        FVorbisTag->ClearAll();
+        if (kind == TLoadKind::Full && FOGGFile->Exists()) LoadOggTags();
+        RunUnknownFallback(stream, FOGGFile.get());
         break;
     }
     case aftMPEGPlus:
-        if (kind == TLoadKind::Full) {
-            if (LeadingID3v2Size(stream) != 0) FID3v2Tag->SetExists(true);
-            RunUnknownFallback(stream, nullptr);
-            // Musepack files never keep an ID3v2 tag.
-            FID3v2Tag->Clear();
-        } else {
-            RunUnknownFallback(stream, nullptr);
-        }
+        // A leading ID3v2 tag is skipped for the stream (by the light load
+        // too, or it would not find the stream) and never kept: Musepack
+        // files carry APEv2.
+        FMPCFile->LoadFromStream(stream, FActiveFilename, LeadingID3v2Size(stream));
+        RunUnknownFallback(stream, FMPCFile.get());
+        FID3v2Tag->Clear();
         break;
     case aftMonkey:
-    case aftWavePack:
+    case aftWavePack: {
         FID3v2Tag->FastDecoding = kind == TLoadKind::Light || FFastScanID3v2;
         FID3v2Tag->LoadFromStream(stream, FActiveFilename, 0, TSeekOrigin::soBeginning);
-        RunUnknownFallback(stream, nullptr);
+        TQFDAbstractFile& parser = FActiveFileType == aftMonkey
+                                       ? static_cast<TQFDAbstractFile&>(*FMonkeyFile)
+                                       : static_cast<TQFDAbstractFile&>(*FWavePackFile);
+        stream.Seek(FID3v2Tag->GetSize(), TSeekOrigin::soBeginning);
+        parser.LoadFromStream(stream, FActiveFilename, FID3v2Tag->GetSize());
+        RunUnknownFallback(stream, &parser);
         break;
-    case aftOGG:
-    case aftWMA:
+    }
     case aftAAC:
-    case aftWAVE:
-        RunUnknownFallback(stream, nullptr);
+        stream.Seek(0, TSeekOrigin::soBeginning);
+        FAACFile->LoadFromStream(stream, FActiveFilename, 0);
+        RunUnknownFallback(stream, FAACFile.get());
         break;
-    case aftM4A:
-        // The light load has no fallback for MP4; without its parser there is
-        // nothing to report but the size either way.
-        RunUnknownFallback(stream, nullptr);
+    case aftWMA:
+        LoadWMA(stream, kind);
+        break;
+    case aftM4A: {
+        FM4AFile->LoadFromStream(stream, FActiveFilename, 0);
+        // The light load reads no tag and has no fallback for MP4.
+        if (kind == TLoadKind::Light) break;
+        if (const TM4AAtom* meta = FM4AFile->MetaAtom())
+            FM4ATag->LoadFromStream(stream, FActiveFilename,
+                                    static_cast<int64_t>(meta->Offset() + 8),
+                                    TSeekOrigin::soBeginning);
+        RunUnknownFallback(stream, FM4AFile.get());
+        break;
+    }
+    case aftWAVE:
+        FWAVFile->LoadFromStream(stream, FActiveFilename, 0);
+        if (kind == TLoadKind::Full) {
+            if (FWAVFile->LISTPosition() != 0) {
+                FWAVTag->LoadInfoChunks(stream, FWAVFile->InfoChunks());
+                FWAVTag->SetExists(true);
+            } else {
+                FWAVTag->Clear();
+            }
+        }
+        RunUnknownFallback(stream, FWAVFile.get());
         break;
     default:
         break;
     }
 }
 
-void TQFDAudioFile::LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1) {
-    int64_t tail = 0;
-    if (SupportsID3v1() && (kind == TLoadKind::Light || !skipID3v1)) {
-        FID3v1Tag->LoadFromStream(stream, FActiveFilename, -128, TSeekOrigin::soEnd);
-        tail = FID3v1Tag->Exists() ? 128 : 0;
+void TQFDAudioFile::LoadWMA(TQFDStream& stream, TLoadKind kind) {
+    // Whatever fails here is a WMA error of this file; the load goes on.
+    const auto failed = [&](const std::exception& e) {
+        LogWarning("The WMA file \"" + FActiveFilename + "\" could not be read: " + e.what());
+        FWMAFile->SetExists(false);
+    };
+    try {
+        FWMAFile->LoadFromStream(stream, FActiveFilename, 0);
+        if (kind == TLoadKind::Full) {
+            try {
+                // The attributes are read once for both.
+                if (FWMAFile->AttributesRead())
+                    FASFTag->LoadFromManager(FWMAFile->Manager());
+                else
+                    FASFTag->LoadFromStream(stream, FActiveFilename);
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& e) {
+                failed(e);
+            }
+        }
+        if (!FWMAFile->Valid()) {
+            FErrorWMA = true;
+            FWMAFile->SetExists(false);
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        FErrorWMA = true;
+        failed(e);
     }
-    if (SupportsLyrics3v2()) {
-        FLyrics3Tag->LoadFromStream(stream, FActiveFilename, -tail, TSeekOrigin::soEnd);
-        if (FLyrics3Tag->Exists()) tail += FLyrics3Tag->GetSize();
+    RunUnknownFallback(stream, FWMAFile.get());
+}
+
+void TQFDAudioFile::LoadFLACTags(TQFDStream& stream) {
+    if (FFLACFile->VorbisCommentsOffset() != -1) {
+        FVorbisTag->LoadFromBlock(stream, FActiveFilename, FFLACFile->VorbisCommentsOffset(),
+                                  FFLACFile->VorbisCommentsLength());
+        if (!FVorbisTag->IsErrorFile) FFLACFile->SetProfileName(FVorbisTag->VendorName);
+        FVorbisTag->SetExists(true);
+    }
+    // Pictures count even in a file without a comment block.
+    if (FFLACFile->HasPictures()) {
+        FVorbisTag->LoadPictures(stream, FFLACFile->PictureOffsets());
+        FVorbisTag->SetExists(true);
+    }
+}
+
+void TQFDAudioFile::LoadOggTags() {
+    if (FOGGFile->VorbisCommentsOffset() < 0) return;
+    // The packet was read whole, whatever pages it spans: no second reading
+    // is needed when a field holds "OggS".
+    FVorbisTag->LoadFromPacket(FOGGFile->CommentPacket(), FActiveFilename,
+                               FOGGFile->VorbisCommentsOffset() - 7);
+    if (FVorbisTag->IsErrorFile) {
+        FOGGFile->SetExists(false);
+        return;
+    }
+    FOGGFile->SetProfileName(FVorbisTag->VendorName);
+    FVorbisTag->SetExists(true);
+}
+
+void TQFDAudioFile::LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1) {
+    bool id3v1 = SupportsID3v1() && (kind == TLoadKind::Light || !skipID3v1);
+    bool lyrics3 = SupportsLyrics3v2();
+    bool ape = SupportsAPEv2();
+    if (kind == TLoadKind::Full) FAPEv2Tag->Iterator()->ClearAll();
+    // The usual order is APEv2, Lyrics3v2, ID3v1, but taggers append their tag
+    // behind whatever is there: each round looks for a tag that ends where
+    // the tags found so far begin, so every order is read, each tag once.
+    int64_t end = stream.GetSize();
+    for (int round = 0; round < 3; ++round) {
+        if (ape) {
+            FAPEv2Tag->LoadFromStream(stream, FActiveFilename, end, TSeekOrigin::soBeginning);
+            if (FAPEv2Tag->Exists()) {
+                ape = false;
+                end = FAPEv2Tag->OffsetInStream();
+                continue;
+            }
+        }
+        if (lyrics3) {
+            FLyrics3Tag->LoadFromStream(stream, FActiveFilename, end, TSeekOrigin::soBeginning);
+            if (FLyrics3Tag->Exists()) {
+                lyrics3 = false;
+                end = FLyrics3Tag->OffsetInStream();
+                continue;
+            }
+        }
+        if (id3v1) {
+            FID3v1Tag->LoadFromStream(stream, FActiveFilename, end - 128, TSeekOrigin::soBeginning);
+            if (FID3v1Tag->Exists()) {
+                id3v1 = false;
+                end = FID3v1Tag->OffsetInStream();
+                continue;
+            }
+        }
+        break;
+    }
+    AfterTailTags(stream);
+}
+
+void TQFDAudioFile::AfterTailTags(TQFDStream& stream) {
+    const auto size32 = [](int64_t v) {
+        return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, UINT32_MAX));
+    };
+    const uint32_t ape = size32(FAPEv2Tag->SizeOnDisc());
+    const uint32_t id3v1 = size32(FID3v1Tag->GetSize());
+    switch (FActiveFileType) {
+    case aftMPEGPlus:
+        FMPCFile->RecalcualteBitrate(size32(FMPCFile->Offset()), ape, id3v1);
+        break;
+    case aftMonkey:
+        FMonkeyFile->RecalcualteBitrate(size32(FID3v2Tag->GetSize()), ape, id3v1);
+        break;
+    case aftAAC:
+        if (FAACFile->Exists()) FAACFile->RecalculateDuration(AudioDataSize());
+        break;
+    case aftWavePack:
+        FWavePackFile->RecalculateBitrate(AudioDataSize());
+        break;
+    case aftMPEG:
+        FMPEGFile->ExcludeTail(stream, AudioEndPosition());
+        break;
+    default:
+        break;
     }
 }
 
 const TQFDAbstractFile& TQFDAudioFile::ActiveFileClass() const {
+    if (FM4AFile->Exists()) return *FM4AFile;
+    if (FWAVFile->Exists()) return *FWAVFile;
+    if (FFLACFile->Exists()) return *FFLACFile;
+    if (FOGGFile->Exists()) return *FOGGFile;
     if (FMPEGFile->Exists()) return *FMPEGFile;
+    if (FWMAFile->Exists()) return *FWMAFile;
+    if (FMonkeyFile->Exists()) return *FMonkeyFile;
+    if (FWavePackFile->Exists()) return *FWavePackFile;
+    if (FMPCFile->Exists()) return *FMPCFile;
+    if (FAACFile->Exists()) return *FAACFile;
     return *FUnknownFile;
 }
 
@@ -217,7 +415,25 @@ TContainedTags TQFDAudioFile::GetTags() const {
     t.ID3v2 = FID3v2Tag->Exists();
     t.ID3v1 = FID3v1Tag->Exists();
     t.Lyrics3v2 = FLyrics3Tag->Exists();
+    t.VorbisComments =
+        (FActiveFileType == aftOGG || FActiveFileType == aftFLAC) && FVorbisTag->Exists();
+    t.M4A = FM4AFile->Exists();
+    t.WAV = FWAVFile->Exists();
+    t.WMA = FWMAFile->Exists();
+    t.APEv2 = FAPEv2Tag->Exists();
     return t;
+}
+
+bool TQFDAudioFile::IsProtectedFile() const {
+    return FActiveFileType == aftWMA && (FASFTag->IsProtected() || FWMAFile->Protected());
+}
+
+void TQFDAudioFile::RemapWMAPicturesToID3v2() {
+    // Straight into the model: no image file is written, so none is left behind.
+    const TWMATagIterator* pictures = FASFTag->Iterator();
+    for (int i = 0; i < pictures->APICCount(); ++i)
+        if (const auto* p = pictures->APIC(i); !p->Data().empty())
+            AddAPICItemToID3v2List(p->PictureType(), p->Description(), *p);
 }
 
 bool TQFDAudioFile::SupportsID3v2() const {
@@ -234,6 +450,9 @@ bool TQFDAudioFile::SupportsAPEv2() const {
 }
 
 uint64_t TQFDAudioFile::AudioStartPosition() const {
+    // A Musepack file's ID3v2 tag is dropped from the model, but its bytes are
+    // no audio either.
+    if (FActiveFileType == aftMPEGPlus) return static_cast<uint64_t>(FMPCFile->Offset());
     return FID3v2Tag->Exists() ? static_cast<uint64_t>(std::max<int64_t>(0, FID3v2Tag->GetSize()))
                                : 0;
 }
@@ -241,7 +460,11 @@ uint64_t TQFDAudioFile::AudioStartPosition() const {
 uint64_t TQFDAudioFile::AudioEndPosition() const {
     uint64_t end = FID3v1Tag->Exists() ? static_cast<uint64_t>(FID3v1Tag->OffsetInStream())
                                        : ActiveFileClass().FileSize();
-    if (FLyrics3Tag->Exists()) end = static_cast<uint64_t>(FLyrics3Tag->OffsetInStream());
+    // The tags at the end may come in any order; the audio ends at the first.
+    for (const TQFDAbstractTagClass* tag :
+         {static_cast<const TQFDAbstractTagClass*>(FLyrics3Tag.get()),
+          static_cast<const TQFDAbstractTagClass*>(FAPEv2Tag.get())})
+        if (tag->Exists()) end = std::min(end, static_cast<uint64_t>(tag->OffsetInStream()));
     return end;
 }
 
@@ -273,7 +496,11 @@ void TQFDAudioFile::SetLyrics3v2AddImages(const std::string& value) {
         FLyrics3Tag->SetContentByKey("IMG", value);
 }
 
-void TQFDAudioFile::InvalidateTags(bool id3v1, bool lyrics3, bool, bool, bool id3v2) {
+void TQFDAudioFile::InvalidateTags(bool id3v1, bool lyrics3, bool ape2, bool vorbis, bool id3v2) {
+    if (vorbis) {
+        FVorbisTag->ClearAll();
+        FVorbisTag->SetExists(false);
+    }
     if (id3v1) {
         FID3v1Tag->Clear();
         FID3v1Tag->SetExists(false);
@@ -282,6 +509,7 @@ void TQFDAudioFile::InvalidateTags(bool id3v1, bool lyrics3, bool, bool, bool id
         FLyrics3Tag->Clear();
         FLyrics3Tag->SetExists(false);
     }
+    if (ape2) FAPEv2Tag->ClearAll();
     if (id3v2) FID3v2Tag->Clear();
 }
 

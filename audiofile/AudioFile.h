@@ -1,13 +1,27 @@
 #pragma once
 
+#include "audiofile/AACFile.h"
 #include "audiofile/AbstractFile.h"
+#include "audiofile/FLACFile.h"
+#include "audiofile/MPCFile.h"
 #include "audiofile/MPEGFile.h"
+#include "audiofile/MonkeyFile.h"
+#include "audiofile/OggVorbisFile.h"
+#include "audiofile/WMAFile.h"
+#include "audiofile/WavePackFile.h"
+#include "audiofile/mp4/M4AFile.h"
+#include "audiofile/mp4/M4ATag.h"
+#include "audiofile/wav/WAVFile.h"
+#include "audiofile/wav/WavTag.h"
 #include "tags/AbstractTagClass.h"
 #include "tags/PropertyTable.h"
 #include "tags/TagRecords.h"
+#include "tags/apev2/APEv2Tag.h"
+#include "tags/asf/ASFTag.h"
 #include "tags/id3v1/ID3v1Tag.h"
 #include "tags/id3v2/ID3v2Tag.h"
 #include "tags/lyrics3/Lyrics3v2Tag.h"
+#include "tags/vorbis/VorbisCommentTag.h"
 
 #include <array>
 #include <cstdint>
@@ -82,9 +96,13 @@ class TQFDAudioFile {
     const TQFDAbstractFile& ActiveFileClass() const;
     bool IsUnknownFile() const { return FUnknownFile->Exists(); }
     bool ErrorWMA() const { return FErrorWMA; }
-    bool IsProtectedFile() const { return false; }
-    bool BadAPETag() const { return false; }
+    // WMA only: an attribute "Is_Protected", or the header's content encryption.
+    bool IsProtectedFile() const;
+    bool BadAPETag() const { return FAPEv2Tag->BadHeader(); }
     const TQFDAudioFileMPEGFile& MPEGObject() const { return *FMPEGFile; }
+    const TQFDAudioFileWMAFile& WMAObject() const { return *FWMAFile; }
+    const TQFDAudioFileFLACFile& FLACObject() const { return *FFLACFile; }
+    const TQFDAudioFileOGGVorbisFile& OGGObject() const { return *FOGGFile; }
     TContainedTags GetTags() const;
 
     bool SupportsID3v2() const;
@@ -98,19 +116,33 @@ class TQFDAudioFile {
     int64_t ID3v2Offset() const { return FID3v2Tag->OffsetInStream(); }
     int64_t ID3v1Offset() const { return FID3v1Tag->OffsetInStream(); }
     int64_t Lyrics3v2Offset() const { return FLyrics3Tag->OffsetInStream(); }
-    int64_t APEv2Offset() const { return 0; }
+    int64_t APEv2Offset() const { return FAPEv2Tag->OffsetInStream(); }
     int64_t ID3v2Size() const { return FID3v2Tag->GetSize(); }
     int64_t ID3v1Size() const { return FID3v1Tag->GetSize(); }
     int64_t Lyrics3v2Size() const { return FLyrics3Tag->GetSize(); }
-    int64_t APEv2Size() const { return 0; }
+    int64_t APEv2Size() const { return FAPEv2Tag->GetSize(); }
+    // The body of the FLAC file's Vorbis comment block.
+    int64_t FLACOffset() const { return FFLACFile->VorbisCommentsOffset(); }
 
     // The tag objects, for callers that walk their fields.
     TQFDAudioFileID3v2TagClass& ID3v2Tag() const { return *FID3v2Tag; }
     TQFDID3v1Tag& ID3v1Tag() const { return *FID3v1Tag; }
     TQFDLyrics3v2Tag& Lyrics3Tag() const { return *FLyrics3Tag; }
+    TQFDAudioFileASFTag& ASFTag() const { return *FASFTag; }
+    TWMATagIterator* ASFIterator() const { return FASFTag->Iterator(); }
+    TQFDAPEv2Tag& APEv2Tag() const { return *FAPEv2Tag; }
+    TAPEv2TagIterator* APEv2Iterator() const { return FAPEv2Tag->Iterator(); }
     TAbstractTagIterator* ID3v1Iterator() const { return FID3v1Tag->TagIterator(); }
     TAbstractTagIterator* Lyrics3v2Iterator() const { return FLyrics3Tag->TagIterator(); }
     TAbstractTagIterator* ID3v2Iterator() const { return FID3v2Tag->TagIterator(); }
+    TQFDAudioFileVorbisCommentTag& VorbisTag() const { return *FVorbisTag; }
+    TVorbisCommentTagIterator* VorbisCommentIterator() const { return FVorbisTag->Iterator(); }
+    TM4AFile& M4AFile() const { return *FM4AFile; }
+    TM4ATag& M4ATag() const { return *FM4ATag; }
+    TM4ATagIterator* M4AIterator() const { return FM4ATag->Iterator(); }
+    TQFDWAVFile& WAVFile() const { return *FWAVFile; }
+    TQFDWavTag& WAVTag() const { return *FWAVTag; }
+    TAbstractTagIterator* WAVEIterator() const { return FWAVTag->TagIterator(); }
 
     // --- switches ---
     bool GiveAPE2Priority() const { return FGiveAPE2Priority; }
@@ -305,6 +337,9 @@ class TQFDAudioFile {
     // The picture of that type and description (new when missing) takes the image file.
     void AddAPICItemToID3v2List(uint8_t type, const std::string& description,
                                 const std::string& fileName);
+    // The same with the picture (MIME type and data) of another field.
+    void AddAPICItemToID3v2List(uint8_t type, const std::string& description,
+                                const TQFDID3v2AttachedPictureField& picture);
     void ClearComments(bool nativeOnly);
     void ClearPictures();
     void ClearTXXX();
@@ -315,13 +350,42 @@ class TQFDAudioFile {
     void UpdatePCNT(const std::string& value);
     void ClearID3v1Comment();
     void ClearID3v1Track();
+    void ClearWavTag();
+    void ClearWAVIntegerTags();
     void SetHasID3v2();
     void ConvertITunesTags();
+    // Adds every picture of the APEv2 tag to the model, keeping its type and
+    // description (a picture of that type and description is replaced).
+    void RemapAPEPicturesToID3v2();
+    // Puts the in-memory APEv2 tag into the loaded file behind the audio, in
+    // front of the Lyrics3v2 and ID3v1 tags the file has (which are kept, in
+    // that order, as is everything before the audio's end). A tag without
+    // items removes the file's APEv2 tag. The file is rewritten through a
+    // temporary file beside it. Throws EQFDAudioFile when the type carries no
+    // APEv2 tag, the file changed since it was loaded, or its APEv2 tag is
+    // marked read-only (unless OverrideReadOnly is set); EQFDFileOpen or
+    // EQFDFileWrite when it cannot be rewritten. The file is untouched then.
+    void SaveAPEv2Tag();
+
     // Copies title, artist, album, comment, genre, year and track of an ID3v1
     // tag (the file's own when none is given) into the model.
     void CopyID3v1ToID3v2(bool overwrite, const TQFDID3v1Tag* tag = nullptr);
     // Writes the resolved value of every common property into the model.
     void RemapTagContentsToID3v2();
+    // Every Vorbis comment field the program does not know becomes a comment
+    // frame described by the field's name.
+    void RemapVorbisCommentsToID3v2();
+    // Every FLAC picture becomes the picture frame of its type and description.
+    void RemapVorbisPicturesToID3v2();
+    // Every Vorbis rating becomes a popularimeter, unless one by that e-mail
+    // ("Default" for none) is there.
+    void RemapVorbisRatingsToID3v2();
+    // Each picture of the MP4 tag becomes a front cover of the model,
+    // described "Attached picture 1", "Attached picture 2", ...
+    void RemapM4APicturesToID3v2();
+    // Copies every picture of the ASF tag into the model (type and description
+    // kept; one of the same type and description is replaced).
+    void RemapWMAPicturesToID3v2();
 
     std::string ID3v2TagVersion() const { return FID3v2Tag->GetVersion(); }
     uint32_t ID3v2PCNT() const { return FID3v2Tag->PCNTValue(); }
@@ -368,10 +432,18 @@ class TQFDAudioFile {
     bool Load(const std::string& fileName, TLoadKind kind, bool skipID3v1);
     void LoadContainer(TQFDStream& stream, TLoadKind kind);
     void LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1);
+    void LoadFLACTags(TQFDStream& stream);
+    void LoadOggTags();
+    // Tells the parser of the file the tags' sizes and where the audio ends.
+    void AfterTailTags(TQFDStream& stream);
     // The size of an ID3v2 tag at the start of the stream (0 when none); the
     // stream is left behind it.
     int64_t LeadingID3v2Size(TQFDStream& stream) const;
     void RunUnknownFallback(TQFDStream& stream, const TQFDAbstractFile* parser);
+    void LoadWMA(TQFDStream& stream, TLoadKind kind);
+    // The picture of that type and description in the model, appended when missing.
+    TQFDID3v2AttachedPictureField& APICOfTypeAndDescription(uint8_t type,
+                                                            const std::string& description);
 
     // Property resolution: the tags asked, in the container's order.
     using TChain = std::array<TTagFormat, tfTagFormatCount>;
@@ -403,11 +475,25 @@ class TQFDAudioFile {
     std::string FLoadError;
     uint32_t FStreamReadMode = 0x40;
     uint32_t FStreamWriteMode = 0xFF00;
+    std::unique_ptr<TQFDAudioFileFLACFile> FFLACFile;
     std::unique_ptr<TQFDAudioFileMPEGFile> FMPEGFile;
+    std::unique_ptr<TQFDAudioFileWMAFile> FWMAFile;
+    std::unique_ptr<TQFDAudioFileOGGVorbisFile> FOGGFile;
+    std::unique_ptr<TQFDAudioFileMPCFile> FMPCFile;
+    std::unique_ptr<TQFDAudioFileMonkeyFile> FMonkeyFile;
+    std::unique_ptr<TQFDAudioFileWavePackFile> FWavePackFile;
+    std::unique_ptr<TQFDAACFile> FAACFile;
     std::unique_ptr<TQFDAudioFileUnknownFile> FUnknownFile;
     std::unique_ptr<TQFDAudioFileID3v2TagClass> FID3v2Tag;
     std::unique_ptr<TQFDID3v1Tag> FID3v1Tag;
     std::unique_ptr<TQFDLyrics3v2Tag> FLyrics3Tag;
+    std::unique_ptr<TQFDAudioFileVorbisCommentTag> FVorbisTag;
+    std::unique_ptr<TM4AFile> FM4AFile;
+    std::unique_ptr<TM4ATag> FM4ATag;
+    std::unique_ptr<TQFDWAVFile> FWAVFile;
+    std::unique_ptr<TQFDWavTag> FWAVTag;
+    std::unique_ptr<TQFDAudioFileASFTag> FASFTag;
+    std::unique_ptr<TQFDAPEv2Tag> FAPEv2Tag;
     bool FForceSaveContentsFromID3v2 = false;
     bool FErrorWMA = false;
 };

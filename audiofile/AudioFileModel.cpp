@@ -1,14 +1,17 @@
 // The ID3v2 model side of the audio file object: setters, model maintenance,
 // remapping and replay gain.
 #include "audiofile/AudioFile.h"
+#include "audiofile/mp4/fields/M4APictureContainerAtom.h"
 #include "tags/AudioFileHelper.h"
 #include "tags/TextCodec.h"
 #include "tags/id3v2/ID3v2TagHelper.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 #include "tags/id3v2/frames/ID3v2CommentField.h"
+#include "tags/id3v2/frames/ID3v2POPMField.h"
 #include "tags/id3v2/frames/ID3v2TXXXWXXXField.h"
 #include "tags/id3v2/frames/ID3v2TextField.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -122,8 +125,8 @@ void TQFDAudioFile::AddCOMMItemToID3v2List(const std::string& description,
     FID3v2Tag->SetCOMM(description, value);
 }
 
-void TQFDAudioFile::AddAPICItemToID3v2List(uint8_t type, const std::string& description,
-                                           const std::string& fileName) {
+TQFDID3v2AttachedPictureField&
+TQFDAudioFile::APICOfTypeAndDescription(uint8_t type, const std::string& description) {
     TID3v2TagIterator* it = FID3v2Tag->Iterator();
     const int index = it->FindAPICIndexByTypeAndDescription(type, description);
     TQFDID3v2AttachedPictureField* picture = index >= 0 ? it->APIC(index) : nullptr;
@@ -135,7 +138,21 @@ void TQFDAudioFile::AddAPICItemToID3v2List(uint8_t type, const std::string& desc
     }
     picture->SetPictureType(type);
     picture->SetDescription(description);
-    picture->LoadPictureFromFile(fileName);
+    return *picture;
+}
+
+void TQFDAudioFile::AddAPICItemToID3v2List(uint8_t type, const std::string& description,
+                                           const std::string& fileName) {
+    APICOfTypeAndDescription(type, description).LoadPictureFromFile(fileName);
+}
+
+void TQFDAudioFile::AddAPICItemToID3v2List(uint8_t type, const std::string& description,
+                                           const TQFDID3v2AttachedPictureField& source) {
+    TQFDID3v2AttachedPictureField& picture = APICOfTypeAndDescription(type, description);
+    // The source's own type and description give way to the ones asked for.
+    picture.AssignFromAPIC(source);
+    picture.SetPictureType(type);
+    picture.SetDescription(description);
 }
 
 void TQFDAudioFile::ClearComments(bool nativeOnly) {
@@ -186,7 +203,28 @@ bool TQFDAudioFile::HasMultipleComments() const {
     return FID3v2Tag->Iterator()->NumberOfNativeComments() > 0;
 }
 bool TQFDAudioFile::HasPictures() const {
-    return FID3v2Tag->Iterator()->APICCount() > 0;
+    return FID3v2Tag->Iterator()->APICCount() > 0 || FVorbisTag->HasPictures() ||
+           FM4ATag->Iterator()->APICCount() > 0 || FASFTag->Iterator()->APICCount() > 0;
+}
+
+void TQFDAudioFile::ClearWavTag() {
+    FWAVTag->Clear();
+}
+void TQFDAudioFile::ClearWAVIntegerTags() {
+    FWAVTag->ClearIntegerTags();
+}
+
+// The pictures go straight from the MP4 tag into the model, with the MIME type
+// their data type names; no image file is written on the way.
+void TQFDAudioFile::RemapM4APicturesToID3v2() {
+    const TM4ATagIterator& pictures = *FM4ATag->Iterator();
+    for (int i = 0; i < pictures.APICCount(); ++i) {
+        const TQFDM4APicture& p = pictures.APIC(i);
+        TQFDID3v2AttachedPictureField& frame =
+            APICOfTypeAndDescription(3, "Attached picture " + std::to_string(i + 1));
+        frame.SetMIMEType(p.MIMEType());
+        frame.SetData(p.Data);
+    }
 }
 
 void TQFDAudioFile::CopyID3v1ToID3v2(bool overwrite, const TQFDID3v1Tag* tag) {
@@ -226,6 +264,47 @@ void TQFDAudioFile::RemapTagContentsToID3v2() {
     }
 }
 
+void TQFDAudioFile::RemapVorbisCommentsToID3v2() {
+    for (const TQFDVorbisCommentField* f : FVorbisTag->Fields())
+        if (f->Exists() && !f->GetKnowField()) FID3v2Tag->SetCOMM(f->Key(), f->Content());
+}
+
+void TQFDAudioFile::RemapVorbisPicturesToID3v2() {
+    // Straight from memory: the picture keeps its own MIME type, and no image
+    // files are left behind in the temporary folder.
+    TID3v2TagIterator* it = FID3v2Tag->Iterator();
+    const TVorbisCommentTagIterator* pictures = FVorbisTag->Iterator();
+    for (int i = 0; i < pictures->APICCount(); ++i) {
+        const TFLACPicture* p = pictures->APIC(i);
+        if (!p->Exists()) continue;
+        const auto type = static_cast<uint8_t>(p->PictureType() <= 255 ? p->PictureType() : 0);
+        const int index = it->FindAPICIndexByTypeAndDescription(type, p->Description());
+        TQFDID3v2AttachedPictureField* apic = index >= 0 ? it->APIC(index) : nullptr;
+        if (!apic) {
+            auto added = std::make_unique<TQFDID3v2AttachedPictureField>();
+            apic = added.get();
+            FID3v2Tag->AddTagItem(std::move(added));
+            it->UpdateFieldLinks();
+        }
+        apic->SetPictureType(type);
+        apic->SetDescription(p->Description());
+        apic->SetMIMEType(p->MIMEType());
+        apic->SetData(p->Data());
+    }
+}
+
+void TQFDAudioFile::RemapVorbisRatingsToID3v2() {
+    const TVorbisCommentTagIterator* ratings = FVorbisTag->Iterator();
+    for (int i = 0; i < ratings->RatingCount(); ++i) {
+        const TVorbisRating& r = ratings->Rating(i);
+        const std::string email = r.EMail.empty() ? "Default" : r.EMail;
+        if (FID3v2Tag->Iterator()->FindPOPMFrame(email)) continue;
+        FID3v2Tag->AddTagItem(std::make_unique<TQFDID3v2POPMField>(
+            email, static_cast<uint8_t>(std::clamp(r.Rating, 0, 255))));
+        FID3v2Tag->Iterator()->UpdateFieldLinks();
+    }
+}
+
 // --- replay gain ---
 
 bool TQFDAudioFile::HasID3v2TXXX(const char* name) const {
@@ -233,9 +312,12 @@ bool TQFDAudioFile::HasID3v2TXXX(const char* name) const {
 }
 
 std::string TQFDAudioFile::ReplayGainText(const char* name) const {
-    if (FActiveFileType == aftOGG || FActiveFileType == aftFLAC) return {};
+    if (FActiveFileType == aftOGG || FActiveFileType == aftFLAC)
+        return FVorbisTag->GetContentByKey(name);
     if (FID3v2Tag->Exists())
-        if (const auto* t = FID3v2Tag->Iterator()->FindTXXXFrame(name)) return t->Content();
+        if (const auto* t = FID3v2Tag->Iterator()->FindTXXXFrame(name); t && !t->Content().empty())
+            return t->Content();
+    if (FAPEv2Tag->Exists()) return FAPEv2Tag->GetContentByKey(name);
     return {};
 }
 

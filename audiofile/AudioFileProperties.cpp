@@ -28,10 +28,20 @@ const TGetter* TQFDAudioFile::Getter(TTagFormat format) const {
     switch (format) {
     case tfID3v2:
         return FID3v2Tag->PropertyGetter();
+    case tfAPEv2:
+        return FAPEv2Tag->PropertyGetter();
     case tfLyrics3v2:
         return FLyrics3Tag->PropertyGetter();
     case tfID3v1:
         return FID3v1Tag->PropertyGetter();
+    case tfVorbis:
+        return FVorbisTag->PropertyGetter();
+    case tfM4A:
+        return FM4ATag->PropertyGetter();
+    case tfWAV:
+        return FWAVTag->PropertyGetter();
+    case tfASF:
+        return FASFTag->PropertyGetter();
     default:
         // Tag formats that are not part of the build yet answer nothing.
         return nullptr;

@@ -1,6 +1,7 @@
 #include "audiofile/FileDescription.h"
 
 #include "audiofile/AudioFile.h"
+#include "audiofile/mp4/fields/M4APictureContainerAtom.h"
 #include "tags/AudioFileHelper.h"
 
 namespace zelvic {
@@ -20,8 +21,39 @@ std::vector<TTagInfo> DescribeTags(const TQFDAudioFile& file) {
     std::vector<TTagInfo> tags;
     const TContainedTags contained = file.GetTags();
     if (contained.ID3v2) tags.push_back(DescribeTag(file.ID3v2Tag()));
+    if (contained.VorbisComments) tags.push_back(DescribeTag(file.VorbisTag()));
+    if (contained.APEv2) tags.push_back(DescribeTag(file.APEv2Tag()));
     if (contained.Lyrics3v2) tags.push_back(DescribeTag(file.Lyrics3Tag()));
     if (contained.ID3v1) tags.push_back(DescribeTag(file.ID3v1Tag()));
+    if (contained.M4A && file.M4ATag().Exists()) {
+        TTagInfo m4a = DescribeTag(file.M4ATag());
+        // One line for each picture of a "covr" item.
+        m4a.Fields.clear();
+        for (const auto& field : file.M4ATag().TagList()) {
+            if (!field->Exists()) continue;
+            const auto* covr = dynamic_cast<const TQFDM4APictureContainerAtom*>(field.get());
+            if (!covr) {
+                m4a.Fields.push_back(field->Info());
+                continue;
+            }
+            for (const TQFDM4APicture& p : covr->Pictures()) {
+                TTagFieldInfo info;
+                info.Key = field->Key();
+                info.MIMEType = p.MIMEType();
+                info.PictureType = 3;
+                info.ByteSize = p.Data.size();
+                m4a.Fields.push_back(std::move(info));
+            }
+        }
+        tags.push_back(std::move(m4a));
+    }
+    if (contained.WAV && file.WAVTag().Exists()) tags.push_back(DescribeTag(file.WAVTag()));
+    // The attributes live in the header: its place and size are the tag's.
+    if (contained.WMA && file.ASFTag().Exists()) {
+        TTagInfo asf = DescribeTag(file.ASFTag());
+        asf.Size = static_cast<int64_t>(file.WMAObject().Reader().FHeaderSize);
+        tags.push_back(std::move(asf));
+    }
     return tags;
 }
 

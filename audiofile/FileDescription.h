@@ -23,7 +23,9 @@ struct TTagInfo {
 };
 
 TTagInfo DescribeTag(const TQFDAbstractTagClass& tag);
-// The tags the loaded file carries, in the order ID3v2, Lyrics3v2, ID3v1.
+// The tags the loaded file carries, in the order ID3v2, Vorbis comment, APEv2,
+// Lyrics3v2, ID3v1, M4A, WAV, ASF. The pictures of an MP4 "covr" item are
+// listed one by one.
 std::vector<TTagInfo> DescribeTags(const TQFDAudioFile& file);
 
 // One resolved common property.

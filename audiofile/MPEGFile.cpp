@@ -20,13 +20,6 @@ constexpr int64_t kWindowSkipStep = 8192;
 // Enough for a Xing header up to its vendor text.
 constexpr size_t kVBRHeaderSize = 128;
 
-std::string ReadAt(TQFDStream& stream, int64_t position, size_t count) {
-    std::string out(count, '\0');
-    stream.Seek(position, TSeekOrigin::soBeginning);
-    out.resize(stream.Read(out.data(), count));
-    return out;
-}
-
 bool AllZero(std::string_view bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
 }
@@ -67,29 +60,42 @@ void TQFDAudioFileMPEGFile::LoadFromStream(TQFDStream& stream, const std::string
 
     FFileSize = static_cast<uint64_t>(stream.GetSize());
 
-    std::string window = ReadAt(stream, position, kWindowSize);
+    std::string window = ReadStreamAt(stream, position, kWindowSize);
     bool found = SearchWindow(stream, position, window);
     if (!found && window.size() == kWindowSize) {
         int64_t next = position + static_cast<int64_t>(window.size());
         for (int n = 1; n <= kFurtherWindows && !found; ++n) {
             next += (n - 1) * kWindowSkipStep;
             if (next >= stream.GetSize()) break;
-            window = ReadAt(stream, next, kWindowSize);
+            window = ReadStreamAt(stream, next, kWindowSize);
             found = SearchWindow(stream, next, window);
             next += static_cast<int64_t>(window.size());
         }
     }
 
+    FAudioEnd = FFileSize;
     if (FFrame.Found && !FVBR.Found) SearchVendorAtEnd(stream);
 
     FExists = FFrame.Found;
-    if (!FExists) return;
+    if (FExists) DescribeStream();
+}
 
+void TQFDAudioFileMPEGFile::ExcludeTail(TQFDStream& stream, uint64_t audioEnd) {
+    if (!FExists || audioEnd >= FAudioEnd) return;
+    FAudioEnd = audioEnd;
+    if (!FVBR.Found) {
+        FVendorID.clear();
+        SearchVendorAtEnd(stream);
+    }
+    DescribeStream();
+}
+
+void TQFDAudioFileMPEGFile::DescribeStream() {
     FVersion = std::string(mpeg::kVersionTexts[FFrame.VersionID]) + " (" +
                mpeg::kLayerTexts[FFrame.LayerID] + ")";
 
     const int encoder = EncoderNumber();
-    FProfileName = mpeg::kEncoderNames[encoder];
+    FProfileName = mpeg::kEncoderNames[static_cast<size_t>(encoder)];
     if (encoder == 3) {
         const std::string& vendor = !FVendorID.empty() ? FVendorID : FVBR.VendorID;
         auto digit = [&](size_t i) {
@@ -109,8 +115,8 @@ void TQFDAudioFileMPEGFile::LoadFromStream(TQFDStream& stream, const std::string
     } else {
         FBitrate = tableBitrate;
         // Measured from the frame actually found, so that zeros or junk skipped in
-        // front of it do not count as audio.
-        const double audioBytes = double(FFileSize) - double(FFrame.StreamPosition);
+        // front of it do not count as audio, up to the tags at the end.
+        const double audioBytes = double(FAudioEnd) - double(FFrame.StreamPosition);
         FDuration = ClampToU32(RoundHalfEven(audioBytes * 8.0 / tableBitrate / 1000.0));
     }
     FSampleRate = mpeg::SampleRate(FFrame);
@@ -135,7 +141,7 @@ bool TQFDAudioFileMPEGFile::SearchWindow(TQFDStream& stream, int64_t windowStart
             const std::string next =
                 nextPos + 4 <= window.size()
                     ? std::string(window.substr(nextPos, 4))
-                    : ReadAt(stream, windowStart + static_cast<int64_t>(nextPos), 4);
+                    : ReadStreamAt(stream, windowStart + static_cast<int64_t>(nextPos), 4);
             accepted = mpeg::IsValidHeader(next);
         }
         if (!accepted) continue;
@@ -152,7 +158,7 @@ bool TQFDAudioFileMPEGFile::SearchWindow(TQFDStream& stream, int64_t windowStart
 }
 
 void TQFDAudioFileMPEGFile::ReadVBRHeader(TQFDStream& stream, int64_t position) {
-    const std::string bytes = ReadAt(stream, position, kVBRHeaderSize);
+    const std::string bytes = ReadStreamAt(stream, position, kVBRHeaderSize);
     ByteReader r(bytes);
     const std::string_view id = r.Peek(4);
     if (id == "Xing") {
@@ -175,9 +181,11 @@ void TQFDAudioFileMPEGFile::ReadVBRHeader(TQFDStream& stream, int64_t position) 
 }
 
 void TQFDAudioFileMPEGFile::SearchVendorAtEnd(TQFDStream& stream) {
-    const int64_t size = stream.GetSize();
+    // The encoder's last bytes end the audio, in front of any tags.
+    const auto size =
+        static_cast<int64_t>(std::min<uint64_t>(FAudioEnd, uint64_t(stream.GetSize())));
     const int64_t start = std::max<int64_t>(0, size - static_cast<int64_t>(kWindowSize));
-    const std::string tail = ReadAt(stream, start, static_cast<size_t>(size - start));
+    const std::string tail = ReadStreamAt(stream, start, static_cast<size_t>(size - start));
     const size_t positions = 2 * size_t(FFrame.Size) + 1;
     for (size_t k = 0; k < positions; ++k) {
         if (k + 8 > tail.size()) break;

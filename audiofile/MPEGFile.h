@@ -24,17 +24,24 @@ class TQFDAudioFileMPEGFile : public TQFDAbstractFile {
     uint16_t FrameSize() const { return FFrame.Size; }
     const std::string& VendorID() const { return FVendorID; }
     int64_t ID3v2Size() const { return FID3v2Size; }
+    // Where the audio ends once the tags at the end of the file are known: the
+    // encoder tag is looked for in front of them, and a length measured from
+    // the file's size no longer counts them.
+    void ExcludeTail(TQFDStream& stream, uint64_t audioEnd);
 
   private:
     bool SearchWindow(TQFDStream& stream, int64_t windowStart, std::string_view window);
     void ReadVBRHeader(TQFDStream& stream, int64_t position);
     void SearchVendorAtEnd(TQFDStream& stream);
     int EncoderNumber() const;
+    // Format, encoder, bit rate, length and rate from the frame and VBR header.
+    void DescribeStream();
 
     int64_t FID3v2Size = 0;
     TMPEGFrameData FFrame;
     TMPEGVBRData FVBR;
     std::string FVendorID;
+    uint64_t FAudioEnd = 0;
 };
 
 } // namespace zelvic

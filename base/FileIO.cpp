@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -136,6 +137,26 @@ TFileStatus CopyToEnd(int from, int to, uint64_t atLeast, const std::string& fil
                   std::to_string(atLeast) + " bytes";
         s.Error = "Error reading \"" + fileName + "\": " + s.Cause;
         return s;
+    }
+    return {};
+}
+
+TFileStatus CopyBytes(int from, int to, uint64_t count, const std::string& fileName) {
+    std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(count, 1 << 20)));
+    for (uint64_t left = count; left > 0;) {
+        const ssize_t n =
+            ::read(from, buf.data(), static_cast<size_t>(std::min<uint64_t>(left, buf.size())));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return FileFailure("Error reading", fileName, errno);
+        if (n == 0) {
+            TFileStatus s;
+            s.Cause = "the file ended after " + std::to_string(count - left) + " of " +
+                      std::to_string(count) + " bytes";
+            s.Error = "Error reading \"" + fileName + "\": " + s.Cause;
+            return s;
+        }
+        if (auto s = WriteAll(to, buf.data(), static_cast<size_t>(n), fileName); !s) return s;
+        left -= static_cast<uint64_t>(n);
     }
     return {};
 }

@@ -74,6 +74,9 @@ TFileStatus WriteAll(int fd, const void* data, size_t size, const std::string& f
 // Copies from the current position of from to its end; a file that ends before
 // atLeast bytes were copied is a failure (it shrank, or the disc lies).
 TFileStatus CopyToEnd(int from, int to, uint64_t atLeast, const std::string& fileName);
+// Copies exactly count bytes from the current position of from; a file that
+// ends before is a failure.
+TFileStatus CopyBytes(int from, int to, uint64_t count, const std::string& fileName);
 // fsync and a checked close.
 TFileStatus SyncAndClose(TFd& fd, const std::string& fileName);
 // Makes a rename in folder durable.

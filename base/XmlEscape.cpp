@@ -58,7 +58,11 @@ std::string XmlEscape(std::string_view text, const TXmlEscapeOptions& options) {
             out += options.SpacesAsReferences ? "&#32;" : " ";
             break;
         default:
-            if (c < 32) break;
+            if (c < 32) {
+                if (options.KeepLineBreaks && (c == '\t' || c == '\n' || c == '\r'))
+                    out += "&#" + std::to_string(static_cast<unsigned>(c)) + ";";
+                break;
+            }
             // A code point, not UTF-16 halves: a reference to a surrogate is not
             // well-formed XML and would make the whole file unreadable.
             if (c > 127)

@@ -14,6 +14,9 @@ struct TXmlEscapeOptions {
     // were read as Latin-1): decode them once before escaping. Input that does
     // not decode is taken as it stands.
     bool DecodeUTF8 = false;
+    // Tab, line feed and carriage return become "&#9;" "&#10;" "&#13;" instead
+    // of being dropped, so that a value read back is the value written.
+    bool KeepLineBreaks = false;
 };
 
 // The one escaping routine of every XML text the program writes by hand

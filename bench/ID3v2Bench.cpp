@@ -4,15 +4,11 @@
 //
 //   id3v2_bench --files DIR [Google Benchmark options]
 
+#include "bench/PeerBench.h"
 #include "tags/PropertyList.h"
 #include "tags/id3v2/ID3v2Tag.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 
-#include <algorithm>
-#include <benchmark/benchmark.h>
-#include <cstring>
-#include <filesystem>
-#include <iostream>
 #include <string>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
@@ -21,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> gFiles;
 
 size_t ReadOurs(const std::string& file) {
     zelvic::TQFDAudioFileID3v2TagClass tag;
@@ -54,45 +48,8 @@ size_t ReadTagLib(const std::string& file) {
     return n;
 }
 
-void BM_Zelvic(benchmark::State& state) {
-    for (auto _ : state)
-        for (const auto& f : gFiles)
-            benchmark::DoNotOptimize(ReadOurs(f));
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(gFiles.size()));
-}
-
-void BM_TagLib(benchmark::State& state) {
-    for (auto _ : state)
-        for (const auto& f : gFiles)
-            benchmark::DoNotOptimize(ReadTagLib(f));
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(gFiles.size()));
-}
-
 } // namespace
 
-BENCHMARK(BM_Zelvic)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TagLib)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv) {
-    std::vector<char*> rest{argv[0]};
-    std::string dir;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc)
-            dir = argv[++i];
-        else
-            rest.push_back(argv[i]);
-    }
-    if (dir.empty()) {
-        std::cerr << "usage: id3v2_bench --files DIR [benchmark options]\n";
-        return 2;
-    }
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        if (e.path().extension() == ".mp3") gFiles.push_back(e.path().string());
-    std::sort(gFiles.begin(), gFiles.end());
-    std::cerr << gFiles.size() << " files\n";
-    int n = static_cast<int>(rest.size());
-    benchmark::Initialize(&n, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zelvic::bench::PeerBenchMain(argc, argv, ".mp3", ReadOurs, ReadTagLib);
 }

@@ -27,6 +27,7 @@ void WriteField(TJsonWriter& w, const TTagFieldInfo& f) {
     if (f.MIMEType) w.Member("mimeType", *f.MIMEType);
     if (f.PictureType) w.Member("pictureType", *f.PictureType);
     if (f.ByteSize) w.Member("byteSize", *f.ByteSize);
+    if (f.DataType) w.Member("dataType", *f.DataType);
     w.EndObject();
 }
 
@@ -120,6 +121,7 @@ void PrintText(const std::string& name, const TQFDAudioFile& f) {
                     static_cast<long long>(t.Offset), static_cast<long long>(t.Size));
         for (const TTagFieldInfo& field : t.Fields) {
             std::string line = field.Key;
+            if (field.DataType) line += " (" + *field.DataType + ")";
             if (field.Description) line += " [" + *field.Description + "]";
             if (field.Owner) line += " <" + *field.Owner + ">";
             line += ":";

@@ -29,7 +29,11 @@ std::string TQFDAudioFileAbstractPropertyGetter::GetText(TQFDProperty p) const {
 }
 
 int32_t TQFDAudioFileAbstractPropertyGetter::GetNumber(TQFDProperty p) const {
-    const std::string value = ReadKeys(p);
+    return NumberFromText(p, ReadKeys(p));
+}
+
+int32_t TQFDAudioFileAbstractPropertyGetter::NumberFromText(TQFDProperty p,
+                                                            const std::string& value) const {
     switch (Property(p).Kind) {
     case TPropertyKind::Track: {
         const TQFDAudioFileTrackRecord pair = TQFDAudioFileHelper::SplitTrackIntoParts(value);

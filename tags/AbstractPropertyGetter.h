@@ -39,6 +39,8 @@ class TQFDAudioFileAbstractPropertyGetter {
     virtual std::string KeyText(std::string_view key) const;
     // The first non-empty KeyText of the property's read keys.
     std::string ReadKeys(TQFDProperty p) const;
+    // A Track, Byte or Enumeration property's value in a stored text.
+    int32_t NumberFromText(TQFDProperty p, const std::string& value) const;
 
     TAbstractTagIterator* FIterator;
     TTagFormat FFormat;

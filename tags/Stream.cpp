@@ -206,4 +206,19 @@ void ReplaceFileHead(const std::string& fileName, std::string_view newHead, uint
     if (!s) throw EQFDFileWrite(s.Error);
 }
 
+void ReplaceFileTail(const std::string& fileName, uint64_t keepSize, std::string_view newTail,
+                     uint64_t expectedSize) {
+    TFd in(OpenRegularFile(fileName, O_RDONLY));
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0)
+        throw EQFDFileWrite(FileFailure("Cannot read", fileName, errno).Error);
+    if (static_cast<uint64_t>(st.st_size) != expectedSize || keepSize > expectedSize)
+        throw EQFDFileWrite("The file \"" + fileName + "\" changed since its tags were read");
+    const TFileStatus s = ReplaceFile(fileName, [&](int fd) {
+        if (auto c = CopyBytes(in.get(), fd, keepSize, fileName); !c) return c;
+        return WriteAll(fd, newTail.data(), newTail.size(), fileName);
+    });
+    if (!s) throw EQFDFileWrite(s.Error);
+}
+
 } // namespace zelvic

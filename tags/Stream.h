@@ -129,4 +129,11 @@ std::string ReadWholeFile(const std::string& fileName, uint64_t maxSize);
 // the original is untouched when the rewrite fails before the rename.
 void ReplaceFileHead(const std::string& fileName, std::string_view newHead, uint64_t oldHeadSize);
 
+// Keeps the first keepSize bytes of a file and puts newTail behind them, through
+// a temporary file beside it renamed over the original in one step. The file
+// must still be expectedSize bytes long (it was measured when its tags were
+// read). Throws EQFDFileOpen or EQFDFileWrite; the original is untouched then.
+void ReplaceFileTail(const std::string& fileName, uint64_t keepSize, std::string_view newTail,
+                     uint64_t expectedSize);
+
 } // namespace zelvic

@@ -21,6 +21,8 @@ struct TTagFieldInfo {
     std::optional<int> PictureType;
     std::optional<int> Rating;
     std::optional<uint64_t> ByteSize;
+    // The stored data type where a format has several (ASF: "String", "DWORD", ...).
+    std::optional<std::string> DataType;
 };
 
 } // namespace zelvic

@@ -61,7 +61,8 @@ std::string TQFDID3v1Tag::GetVersion() const {
     return std::to_string(MajVersion()) + "." + std::to_string(FMinVersion);
 }
 
-void TQFDID3v1Tag::LoadFromStream(TQFDStream& stream, const std::string&, int64_t, TSeekOrigin) {
+void TQFDID3v1Tag::LoadFromStream(TQFDStream& stream, const std::string&, int64_t offset,
+                                  TSeekOrigin origin) {
     // A reused object must not answer with the previous file's tag.
     FTagList.clear();
     FExists = false;
@@ -70,13 +71,16 @@ void TQFDID3v1Tag::LoadFromStream(TQFDStream& stream, const std::string&, int64_
     FTagIterator->First();
 
     const int64_t size = stream.GetSize();
-    if (size < static_cast<int64_t>(kTagSize)) return;
+    int64_t start = offset;
+    if (origin == TSeekOrigin::soEnd) start = size + offset;
+    if (origin == TSeekOrigin::soCurrent) start = stream.GetPosition() + offset;
+    if (start < 0 || start + static_cast<int64_t>(kTagSize) > size) return;
     std::string block(kTagSize, '\0');
-    stream.Seek(size - static_cast<int64_t>(kTagSize), TSeekOrigin::soBeginning);
+    stream.Seek(start, TSeekOrigin::soBeginning);
     if (stream.Read(block.data(), kTagSize) != kTagSize || block.compare(0, 3, "TAG") != 0) return;
 
     const std::string_view b(block);
-    FOffsetInStream = size - static_cast<int64_t>(kTagSize);
+    FOffsetInStream = start;
     CreateFields();
     auto setText = [&](const char* key, size_t at, size_t length) {
         static_cast<TQFDAbstractTextField*>(Field(key))

@@ -55,8 +55,8 @@ class TQFDID3v1Tag : public TQFDAbstractTagClass {
 
     std::string GetVersion() const override;
     int64_t GetSize() const override { return FExists ? 128 : 0; }
-    // The tag is always taken from the last 128 bytes of the stream; offset and
-    // origin are accepted for the common interface. A stream without a tag
+    // The position given is the start of the tag (-128 from the end where it
+    // ends the file; other tags may follow it). A stream without a tag there
     // leaves the object empty.
     void LoadFromStream(TQFDStream& stream, const std::string& fileName, int64_t offset,
                         TSeekOrigin origin) override;

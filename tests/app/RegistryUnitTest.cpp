@@ -154,7 +154,8 @@ TEST_F(RegistryUnitTest, EscapedValuesRoundTrip) {
     ASSERT_TRUE(reg->SaveSettings());
     const std::string text = ReadFile(options);
     EXPECT_NE(text.find(">a&amp;b&lt;c&gt;d&apos;e&quot;f&#64;g<"), std::string::npos);
-    EXPECT_NE(text.find(">onetwothree<"), std::string::npos);
+    // Line breaks and tabs are the user's: kept as references, not dropped.
+    EXPECT_NE(text.find(">one&#13;&#10;two&#9;three<"), std::string::npos);
     EXPECT_NE(text.find(">caf&#233;<"), std::string::npos);
     for (unsigned char c : text)
         EXPECT_LT(c, 128) << "the file holds ASCII only";
@@ -162,7 +163,7 @@ TEST_F(RegistryUnitTest, EscapedValuesRoundTrip) {
     auto again = Make();
     again->LoadSettings();
     EXPECT_EQ(again->GetString("Special"), "a&b<c>d'e\"f@g");
-    EXPECT_EQ(again->GetString("Breaks"), "onetwothree");
+    EXPECT_EQ(again->GetString("Breaks"), "one\r\ntwo\tthree");
     EXPECT_EQ(again->GetString("Accent"), "caf\xC3\xA9");
     EXPECT_EQ(again->GetString("Key & <name>"), "x");
 }
@@ -466,6 +467,18 @@ TEST_F(RegistryUnitTest, SaveWritesOnlyWhenTheFileWouldChange) {
         ASSERT_TRUE(other->SaveSettings());
         EXPECT_FALSE(rewritten()) << text;
     }
+}
+
+// Found by the options-file fuzzer: a line break in a value was dropped on save.
+TEST_F(RegistryUnitTest, ValuesWithLineBreaksSurviveASaveAndALoad) {
+    auto reg = Load(File("<item name=\"AddFolderFormats\" type=\"1\">\n.MP3;*.flac</item>"
+                         "<item name=\"Tab&#9;Key\" type=\"1\">a&#9;b&#13;&#10;c</item>"));
+    ASSERT_EQ(reg->GetString("AddFolderFormats"), "\n.MP3;*.flac");
+    ASSERT_TRUE(reg->SaveSettings());
+    auto again = Make();
+    again->LoadSettings();
+    EXPECT_EQ(again->GetString("AddFolderFormats"), "\n.MP3;*.flac");
+    EXPECT_EQ(again->GetString("Tab\tKey"), "a\tb\r\nc");
 }
 
 TEST_F(RegistryUnitTest, SaveReplacesTheOldFileWhole) {

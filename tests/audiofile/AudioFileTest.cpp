@@ -130,11 +130,12 @@ TEST(AudioFile, LeadingID3v2OfOtherContainers) {
     TempDir dir;
     const std::string id3 = ID3v2WithTitle("t");
     TQFDAudioFile f;
-    // Musepack: measured and skipped, then dropped from the model.
+    // Musepack: measured and skipped, then dropped from the model; the audio
+    // starts behind it all the same.
     WriteFile(dir / "a.mpc", id3 + std::string(3000, 'm'));
     ASSERT_TRUE(f.LoadFromFile((dir / "a.mpc").string()));
     EXPECT_FALSE(f.GetTags().ID3v2);
-    EXPECT_EQ(f.AudioStartPosition(), 0u);
+    EXPECT_EQ(f.AudioStartPosition(), id3.size());
     // FLAC: only marked as there; Monkey's Audio: loaded although not supported.
     WriteFile(dir / "a.flac", id3 + std::string(3000, 'f'));
     ASSERT_TRUE(f.LoadFromFile((dir / "a.flac").string()));

@@ -1,0 +1,169 @@
+#include "audiofile/mp4/M4ATagConversion.h"
+
+#include "audiofile/AudioFile.h"
+#include "audiofile/mp4/M4ATag.h"
+#include "tags/AudioFileHelper.h"
+#include "tags/TextCodec.h"
+#include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
+#include "tags/id3v2/frames/ID3v2POPMField.h"
+
+#include <algorithm>
+
+namespace zelvic {
+
+namespace {
+
+enum class TKind { Text, Date, Pair, Number, Custom, Ratings, Featured, ReleaseType, Subtracks };
+
+struct TStep {
+    TQFDProperty Property;
+    TKind Kind;
+};
+
+// The order the items are appended in; keys come from the M4A rows of the
+// property table.
+constexpr TStep kSteps[] = {
+    {pTitle, TKind::Text},
+    {pArtist, TKind::Text},
+    {pSoftwareSettings, TKind::Text},
+    {pAlbum, TKind::Text},
+    {pRecordingDate, TKind::Date},
+    {pGenre, TKind::Text},
+    {pCurrentTrack, TKind::Pair},
+    {pBPM, TKind::Number},
+    {pCurrentCD, TKind::Pair},
+    {pRating, TKind::Ratings},
+    {pRating, TKind::Number},
+    {pObscure, TKind::Number},
+    {pAlbumArtistSortOrder, TKind::Text},
+    {pComment, TKind::Text},
+    {pLyrics, TKind::Text},
+    {pBandOrchestra, TKind::Text},
+    {pComposer, TKind::Text},
+    {pConductor, TKind::Text},
+    {pCopyright, TKind::Text},
+    {pEncodedBy, TKind::Text},
+    {pLyricist, TKind::Text},
+    {pMood, TKind::Text},
+    {pPublisher, TKind::Text},
+    {pOriginalArtist, TKind::Text},
+    {pArtistURL, TKind::Text},
+    {pAudioFileURL, TKind::Text},
+    {pOriginalLyricist, TKind::Text},
+    {pContentGroupDescription, TKind::Text},
+    {pRadioStationURL, TKind::Text},
+    {pTempo, TKind::Text},
+    {pSubTitle, TKind::Text},
+    {pAlbumArtist, TKind::Text},
+    {pRemix, TKind::Text},
+    {pFeaturedArtist, TKind::Featured},
+    {pReleaseType, TKind::ReleaseType},
+    {pAlbumSortOrder, TKind::Text},
+    {pArtistSortOrder, TKind::Text},
+    {pTitleSortOrder, TKind::Text},
+    {pBiography, TKind::Text},
+    {pOriginalFilename, TKind::Text},
+    {pPreference, TKind::Text},
+    {pSituation, TKind::Text},
+    {pStudio, TKind::Text},
+    {pOriginalTitle, TKind::Text},
+    {pLanguage, TKind::Text},
+    {pPartOfSeries, TKind::Text},
+    {pSubtracks, TKind::Subtracks},
+    {pReleaseDate, TKind::Date},
+    {pQuality, TKind::Number},
+    {pAlbumSubtitle, TKind::Text},
+    {pOriginalRecordingDate, TKind::Date},
+    {pAlbumID, TKind::Text},
+    {pMedia, TKind::Text},
+    {pCommercialURL, TKind::Text},
+    {pOwner, TKind::Text},
+    {pProducedNotice, TKind::Text},
+    {pPublisherURL, TKind::Text},
+    {pTIPL, TKind::Text},
+    {pTMCL, TKind::Text},
+    {pMultipleArtists, TKind::Text},
+    {pCustomTagField1, TKind::Text},
+    {pCustomTagField2, TKind::Text},
+    {pCustomTagField3, TKind::Text},
+    {pCustomTagField4, TKind::Text},
+    {pCustomTagField5, TKind::Text},
+    {pInitialKey, TKind::Text},
+    {pISRC, TKind::Text},
+    {pCatalogNumber, TKind::Text},
+    {pPUID, TKind::Text},
+    {pAcoustID_Fingerprint, TKind::Custom},
+    {pMusicBrainzArtistID, TKind::Custom},
+    {pMusicBrainzAlbumID, TKind::Custom},
+    {pMusicBrainzRecordingID, TKind::Custom},
+};
+
+int16_t Small(int32_t v) {
+    return static_cast<int16_t>(std::clamp<int32_t>(v, 0, INT16_MAX));
+}
+
+// The model's ratings as "e-mail=rating" parts joined by ";".
+std::string RatingList(const TQFDAudioFile& model) {
+    std::string list;
+    const TID3v2TagIterator& it = *model.ID3v2Tag().Iterator();
+    for (int i = 0; i < it.POPMCount(); ++i) {
+        const TQFDID3v2POPMField* popm = it.POPM(i);
+        list += (list.empty() ? "" : ";") + popm->EMail() + "=" + std::to_string(popm->Rating());
+    }
+    return list;
+}
+
+} // namespace
+
+void ConvertModelToM4ATag(const TQFDAudioFile& model, TM4ATag& tag, bool copyOriginalFields) {
+    tag.PrepareForSave();
+    if (copyOriginalFields) tag.ClearSubtracks();
+    for (const TStep& step : kSteps) {
+        const TQFDProperty p = step.Property;
+        const std::string_view key = Keys(tfM4A, p).Write;
+        switch (step.Kind) {
+        case TKind::Text:
+            tag.SetContentByKey(key, model.GetText(p));
+            break;
+        case TKind::Subtracks:
+            if (copyOriginalFields) tag.SetContentByKey(key, model.GetText(p));
+            break;
+        case TKind::Date:
+            tag.SetContentByKey(key,
+                                TQFDAudioFileHelper::GetDateTimeStringForSave(model.GetDate(p)));
+            break;
+        case TKind::Pair:
+            tag.SetTrackContentByKey(key,
+                                     {model.GetNumber(p), model.GetNumber(TQFDProperty(p + 1))});
+            break;
+        case TKind::Number:
+            if (p == pBPM)
+                tag.SetIntegerContentByKey(key, Small(text::StrToIntDef(model.GetText(pBPM), 0)));
+            else
+                tag.SetIntegerContentByKey(p == pRating ? "rati" : key, Small(model.GetNumber(p)));
+            break;
+        case TKind::Ratings:
+            tag.SetContentByKey("q9ra", RatingList(model));
+            break;
+        case TKind::Featured:
+            tag.SetContentByKey(
+                key, TQFDAudioFileHelper::CompactFeaturedArtistString(model.GetFeaturedArtist()));
+            break;
+        case TKind::ReleaseType: {
+            const TReleaseType type = model.GetReleaseType();
+            tag.SetIntegerContentByKey("rtyp", Small(type));
+            if (type == rtSampler || type == rtSoundtrack || type == rtCompilation)
+                tag.SetBooleanByKey("cpil", true);
+            break;
+        }
+        case TKind::Custom:
+            tag.SetCustomContentByKey(key.substr(5), model.ID3v2Tag().PropertyGetter()->GetText(p));
+            break;
+        }
+    }
+    const TID3v2TagIterator& it = *model.ID3v2Tag().Iterator();
+    for (int i = 0; i < it.APICCount(); ++i)
+        tag.SetPictureContentByKey("covr", *it.APIC(i));
+}
+
+} // namespace zelvic

@@ -1,0 +1,8 @@
+"""Seeds of fuzz_MPCFileFuzz: make_seeds_MPCFileFuzz.py OUTDIR"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import apev2_seeds  # noqa: E402
+
+apev2_seeds.main(sys.argv[1], "MPCFileFuzz")

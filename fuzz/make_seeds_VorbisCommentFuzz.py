@@ -1,0 +1,8 @@
+"""Seeds of fuzz_VorbisCommentFuzz: make_seeds_VorbisCommentFuzz.py OUTDIR"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import vorbis_seeds  # noqa: E402
+
+vorbis_seeds.main(sys.argv[1], "VorbisCommentFuzz")

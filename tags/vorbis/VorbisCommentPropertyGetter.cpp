@@ -1,0 +1,69 @@
+#include "tags/vorbis/VorbisCommentPropertyGetter.h"
+
+#include "tags/AudioFileHelper.h"
+#include "tags/TextCodec.h"
+#include "tags/vorbis/VorbisCommentTagIterator.h"
+
+namespace zelvic {
+
+namespace {
+
+// A field read as a number: -1 when absent, 0 when it is not a number.
+int32_t NumberOrAbsent(const std::string& value) {
+    return value.empty() ? -1 : text::StrToIntDef(text::Trim(value), 0);
+}
+
+} // namespace
+
+TQFDAudioFileVorbisCommentPropertyGetter::TQFDAudioFileVorbisCommentPropertyGetter(
+    TVorbisCommentTagIterator* iterator)
+    : TQFDAudioFileAbstractPropertyGetter(iterator, tfVorbis), FVorbisIterator(iterator) {}
+
+std::string TQFDAudioFileVorbisCommentPropertyGetter::KeyText(std::string_view key) const {
+    const TQFDAbstractTagField* f = FVorbisIterator->FindByKey(key);
+    return f ? f->ContentText() : std::string();
+}
+
+int32_t TQFDAudioFileVorbisCommentPropertyGetter::GetNumber(TQFDProperty p) const {
+    switch (p) {
+    case pCurrentTrack:
+    case pTotalTrack: {
+        const std::string number = KeyText("TRACKNUMBER");
+        const TQFDAudioFileTrackRecord pair = TQFDAudioFileHelper::SplitTrackIntoParts(number);
+        if (p == pCurrentTrack) return pair.Current > 0 ? pair.Current : NumberOrAbsent(number);
+        if (pair.Total > 0) return pair.Total;
+        const int32_t total = NumberOrAbsent(KeyText("TRACKTOTAL"));
+        return total >= 0 ? total : pair.Total;
+    }
+    case pCurrentCD:
+    case pTotalCD: {
+        // The first of the names that gives a current disc; else the first there.
+        std::string number;
+        TQFDAudioFileTrackRecord pair;
+        for (const char* key : {"DISCNUMBER", "DISC"}) {
+            const std::string text = KeyText(key);
+            const TQFDAudioFileTrackRecord parts = TQFDAudioFileHelper::SplitTrackIntoParts(text);
+            if (number.empty() || parts.Current > 0) {
+                number = text;
+                pair = parts;
+            }
+            if (parts.Current > 0) break;
+        }
+        if (p == pCurrentCD) {
+            if (pair.Current > 0) return pair.Current;
+            const int32_t cd = NumberOrAbsent(KeyText("CDNUMBER"));
+            return cd >= 0 ? cd : NumberOrAbsent(number);
+        }
+        if (pair.Total > 0) return pair.Total;
+        for (const char* key : {"DISCTOTAL", "CDCOUNT", "TOTALDISCS"})
+            if (const int32_t total = NumberOrAbsent(KeyText(key)); total > 0) return total;
+        return pair.Total;
+    }
+    case pRating:
+        return FVorbisIterator->RatingCount() > 0 ? FVorbisIterator->Rating(0).Rating : 0;
+    default:
+        return TQFDAudioFileAbstractPropertyGetter::GetNumber(p);
+    }
+}
+
+} // namespace zelvic
