@@ -112,7 +112,7 @@ TAddFolderForm::TAddFolderForm(QWidget* parent, const QString& startFolder, TErr
     bottom->addWidget(buttons);
     layout->addLayout(bottom);
 
-    resize(660, 540);
+    resize(760, 540);
     FinishCreate();
     ShowAdvancedButton->setText(MiscText(24));
 

@@ -2,8 +2,10 @@
 
 #include "ui/QtText.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QStyle>
 #include <algorithm>
 
 namespace zelvic::ui {
@@ -126,7 +128,10 @@ TCheckableFolderModel::TCheckableFolderModel(QObject* parent)
           for (const QString& name : d.entryList(QDir::AllDirs | QDir::NoDotAndDotDot))
               children.push_back(d.absoluteFilePath(name));
           return children;
-      }) {}
+      }) {
+    FFolderIcon = QIcon::fromTheme(QStringLiteral("folder"));
+    if (FFolderIcon.isNull()) FFolderIcon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+}
 
 QString TCheckableFolderModel::FolderPath(const QModelIndex& index) const {
     const auto* fs = qobject_cast<const QFileSystemModel*>(sourceModel());
@@ -135,6 +140,7 @@ QString TCheckableFolderModel::FolderPath(const QModelIndex& index) const {
 
 QVariant TCheckableFolderModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::CheckStateRole && index.column() == 0) return FChecks.State(FolderPath(index));
+    if (role == Qt::DecorationRole && index.column() == 0) return FFolderIcon;
     return QIdentityProxyModel::data(index, role);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/FileListReader.h"
 
+#include <QIcon>
 #include <QIdentityProxyModel>
 #include <QString>
 #include <functional>
@@ -56,6 +57,8 @@ class TCheckableFolderModel : public QIdentityProxyModel {
 
   private:
     TFolderChecks FChecks;
+    // Every row is a folder: one icon, not a look-up per folder.
+    QIcon FFolderIcon;
 };
 
 } // namespace zelvic::ui

@@ -48,10 +48,20 @@ namespace {
 // Widths of the columns before the user changes them.
 constexpr int kDefaultWidths[flcColumnCount] = {270, 130, 160, 130, 60, 75, 75, 65};
 
-// An icon of the desktop's theme, else the style's own.
+// An icon of the desktop's theme, else the style's own. Drawn at least at the
+// toolbar's size: an icon that only comes smaller would sit apart from the others.
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
     const QIcon themed = QIcon::fromTheme(QString::fromLatin1(name));
-    return themed.isNull() ? QApplication::style()->standardIcon(fallback) : themed;
+    const QIcon icon = themed.isNull() ? QApplication::style()->standardIcon(fallback) : themed;
+    constexpr int kToolbarIcon = 24;
+    if (icon.actualSize(QSize(kToolbarIcon, kToolbarIcon)).height() >= kToolbarIcon) return icon;
+    const QPixmap large = icon.pixmap(QSize(64, 64));
+    if (large.height() <= kToolbarIcon) return icon;
+    QIcon scaled;
+    scaled.addPixmap(
+        large.scaled(kToolbarIcon, kToolbarIcon, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    scaled.addPixmap(large);
+    return scaled;
 }
 
 // A button that shows an action: its text, tip and state follow the action's.
@@ -152,7 +162,7 @@ void TQRTMainForm::CreateActions() {
 
     AddDirectoryAction->setIcon(ThemeIcon("folder-new", QStyle::SP_FileDialogNewFolder));
     AddFilesAction->setIcon(ThemeIcon("document-open", QStyle::SP_DialogOpenButton));
-    RemoveSelectedAction->setIcon(ThemeIcon("list-remove", QStyle::SP_DialogDiscardButton));
+    RemoveSelectedAction->setIcon(ThemeIcon("edit-delete", QStyle::SP_DialogDiscardButton));
     AnalyseAction->setIcon(ThemeIcon("edit-find", QStyle::SP_FileDialogContentsView));
     PropertiesAction->setIcon(ThemeIcon("document-properties", QStyle::SP_FileDialogInfoView));
     OptionsAction->setIcon(ThemeIcon("preferences-system", QStyle::SP_FileDialogDetailedView));

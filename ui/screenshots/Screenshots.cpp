@@ -105,7 +105,7 @@ bool AddFolders(const QString& out, const QString& suffix, const QString& folder
 
 bool SmallProgress(const QString& out, const QString& suffix, const QString& folder) {
     TSmallProgressForm form;
-    form.SetParams(7, 40, QString(), MiscText(49));
+    form.SetParams(7, 40, QString(), ToQ(FormatText(ACGlobal().TM().MPEGAString(29), {7, 40})));
     form.ActivateFilename(false);
     form.SetFilename(folder + QStringLiteral("/Northern Lights/07 - Ice Fields.mp3"));
     return Save(form, out + QStringLiteral("/small-progress") + suffix + QStringLiteral(".png"));
