@@ -48,7 +48,9 @@ struct TProbe {
         Timer.start();
     }
     void Stop() { Timer.stop(); }
-    qint64 Longest() const { return Gaps.empty() ? 0 : *std::max_element(Gaps.begin(), Gaps.end()); }
+    qint64 Longest() const {
+        return Gaps.empty() ? 0 : *std::max_element(Gaps.begin(), Gaps.end());
+    }
     qint64 Percentile(double p) const {
         if (Gaps.empty()) return 0;
         std::vector<qint64> g = Gaps;
@@ -111,8 +113,9 @@ int main(int argc, char** argv) {
 
     // Scrolled to the end while the rows come in: what a user watching it sees.
     QTimer scroller;
-    QObject::connect(&scroller, &QTimer::timeout,
-                     [&] { w.View().verticalScrollBar()->setValue(w.View().verticalScrollBar()->maximum()); });
+    QObject::connect(&scroller, &QTimer::timeout, [&] {
+        w.View().verticalScrollBar()->setValue(w.View().verticalScrollBar()->maximum());
+    });
     scroller.start(30);
     TProbe probe;
     probe.Start();
