@@ -16,6 +16,7 @@
 #include "ui/QtText.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -60,25 +61,31 @@ struct TProbe {
 };
 
 // Adds folder and returns the milliseconds until the last row was in; cancelAfter > 0
-// cancels once that many rows are in.
+// cancels once that many rows are in. The wait is the event loop's own, asleep between
+// events as in the program (a processEvents loop would spin and take a core).
 double AddFolder(TQRTMainForm& w, const std::string& folder, int cancelAfter = 0,
                  double* cancelMs = nullptr) {
     bool done = false;
-    const auto c = QObject::connect(&w, &TQRTMainForm::AddingFinished, [&] { done = true; });
-    QElapsedTimer t;
-    t.start();
+    QEventLoop loop;
+    const auto finished = QObject::connect(&w, &TQRTMainForm::AddingFinished, [&] {
+        done = true;
+        loop.quit();
+    });
     QElapsedTimer sinceCancel;
-    w.AddSources({{folder, TAddSource::akFolderTree}});
-    while (!done) {
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    const auto rowsIn = QObject::connect(&w.Model(), &QAbstractItemModel::rowsInserted, [&] {
         if (cancelAfter > 0 && !sinceCancel.isValid() && w.Model().rowCount() >= cancelAfter) {
             sinceCancel.start();
             w.CancelAdding();
         }
-    }
+    });
+    QElapsedTimer t;
+    t.start();
+    w.AddSources({{folder, TAddSource::akFolderTree}});
+    if (!done) loop.exec();
     if (cancelMs && sinceCancel.isValid())
         *cancelMs = static_cast<double>(sinceCancel.nsecsElapsed()) / 1e6;
-    QObject::disconnect(c);
+    QObject::disconnect(finished);
+    QObject::disconnect(rowsIn);
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
