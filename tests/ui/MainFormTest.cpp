@@ -260,13 +260,14 @@ TEST_F(UiTest, HeaderClicksSortNaturallyAndKeepTheSelection) {
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
-TEST_F(UiTest, ColumnLayoutIsKeptInTheColumnFile) {
+TEST_F(UiTest, ColumnLayoutAndWindowSizeAreKept) {
     {
         auto w = NewWindow();
         QHeaderView* h = w->View().header();
         h->moveSection(h->visualIndex(flcArtist), 0);
         h->resizeSection(flcTitle, 222);
         h->setSectionHidden(flcFormat, true);
+        w->resize(830, 555);
         dialogs.ConfirmAnswers = {true}; // "Do you really want to quit?"
         EXPECT_TRUE(w->close());
         EXPECT_EQ(dialogs.Questions.back(), MiscText(13));
@@ -280,6 +281,8 @@ TEST_F(UiTest, ColumnLayoutIsKeptInTheColumnFile) {
         EXPECT_EQ(h->sectionSize(flcTitle), 222);
         EXPECT_TRUE(h->isSectionHidden(flcFormat));
         EXPECT_FALSE(h->isSectionHidden(flcSize));
+        // The window's own size comes back with it.
+        EXPECT_EQ(w->size(), QSize(830, 555));
         EXPECT_EQ(w->Model().headerData(flcArtist, Qt::Horizontal).toString(),
                   QStringLiteral("Artist"));
         // Closing can be refused.
