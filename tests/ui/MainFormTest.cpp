@@ -299,9 +299,10 @@ TEST_F(UiTest, ColumnLayoutAndWindowSizeAreKept) {
 TEST_F(UiTest, ConvertsTheListWithAVisibleProgress) {
     const fs::path src = dir / "music";
     fs::create_directories(src / "cd2");
-    std::vector<fs::path> sources = {src / "a.mp3", src / "b song.mp3", src / "cd2" / "c.mp3"};
+    // One name is not UTF-8 (Latin-1): it is converted all the same, byte for byte.
+    std::vector<fs::path> sources = {src / "a.mp3", src / "b\xe4 song.mp3", src / "cd2" / "c.mp3"};
     for (const auto& s : sources)
-        MakeMp3(s, 2, {"--tt", s.stem().string()});
+        MakeMp3(s, 2, {"--tt", "Track"});
     auto w = NewWindow();
     w->show();
     AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
@@ -338,7 +339,7 @@ TEST_F(UiTest, ConvertsTheListWithAVisibleProgress) {
     EXPECT_FALSE(w->Taskbar().Shown()) << "off at the end";
 
     const std::vector<std::string> outputs = {
-        (out / "a.flac").string(), (out / "b song.flac").string(), (out / "c.flac").string()};
+        (out / "a.flac").string(), (out / "b\xe4 song.flac").string(), (out / "c.flac").string()};
     for (const auto& o : outputs) {
         ASSERT_TRUE(fs::exists(o)) << o;
         EXPECT_FALSE(DecodePcm(o).empty()) << o;
