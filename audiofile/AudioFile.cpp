@@ -154,9 +154,13 @@ bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipI
     std::unique_ptr<TQFDBufferedFileStream> stream;
     try {
         // FLAC and Ogg keep their tags in the first blocks or pages and their
-        // pictures are read straight from the file: a small window spares
-        // reading the audio twice (at the start and for the tags at the end).
-        const bool smallWindow = FActiveFileType == aftFLAC || FActiveFileType == aftOGG;
+        // pictures are read straight from the file; Musepack, Monkey's Audio
+        // and WavPack need a few headers at the start and the tags at the end.
+        // A small window spares reading audio nobody looks at (and reading it
+        // twice when a short file's start and end windows overlap).
+        const bool smallWindow = FActiveFileType == aftFLAC || FActiveFileType == aftOGG ||
+                                 FActiveFileType == aftMPEGPlus || FActiveFileType == aftMonkey ||
+                                 FActiveFileType == aftWavePack;
         stream = smallWindow ? std::make_unique<TQFDBufferedFileStream>(fileName, 4096)
                              : std::make_unique<TQFDBufferedFileStream>(fileName);
     } catch (const EQFDFileOpen& e) {

@@ -230,9 +230,17 @@ TFileStatus RenameFile(const std::string& source, const std::string& target, TRe
 
 TFileStatus ReplaceFile(const std::string& target, const std::function<TFileStatus(int fd)>& write,
                         const TReplaceOptions& options) {
-    const fs::path path(target);
+    // Through a symbolic link the file it names is replaced, never the link
+    // itself: music libraries are often links into another folder or disc.
+    std::string resolved = target;
+    if (struct stat link{}; ::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        if (char* real = ::realpath(target.c_str(), nullptr)) {
+            resolved = real;
+            std::free(real);
+        }
+    const fs::path path(resolved);
     struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    const bool exists = ::stat(resolved.c_str(), &existing) == 0;
     if (exists && options.Mode == TReplaceMode::MustNotExist)
         return FileFailure("Cannot create", target, EEXIST);
     const struct stat* like = options.Like ? options.Like : exists ? &existing : nullptr;
@@ -262,7 +270,7 @@ TFileStatus ReplaceFile(const std::string& target, const std::function<TFileStat
         if (auto s = TakeModeAndOwner(fd.get(), *like, target); !s) return s;
     if (auto s = write(fd.get()); !s) return s;
     if (auto s = SyncAndClose(fd, target); !s) return s;
-    if (auto s = RenameFile(tmp, target, options.Mode); !s) return s;
+    if (auto s = RenameFile(tmp, resolved, options.Mode); !s) return s;
     removeTemporary.Keep = true;
     return FlushFolder(path.parent_path(), target);
 }

@@ -51,5 +51,5 @@ size_t ReadTagLib(const std::string& file) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return zelvic::bench::PeerBenchMain(argc, argv, ".mp3", ReadOurs, ReadTagLib);
+    return zelvic::bench::PeerBenchMain(argc, argv, {{"mp3", ".mp3", ReadOurs, ReadTagLib}});
 }

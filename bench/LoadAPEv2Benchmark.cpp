@@ -7,24 +7,18 @@
 
 #include "audiofile/AudioFile.h"
 #include "audiofile/FileDescription.h"
+#include "bench/PeerBench.h"
 
-#include <benchmark/benchmark.h>
-#include <filesystem>
-#include <iostream>
 #include <string>
 #include <taglib/apeitem.h>
 #include <taglib/apetag.h>
 #include <taglib/mpcfile.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/wavpackfile.h>
-#include <vector>
 
-namespace fs = std::filesystem;
 using namespace zelvic;
 
 namespace {
-
-std::vector<std::string> gMPC, gWV;
 
 size_t ReadOurs(const std::string& name) {
     TQFDAudioFile f;
@@ -65,55 +59,10 @@ template <typename File> size_t ReadTagLib(const std::string& name) {
     return n;
 }
 
-void BM_Zelvic(benchmark::State& state, const std::vector<std::string>* files) {
-    for (auto _ : state)
-        for (const auto& f : *files)
-            benchmark::DoNotOptimize(ReadOurs(f));
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files->size()));
-}
-
-template <typename File>
-void BM_TagLib(benchmark::State& state, const std::vector<std::string>* files) {
-    for (auto _ : state)
-        for (const auto& f : *files)
-            benchmark::DoNotOptimize(ReadTagLib<File>(f));
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files->size()));
-}
-
-std::vector<std::string> List(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir))
-        out.push_back(e.path().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    fs::path dir;
-    std::vector<char*> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--files" && i + 1 < argc)
-            dir = argv[++i];
-        else
-            rest.push_back(argv[i]);
-    }
-    if (dir.empty() || !fs::is_directory(dir / "mpc") || !fs::is_directory(dir / "wv")) {
-        std::cerr << "usage: bench_load_apev2 --files DIR (made by bench/make_apev2_files.py)\n";
-        return 2;
-    }
-    gMPC = List(dir / "mpc");
-    gWV = List(dir / "wv");
-    benchmark::RegisterBenchmark("BM_Zelvic/mpc", BM_Zelvic, &gMPC)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_TagLib/mpc", BM_TagLib<TagLib::MPC::File>, &gMPC)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Zelvic/wv", BM_Zelvic, &gWV)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_TagLib/wv", BM_TagLib<TagLib::WavPack::File>, &gWV)
-        ->Unit(benchmark::kMillisecond);
-    int n = static_cast<int>(rest.size());
-    benchmark::Initialize(&n, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::PeerBenchMain(argc, argv,
+                                {{"mpc", ".mpc", ReadOurs, ReadTagLib<TagLib::MPC::File>},
+                                 {"wv", ".wv", ReadOurs, ReadTagLib<TagLib::WavPack::File>}});
 }

@@ -72,5 +72,5 @@ size_t ReadTagLib(const std::string& name) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return zelvic::bench::PeerBenchMain(argc, argv, ".wma", ReadOurs, ReadTagLib);
+    return zelvic::bench::PeerBenchMain(argc, argv, {{"wma", ".wma", ReadOurs, ReadTagLib}});
 }

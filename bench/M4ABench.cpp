@@ -56,5 +56,5 @@ size_t ReadTagLib(const std::string& file) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return zelvic::bench::PeerBenchMain(argc, argv, ".m4a", ReadOurs, ReadTagLib);
+    return zelvic::bench::PeerBenchMain(argc, argv, {{"m4a", ".m4a", ReadOurs, ReadTagLib}});
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // The main of a benchmark that reads every file of a folder with our code and
-// with a peer library, in the same run, as BM_Zelvic and BM_TagLib:
+// with a peer library, in the same run:
 //   NAME --files DIR [Google Benchmark options]
+// Each format is measured as BM_Zelvic/<format> and BM_TagLib/<format> over
+// the files of DIR (and its subfolders) with the format's extension.
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -18,7 +20,14 @@ namespace zelvic::bench {
 // the work from being optimised away.
 using TReader = size_t (*)(const std::string& file);
 
-inline int PeerBenchMain(int argc, char** argv, const char* extension, TReader ours, TReader peer) {
+struct TPeerFormat {
+    const char* Name;      // "flac"
+    const char* Extension; // ".flac"
+    TReader Ours;
+    TReader Peer;
+};
+
+inline int PeerBenchMain(int argc, char** argv, std::vector<TPeerFormat> formats) {
     std::vector<char*> rest{argv[0]};
     std::string dir;
     for (int i = 1; i < argc; ++i) {
@@ -31,18 +40,27 @@ inline int PeerBenchMain(int argc, char** argv, const char* extension, TReader o
         std::cerr << "usage: " << argv[0] << " --files DIR [benchmark options]\n";
         return 2;
     }
-    static std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        if (e.path().extension() == extension) files.push_back(e.path().string());
-    std::sort(files.begin(), files.end());
-    std::cerr << files.size() << " files\n";
-    for (const auto& [name, read] : {std::pair{"BM_Zelvic", ours}, std::pair{"BM_TagLib", peer}})
-        benchmark::RegisterBenchmark(name, [read = read](benchmark::State& state) {
-            for (auto _ : state)
-                for (const auto& f : files)
-                    benchmark::DoNotOptimize(read(f));
-            state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
-        })->Unit(benchmark::kMillisecond);
+    // Kept for the whole run: the registered benchmarks refer to them.
+    static std::vector<std::vector<std::string>> files(formats.size());
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        for (size_t i = 0; i < formats.size(); ++i)
+            if (e.path().extension() == formats[i].Extension) files[i].push_back(e.path().string());
+    for (size_t i = 0; i < formats.size(); ++i) {
+        const std::vector<std::string>& list = files[i];
+        std::sort(files[i].begin(), files[i].end());
+        std::cerr << list.size() << " " << formats[i].Name << " files\n";
+        for (const auto& [side, read] :
+             {std::pair{"BM_Zelvic/", formats[i].Ours}, std::pair{"BM_TagLib/", formats[i].Peer}})
+            benchmark::RegisterBenchmark(
+                (std::string(side) + formats[i].Name).c_str(),
+                [read = read, &list](benchmark::State& state) {
+                    for (auto _ : state)
+                        for (const auto& f : list)
+                            benchmark::DoNotOptimize(read(f));
+                    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(list.size()));
+                })
+                ->Unit(benchmark::kMillisecond);
+    }
     int n = static_cast<int>(rest.size());
     benchmark::Initialize(&n, rest.data());
     benchmark::RunSpecifiedBenchmarks();

@@ -7,23 +7,16 @@
 
 #include "audiofile/AudioFile.h"
 #include "audiofile/FileDescription.h"
+#include "bench/PeerBench.h"
 
-#include <algorithm>
-#include <benchmark/benchmark.h>
-#include <cstring>
-#include <filesystem>
-#include <iostream>
 #include <string>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
-#include <vector>
 
 namespace {
-
-std::vector<std::string> gFLAC, gOgg;
 
 size_t ReadOurs(const std::string& file) {
     zelvic::TQFDAudioFile f;
@@ -72,57 +65,10 @@ size_t ReadTagLibOgg(const std::string& file) {
                     f.audioProperties());
 }
 
-template <size_t (*Read)(const std::string&)>
-void Run(benchmark::State& state, const std::vector<std::string>& files) {
-    for (auto _ : state)
-        for (const auto& f : files)
-            benchmark::DoNotOptimize(Read(f));
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
-}
-
-void BM_Zelvic_FLAC(benchmark::State& s) {
-    Run<ReadOurs>(s, gFLAC);
-}
-void BM_TagLib_FLAC(benchmark::State& s) {
-    Run<ReadTagLibFLAC>(s, gFLAC);
-}
-void BM_Zelvic_Ogg(benchmark::State& s) {
-    Run<ReadOurs>(s, gOgg);
-}
-void BM_TagLib_Ogg(benchmark::State& s) {
-    Run<ReadTagLibOgg>(s, gOgg);
-}
-
 } // namespace
 
-BENCHMARK(BM_Zelvic_FLAC)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TagLib_FLAC)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Zelvic_Ogg)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TagLib_Ogg)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv) {
-    std::vector<char*> rest{argv[0]};
-    std::string dir;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc)
-            dir = argv[++i];
-        else
-            rest.push_back(argv[i]);
-    }
-    if (dir.empty()) {
-        std::cerr << "usage: vorbis_bench --files DIR [benchmark options]\n";
-        return 2;
-    }
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        if (e.path().extension() == ".flac") gFLAC.push_back(e.path().string());
-        if (e.path().extension() == ".ogg") gOgg.push_back(e.path().string());
-    }
-    std::sort(gFLAC.begin(), gFLAC.end());
-    std::sort(gOgg.begin(), gOgg.end());
-    std::cerr << gFLAC.size() << " FLAC files, " << gOgg.size() << " Ogg files\n";
-    int n = static_cast<int>(rest.size());
-    benchmark::Initialize(&n, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zelvic::bench::PeerBenchMain(
+        argc, argv,
+        {{"flac", ".flac", ReadOurs, ReadTagLibFLAC}, {"ogg", ".ogg", ReadOurs, ReadTagLibOgg}});
 }

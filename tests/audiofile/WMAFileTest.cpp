@@ -78,6 +78,10 @@ struct THeaderCase {
     uint32_t Duration, Bitrate, SampleRate;
     uint8_t Channels;
 };
+// The case's name is all a test listing needs (gtest would dump the bytes).
+void PrintTo(const THeaderCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class WMAHeader : public ::testing::TestWithParam<THeaderCase> {};
 

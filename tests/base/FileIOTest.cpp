@@ -116,6 +116,21 @@ TEST(FileIO, ReplaceFileKeepsTheOldFileUntilTheNewOneIsWhole) {
     EXPECT_EQ(EntriesIn(dir.path()), 2u);
 }
 
+// A library of links into another folder: the rewrite lands in the file the
+// link names and the link stays a link.
+TEST(FileIO, ReplaceFileThroughALinkReplacesTheFileItNames) {
+    TempDir dir;
+    fs::create_directory(dir / "disc");
+    const fs::path real = dir / "disc" / "song.flac", link = dir / "song.flac";
+    WriteFile(real, "old");
+    fs::create_symlink(fs::path("disc") / "song.flac", link);
+    ASSERT_TRUE(ReplaceFile(link.string(), [](int fd) { return WriteAll(fd, "new", 3, "song"); }));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(real), "new");
+    EXPECT_EQ(EntriesIn(dir / "disc"), 1u);
+    EXPECT_EQ(EntriesIn(dir.path()), 2u);
+}
+
 TEST(FileIO, ReadProblemsInTheUsersWords) {
     TempDir dir;
     WriteFile(dir / "song.mp3", "x");
