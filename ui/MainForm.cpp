@@ -108,7 +108,7 @@ TQRTMainForm::TQRTMainForm(IMainFormDialogs& dialogs, QWidget* parent)
     FNoFilesDesc = MiscText(12);
     FileList->SetEmptyTexts(FNoFilesCaption, FNoFilesDesc);
     resize(980, 640);
-    ACGlobal().SetFormDimensions(*this);
+    ACGlobal().SetFormDimensions(FDimensions);
     UpdateHeaderInfo();
 }
 
@@ -308,15 +308,6 @@ void TQRTMainForm::CreateWidgets() {
     FAddingLabel->hide();
     FCancelAddButton->hide();
     statusBar()->setSizeGripEnabled(true);
-}
-
-void TQRTMainForm::SetMaximized(bool maximized) {
-    setWindowState(maximized ? (windowState() | Qt::WindowMaximized)
-                             : (windowState() & ~Qt::WindowMaximized));
-}
-
-void TQRTMainForm::CenterOnScreen() {
-    CenterWindowOnScreen(*this);
 }
 
 TEncoderMode TQRTMainForm::ActiveEncoderMode() const {
@@ -860,7 +851,7 @@ void TQRTMainForm::closeEvent(QCloseEvent* event) {
     CancelAdding();
     DeleteTemporaryPropertyFiles(IncludeTrailingSeparator(ACGlobal().GetTempPath()));
     SaveWindowSettings();
-    ACGlobal().StoreFormDimensions(*this);
+    ACGlobal().StoreFormDimensions(FDimensions);
     event->accept();
 }
 

@@ -8,6 +8,7 @@
 #include "engine/ToolFileList.h"
 #include "ui/MainFormDialogs.h"
 #include "ui/TaskbarProgress.h"
+#include "ui/UIBaseForm.h"
 
 #include <QMainWindow>
 #include <deque>
@@ -32,7 +33,7 @@ class TTranscodeProgressForm;
 
 // The program's main window: the toolbar, the list of source files, the output panel
 // and the conversion it starts.
-class TQRTMainForm : public QMainWindow, public IFormDimensions {
+class TQRTMainForm : public QMainWindow {
     Q_OBJECT
   public:
     explicit TQRTMainForm(IMainFormDialogs& dialogs, QWidget* parent = nullptr);
@@ -54,17 +55,6 @@ class TQRTMainForm : public QMainWindow, public IFormDimensions {
     void AddSources(std::vector<TAddSource> sources);
     bool Adding() const;
     void CancelAdding();
-
-    // IFormDimensions: the window's size is kept under its component name.
-    std::string FormName() const override { return "QRTMainForm"; }
-    bool IsSizeable() const override { return true; }
-    int FormWidth() const override { return width(); }
-    int FormHeight() const override { return height(); }
-    bool IsMaximized() const override { return isMaximized(); }
-    void SetFormWidth(int w) override { resize(w, height()); }
-    void SetFormHeight(int h) override { resize(width(), h); }
-    void SetMaximized(bool maximized) override;
-    void CenterOnScreen() override;
 
     // For the tests and the screenshots.
     TFileListModel& Model() const { return *FModel; }
@@ -172,6 +162,7 @@ class TQRTMainForm : public QMainWindow, public IFormDimensions {
     QString FNoFilesCaption;
     QString FNoFilesDesc;
     TTaskbarProgress FTaskbar;
+    TWidgetDimensions FDimensions{*this, true};
 
     TFileListModel* FModel;
     QLabel* FHeaderLabel;

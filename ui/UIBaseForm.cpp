@@ -20,39 +20,39 @@ void CenterWindowOver(QWidget& window, const QWidget& parent) {
     window.move(over.center() - window.rect().center());
 }
 
+std::string TWidgetDimensions::FormName() const {
+    return FromQ(FWindow.objectName());
+}
+
+void TWidgetDimensions::SetMaximized(bool maximized) {
+    FWindow.setWindowState(maximized ? (FWindow.windowState() | Qt::WindowMaximized)
+                                     : (FWindow.windowState() & ~Qt::WindowMaximized));
+}
+
+void TWidgetDimensions::CenterOnScreen() {
+    if (FWindow.parentWidget())
+        CenterWindowOver(FWindow, *FWindow.parentWidget()->window());
+    else
+        CenterWindowOnScreen(FWindow);
+}
+
 TUIBaseForm::TUIBaseForm(const char* name, bool sizeable, QWidget* parent)
-    : QDialog(parent), FSizeable(sizeable) {
+    : QDialog(parent), FDimensions(*this, sizeable) {
     setObjectName(QString::fromLatin1(name));
 }
 
 TUIBaseForm::~TUIBaseForm() {
-    if (FCreated && FSizeable) ACGlobal().StoreFormDimensions(*this);
-}
-
-std::string TUIBaseForm::FormName() const {
-    return FromQ(objectName());
-}
-
-void TUIBaseForm::SetMaximized(bool maximized) {
-    setWindowState(maximized ? (windowState() | Qt::WindowMaximized)
-                             : (windowState() & ~Qt::WindowMaximized));
-}
-
-void TUIBaseForm::CenterOnScreen() {
-    if (parentWidget())
-        CenterWindowOver(*this, *parentWidget()->window());
-    else
-        CenterWindowOnScreen(*this);
+    if (FCreated && FDimensions.IsSizeable()) ACGlobal().StoreFormDimensions(FDimensions);
 }
 
 void TUIBaseForm::FinishCreate() {
     TranslateWindow(*this);
-    if (!FSizeable && minimumSize() != maximumSize()) {
+    if (!FDimensions.IsSizeable() && minimumSize() != maximumSize()) {
         // The controls decide the size; the user cannot change it.
         adjustSize();
         setFixedSize(sizeHint().expandedTo(size()));
     }
-    ACGlobal().SetFormDimensions(*this);
+    ACGlobal().SetFormDimensions(FDimensions);
     FCreated = true;
 }
 

@@ -21,18 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A tagged MP3 of a few seconds, made by the real encoder.
-void MakeMp3(const fs::path& file, double seconds, const std::vector<std::string>& tags = {}) {
-    const fs::path wav = file.string() + ".wav";
-    MakeWave(wav, seconds);
-    std::vector<std::string> argv = {"lame", "--quiet", "-b", "128"};
-    argv.insert(argv.end(), tags.begin(), tags.end());
-    argv.push_back(wav.string());
-    argv.push_back(file.string());
-    ASSERT_EQ(RunProcess(argv).exitCode, 0);
-    fs::remove(wav);
-}
-
 TFileListRow Row(std::string name, std::uint32_t seconds = 0, std::uint64_t size = 0) {
     TFileListRow r;
     r.Filename = r.Artist = r.Title = r.Album = r.Format = std::move(name);
@@ -89,7 +77,7 @@ TEST(FileListRow, TextsCompareNaturallyAndNumbersByValue) {
 TEST(FileListRow, ReadsTagsAndStreamOfARealFile) {
     TempDir dir;
     const fs::path mp3 = dir / "song.mp3";
-    MakeMp3(mp3, 3, {"--tt", "Title", "--ta", "Artist", "--tl", "Album"});
+    MakeLameMp3(mp3, 3, {"--tt", "Title", "--ta", "Artist", "--tl", "Album"});
     const TFileListRow r = ReadFileListRow(mp3.string());
     EXPECT_EQ(r.Filename, mp3.string());
     EXPECT_EQ(r.Artist, "Artist");
@@ -120,7 +108,7 @@ TEST(FileListRow, FilesThatCannotBeReadKeepTheirRow) {
 
     // A name that is no UTF-8, with a line break: the bytes stay as they are.
     const std::string odd = (dir / "bad\xff\nname.mp3").string();
-    MakeMp3(odd, 1);
+    MakeLameMp3(odd, 1);
     const TFileListRow r = ReadFileListRow(odd);
     EXPECT_EQ(r.Filename, odd);
     EXPECT_EQ(r.Format, "MPEG");
@@ -181,7 +169,7 @@ TEST(FileListReader, CollectsWhatEachKindOfSourceStandsFor) {
 
 TEST(FileListReader, StreamsRowsInOrderInBatchesAndCanBeCancelled) {
     TempDir dir;
-    MakeMp3(dir / "one.mp3", 1, {"--ta", "Someone"});
+    MakeLameMp3(dir / "one.mp3", 1, {"--ta", "Someone"});
     const int count = 700;
     std::vector<TAddSource> sources;
     for (int i = 0; i < count; ++i) {

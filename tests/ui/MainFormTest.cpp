@@ -162,13 +162,13 @@ TEST_F(UiTest, ActionsFollowTheListAndTheOutputPanel) {
 TEST_F(UiTest, AddsFilesByDialogFolderAndDrop) {
     const fs::path album = dir / "music" / "album";
     fs::create_directories(album / ".hidden");
-    MakeMp3(album / "01 one.mp3", 1, {"--ta", "Ann", "--tt", "One", "--tl", "Alb"});
-    MakeMp3(album / "02 two.mp3", 1, {"--ta", "Ann", "--tt", "Two"});
-    MakeMp3(album / ".hidden" / "03 hidden.mp3", 1);
+    MakeLameMp3(album / "01 one.mp3", 1, {"--ta", "Ann", "--tt", "One", "--tl", "Alb"});
+    MakeLameMp3(album / "02 two.mp3", 1, {"--ta", "Ann", "--tt", "Two"});
+    MakeLameMp3(album / ".hidden" / "03 hidden.mp3", 1);
     WriteFile(album / "empty.mp3", "");
     WriteFile(album / "notes.txt", "x");
     const std::string odd = (dir / "music" / "b\xe4\nd.mp3").string(); // Latin-1, a line break
-    MakeMp3(odd, 1, {"--ta", "Odd"});
+    MakeLameMp3(odd, 1, {"--ta", "Odd"});
 
     auto w = NewWindow();
     w->show();
@@ -302,7 +302,7 @@ TEST_F(UiTest, ConvertsTheListWithAVisibleProgress) {
     // One name is not UTF-8 (Latin-1): it is converted all the same, byte for byte.
     std::vector<fs::path> sources = {src / "a.mp3", src / "b\xe4 song.mp3", src / "cd2" / "c.mp3"};
     for (const auto& s : sources)
-        MakeMp3(s, 2, {"--tt", "Track"});
+        MakeLameMp3(s, 2, {"--tt", "Track"});
     auto w = NewWindow();
     w->show();
     AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
@@ -358,7 +358,7 @@ TEST_F(UiTest, ConvertsTheListWithAVisibleProgress) {
 TEST_F(UiTest, CancelAsksAndACancelledRunKeepsNothing) {
     const fs::path src = dir / "music";
     for (const char* n : {"a.mp3", "b.mp3", "c.mp3"})
-        MakeMp3(src / n, 3);
+        MakeLameMp3(src / n, 3);
     auto w = NewWindow();
     AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
     ChooseFormat(*w, emToFLAC);
@@ -398,8 +398,8 @@ TEST_F(UiTest, CancelAsksAndACancelledRunKeepsNothing) {
 
 TEST_F(UiTest, RunsThatStopEarlyOrLoseFiles) {
     const fs::path src = dir / "music";
-    MakeMp3(src / "a.mp3", 1);
-    MakeMp3(src / "b.mp3", 1);
+    MakeLameMp3(src / "a.mp3", 1);
+    MakeLameMp3(src / "b.mp3", 1);
     auto w = NewWindow();
 
     // Nothing in the list.

@@ -60,15 +60,4 @@ void UiTest::AddAndWait(ui::TQRTMainForm& w, std::vector<TAddSource> sources) {
     ASSERT_TRUE(done.count() > 0 || done.wait(60000));
 }
 
-void UiTest::MakeMp3(const fs::path& file, double seconds, const std::vector<std::string>& tags) {
-    const fs::path wav = file.string() + ".wav";
-    MakeWave(wav, seconds);
-    std::vector<std::string> argv = {"lame", "--quiet", "-b", "128"};
-    argv.insert(argv.end(), tags.begin(), tags.end());
-    argv.push_back(wav.string());
-    argv.push_back(file.string());
-    ASSERT_EQ(RunProcess(argv).exitCode, 0);
-    fs::remove(wav);
-}
-
 } // namespace zelvic::test

@@ -68,9 +68,6 @@ class UiTest : public ::testing::Test {
     std::unique_ptr<ui::TQRTMainForm> NewWindow();
     // Adds sources and waits until the rows are in.
     void AddAndWait(ui::TQRTMainForm& w, std::vector<TAddSource> sources);
-    // A tagged MP3 made by the real encoder.
-    static void MakeMp3(const std::filesystem::path& file, double seconds,
-                        const std::vector<std::string>& tags = {});
 
     TempDir dir;
     std::shared_ptr<TLogger> log = std::make_shared<TLogger>();
