@@ -261,8 +261,14 @@ std::string TACGlobal::GetNewGUID() {
     return out;
 }
 
-int TACGlobal::CompareString(const std::string& s1, const std::string& s2) {
-    const std::u32string a = text::DecodeUtf8Lenient(s1), b = text::DecodeUtf8Lenient(s2);
+std::u32string TACGlobal::NaturalSortKey(const std::string& s) {
+    std::u32string key = text::DecodeUtf8Lenient(s);
+    for (char32_t& c : key)
+        c = FoldCase(c);
+    return key;
+}
+
+int TACGlobal::CompareSortKeys(std::u32string_view a, std::u32string_view b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         if (IsDigit(a[i]) && IsDigit(b[j])) {
@@ -282,12 +288,15 @@ int TACGlobal::CompareString(const std::string& s1, const std::string& s2) {
                 if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
             continue;
         }
-        const char32_t ca = FoldCase(a[i]), cb = FoldCase(b[j]);
-        if (ca != cb) return ca < cb ? -1 : 1;
+        if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
         ++i, ++j;
     }
     const size_t ra = a.size() - i, rb = b.size() - j;
     return ra == rb ? 0 : (ra < rb ? -1 : 1);
+}
+
+int TACGlobal::CompareString(const std::string& s1, const std::string& s2) {
+    return CompareSortKeys(NaturalSortKey(s1), NaturalSortKey(s2));
 }
 
 void TACGlobal::SetLauncher(TProcessLauncher launcher) {

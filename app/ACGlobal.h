@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelvic {
@@ -137,6 +138,10 @@ class TACGlobal {
 
     // Natural order: digit runs compare as numbers, letters without regard to case.
     static int CompareString(const std::string& s1, const std::string& s2);
+    // The same in two steps, for sorting many texts: each text's key is made once
+    // (decoded, letters folded), and keys compare as their texts do.
+    static std::u32string NaturalSortKey(const std::string& s);
+    static int CompareSortKeys(std::u32string_view a, std::u32string_view b);
 
     // Opens a document or web address with the desktop's handler (xdg-open). A file
     // with parameters is started itself with them as separate arguments. Never

@@ -85,6 +85,28 @@ std::string FileReadProblem(const std::string& path) {
     return OpenRegularFile(path, O_RDONLY, fd).Cause;
 }
 
+TFileStatus ReadSmallFile(const std::string& path, std::uintmax_t limit, std::string& out) {
+    out.clear();
+    TFd fd;
+    if (TFileStatus s = OpenRegularFile(path, O_RDONLY, fd); !s) return s;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return FileFailure("Error reading", path, errno);
+        if (n == 0) return {};
+        out.append(buffer, static_cast<size_t>(n));
+        if (out.size() > limit) {
+            // Checked while reading: a file that grows meanwhile is caught too.
+            TFileStatus s;
+            s.Cause = "is larger than " + std::to_string(limit) + " bytes";
+            s.Error = "Cannot read \"" + path + "\": " + s.Cause;
+            out.clear();
+            return s;
+        }
+    }
+}
+
 TFileStatus WriteAll(int fd, const void* data, size_t size, const std::string& fileName) {
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {

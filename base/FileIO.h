@@ -64,6 +64,11 @@ TFileStatus OpenRegularFile(const std::string& path, int flags, TFd& out, unsign
 // a device is looked at, never opened.
 std::string FileReadProblem(const std::string& path);
 
+// The whole content of a regular file of at most limit bytes (a FIFO or a device is
+// refused without waiting on it); a larger file is a failure with the cause "is
+// larger than <limit> bytes".
+TFileStatus ReadSmallFile(const std::string& path, std::uintmax_t limit, std::string& out);
+
 // Every byte written, or the failure (a write that takes nothing is one too).
 TFileStatus WriteAll(int fd, const void* data, size_t size, const std::string& fileName);
 // Copies from the current position of from to its end; a file that ends before

@@ -1,4 +1,7 @@
-"""Writes COUNT richly tagged MPEG files for the ID3v2 benchmark.  make_files.py DIR COUNT"""
+"""Writes COUNT richly tagged MPEG files for the ID3v2 benchmark, or with "small" COUNT
+files of one second with the four tags a file list shows.
+
+  make_files.py DIR COUNT [small]"""
 import os
 import subprocess
 import sys
@@ -7,10 +10,11 @@ from mutagen.id3 import (APIC, COMM, ID3, POPM, TALB, TBPM, TCOM, TCON, TDRC, TI
                          TPE2, TPOS, TRCK, TXXX, UFID, USLT, WOAR, Encoding)
 
 out, count = sys.argv[1], int(sys.argv[2])
+small = len(sys.argv) > 3 and sys.argv[3] == "small"
 os.makedirs(out, exist_ok=True)
 audio_path = os.path.join(out, "audio.raw")
 subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                "sine=frequency=440:duration=2", "-id3v2_version", "0", "-write_xing", "0",
+                "sine=frequency=440:duration=%d" % (1 if small else 2), "-id3v2_version", "0", "-write_xing", "0",
                 "-f", "mp3", audio_path], check=True)
 audio = open(audio_path, "rb").read()
 os.remove(audio_path)
@@ -23,8 +27,20 @@ def picture(seed, size):
 front, back = picture(1, 30000), picture(2, 6000)
 for i in range(count):
     path = os.path.join(out, "%05d.mp3" % i)
+    if small:
+        # In folders of twenty, as albums are.
+        path = os.path.join(out, "album %03d" % (i // 20), "%02d title %d.mp3" % (i % 20 + 1, i))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(audio)
+    if small:
+        t = ID3()
+        t.add(TIT2(encoding=Encoding.UTF8, text="Title number %d" % i))
+        t.add(TPE1(encoding=Encoding.UTF8, text="Artist %d" % (i % 50)))
+        t.add(TALB(encoding=Encoding.UTF8, text="Album %d" % (i // 20)))
+        t.add(TRCK(encoding=Encoding.UTF8, text="%d/20" % (i % 20 + 1)))
+        t.save(path, v2_version=4)
+        continue
     e = Encoding.UTF16 if i % 2 else Encoding.LATIN1
     t = ID3()
     t.add(TIT2(encoding=e, text="Title number %d" % i))

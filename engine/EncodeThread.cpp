@@ -572,6 +572,13 @@ bool TEncodeThread::PumpSamples() {
         }
         if (wma ? !WriteToWMAEncoder(buffer.data(), got) : !EncoderStillRunning()) return false;
     }
+    // The position is taken before each pass, so the last one starts short of the end:
+    // once the file is all decoded, that is said too.
+    if (!Terminated() && lastPercent != 100) {
+        FCurrentPosition = FLength;
+        FPercent = 100;
+        Report();
+    }
     return true;
 }
 

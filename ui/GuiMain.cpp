@@ -1,30 +1,48 @@
 #include "ui/GuiMain.h"
 
+#include "app/ACGlobal.h"
 #include "app/Version.h"
+#include "ui/ExceptionReporter.h"
+#include "ui/MainForm.h"
+#include "ui/MainFormDialogs.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QIcon>
+#include <QStandardPaths>
+#include <QStringList>
 
 namespace zelvic::ui {
 
-namespace {
+void UseIconThemeFallback() {
+    // Platforms without a desktop theme (the offscreen one, bare window managers) look
+    // for icons only in the program's resources: the freedesktop folders are added.
+    QStringList paths = QIcon::themeSearchPaths();
+    QStringList dataDirs = QString::fromLocal8Bit(qgetenv("XDG_DATA_DIRS"))
+                               .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (dataDirs.isEmpty())
+        dataDirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    dataDirs.prepend(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    for (const QString& d : dataDirs) {
+        const QString icons = d + QStringLiteral("/icons");
+        if (!paths.contains(icons) && QDir(icons).exists()) paths << icons;
+    }
+    QIcon::setThemeSearchPaths(paths);
+    // Desktops name their icon theme; where none is named, the freedesktop default.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+}
 
 int RunGui(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TZelvicApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kProductName));
-    QMainWindow window;
-    window.setWindowTitle(QString::fromUtf8(kProductName));
-    window.resize(900, 600);
+    QApplication::setApplicationVersion(QString::fromStdString(VersionUrlText()));
+    QApplication::setDesktopFileName(QStringLiteral("zelvic"));
+    UseIconThemeFallback();
+    TQtMainFormDialogs dialogs;
+    TQRTMainForm window(dialogs);
     window.show();
     return QApplication::exec();
 }
 
-} // namespace
-
 } // namespace zelvic::ui
-
-extern "C" __attribute__((visibility("default"))) int zelvic_ui_run(int argc, char** argv) {
-    // Checked against the shared declaration.
-    [[maybe_unused]] constexpr zelvic::ui::TRunGui self = &zelvic_ui_run;
-    return zelvic::ui::RunGui(argc, argv);
-}

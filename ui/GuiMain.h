@@ -14,4 +14,9 @@ inline constexpr const char* kGuiModuleEntry = "zelvic_ui_run";
 // application context is installed.
 using TRunGui = int (*)(int argc, char** argv);
 
+// What the entry function runs (in the module).
+int RunGui(int argc, char** argv);
+// Icons of the freedesktop default theme where the desktop names none.
+void UseIconThemeFallback();
+
 } // namespace zelvic::ui

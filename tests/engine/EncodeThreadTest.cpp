@@ -110,11 +110,13 @@ TEST_F(EncodeRun, ConvertsLogsAndReportsAsDesigned) {
     EXPECT_EQ(tagCalls[0].first, a.Filename);
     EXPECT_EQ(ListTree(tmp), std::vector<std::string>{}) << "no work folder, no private copy";
 
-    // Progress: whole percentages, each reported once, then the tag phase of the file.
+    // Progress: whole percentages from 0 to 100, each reported once, then the tag
+    // phase of the file.
     int lastFile = -1, lastPercent = -1;
     std::vector<int> tagPhases;
     for (const auto& s : seen) {
         if (s.Operation == eoTranscodingTags) {
+            EXPECT_EQ(lastPercent, 100) << "file " << s.File << " was decoded to its end";
             tagPhases.push_back(s.File);
             continue;
         }

@@ -133,6 +133,19 @@ void MakeWave(const fs::path& file, double seconds) {
         throw std::runtime_error("ffmpeg could not make " + file.string() + ": " + r.err);
 }
 
+void MakeLameMp3(const fs::path& file, double seconds, const std::vector<std::string>& lameArgs) {
+    const fs::path wav = file.string() + ".wav";
+    MakeWave(wav, seconds);
+    std::vector<std::string> argv = {"lame", "--quiet", "-b", "128"};
+    argv.insert(argv.end(), lameArgs.begin(), lameArgs.end());
+    argv.push_back(wav.string());
+    argv.push_back(file.string());
+    const auto r = RunProcess(argv);
+    fs::remove(wav);
+    if (r.exitCode != 0)
+        throw std::runtime_error("lame could not make " + file.string() + ": " + r.err);
+}
+
 std::string DecodePcm(const fs::path& file, std::string* errors) {
     const auto r = RunProcess(
         {"ffmpeg", "-v", "error", "-i", file.string(), "-map", "0:a:0", "-f", "s16le", "-"});

@@ -39,6 +39,10 @@ void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 // on the two channels, so that a swapped or dropped channel shows. Throws when
 // FFmpeg fails.
 void MakeWave(const std::filesystem::path& file, double seconds);
+// An MP3 of that tone made by lame at 128 kbit/s; lameArgs add tags ("--ta", "Artist").
+// Throws when lame fails.
+void MakeLameMp3(const std::filesystem::path& file, double seconds,
+                 const std::vector<std::string>& lameArgs = {});
 
 // FFmpeg's own decode of the first audio stream to 16-bit interleaved PCM at the
 // source's rate and channel count; errors gets what FFmpeg said at level "error".

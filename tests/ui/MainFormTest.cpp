@@ -1,0 +1,505 @@
+// The main window driven as a user drives it, on the offscreen platform: its actions,
+// adding files, sorting, the column layout, and whole conversions with real encoders.
+
+#include "app/ColumnLayout.h"
+#include "ui/FileListModel.h"
+#include "ui/FileListView.h"
+#include "ui/QtText.h"
+#include "ui/TranscodeProgressForm.h"
+#include "ui/UiTestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace zelvic::test {
+
+namespace fs = std::filesystem;
+using ui::MiscText;
+
+namespace {
+
+TFileListRow Row(const std::string& name, const std::string& title = "", std::uint64_t size = 0) {
+    TFileListRow r;
+    r.Filename = name;
+    r.Title = title;
+    r.Size = size;
+    return r;
+}
+
+void Select(ui::TQRTMainForm& w, std::initializer_list<int> rows) {
+    w.View().clearSelection();
+    for (int r : rows)
+        w.View().selectionModel()->select(w.Model().index(r, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+std::vector<std::string> Titles(const ui::TQRTMainForm& w) {
+    std::vector<std::string> out;
+    for (const auto& r : w.Model().Rows())
+        out.push_back(r.Title);
+    return out;
+}
+
+void ChooseFormat(ui::TQRTMainForm& w, TEncoderMode mode) {
+    w.OutputFormatComboBox->setCurrentIndex(ListIndexOfEncoderMode(mode));
+}
+
+// Waits until a run that was cancelled has ended.
+void WaitForRunEnd(const ui::TQRTMainForm& w) {
+    for (int i = 0; i < 600 && w.RunActive(); ++i)
+        QTest::qWait(50);
+    ASSERT_FALSE(w.RunActive());
+}
+
+} // namespace
+
+TEST_F(UiTest, ActionsFollowTheListAndTheOutputPanel) {
+    dialogs.Available = true;
+    auto w = NewWindow();
+    // Captions and keys of the design.
+    const struct {
+        QAction* Action;
+        const char* Caption;
+        QKeySequence Key;
+    } table[] = {
+        {w->AddDirectoryAction, "Add Folders...", QKeySequence(Qt::CTRL | Qt::Key_Insert)},
+        {w->AddFilesAction, "Add Files...", QKeySequence(Qt::Key_Insert)},
+        {w->RemoveSelectedAction, "Remove", QKeySequence(Qt::Key_Delete)},
+        {w->AnalyseAction, "Analyse...", QKeySequence(Qt::ALT | Qt::Key_M)},
+        {w->PropertiesAction, "Properties...", QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {w->OptionsAction, "Options...", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {w->SelectAllAction, "Select All", QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {w->SelectNoneAction, "Clear selection", QKeySequence()},
+        {w->MP3SettingsAction, "Encoder Options...", QKeySequence()},
+        {w->ConvertAction, "Convert", QKeySequence()},
+        {w->StopThreadAction, "Cancel", QKeySequence()},
+        {w->VisitWebAction, "Website", QKeySequence()},
+    };
+    for (const auto& t : table) {
+        EXPECT_EQ(t.Action->text(), QString::fromUtf8(t.Caption));
+        EXPECT_EQ(t.Action->shortcut(), t.Key) << t.Caption;
+    }
+    EXPECT_EQ(w->ConvertButton->text(), QStringLiteral("Convert"));
+
+    // Empty.
+    EXPECT_FALSE(w->RemoveSelectedAction->isEnabled());
+    EXPECT_FALSE(w->AnalyseAction->isEnabled());
+    EXPECT_FALSE(w->PropertiesAction->isEnabled());
+    EXPECT_EQ(w->HeaderLabel()->text(), MiscText(21));
+
+    w->Model().AppendRows({Row("/a.mp3"), Row("/b.mp3"), Row("/c.mp3")});
+    w->UpdateHeaderInfo();
+    EXPECT_TRUE(w->AnalyseAction->isEnabled());
+    EXPECT_FALSE(w->RemoveSelectedAction->isEnabled());
+    EXPECT_EQ(w->HeaderLabel()->text(), MiscText(45, {3, 0}));
+    Select(*w, {1});
+    EXPECT_TRUE(w->RemoveSelectedAction->isEnabled());
+    EXPECT_TRUE(w->PropertiesAction->isEnabled());
+    EXPECT_EQ(w->HeaderLabel()->text(), MiscText(45, {3, 1}));
+    Select(*w, {0, 2});
+    EXPECT_FALSE(w->PropertiesAction->isEnabled()) << "exactly one row";
+    w->SelectAllAction->trigger();
+    EXPECT_EQ(w->HeaderLabel()->text(), MiscText(45, {3, 3}));
+    w->SelectNoneAction->trigger();
+    EXPECT_FALSE(w->RemoveSelectedAction->isEnabled());
+
+    // The format decides the encoder options and the analysis switch, whose ticked
+    // state stays while it is hidden.
+    const struct {
+        TEncoderMode Mode;
+        bool Options, Analyse;
+    } formats[] = {{emToWAVE, false, false}, {emToMP3, true, true},  {emToFLAC, true, true},
+                   {emToOgg, true, false},   {emToWMA, true, false}, {emToAAC, true, false}};
+    w->PostAnalyseCheckBox->setChecked(true);
+    for (const auto& f : formats) {
+        ChooseFormat(*w, f.Mode);
+        EXPECT_EQ(w->MP3SettingsAction->isEnabled(), f.Options) << f.Mode;
+        EXPECT_EQ(!w->PostAnalyseCheckBox->isHidden(), f.Analyse) << f.Mode;
+    }
+    EXPECT_EQ(w->DescriptionLabel->text(),
+              ui::ToQ(Description(LoadEncoderSettings(ACGlobal().Reg()), emToAAC)));
+    w->SaveWindowSettings();
+    EXPECT_TRUE(ACGlobal().Reg().GetBoolean("PostAnalyse"));
+    EXPECT_EQ(ACGlobal().Reg().GetInteger("ActiveEncoderType", -1), 0);
+
+    // Output beside the sources: the folder is not asked for.
+    w->OutputToSameFolderCheckBox->setChecked(true);
+    EXPECT_FALSE(w->SaveToFolderEdit->isEnabled());
+    EXPECT_FALSE(w->BrowseSaveToFolderAction->isEnabled());
+    w->OutputToSameFolderCheckBox->setChecked(false);
+    EXPECT_TRUE(w->BrowseSaveToFolderAction->isEnabled());
+    dialogs.FolderToChoose = QStringLiteral("/chosen/folder");
+    w->BrowseSaveToFolderAction->trigger();
+    EXPECT_EQ(w->SaveToFolderEdit->text(), QStringLiteral("/chosen/folder"));
+
+    w->VisitWebAction->trigger();
+    EXPECT_EQ(dialogs.Urls, std::vector<std::string>{ACGlobal().GetAppSiteURL()});
+
+    // Windows the program does not have yet keep their actions disabled.
+    dialogs.Available = false;
+    auto plain = NewWindow();
+    plain->Model().AppendRows({Row("/a.mp3")});
+    Select(*plain, {0});
+    EXPECT_TRUE(plain->RemoveSelectedAction->isEnabled());
+    for (QAction* a : {plain->AnalyseAction, plain->PropertiesAction, plain->OptionsAction,
+                       plain->MP3SettingsAction})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+
+    // A stored format outside the list means MP3.
+    ACGlobal().Reg().SetInteger("ActiveEncoderType", 12);
+    EXPECT_EQ(NewWindow()->ActiveEncoderMode(), emToMP3);
+}
+
+TEST_F(UiTest, AddsFilesByDialogFolderAndDrop) {
+    const fs::path album = dir / "music" / "album";
+    fs::create_directories(album / ".hidden");
+    MakeLameMp3(album / "01 one.mp3", 1, {"--ta", "Ann", "--tt", "One", "--tl", "Alb"});
+    MakeLameMp3(album / "02 two.mp3", 1, {"--ta", "Ann", "--tt", "Two"});
+    MakeLameMp3(album / ".hidden" / "03 hidden.mp3", 1);
+    WriteFile(album / "empty.mp3", "");
+    WriteFile(album / "notes.txt", "x");
+    const std::string odd = (dir / "music" / "b\xe4\nd.mp3").string(); // Latin-1, a line break
+    MakeLameMp3(odd, 1, {"--ta", "Odd"});
+
+    auto w = NewWindow();
+    w->show();
+    // A drop: a folder (searched), a text file and a missing file (nothing), a file
+    // whose name is not UTF-8 (taken byte for byte).
+    QMimeData mime;
+    QByteArray uris =
+        "file://" + QUrl::toPercentEncoding(QString::fromStdString(album.string()), "/") +
+        "\r\nfile://" +
+        QByteArray(odd.data(), static_cast<qsizetype>(odd.size())).toPercentEncoding("/") +
+        "\r\nfile://localhost" +
+        QUrl::toPercentEncoding(QString::fromStdString((album / "notes.txt").string()), "/") +
+        "\r\nfile:///nowhere/missing.mp3\r\n";
+    mime.setData(QStringLiteral("text/uri-list"), uris);
+    QSignalSpy done(w.get(), &ui::TQRTMainForm::AddingFinished);
+    w->View().DropData(mime);
+    ASSERT_TRUE(done.wait(60000));
+    ASSERT_EQ(w->Model().rowCount(), 4);
+    const auto& rows = w->Model().Rows();
+    EXPECT_EQ(rows[0].Filename, (album / ".hidden" / "03 hidden.mp3").string());
+    EXPECT_EQ(rows[1].Title, "One");
+    EXPECT_EQ(rows[1].Album, "Alb");
+    EXPECT_EQ(rows[2].Artist, "Ann");
+    EXPECT_EQ(rows[3].Filename, odd);
+    EXPECT_EQ(rows[3].Artist, "Odd");
+    // Shown with replacement characters, never dropped.
+    const QString shown = w->Model().data(w->Model().index(3, flcFilename)).toString();
+    EXPECT_TRUE(shown.contains(QChar(0xFFFD))) << shown.toStdString();
+    EXPECT_EQ(w->Model().data(w->Model().index(1, flcLength)).toString(), QStringLiteral("00:01"));
+    EXPECT_EQ(w->Model().data(w->Model().index(1, flcBitrate)).toString(),
+              QStringLiteral("128 kbps"));
+    EXPECT_EQ(w->Model().data(w->Model().index(1, flcFormat)).toString(), QStringLiteral("MPEG"));
+    EXPECT_EQ(w->Model().headerData(flcSize, Qt::Horizontal, Qt::TextAlignmentRole).value<int>() &
+                  Qt::AlignRight,
+              Qt::AlignRight);
+    EXPECT_EQ(w->HeaderLabel()->text(), MiscText(45, {4, 0}));
+
+    // The open-file dialog, with every audio type in both cases; the same file may be
+    // listed twice.
+    dialogs.FilesToOpen = {QString::fromStdString((album / "01 one.mp3").string())};
+    QSignalSpy opened(w.get(), &ui::TQRTMainForm::AddingFinished);
+    w->AddFilesAction->trigger();
+    ASSERT_TRUE(opened.wait(60000));
+    EXPECT_EQ(w->Model().rowCount(), 5);
+    EXPECT_EQ(w->Model().Rows()[4].Title, "One");
+    EXPECT_TRUE(dialogs.LastFilter.startsWith(MiscText(2) + QStringLiteral(" (")));
+    EXPECT_TRUE(dialogs.LastFilter.contains(QStringLiteral("*.mp3")));
+    EXPECT_TRUE(dialogs.LastFilter.contains(QStringLiteral("*.FLAC")));
+
+    // The Add Folders dialog's folders, by the formats it stored.
+    ACGlobal().Reg().SetString("AddFolderFormats", "*.MP3;");
+    dialogs.FoldersToAdd = std::vector<TAddSource>{{album.string(), TAddSource::akFolderOnly}};
+    QSignalSpy more(w.get(), &ui::TQRTMainForm::AddingFinished);
+    w->AddDirectoryAction->trigger();
+    ASSERT_TRUE(more.wait(60000));
+    EXPECT_EQ(w->Model().rowCount(), 7);
+
+    // Remove takes the selected rows away.
+    Select(*w, {0, 4, 6});
+    w->RemoveSelectedAction->trigger();
+    EXPECT_EQ(w->Model().rowCount(), 4);
+    EXPECT_EQ(w->Model().Rows()[0].Title, "One");
+    EXPECT_EQ(w->HeaderLabel()->text(), MiscText(45, {4, 0}));
+}
+
+TEST_F(UiTest, HeaderClicksSortNaturallyAndKeepTheSelection) {
+    auto w = NewWindow();
+    w->show();
+    w->Model().AppendRows({Row("/x/a", "Track 10", 3ull << 30), Row("/x/b", "track 2", 1 << 20),
+                           Row("/x/c", "Track 1", 5ull << 30)});
+    Select(*w, {1}); // "track 2"
+    QHeaderView* header = w->View().header();
+    auto click = [&](int column) {
+        const int x = header->sectionViewportPosition(column) + 10;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    };
+    click(flcTitle);
+    EXPECT_EQ(Titles(*w), (std::vector<std::string>{"Track 1", "track 2", "Track 10"}));
+    const auto selected = w->View().selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(w->Model().Row(selected[0].row()).Title, "track 2");
+    EXPECT_TRUE(w->Model().data(w->Model().index(0, flcTitle), Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(w->Model().data(w->Model().index(0, flcSize), Qt::BackgroundRole).isValid());
+    click(flcTitle); // the same column again: the other way round
+    EXPECT_EQ(Titles(*w), (std::vector<std::string>{"Track 10", "track 2", "Track 1"}));
+    click(flcSize); // by value, 64-bit
+    EXPECT_EQ(Titles(*w), (std::vector<std::string>{"track 2", "Track 10", "Track 1"}));
+    EXPECT_EQ(header->sortIndicatorSection(), flcSize);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+TEST_F(UiTest, ColumnLayoutAndWindowSizeAreKept) {
+    {
+        auto w = NewWindow();
+        QHeaderView* h = w->View().header();
+        h->moveSection(h->visualIndex(flcArtist), 0);
+        h->resizeSection(flcTitle, 222);
+        h->setSectionHidden(flcFormat, true);
+        w->resize(830, 555);
+        dialogs.ConfirmAnswers = {true}; // "Do you really want to quit?"
+        EXPECT_TRUE(w->close());
+        EXPECT_EQ(dialogs.Questions.back(), MiscText(13));
+    }
+    ASSERT_TRUE(fs::exists(ACGlobal().ColumnsFilename()));
+    {
+        auto w = NewWindow();
+        QHeaderView* h = w->View().header();
+        EXPECT_EQ(h->visualIndex(flcArtist), 0);
+        EXPECT_EQ(h->visualIndex(flcFilename), 1);
+        EXPECT_EQ(h->sectionSize(flcTitle), 222);
+        EXPECT_TRUE(h->isSectionHidden(flcFormat));
+        EXPECT_FALSE(h->isSectionHidden(flcSize));
+        // The window's own size comes back with it.
+        EXPECT_EQ(w->size(), QSize(830, 555));
+        EXPECT_EQ(w->Model().headerData(flcArtist, Qt::Horizontal).toString(),
+                  QStringLiteral("Artist"));
+        // Closing can be refused.
+        dialogs.ConfirmAnswers = {false};
+        EXPECT_FALSE(w->close());
+    }
+    // A file that is no column file: the design layout.
+    WriteFile(ACGlobal().ColumnsFilename(), "zelvic-columns 1\n0 3 10 1\n");
+    auto w = NewWindow();
+    EXPECT_EQ(w->View().header()->visualIndex(flcArtist), flcArtist);
+    EXPECT_FALSE(w->View().header()->isSectionHidden(flcFormat));
+}
+
+TEST_F(UiTest, ConvertsTheListWithAVisibleProgress) {
+    const fs::path src = dir / "music";
+    fs::create_directories(src / "cd2");
+    // One name is not UTF-8 (Latin-1): it is converted all the same, byte for byte.
+    std::vector<fs::path> sources = {src / "a.mp3", src / "b\xe4 song.mp3", src / "cd2" / "c.mp3"};
+    for (const auto& s : sources)
+        MakeLameMp3(s, 2, {"--tt", "Track"});
+    auto w = NewWindow();
+    w->show();
+    AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
+    ASSERT_EQ(w->Model().rowCount(), 3);
+    ChooseFormat(*w, emToFLAC);
+    const fs::path out = dir / "out";
+    w->SaveToFolderEdit->setText(QString::fromStdString(out.string()));
+
+    std::vector<TEncodeProgress> seen;
+    QString caption;
+    bool taskbarShown = false;
+    QObject::connect(w.get(), &ui::TQRTMainForm::ProgressShown, [&](const TEncodeProgress& p) {
+        seen.push_back(p);
+        caption = w->ProgressForm()->windowTitle();
+        taskbarShown = taskbarShown || w->Taskbar().Shown();
+    });
+    w->ConvertAction->trigger();
+
+    EXPECT_EQ(dialogs.Questions, std::vector<QString>{MiscText(14)}) << "the folder is made";
+    EXPECT_TRUE(dialogs.Errors.empty()) << dialogs.Errors.front().toStdString();
+    EXPECT_EQ(caption, MiscText(3, {3, "Flac"}));
+    ASSERT_FALSE(seen.empty());
+    // Every file from the start to 100 %, in order.
+    int lastFile = 0;
+    bool lastAtFull = false;
+    for (const auto& p : seen) {
+        EXPECT_GE(p.CurrentFile, lastFile);
+        lastFile = p.CurrentFile;
+        if (p.EncoderOperation == eoTranscoding)
+            lastAtFull = p.Percent == 100 && p.CurrentFile == 2;
+    }
+    EXPECT_TRUE(lastAtFull);
+    EXPECT_TRUE(taskbarShown);
+    EXPECT_FALSE(w->Taskbar().Shown()) << "off at the end";
+
+    const std::vector<std::string> outputs = {
+        (out / "a.flac").string(), (out / "b\xe4 song.flac").string(), (out / "c.flac").string()};
+    for (const auto& o : outputs) {
+        ASSERT_TRUE(fs::exists(o)) << o;
+        EXPECT_FALSE(DecodePcm(o).empty()) << o;
+    }
+    for (const auto& s : sources)
+        EXPECT_TRUE(fs::exists(s)) << "sources stay unless asked";
+    EXPECT_EQ(dialogs.Summaries, 1);
+    EXPECT_EQ(dialogs.SummaryOutputs, outputs);
+    EXPECT_EQ(dialogs.LastSummaryTitle, MiscText(34, {3}));
+    EXPECT_EQ(w->LastFileList().Item(0).OldFilename, sources[0].string());
+    EXPECT_FALSE(w->RunActive());
+    EXPECT_TRUE(w->ConvertAction->isEnabled());
+    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the work folder is gone";
+}
+
+TEST_F(UiTest, CancelAsksAndACancelledRunKeepsNothing) {
+    const fs::path src = dir / "music";
+    for (const char* n : {"a.mp3", "b.mp3", "c.mp3"})
+        MakeLameMp3(src / n, 3);
+    auto w = NewWindow();
+    AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
+    ChooseFormat(*w, emToFLAC);
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    w->SaveToFolderEdit->setText(QString::fromStdString(out.string()));
+
+    // The first question is answered No: the run goes on from where it stood. The
+    // second, on the second file, Yes.
+    dialogs.ConfirmAnswers = {false, true};
+    int asked = 0;
+    std::vector<int> filesAfterNo;
+    QObject::connect(w.get(), &ui::TQRTMainForm::ProgressShown, [&](const TEncodeProgress& p) {
+        if (p.EncoderOperation != eoTranscoding) return;
+        if (asked == 1) filesAfterNo.push_back(p.CurrentFile);
+        if ((asked == 0 && p.Percent >= 30) ||
+            (asked == 1 && p.CurrentFile == 1 && p.Percent >= 30)) {
+            ++asked;
+            w->StopThreadAction->trigger();
+        }
+    });
+    w->ConvertAction->trigger();
+    WaitForRunEnd(*w);
+
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(dialogs.Questions, (std::vector<QString>{MiscText(1), MiscText(1)}));
+    ASSERT_FALSE(filesAfterNo.empty());
+    EXPECT_EQ(filesAfterNo.front(), 0) << "went on with the same file";
+    EXPECT_TRUE(w->Aborted());
+    EXPECT_TRUE(fs::is_empty(out)) << "no output, not even the first file's";
+    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "no work folder";
+    EXPECT_EQ(dialogs.Summaries, 0);
+    EXPECT_TRUE(dialogs.Errors.empty());
+    EXPECT_FALSE(w->Taskbar().Shown());
+    EXPECT_TRUE(w->ConvertAction->isEnabled());
+}
+
+TEST_F(UiTest, RunsThatStopEarlyOrLoseFiles) {
+    const fs::path src = dir / "music";
+    MakeLameMp3(src / "a.mp3", 1);
+    MakeLameMp3(src / "b.mp3", 1);
+    auto w = NewWindow();
+
+    // Nothing in the list.
+    w->ConvertAction->trigger();
+    EXPECT_EQ(dialogs.Errors, std::vector<QString>{MiscText(10)});
+    EXPECT_EQ(dialogs.Summaries, 0);
+
+    // MP3 to MP3 beside the sources: every file is left out, the summary says so at once.
+    AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
+    ChooseFormat(*w, emToMP3);
+    w->OutputToSameFolderCheckBox->setChecked(true);
+    w->ConvertAction->trigger();
+    EXPECT_EQ(dialogs.Summaries, 1);
+    EXPECT_EQ(dialogs.LastSummaryTitle, MiscText(38));
+    ASSERT_EQ(dialogs.SummarySkipped.size(), 2u);
+    EXPECT_EQ(dialogs.SummarySkipped[0].Filename, (src / "a.mp3").string());
+    EXPECT_EQ(dialogs.SummarySkipped[0].Reason, ui::FromQ(MiscText(41)));
+
+    // A missing output folder that the user does not want made.
+    w->OutputToSameFolderCheckBox->setChecked(false);
+    const fs::path out = dir / "new" / "out";
+    w->SaveToFolderEdit->setText(QString::fromStdString(out.string()));
+    ChooseFormat(*w, emToWAVE);
+    dialogs.ConfirmAnswers = {false};
+    w->ConvertAction->trigger();
+    EXPECT_FALSE(fs::exists(dir / "new"));
+    EXPECT_EQ(dialogs.Summaries, 1);
+
+    // A file gone since it was added fails alone; with DeleteSourceFiles on, only the
+    // source that was converted goes.
+    ACGlobal().Reg().SetBoolean("DeleteSourceFiles", true);
+    fs::remove(src / "a.mp3");
+    dialogs.ConfirmAnswers = {true};
+    w->ConvertAction->trigger();
+    ASSERT_EQ(dialogs.Errors.size(), 2u);
+    EXPECT_TRUE(dialogs.Errors[1].contains(QStringLiteral("a.mp3")))
+        << dialogs.Errors[1].toStdString();
+    ASSERT_EQ(w->ErrorFileList().size(), 1u);
+    EXPECT_EQ(w->ErrorFileList()[0].Filename, (src / "a.mp3").string());
+    EXPECT_TRUE(fs::exists(out / "b.wav"));
+    EXPECT_FALSE(fs::exists(src / "b.mp3")) << "converted: deleted as asked";
+    EXPECT_FALSE(fs::exists(out / "a.wav"));
+    EXPECT_EQ(dialogs.Summaries, 2);
+    EXPECT_EQ(dialogs.LastSummaryTitle, MiscText(37));
+}
+
+TEST_F(UiTest, ProgressWindowShowsEachPhase) {
+    ui::TTranscodeProgressForm f;
+    f.ProgressBar1->setMaximum(3);
+    TEncodeProgress p;
+    p.EncoderOperation = eoTranscoding;
+    p.CurrentFile = 1;
+    p.Percent = 40;
+    p.CurrentPosition = "00:12";
+    p.TrackLength = "00:30";
+    f.ApplyProgress(p, "/music/very long folder name/" + std::string(200, 'x') + "/song.mp3");
+    EXPECT_EQ(f.ProgressBar1->value(), 1);
+    EXPECT_EQ(f.Label2->text(), MiscText(4, {2, 3}));
+    EXPECT_EQ(f.ProgressBar2->value(), 40);
+    EXPECT_EQ(f.ProgressBar2->maximum(), 101);
+    EXPECT_EQ(f.Label4->text(), MiscText(5, {"00:12", "00:30"}));
+    EXPECT_EQ(f.Label3->text(), MiscText(49));
+    // A long path loses its middle, not its name.
+    EXPECT_TRUE(f.Label5->text().endsWith(QStringLiteral("song.mp3")));
+    EXPECT_TRUE(f.Label5->text().contains(QChar(0x2026)));
+    p.EncoderOperation = eoTranscodingTags;
+    f.ApplyProgress(p, "");
+    EXPECT_EQ(f.Label4->text(), MiscText(7));
+    p.EncoderOperation = eoNormalizing;
+    p.IsTrackGain = true;
+    p.CurrentFile = 0;
+    f.ApplyProgress(p, "/music/a.mp3");
+    EXPECT_EQ(f.Label3->text(), MiscText(50));
+    EXPECT_EQ(f.Label4->text(), MiscText(6, {1, 3}));
+    EXPECT_TRUE(f.ProgressBar1->isHidden());
+    EXPECT_FALSE(f.ProgressBar2->isHidden());
+
+    // Album gain: only the header is left.
+    ui::TTranscodeProgressForm album;
+    album.ProgressBar1->setMaximum(3);
+    p.IsTrackGain = false;
+    album.ApplyProgress(p, "");
+    EXPECT_EQ(album.Label3->text(), MiscText(48));
+    for (QWidget* hidden :
+         {static_cast<QWidget*>(album.ProgressBar1), static_cast<QWidget*>(album.ProgressBar2),
+          static_cast<QWidget*>(album.Label1), static_cast<QWidget*>(album.Label2),
+          static_cast<QWidget*>(album.Label4), static_cast<QWidget*>(album.Label5)})
+        EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
+
+    // Escape and the title bar ask to cancel instead of closing.
+    QAction cancel;
+    QSignalSpy asked(&cancel, &QAction::triggered);
+    album.SetActions(&cancel, nullptr);
+    album.show();
+    QTest::keyClick(&album, Qt::Key_Escape);
+    album.close();
+    EXPECT_EQ(asked.count(), 2);
+    EXPECT_TRUE(album.isVisible());
+    album.CloseForGood();
+    EXPECT_FALSE(album.isVisible());
+}
+
+} // namespace zelvic::test

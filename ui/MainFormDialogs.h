@@ -1,0 +1,110 @@
+#pragma once
+
+#include "engine/ConversionStart.h"
+#include "engine/EncodeParams.h"
+#include "engine/EncoderSettings.h"
+#include "engine/FileListReader.h"
+#include "engine/ToolFileList.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace zelvic::ui {
+
+// What the summary of a run shows.
+struct TRunSummary {
+    std::string OutputFolder;                // empty: beside the sources
+    const TToolFileList* FileList = nullptr; // Filename the output, OldFilename the source
+    const TEncoderErrorList* Errors = nullptr;
+    const std::vector<TPreConvertItem>* Skipped = nullptr;
+    std::string FormatName;
+    const std::vector<int>* AnalyseResults = nullptr;
+};
+
+// Everything the main window asks of the user and of the windows around it. The
+// program uses TQtMainFormDialogs; tests put simple fakes in its place. Windows that
+// other parts of the program provide are reached through here too, so that the main
+// window works before they exist (their actions stay disabled until they do).
+class IMainFormDialogs {
+  public:
+    virtual ~IMainFormDialogs() = default;
+
+    // Yes (true) or No.
+    virtual bool Confirm(QWidget* parent, const QString& text) = 0;
+    virtual void Error(QWidget* parent, const QString& text) = 0;
+    virtual void Information(QWidget* parent, const QString& text) = 0;
+    // The open-file dialog; the chosen files, empty when cancelled.
+    virtual QStringList OpenFiles(QWidget* parent, const QString& caption,
+                                  const QString& filter) = 0;
+    // The Add Folders dialog; the folders to scan, nothing when cancelled.
+    virtual std::optional<std::vector<TAddSource>> AddFolders(QWidget* parent) = 0;
+    // A folder dialog seeded with start; empty when cancelled.
+    virtual QString ChooseFolder(QWidget* parent, const QString& caption, const QString& start) = 0;
+    // Opens a web address with the desktop's browser.
+    virtual void OpenUrl(const std::string& url) = 0;
+
+    // The summary after a run.
+    virtual void ShowSummary(QWidget* parent, const TRunSummary& summary) = 0;
+    // Checks before a run; false stops it. May mark entries of list skipped and add
+    // them to skipped.
+    virtual bool RunPreChecks(QWidget* parent, TToolFileList& list,
+                              std::vector<TPreConvertItem>& skipped) {
+        (void)parent, (void)list, (void)skipped;
+        return true;
+    }
+    // The analysis of the outputs after a run, one result per file analysed.
+    virtual std::vector<int> AnalyseFilesSilent(QWidget* parent,
+                                                const std::vector<std::string>& files) {
+        (void)parent, (void)files;
+        return {};
+    }
+
+    // The windows that are not part of the program yet.
+    virtual bool CanAnalyse() const { return false; }
+    virtual bool CanShowProperties() const { return false; }
+    virtual bool CanShowOptions() const { return false; }
+    virtual bool CanShowEncoderOptions() const { return false; }
+    virtual void Analyse(QWidget* parent, const std::vector<std::string>& files) {
+        (void)parent, (void)files;
+    }
+    virtual void ShowProperties(QWidget* parent, const std::string& file) {
+        (void)parent, (void)file;
+    }
+    // True when the program must restart for the changes to take effect.
+    virtual bool ShowOptions(QWidget* parent) {
+        (void)parent;
+        return false;
+    }
+    // Edits the settings of the format; true when they changed.
+    virtual bool ShowEncoderOptions(QWidget* parent, TEncoderMode mode,
+                                    TEncoderSettings& settings) {
+        (void)parent, (void)mode, (void)settings;
+        return false;
+    }
+    // The main window was shown for the first time (the update check starts here).
+    virtual void WindowShown(QWidget* window) { (void)window; }
+};
+
+// The program's own dialogs.
+class TQtMainFormDialogs : public IMainFormDialogs {
+  public:
+    bool Confirm(QWidget* parent, const QString& text) override;
+    void Error(QWidget* parent, const QString& text) override;
+    void Information(QWidget* parent, const QString& text) override;
+    QStringList OpenFiles(QWidget* parent, const QString& caption, const QString& filter) override;
+    std::optional<std::vector<TAddSource>> AddFolders(QWidget* parent) override;
+    QString ChooseFolder(QWidget* parent, const QString& caption, const QString& start) override;
+    void OpenUrl(const std::string& url) override;
+    void ShowSummary(QWidget* parent, const TRunSummary& summary) override;
+};
+
+// The summary's title as the summary dialog has it: misc string 38 when nothing was
+// in the run, 37 when a file failed or was left out, else 40 or 34 with the count.
+QString SummaryTitle(const TRunSummary& summary);
+
+} // namespace zelvic::ui

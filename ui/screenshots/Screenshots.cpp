@@ -1,0 +1,142 @@
+// Renders the windows to PNG files on the offscreen platform, so that they can be
+// looked at without a desktop:  zelvic_screenshots OUTDIR AUDIOFOLDER [LANGUAGEFILE]
+// The settings and logs of the run live under $XDG_CONFIG_HOME (scripts/screenshots
+// points it at a folder of its own).
+
+#include "app/ACGlobal.h"
+#include "engine/EncodeSupervisor.h"
+#include "ui/AddFolderForm.h"
+#include "ui/CheckableFolderModel.h"
+#include "ui/ExceptionReporter.h"
+#include "ui/FileListModel.h"
+#include "ui/FileListView.h"
+#include "ui/GuiMain.h"
+#include "ui/MainForm.h"
+#include "ui/QtText.h"
+#include "ui/SmallProgressForm.h"
+#include "ui/TranscodeProgressForm.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeView>
+#include <cstdio>
+
+using namespace zelvic;
+using namespace zelvic::ui;
+
+namespace {
+
+void Settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool Save(QWidget& w, const QString& file) {
+    w.show();
+    Settle(150);
+    const bool ok = w.grab().save(file);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", file.toLocal8Bit().constData());
+    return ok;
+}
+
+// Main window, empty and with the rows of folder.
+bool MainWindow(const QString& out, const QString& suffix, const QString& folder) {
+    TQtMainFormDialogs dialogs;
+    TQRTMainForm form(dialogs);
+    form.resize(1000, 660);
+    bool ok = Save(form, out + QStringLiteral("/main-empty") + suffix + QStringLiteral(".png"));
+    bool done = false;
+    QObject::connect(&form, &TQRTMainForm::AddingFinished, [&] { done = true; });
+    form.AddSources({{PathFromQ(folder), TAddSource::akFolderTree}});
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    form.View().selectionModel()->select(
+        QItemSelection(form.Model().index(3, 0), form.Model().index(6, 0)),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    form.View().header()->setSortIndicatorShown(false);
+    ok = Save(form, out + QStringLiteral("/main-rows") + suffix + QStringLiteral(".png")) && ok;
+    return ok && done;
+}
+
+// The progress window in the middle of a run of 40 files.
+bool Progress(const QString& out, const QString& suffix, const QString& folder) {
+    TTranscodeProgressForm form;
+    QAction cancel(form.CancelButton->text()), minimize(form.MinimizeButton->text());
+    form.SetActions(&cancel, &minimize);
+    form.ProgressBar1->setMaximum(40);
+    form.setWindowTitle(MiscText(3, {40, "MP3"}));
+    TEncodeProgress p;
+    p.EncoderOperation = eoTranscoding;
+    p.CurrentFile = 12;
+    p.FileCount = 40;
+    p.Percent = 57;
+    p.CurrentPosition = "02:13";
+    p.TrackLength = "03:54";
+    form.ApplyProgress(p, PathFromQ(folder) +
+                              "/Northern Lights/03 - Harbour Lights (Extended Mix).mp3");
+    return Save(form, out + QStringLiteral("/progress") + suffix + QStringLiteral(".png"));
+}
+
+bool AddFolders(const QString& out, const QString& suffix, const QString& folder) {
+    QWidget owner;
+    owner.resize(1000, 660);
+    const QString parent = QFileInfo(folder).absolutePath();
+    TAddFolderForm form(&owner, parent, [](QWidget*, const QString&) {});
+    Settle(600); // the tree reads its folders
+    const QModelIndex album =
+        form.Checks->mapFromSource(qobject_cast<QFileSystemModel*>(form.Checks->sourceModel())
+                                       ->index(folder + QStringLiteral("/Northern Lights")));
+    if (album.isValid()) form.Checks->setData(album, Qt::Checked, Qt::CheckStateRole);
+    form.FolderTree->expand(form.Checks->mapFromSource(
+        qobject_cast<QFileSystemModel*>(form.Checks->sourceModel())->index(folder)));
+    Settle(300);
+    form.ShowAdvancedButton->click();
+    return Save(form, out + QStringLiteral("/add-folders") + suffix + QStringLiteral(".png"));
+}
+
+bool SmallProgress(const QString& out, const QString& suffix, const QString& folder) {
+    TSmallProgressForm form;
+    form.SetParams(7, 40, QString(), ToQ(FormatText(ACGlobal().TM().MPEGAString(29), {7, 40})));
+    form.ActivateFilename(false);
+    form.SetFilename(folder + QStringLiteral("/Northern Lights/07 - Ice Fields.mp3"));
+    return Save(form, out + QStringLiteral("/small-progress") + suffix + QStringLiteral(".png"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: zelvic_screenshots OUTDIR AUDIOFOLDER [LANGUAGEFILE]\n");
+        return 2;
+    }
+    const std::string language = argc > 3 ? argv[3] : "";
+    auto logger = std::make_shared<TLogger>();
+    {
+        // The active language is read when the context is made: store it first.
+        TACGlobalScope setup(std::make_unique<TACGlobal>(TACPaths::FromSystem(), logger));
+        setup.Global().Reg().SetString("ActiveLanguage", language);
+    }
+    TACGlobalScope context(std::make_unique<TACGlobal>(TACPaths::FromSystem(), logger));
+    // As the program does before it loads the user interface.
+    LoadEncoderWords([&](int n) { return context.Global().TM().MiscString(n); });
+    TZelvicApplication app(argc, argv);
+    UseIconThemeFallback();
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+    QDir().mkpath(out);
+    const QString suffix = language.empty() ? QStringLiteral("-en") : QStringLiteral("-de");
+    bool ok = MainWindow(out, suffix, folder);
+    ok = Progress(out, suffix, folder) && ok;
+    ok = AddFolders(out, suffix, folder) && ok;
+    ok = SmallProgress(out, suffix, folder) && ok;
+    return ok ? 0 : 1;
+}
