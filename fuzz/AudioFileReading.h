@@ -16,7 +16,7 @@ namespace zelvic::fuzz {
 
 // Everything the file list and zelvic info ask of a file.
 inline void ReadEverything(const TQFDAudioFile& f) {
-    size_t sink = f.AudioStartPosition() + f.AudioEndPosition();
+    size_t sink = f.AudioStartPosition() + f.AudioEndPosition() + f.AudioDataSize();
     const TQFDAbstractFile& s = f.ActiveFileClass();
     sink += s.Bitrate() + s.Duration() + s.Version().size() + s.FileSize() + s.Channels();
     for (const auto& p : DescribeProperties(f))
