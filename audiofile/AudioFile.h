@@ -420,8 +420,9 @@ class TQFDAudioFile {
     void CopyID3v1ToID3v2(bool overwrite, const TQFDID3v1Tag* tag = nullptr);
     // Writes the resolved value of every common property into the model.
     void RemapTagContentsToID3v2();
-    // A text property whose native field holds several values (Vorbis, APEv2)
-    // keeps them apart in its ID3v2 frame; run after RemapTagContentsToID3v2.
+    // A text property whose native field holds several values (Vorbis, ASF,
+    // MP4, APEv2) keeps them apart in its ID3v2 frame; run after
+    // RemapTagContentsToID3v2.
     void RemapSeveralValuesToID3v2();
     // Every Vorbis comment field the program does not know becomes a comment
     // frame described by the field's name.

@@ -55,20 +55,28 @@ TEST(TagTranscoder, SeveralValuesOfAFieldStayApartInEveryFormatThatHasLists) {
     test::MakeWave(wav, 0.5);
     const std::string flac = (dir / "src.flac").string();
     const std::string mp3 = (dir / "src.mp3").string();
+    const std::string wma = (dir / "src.wma").string();
+    const std::string m4a = (dir / "src.m4a").string();
     RunTool({"flac", "-s", "-f", "-o", flac, wav});
     RunTool({"lame", "--quiet", wav, mp3});
+    RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-map_metadata", "-1", wma});
+    RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-map_metadata", "-1", m4a});
     Python(R"(
 import sys
 from mutagen.flac import FLAC
 from mutagen.id3 import ID3, TPE1, TCON
+from mutagen.asf import ASF
+from mutagen.mp4 import MP4
 f = FLAC(sys.argv[1]); f["ARTIST"] = ["One", "Two"]; f["GENRE"] = ["Jazz", "Rock"]; f.save()
 t = ID3(); t.add(TPE1(encoding=3, text=["One", "Two"])); t.add(TCON(encoding=3, text=["Jazz", "Rock"]))
 t.save(sys.argv[2], v2_version=4)
+f = ASF(sys.argv[3]); f["Author"] = ["One", "Two"]; f["WM/Genre"] = ["Jazz", "Rock"]; f.save()
+f = MP4(sys.argv[4]); f["\xa9ART"] = ["One", "Two"]; f["\xa9gen"] = ["Jazz", "Rock"]; f.save()
 )",
-           {flac, mp3});
+           {flac, mp3, wma, m4a});
     ASSERT_FALSE(HasFatalFailure());
 
-    for (const std::string& source : {flac, mp3}) {
+    for (const std::string& source : {flac, mp3, wma, m4a}) {
         for (const char* ext : {"flac", "ogg", "wv", "wma", "m4a"}) {
             SCOPED_TRACE(source + " -> " + ext);
             const std::string out = (dir / (std::string("out.") + ext)).string();
