@@ -178,15 +178,26 @@ void Encode(const std::string& wav, const std::string& out) {
         RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, out});
 }
 
+// A folder with a short tone, whose "tmp" folder takes the caches while it lives.
+struct TTransferFolder {
+    TempDir dir;
+    fs::path temp = dir / "tmp";
+    std::string wav = (dir / "tone.wav").string();
+    TTransferFolder() {
+        fs::create_directories(temp);
+        ::setenv("TMPDIR", temp.c_str(), 1);
+        test::MakeWave(wav, 0.5);
+    }
+    ~TTransferFolder() { ::unsetenv("TMPDIR"); }
+};
+
 // WavPack outputs take the source's ID3v1 tag behind their APEv2 tag, through
 // an APEv2 cache that is gone afterwards; the audio stays as encoded.
 TEST(TagTranscoder, APEv2OutputsTakeTheID3v1TagOfTheSource) {
-    TempDir dir;
-    const fs::path temp = dir / "tmp";
-    fs::create_directories(temp);
-    ::setenv("TMPDIR", temp.c_str(), 1);
-    const std::string wav = (dir / "tone.wav").string();
-    test::MakeWave(wav, 0.5);
+    TTransferFolder folder;
+    const TempDir& dir = folder.dir;
+    const fs::path& temp = folder.temp;
+    const std::string& wav = folder.wav;
     const std::string withV1 = (dir / "v1.mp3").string();
     const std::string withoutV1 = (dir / "v2.mp3").string();
     Encode(wav, withV1);
@@ -223,7 +234,6 @@ print(str(t["Title"]), str(t["Artist"]), v1)
             EXPECT_TRUE(fs::is_empty(temp)) << "caches left behind";
         }
     }
-    ::unsetenv("TMPDIR");
 }
 
 // Merging an ID3v1 cache fills only what the file's tags leave empty.
@@ -252,12 +262,10 @@ TEST(TagTranscoder, MergingAnID3v1CacheFillsOnlyEmptyProperties) {
 // Every writer refuses a read-only output unless read-only files are ignored,
 // and an output whose disc is nearly full; the output is never lost.
 TEST(TagTranscoder, AReadOnlyOutputOrAFullDiscKeepsWhatTheEncoderWrote) {
-    TempDir dir;
-    const fs::path temp = dir / "tmp";
-    fs::create_directories(temp);
-    ::setenv("TMPDIR", temp.c_str(), 1);
-    const std::string wav = (dir / "tone.wav").string();
-    test::MakeWave(wav, 0.5);
+    TTransferFolder folder;
+    const TempDir& dir = folder.dir;
+    const fs::path& temp = folder.temp;
+    const std::string& wav = folder.wav;
     const std::string source = (dir / "src.flac").string();
     Encode(wav, source);
     Python("import sys\nfrom mutagen.flac import FLAC\nf = FLAC(sys.argv[1]); f['TITLE'] = 'T'; "
@@ -306,7 +314,6 @@ TEST(TagTranscoder, AReadOnlyOutputOrAFullDiscKeepsWhatTheEncoderWrote) {
         for (const auto& e : fs::directory_iterator(temp))
             fs::remove(e.path());
     }
-    ::unsetenv("TMPDIR");
 }
 
 TEST(TagTranscoder, ARunListsTheFilesWhoseTagsWereNotCarriedAndStillConvertsThem) {
