@@ -390,11 +390,24 @@ class TQFDAudioFile {
                                        bool copyOriginalFields);
     void WriteASFTagToWMAFileFromID3v2Tag(const std::string& fileName, const std::string& cacheName,
                                           const std::string& tempPath);
-    // The APEv2 tag goes in behind the audio; a leading ID3v2 tag and the
-    // Lyrics3v2 and ID3v1 tags behind it stay.
+    // Builds the APEv2 tag, writes it to the APEv2 cache apeCacheName and
+    // applies that with ApplyCachedAPE2Tag.
     void WriteAPETagToFileFromID3v2Tag(const std::string& fileName,
                                        const std::string& id3v1CacheName,
-                                       const std::string& id3v2CacheName, bool copyOriginalFields);
+                                       const std::string& id3v2CacheName,
+                                       const std::string& apeCacheName, bool copyOriginalFields);
+    // Loads the file and puts the APEv2 cache's tag in behind the audio, the
+    // Lyrics3v2 tag it has behind that, and the ID3v1 cache's tag last (an
+    // empty ID3v1 cache removes the ID3v1 tag; without an ID3v1 cache the
+    // file's own stays). A leading ID3v2 tag stays. Throws as SaveAPEv2Tag.
+    void ApplyCachedAPE2Tag(const std::string& fileName, const std::string& id3v1Cache,
+                            const std::string& apeCache);
+    // The in-memory APEv2 tag as a cache file.
+    bool SaveAPE2CacheAsFile(const std::string& fileName);
+    // Fills the properties that resolve empty (title, artist, album, comment,
+    // genre, release year, track) from the ID3v1 tag at the start of the
+    // cache file. Throws EQFDFileOpen when it cannot be read.
+    void MergeID3v1CacheFile(const std::string& fileName);
     // Loads the MPEG file and rewrites it with the caches' tags: ID3v2 in
     // front, the APEv2 tag it has, Lyrics3v2 and ID3v1 behind (an empty ID3v1
     // cache removes the ID3v1 tag).
@@ -407,8 +420,9 @@ class TQFDAudioFile {
     void CopyID3v1ToID3v2(bool overwrite, const TQFDID3v1Tag* tag = nullptr);
     // Writes the resolved value of every common property into the model.
     void RemapTagContentsToID3v2();
-    // A text property whose native field holds several values (Vorbis, APEv2)
-    // keeps them apart in its ID3v2 frame; run after RemapTagContentsToID3v2.
+    // A text property whose native field holds several values (Vorbis, ASF,
+    // MP4, APEv2) keeps them apart in its ID3v2 frame; run after
+    // RemapTagContentsToID3v2.
     void RemapSeveralValuesToID3v2();
     // Every Vorbis comment field the program does not know becomes a comment
     // frame described by the field's name.
@@ -481,6 +495,9 @@ class TQFDAudioFile {
     void LoadWMA(TQFDStream& stream, TLoadKind kind);
     void WriteVorbisTag(const std::string& fileName, const std::string& cacheName,
                         bool copyOriginalFields, bool flac);
+    // Writes tail behind the audio of the loaded file, keeping its Lyrics3v2
+    // tag, then id3v1, or the file's own ID3v1 tag when there is none.
+    void WriteAPEv2Tail(std::string tail, const std::optional<std::string>& id3v1);
     // The picture of that type and description in the model, appended when missing.
     TQFDID3v2AttachedPictureField& APICOfTypeAndDescription(uint8_t type,
                                                             const std::string& description);

@@ -2,6 +2,7 @@
 // the tag into the file.
 #include "audiofile/AudioFile.h"
 #include "audiofile/BufferedFileStream.h"
+#include "audiofile/SaveGuard.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 
 #include <algorithm>
@@ -24,6 +25,11 @@ void TQFDAudioFile::RemapAPEPicturesToID3v2() {
 }
 
 void TQFDAudioFile::SaveAPEv2Tag() {
+    // Rendered first: a tag that cannot be written stops before the file is touched.
+    WriteAPEv2Tail(FAPEv2Tag->HasNoItems() ? std::string() : FAPEv2Tag->Render(), std::nullopt);
+}
+
+void TQFDAudioFile::WriteAPEv2Tail(std::string tail, const std::optional<std::string>& id3v1) {
     const std::string& name = FActiveFilename;
     if (!SupportsAPEv2())
         throw EQFDAudioFile("\"" + name + "\" is not a file that carries an APEv2 tag");
@@ -36,19 +42,23 @@ void TQFDAudioFile::SaveAPEv2Tag() {
         throw EQFDAudioFile("The APEv2 tag of \"" + name +
                             "\" is marked read-only; the file is left unchanged");
 
-    // Rendered first: a tag that cannot be written stops before the file is touched.
-    std::string tail = FAPEv2Tag->HasNoItems() ? std::string() : FAPEv2Tag->Render();
     TQFDBufferedFileStream stream(name);
     if (disc.ActiveFileClass().FileSize() != static_cast<uint64_t>(stream.GetSize()))
         throw EQFDAudioFile("\"" + name + "\" changed while its tags were read");
-    for (const TQFDAbstractTagClass* tag :
-         {static_cast<const TQFDAbstractTagClass*>(&disc.Lyrics3Tag()),
-          static_cast<const TQFDAbstractTagClass*>(&disc.ID3v1Tag())}) {
-        if (!tag->Exists()) continue;
-        stream.Seek(tag->OffsetInStream(), TSeekOrigin::soBeginning);
-        tail += stream.ReadBytes(static_cast<uint64_t>(tag->GetSize()));
-    }
-    ReplaceFileTail(name, disc.AudioEndPosition(), tail, static_cast<uint64_t>(stream.GetSize()));
+    const auto copy = [&](const TQFDAbstractTagClass& tag) {
+        if (!tag.Exists()) return;
+        stream.Seek(tag.OffsetInStream(), TSeekOrigin::soBeginning);
+        tail += stream.ReadBytes(static_cast<uint64_t>(tag.GetSize()));
+    };
+    copy(disc.Lyrics3Tag());
+    if (id3v1)
+        tail += *id3v1;
+    else
+        copy(disc.ID3v1Tag());
+    const uint64_t keep = disc.AudioEndPosition();
+    const uint64_t size = static_cast<uint64_t>(stream.GetSize());
+    const TSaveGuard guard(name, keep + tail.size(), FOverrideReadOnly);
+    ReplaceFileTail(name, keep, tail, size);
 }
 
 } // namespace zelvic

@@ -3,6 +3,7 @@
 #include "audiofile/AudioFile.h"
 #include "audiofile/mp4/fields/M4ACustomField.h"
 #include "audiofile/mp4/fields/M4APictureContainerAtom.h"
+#include "audiofile/mp4/fields/M4ATextField.h"
 #include "base/Ascii.h"
 #include "tags/AudioFileHelper.h"
 #include "tags/TextCodec.h"
@@ -268,11 +269,27 @@ void TQFDAudioFile::RemapTagContentsToID3v2() {
     }
 }
 
+namespace {
+
+// The values of the first text item of that key in an MP4 tag.
+std::vector<std::string> M4AValues(const TM4ATag& tag, std::string_view key) {
+    for (const auto& f : tag.Iterator()->SourceList())
+        if (text::SameText(f->Key(), key))
+            if (const auto* t = dynamic_cast<const TQFDM4ATextField*>(f.get())) return t->Values();
+    return {};
+}
+
+} // namespace
+
 void TQFDAudioFile::RemapSeveralValuesToID3v2() {
     const std::optional<TTagFormat> native = NativeTag();
-    const bool vorbis = native == tfVorbis;
-    const bool ape = !native && FAPEv2Tag->Exists();
-    if (!vorbis && !ape) return;
+    // The tag whose fields keep several values apart: Vorbis comments, ASF
+    // and MP4 as native tags, else an APEv2 tag.
+    TTagFormat format = tfAPEv2;
+    if (native == tfVorbis || native == tfASF || native == tfM4A)
+        format = *native;
+    else if (native || !FAPEv2Tag->Exists())
+        return;
     for (const TPropertyDef& def : kProperties) {
         if (def.Kind != TPropertyKind::Text) continue;
         const std::string_view key = Keys(tfID3v2, def.Id).Write;
@@ -280,11 +297,20 @@ void TQFDAudioFile::RemapSeveralValuesToID3v2() {
         TQFDID3v2TextField* frame = FID3v2Tag->FindTextFrame(key);
         if (!frame) continue;
         std::vector<std::string> values;
-        AnyKey(Keys(vorbis ? tfVorbis : tfAPEv2, def.Id).Read, [&](std::string_view k) {
-            if (vorbis) {
+        AnyKey(Keys(format, def.Id).Read, [&](std::string_view k) {
+            switch (format) {
+            case tfVorbis:
                 if (const auto* f = FVorbisTag->FindField(k)) values = f->Values();
-            } else if (const auto* f = FAPEv2Tag->FindTextItem(k)) {
-                values = f->Values();
+                break;
+            case tfASF:
+                values = FASFTag->Iterator()->TextValues(k);
+                break;
+            case tfM4A:
+                values = M4AValues(*FM4ATag, k);
+                break;
+            default:
+                if (const auto* f = FAPEv2Tag->FindTextItem(k)) values = f->Values();
+                break;
             }
             return !values.empty();
         });

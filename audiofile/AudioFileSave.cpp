@@ -1,6 +1,7 @@
 // Caches and the writers that build a destination's native tag from an ID3v2 cache.
 #include "audiofile/AudioFile.h"
 #include "audiofile/ModelConversion.h"
+#include "audiofile/SaveGuard.h"
 #include "audiofile/mp4/M4ATagConversion.h"
 #include "audiofile/mp4/M4AWriter.h"
 #include "audiofile/wav/WavTagConversion.h"
@@ -44,6 +45,17 @@ bool EmptyID3v1(std::string_view tag) {
     for (size_t i = 3; i + 1 < tag.size(); ++i)
         if (tag[i] != 0) return false;
     return static_cast<uint8_t>(tag.back()) == 255;
+}
+
+uint64_t SizeOf(const std::string& fileName) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(fileName, ec);
+    return ec ? 0 : static_cast<uint64_t>(size);
+}
+
+// The room a rewrite of fileName with the cache's tag needs.
+uint64_t RewriteSize(const std::string& fileName, const std::string& cacheName) {
+    return SizeOf(fileName) + (FileExists(cacheName) ? SizeOf(cacheName) : 0);
 }
 
 // The model of the cache: a fresh object, so nothing of the destination leaks in.
@@ -114,6 +126,7 @@ void TQFDAudioFile::WriteVorbisTag(const std::string& fileName, const std::strin
     // Ogg files carry pictures as METADATA_BLOCK_PICTURE comments since the
     // comment header is repaginated.
     ConvertModelToVorbisTag(*model, target, copyOriginalFields, true);
+    const TSaveGuard guard(fileName, RewriteSize(fileName, cacheName), FOverrideReadOnly);
     if (flac)
         TQFDAudioFileFLACFile::SaveTag(fileName, target, true);
     else
@@ -140,6 +153,7 @@ void TQFDAudioFile::WriteTagToWAVFileFromID3v2Tag(const std::string& fileName,
     TQFDWavTag target;
     const auto model = LoadModel(cacheName);
     ConvertModelToWavTag(*model, work.WAVTag(), target, copyOriginalFields);
+    const TSaveGuard guard(fileName, RewriteSize(fileName, cacheName), FOverrideReadOnly);
     TQFDWAVFile::SaveTag(fileName, target, true);
 }
 
@@ -152,6 +166,7 @@ void TQFDAudioFile::WriteM4ATagToFileFromID3v2Tag(const std::string& fileName,
     ConvertModelToM4ATag(*model, work.M4ATag(), copyOriginalFields);
     for (const auto& [name, value] : ModelReplayGain(*model))
         work.M4ATag().SetCustomContentByKey(name, value);
+    const TSaveGuard guard(fileName, RewriteSize(fileName, cacheName), FOverrideReadOnly);
     TM4AWriter::SaveTag(fileName, work.M4ATag());
 }
 
@@ -164,19 +179,59 @@ void TQFDAudioFile::WriteASFTagToWMAFileFromID3v2Tag(const std::string& fileName
         throw EQFDAudioFile("Cannot read the ASF header of \"" + fileName + "\"");
     const auto model = LoadModel(cacheName);
     ConvertModelToASF(*model, attributes);
+    const TSaveGuard guard(fileName, RewriteSize(fileName, cacheName), FOverrideReadOnly);
     attributes.ApplyChanges(fileName);
 }
 
 void TQFDAudioFile::WriteAPETagToFileFromID3v2Tag(const std::string& fileName,
-                                                  const std::string& /*id3v1CacheName*/,
+                                                  const std::string& id3v1CacheName,
                                                   const std::string& id3v2CacheName,
+                                                  const std::string& apeCacheName,
                                                   bool copyOriginalFields) {
     TQFDAudioFile work;
+    work.SetOverrideReadOnly(FOverrideReadOnly);
     RequireLoad(work, fileName);
     const auto model = LoadModel(id3v2CacheName);
     ConvertModelToAPEv2Tag(*model, work.APEv2Tag(), copyOriginalFields);
+    work.SaveAPE2CacheAsFile(apeCacheName);
+    work.ApplyCachedAPE2Tag(fileName, id3v1CacheName, apeCacheName);
+}
+
+void TQFDAudioFile::ApplyCachedAPE2Tag(const std::string& fileName, const std::string& id3v1Cache,
+                                       const std::string& apeCache) {
+    RequireLoad(*this, fileName);
+    std::optional<std::string> id3v1;
+    if (FileExists(id3v1Cache)) {
+        id3v1 = ReadCache(id3v1Cache);
+        if (EmptyID3v1(*id3v1)) id3v1->clear();
+    }
+    // A cache of an empty tag removes the file's APEv2 tag.
+    std::string tail = ReadCache(apeCache);
     // Rewrites through a file beside it, keeping a leading ID3v2 tag.
-    work.SaveAPEv2Tag();
+    WriteAPEv2Tail(std::move(tail), id3v1);
+}
+
+bool TQFDAudioFile::SaveAPE2CacheAsFile(const std::string& fileName) {
+    WriteCache(fileName, FAPEv2Tag->HasNoItems() ? std::string() : FAPEv2Tag->Render());
+    return true;
+}
+
+void TQFDAudioFile::MergeID3v1CacheFile(const std::string& fileName) {
+    TQFDID3v1Tag cache;
+    // The tag is the first 128 bytes; a cache is never large.
+    TQFDMemoryStream bytes(ReadWholeFile(fileName, 1u << 16).substr(0, 128));
+    cache.LoadFromStream(bytes, fileName, 0, TSeekOrigin::soBeginning);
+    if (!cache.Exists()) return;
+    for (const auto& [property, key] :
+         {std::pair{pArtist, "Artist"}, std::pair{pTitle, "Title"}, std::pair{pAlbum, "Album"},
+          std::pair{pComment, "Comment"}, std::pair{pGenre, "Genre"}})
+        if (GetText(property).empty()) SetText(property, cache.GetContentByKey(key));
+    if (const int32_t year = cache.GetContentByKeyAsInteger("Year");
+        year > 0 && GetReleaseDate() == TQFDAudioFileDateRecord{})
+        SetReleaseDate({.Year = year});
+    if (const int32_t track = cache.GetContentByKeyAsInteger("Track");
+        track > 0 && GetCurrentTrack() < 1)
+        SetCurrentTrack(track);
 }
 
 void TQFDAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const std::string& fileName,
@@ -207,6 +262,7 @@ void TQFDAudioFile::ApplyID3AndLyricsTagsToMPEGFile(const std::string& fileName,
 
     const uint64_t start = AudioStartPosition();
     const uint64_t size = AudioDataSize();
+    const TSaveGuard guard(fileName, head.size() + size + tail.size(), FOverrideReadOnly);
     TFd in;
     Check(OpenRegularFile(fileName, O_RDONLY | O_CLOEXEC, in));
     // One rewrite through a file beside it: the old file or the new one, whole.

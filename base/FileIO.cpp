@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <vector>
 
 namespace zelvic {
@@ -273,6 +274,62 @@ TFileStatus ReplaceFile(const std::string& target, const std::function<TFileStat
     if (auto s = RenameFile(tmp, resolved, options.Mode); !s) return s;
     removeTemporary.Keep = true;
     return FlushFolder(path.parent_path(), target);
+}
+
+namespace {
+
+std::function<TFileStatus(const std::string&, uint64_t&)>& AvailableBytesProbe() {
+    static std::function<TFileStatus(const std::string&, uint64_t&)> probe;
+    return probe;
+}
+
+} // namespace
+
+void SetAvailableBytesProbe(std::function<TFileStatus(const std::string&, uint64_t&)> probe) {
+    AvailableBytesProbe() = std::move(probe);
+}
+
+TFileStatus AvailableBytes(const std::string& path, uint64_t& out) {
+    if (const auto& probe = AvailableBytesProbe()) return probe(path, out);
+    struct statvfs vfs {};
+    if (::statvfs(path.c_str(), &vfs) != 0)
+        return FileFailure("Cannot measure the disc of", path, errno);
+    out = static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
+    return {};
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if ((st.st_mode & S_IWUSR) == 0) return true;
+    // Root may write anything but a read-only file system.
+    return ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+}
+
+TFileStatus RemoveReadOnlyAttribute(const std::string& path, bool& changed) {
+    changed = false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return FileFailure("Cannot open", path, errno);
+    if ((st.st_mode & S_IWUSR) == 0) {
+        if (::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0)
+            return FileFailure("Cannot make writable", path, errno);
+        changed = true;
+    }
+    if (::access(path.c_str(), W_OK) != 0) {
+        const int err = errno;
+        if (changed) (void)::chmod(path.c_str(), st.st_mode & 07777);
+        changed = false;
+        return FileFailure("Cannot make writable", path, err);
+    }
+    return {};
+}
+
+TFileStatus RestoreReadOnlyAttribute(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 ||
+        ::chmod(path.c_str(), (st.st_mode & 07777) & ~static_cast<mode_t>(S_IWUSR)) != 0)
+        return FileFailure("Cannot make read-only again", path, errno);
+    return {};
 }
 
 } // namespace zelvic

@@ -82,6 +82,21 @@ TFileStatus SyncAndClose(TFd& fd, const std::string& fileName);
 // Makes a rename in folder durable.
 TFileStatus FlushFolder(const std::filesystem::path& folder, const std::string& fileName);
 
+// Bytes available to the caller on the file system that holds path (a file or
+// a folder). Tests stand in for the system with SetAvailableBytesProbe (an
+// empty function restores it).
+TFileStatus AvailableBytes(const std::string& path, uint64_t& out);
+void SetAvailableBytesProbe(std::function<TFileStatus(const std::string&, uint64_t&)> probe);
+
+// A file its owner has no write permission for (the read-only attribute of
+// other systems), or one the caller may not write.
+bool IsReadOnlyFile(const std::string& path);
+// Gives the owner write permission; changed tells whether it lacked it. A
+// failure (not the owner, a read-only file system) leaves the file alone.
+TFileStatus RemoveReadOnlyAttribute(const std::string& path, bool& changed);
+// Takes the owner's write permission away again.
+TFileStatus RestoreReadOnlyAttribute(const std::string& path);
+
 enum class TReplaceMode {
     Overwrite,   // an existing target is replaced in one step
     MustNotExist // an existing target is a failure and is left alone

@@ -113,9 +113,9 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
     }
     tagenv::SetForceSubtrackConversion();
     std::string error;
-    const bool useAPE2 = tagenv::UseAPE2AndID3v1();
     if (!TThrededTagUpdateManager::ApplyCachedTags(destination, id3v2Cache, id3v1Cache,
-                                                   lyrics3Cache, useAPE2, &error))
+                                                   lyrics3Cache, tagenv::UseAPE2AndID3v1(),
+                                                   tagenv::IgnoreReadOnly(), &error))
         return {false, error};
     return {};
 }
@@ -124,9 +124,15 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const std::string& file,
                                                const std::string& id3v2Cache,
                                                const std::string& id3v1Cache,
                                                const std::string& lyrics3Cache, bool useAPE2OnMPEG,
-                                               std::string* error) {
+                                               bool ignoreReadOnly, std::string* error) {
     tagenv::Log("TThrededTagUpdateManager.ApplyCachedTags(1)");
     TQFDAudioFile work;
+    work.SetOverrideReadOnly(ignoreReadOnly);
+    // The APEv2 cache is named after the ID3v2 cache.
+    const std::string apeCache =
+        fs::path(id3v2Cache.empty() ? tagenv::UniqueCacheName(".ID32") : id3v2Cache)
+            .replace_extension(".ape2")
+            .string();
     const TQFDAudioFileFileTypes type = work.DetectFileType(file);
     if (type == aftCDA) return true;
     try {
@@ -146,15 +152,19 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const std::string& file,
         case aftWMA:
             work.WriteASFTagToWMAFileFromID3v2Tag(file, id3v2Cache, SystemTempFolder().string());
             break;
+        case aftMPEGPlus:
+            // FFmpeg decodes an ID3v1 tag behind the APEv2 tag of a Musepack
+            // file as audio (mpcdec does not): no ID3v1 tag there.
+            work.WriteAPETagToFileFromID3v2Tag(file, "", id3v2Cache, apeCache, false);
+            break;
         case aftMonkey:
         case aftAAC:
-        case aftMPEGPlus:
         case aftWavePack:
-            work.WriteAPETagToFileFromID3v2Tag(file, id3v1Cache, id3v2Cache, false);
+            work.WriteAPETagToFileFromID3v2Tag(file, id3v1Cache, id3v2Cache, apeCache, false);
             break;
         default:
             if (type == aftMPEG && useAPE2OnMPEG) {
-                work.WriteAPETagToFileFromID3v2Tag(file, id3v1Cache, id3v2Cache, false);
+                work.WriteAPETagToFileFromID3v2Tag(file, id3v1Cache, id3v2Cache, apeCache, false);
                 break;
             }
             tagenv::Log("TThrededTagUpdateManager.ApplyCachedTags(2)");
@@ -173,7 +183,7 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const std::string& file,
         // The caches stay in the temporary folder for a look at what failed.
         return false;
     }
-    DeleteCaches({&id3v2Cache, &id3v1Cache, &lyrics3Cache});
+    DeleteCaches({&id3v2Cache, &id3v1Cache, &lyrics3Cache, &apeCache});
     return true;
 }
 

@@ -25,11 +25,14 @@ class TTagTranscoder {
 class TThrededTagUpdateManager {
   public:
     // Writes the caches into file with the writer of its format; the caches
-    // are deleted on success and stay on failure. False with error set when
-    // the writer failed; the file then keeps what it had.
+    // (and the APEv2 cache made beside the ID3v2 cache) are deleted on success
+    // and stay on failure. A read-only file is written only with
+    // ignoreReadOnly. False with error set when the writer failed; the file
+    // then keeps what it had.
     static bool ApplyCachedTags(const std::string& file, const std::string& id3v2Cache,
                                 const std::string& id3v1Cache, const std::string& lyrics3Cache,
-                                bool useAPE2OnMPEG, std::string* error = nullptr);
+                                bool useAPE2OnMPEG, bool ignoreReadOnly,
+                                std::string* error = nullptr);
     // The exception report: the file, the exception's message and class, and
     // the call stack as far as the program knows it. With save it is also
     // written to the logs folder.

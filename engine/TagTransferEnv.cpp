@@ -33,6 +33,11 @@ bool UseAPE2AndID3v1() {
     return g && g->Session().UseAPE2AndID3v1();
 }
 
+bool IgnoreReadOnly() {
+    TACGlobal* g = ACGlobalOrNull();
+    return g && g->Session().IgnoreReadOnly();
+}
+
 void SetForceSubtrackConversion() {
     if (TACGlobal* g = ACGlobalOrNull()) g->Session().SetForceSubtrackConversion(true);
 }

@@ -15,6 +15,7 @@ std::string UniqueCacheName(const std::string& ext);
 std::string LogsFolder();
 bool SaveITunesTags();
 bool UseAPE2AndID3v1();
+bool IgnoreReadOnly();
 void SetForceSubtrackConversion();
 
 } // namespace zelvic::tagenv

@@ -801,6 +801,13 @@ void TQRTMainForm::ConversionDone() {
                 lines << ToQ(line);
             FDialogs.Error(this, lines.join(QLatin1Char('\n')));
         }
+        // Converted all the same, but never silently without their tags.
+        if (!s.TagFailures().empty()) {
+            QStringList lines{MiscText(214, {static_cast<long long>(s.TagFailures().size())})};
+            for (const auto& item : s.TagFailures())
+                lines << MiscText(215, {item.Filename, FromQ(OneLine(ToQ(item.Error)))});
+            FDialogs.Error(this, lines.join(QLatin1Char('\n')));
+        }
         FErrorFileList = s.ErrorFileList();
         RebuildFileListFromResult(s.ResultList(), FFileList);
     }

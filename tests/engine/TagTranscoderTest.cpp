@@ -3,6 +3,8 @@
 
 #include "engine/TagTranscoder.h"
 
+#include "audiofile/AudioFile.h"
+#include "base/FileIO.h"
 #include "engine/EncodeSupervisor.h"
 #include "engine/EncodeTestSupport.h"
 #include "support/TestSupport.h"
@@ -53,20 +55,28 @@ TEST(TagTranscoder, SeveralValuesOfAFieldStayApartInEveryFormatThatHasLists) {
     test::MakeWave(wav, 0.5);
     const std::string flac = (dir / "src.flac").string();
     const std::string mp3 = (dir / "src.mp3").string();
+    const std::string wma = (dir / "src.wma").string();
+    const std::string m4a = (dir / "src.m4a").string();
     RunTool({"flac", "-s", "-f", "-o", flac, wav});
     RunTool({"lame", "--quiet", wav, mp3});
+    RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-map_metadata", "-1", wma});
+    RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-map_metadata", "-1", m4a});
     Python(R"(
 import sys
 from mutagen.flac import FLAC
 from mutagen.id3 import ID3, TPE1, TCON
+from mutagen.asf import ASF
+from mutagen.mp4 import MP4
 f = FLAC(sys.argv[1]); f["ARTIST"] = ["One", "Two"]; f["GENRE"] = ["Jazz", "Rock"]; f.save()
 t = ID3(); t.add(TPE1(encoding=3, text=["One", "Two"])); t.add(TCON(encoding=3, text=["Jazz", "Rock"]))
 t.save(sys.argv[2], v2_version=4)
+f = ASF(sys.argv[3]); f["Author"] = ["One", "Two"]; f["WM/Genre"] = ["Jazz", "Rock"]; f.save()
+f = MP4(sys.argv[4]); f["\xa9ART"] = ["One", "Two"]; f["\xa9gen"] = ["Jazz", "Rock"]; f.save()
 )",
-           {flac, mp3});
+           {flac, mp3, wma, m4a});
     ASSERT_FALSE(HasFatalFailure());
 
-    for (const std::string& source : {flac, mp3}) {
+    for (const std::string& source : {flac, mp3, wma, m4a}) {
         for (const char* ext : {"flac", "ogg", "wv", "wma", "m4a"}) {
             SCOPED_TRACE(source + " -> " + ext);
             const std::string out = (dir / (std::string("out.") + ext)).string();
@@ -147,6 +157,163 @@ TEST(TagTranscoder, AFailedTransferLeavesTheOutputAsTheEncoderWroteIt) {
     EXPECT_NE(r.Error.find("cache could not be written"), std::string::npos) << r.Error;
     EXPECT_EQ(test::ReadFile(plain), before);
     ::unsetenv("TMPDIR");
+}
+
+// Encodes wav into out with the encoder of out's extension.
+void Encode(const std::string& wav, const std::string& out) {
+    const std::string ext = fs::path(out).extension().string();
+    if (ext == ".flac")
+        RunTool({"flac", "-s", "-f", "-o", out, wav});
+    else if (ext == ".ogg")
+        RunTool({"oggenc", "-Q", "-o", out, wav});
+    else if (ext == ".wv")
+        RunTool({"wavpack", "-q", "-y", wav, "-o", out});
+    else if (ext == ".mpc")
+        RunTool({"mpcenc", "--silent", "--overwrite", wav, out});
+    else if (ext == ".mp3")
+        RunTool({"lame", "--quiet", wav, out});
+    else if (ext == ".wav")
+        fs::copy_file(wav, out, fs::copy_options::overwrite_existing);
+    else
+        RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, out});
+}
+
+// A folder with a short tone, whose "tmp" folder takes the caches while it lives.
+struct TTransferFolder {
+    TempDir dir;
+    fs::path temp = dir / "tmp";
+    std::string wav = (dir / "tone.wav").string();
+    TTransferFolder() {
+        fs::create_directories(temp);
+        ::setenv("TMPDIR", temp.c_str(), 1);
+        test::MakeWave(wav, 0.5);
+    }
+    ~TTransferFolder() { ::unsetenv("TMPDIR"); }
+};
+
+// WavPack outputs take the source's ID3v1 tag behind their APEv2 tag, through
+// an APEv2 cache that is gone afterwards; the audio stays as encoded.
+TEST(TagTranscoder, APEv2OutputsTakeTheID3v1TagOfTheSource) {
+    TTransferFolder folder;
+    const TempDir& dir = folder.dir;
+    const fs::path& temp = folder.temp;
+    const std::string& wav = folder.wav;
+    const std::string withV1 = (dir / "v1.mp3").string();
+    const std::string withoutV1 = (dir / "v2.mp3").string();
+    Encode(wav, withV1);
+    Encode(wav, withoutV1);
+    Python(R"(
+import sys
+from mutagen.id3 import ID3, TIT2, TPE1
+for name, v1 in ((sys.argv[1], 2), (sys.argv[2], 0)):
+    t = ID3(); t.add(TIT2(encoding=3, text="Song")); t.add(TPE1(encoding=3, text="Band"))
+    t.save(name, v1=v1)
+)",
+           {withV1, withoutV1});
+    // Title and artist of the APEv2 tag, and the title of an ID3v1 tag ending the file.
+    const char* read = R"(
+import sys
+from mutagen.apev2 import APEv2
+t = APEv2(sys.argv[1])
+data = open(sys.argv[1], "rb").read()
+v1 = data[-125:-95].rstrip(b"\0").decode() if data[-128:-125] == b"TAG" else "-"
+print(str(t["Title"]), str(t["Artist"]), v1)
+)";
+    for (const char* ext : {".wv", ".mpc"}) {
+        for (const std::string& source : {withV1, withoutV1}) {
+            SCOPED_TRACE(source + " -> " + ext);
+            const std::string out = (dir / (std::string("out") + ext)).string();
+            Encode(wav, out);
+            const std::string audio = test::DecodePcm(out);
+            const TTagTransferResult r = TTagTranscoder::TranscodeTags(source, out);
+            ASSERT_TRUE(r.Ok) << r.Error;
+            // Not Musepack: FFmpeg would decode an ID3v1 tag behind its APEv2 tag as audio.
+            const bool v1 = source == withV1 && std::string(ext) != ".mpc";
+            EXPECT_EQ(Python(read, {out}), v1 ? "Song Band Song\n" : "Song Band -\n");
+            EXPECT_TRUE(test::DecodePcm(out) == audio) << "the audio stays as encoded";
+            EXPECT_TRUE(fs::is_empty(temp)) << "caches left behind";
+        }
+    }
+}
+
+// Merging an ID3v1 cache fills only what the file's tags leave empty.
+TEST(TagTranscoder, MergingAnID3v1CacheFillsOnlyEmptyProperties) {
+    TempDir dir;
+    const std::string cache = (dir / "c.ID31").string();
+    TQFDAudioFile from;
+    from.SetForceSaveContentsFromID3v2(true);
+    from.SetTitle("Cached title");
+    from.SetArtist("Cached artist");
+    from.SetReleaseDate({.Year = 1999});
+    from.SetCurrentTrack(7);
+    from.SaveID3v1CacheAsFile(cache, false, false);
+
+    TQFDAudioFile into;
+    into.SetForceSaveContentsFromID3v2(true);
+    into.SetTitle("Own title");
+    into.MergeID3v1CacheFile(cache);
+    EXPECT_EQ(into.GetTitle(), "Own title");
+    EXPECT_EQ(into.GetArtist(), "Cached artist");
+    EXPECT_EQ(into.GetReleaseDate().Year, 1999);
+    EXPECT_EQ(into.GetCurrentTrack(), 7);
+    EXPECT_THROW(into.MergeID3v1CacheFile((dir / "gone.ID31").string()), std::exception);
+}
+
+// Every writer refuses a read-only output unless read-only files are ignored,
+// and an output whose disc is nearly full; the output is never lost.
+TEST(TagTranscoder, AReadOnlyOutputOrAFullDiscKeepsWhatTheEncoderWrote) {
+    TTransferFolder folder;
+    const TempDir& dir = folder.dir;
+    const fs::path& temp = folder.temp;
+    const std::string& wav = folder.wav;
+    const std::string source = (dir / "src.flac").string();
+    Encode(wav, source);
+    Python("import sys\nfrom mutagen.flac import FLAC\nf = FLAC(sys.argv[1]); f['TITLE'] = 'T'; "
+           "f.save()",
+           {source});
+    TQFDAudioFile src;
+    ASSERT_TRUE(src.LoadFromFile(source));
+    src.RemapTagContentsToID3v2();
+    const std::string cache = (temp / "model.ID32").string();
+
+    for (const char* ext : {".mp3", ".flac", ".ogg", ".wav", ".m4a", ".wma", ".wv"}) {
+        SCOPED_TRACE(ext);
+        const std::string out = (dir / (std::string("out") + ext)).string();
+        Encode(wav, out);
+        std::string encoded = test::ReadFile(out);
+
+        ::chmod(out.c_str(), 0444);
+        TTagTransferResult r = TTagTranscoder::TranscodeTags(source, out);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_NE(r.Error.find("read-only"), std::string::npos) << r.Error;
+        EXPECT_TRUE(test::ReadFile(out) == encoded) << "the encoder's output stays";
+
+        // Ignoring read-only files writes the tags and leaves the file read-only.
+        src.SaveID3v2CacheAsFile(cache, true);
+        std::string error;
+        EXPECT_TRUE(
+            TThrededTagUpdateManager::ApplyCachedTags(out, cache, "", "", false, true, &error))
+            << error;
+        EXPECT_FALSE(test::ReadFile(out) == encoded) << "tags written";
+        EXPECT_EQ(fs::status(out).permissions() & fs::perms::all, fs::perms(0444));
+        EXPECT_FALSE(fs::exists(cache)) << "the caches of a write are deleted";
+
+        ::chmod(out.c_str(), 0644);
+        Encode(wav, out);
+        encoded = test::ReadFile(out);
+        SetAvailableBytesProbe([](const std::string&, uint64_t& bytes) {
+            bytes = 5u << 20;
+            return TFileStatus{};
+        });
+        r = TTagTranscoder::TranscodeTags(source, out);
+        SetAvailableBytesProbe({});
+        EXPECT_FALSE(r.Ok);
+        EXPECT_NE(r.Error.find("free space"), std::string::npos) << r.Error;
+        EXPECT_TRUE(test::ReadFile(out) == encoded) << "the encoder's output stays";
+        fs::remove(out);
+        for (const auto& e : fs::directory_iterator(temp))
+            fs::remove(e.path());
+    }
 }
 
 TEST(TagTranscoder, ARunListsTheFilesWhoseTagsWereNotCarriedAndStillConvertsThem) {

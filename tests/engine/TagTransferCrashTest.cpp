@@ -57,7 +57,7 @@ bool WriteInChild(const std::string& target, const TCaches& caches, std::chrono:
     const pid_t pid = ::fork();
     if (pid == 0) {
         const bool ok = TThrededTagUpdateManager::ApplyCachedTags(target, caches.ID3v2,
-                                                                  caches.ID3v1, "", false);
+                                                                  caches.ID3v1, "", false, false);
         ::_exit(ok ? 0 : 3);
     }
     if (kill) {

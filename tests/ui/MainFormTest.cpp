@@ -2,6 +2,7 @@
 // adding files, sorting, the column layout, and whole conversions with real encoders.
 
 #include "app/ColumnLayout.h"
+#include "base/FileIO.h"
 #include "ui/FileListModel.h"
 #include "ui/FileListView.h"
 #include "ui/QtText.h"
@@ -353,6 +354,37 @@ TEST_F(UiTest, ConvertsTheListWithAVisibleProgress) {
     EXPECT_FALSE(w->RunActive());
     EXPECT_TRUE(w->ConvertAction->isEnabled());
     EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the work folder is gone";
+}
+
+// The end of a run names the converted files whose tags were not carried (here the
+// disc has no room for the tag rewrite), as zelvic convert does.
+TEST_F(UiTest, TheEndOfARunListsTheFilesWhoseTagsWereNotCarried) {
+    const fs::path src = dir / "music";
+    fs::create_directories(src);
+    MakeLameMp3(src / "a.mp3", 1, {"--tt", "Track"});
+    auto w = NewWindow();
+    w->show();
+    AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
+    ChooseFormat(*w, emToFLAC);
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    w->SaveToFolderEdit->setText(QString::fromStdString(out.string()));
+    SetAvailableBytesProbe([](const std::string&, uint64_t& bytes) {
+        bytes = 0;
+        return TFileStatus{};
+    });
+    w->ConvertAction->trigger();
+    SetAvailableBytesProbe({});
+
+    ASSERT_TRUE(fs::exists(out / "a.flac")) << "converted all the same";
+    ASSERT_EQ(dialogs.Errors.size(), 1u);
+    const QStringList lines = dialogs.Errors[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], MiscText(214, {1}));
+    EXPECT_TRUE(lines[1].startsWith(QString::fromStdString((src / "a.mp3").string() + ": ")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("free space"))) << lines[1].toStdString();
+    EXPECT_EQ(dialogs.Summaries, 1);
 }
 
 TEST_F(UiTest, CancelAsksAndACancelledRunKeepsNothing) {
