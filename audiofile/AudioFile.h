@@ -415,6 +415,20 @@ class TQFDAudioFile {
                                          const std::string& lyrics3Cache,
                                          const std::string& id3v1Cache, bool clearID31);
 
+    // Which tags ClearTags removes.
+    struct TClearSwitches {
+        bool ID3v2 = true, ID3v1 = true, Lyrics3 = true, APEv2 = true, Vorbis = true;
+        bool PreserveReplayGain = false;
+    };
+    // Removes tags of the file by its container: the ID3v2, APEv2, Lyrics3v2
+    // and ID3v1 tags that are switched on from MPEG, Musepack, Monkey's Audio,
+    // AAC and WavPack files; the Vorbis comments of FLAC and Ogg files (replay
+    // gain fields, pictures and unknown fields stay) or, with Vorbis off, their
+    // ID3 tags; the whole native tag of WMA, MP4 and WAV files. A file with
+    // nothing to remove is not written. Every rewrite replaces the file in one
+    // step; throws as the writers do, the file is then unchanged.
+    void ClearTags(const std::string& fileName, const TClearSwitches& what);
+
     // Copies title, artist, album, comment, genre, year and track of an ID3v1
     // tag (the file's own when none is given) into the model.
     void CopyID3v1ToID3v2(bool overwrite, const TQFDID3v1Tag* tag = nullptr);

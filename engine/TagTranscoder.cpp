@@ -111,6 +111,15 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
         DeleteCaches({&id3v2Cache, &id3v1Cache, &lyrics3Cache});
         return {false, std::string("the tag cache could not be written: ") + e.what()};
     }
+    // Whatever the encoder put in (its name, say) gives way to the source's tags.
+    try {
+        TQFDAudioFile clear;
+        clear.SetOverrideReadOnly(tagenv::IgnoreReadOnly());
+        clear.ClearTags(destination, {});
+    } catch (const std::exception& e) {
+        // The writer below meets the same fault and reports it.
+        tagenv::Log("Could not clear the tags of " + destination + ": " + e.what());
+    }
     tagenv::SetForceSubtrackConversion();
     std::string error;
     if (!TThrededTagUpdateManager::ApplyCachedTags(destination, id3v2Cache, id3v1Cache,

@@ -337,5 +337,54 @@ TEST(TagTranscoder, ARunListsTheFilesWhoseTagsWereNotCarriedAndStillConvertsThem
     EXPECT_EQ(run.TagFailures()[0].Error, "disc full");
 }
 
+// Clearing removes the tags it is asked to remove and keeps the audio and
+// everything else; a file without tags is not written at all.
+TEST(TagTranscoder, ClearingTagsKeepsTheAudioAndWhatIsNotCleared) {
+    TTransferFolder folder;
+    const TempDir& dir = folder.dir;
+    const std::string tool = std::string(ZELVIC_SOURCE_DIR) + "/tests/engine/transfer_tool.py";
+    // The names of the typical set that are still there.
+    const char* left = R"(
+import json, subprocess, sys
+r = subprocess.run([sys.executable, sys.argv[1], "dump", sys.argv[2]], capture_output=True)
+d = json.loads(r.stdout) if r.returncode == 0 else {}  # no tag at all
+print(" ".join(sorted(k for k, v in d.items() if v)))
+)";
+    // FLAC keeps replay gain, pictures and the fields it does not know (the
+    // totals of track and disc, the MusicBrainz id): what reads back of them.
+    const std::pair<const char*, const char*> cases[] = {
+        {".mp3", "\n"}, {".wv", "\n"},  {".flac", "cover custom disc mbid rg_gain rg_peak track\n"},
+        {".ogg", "\n"}, {".m4a", "\n"}, {".wma", "\n"},
+        {".wav", "\n"},
+    };
+    for (const auto& [ext, expected] : cases) {
+        SCOPED_TRACE(ext);
+        const std::string out = (dir / (std::string("out") + ext)).string();
+        Encode(folder.wav, out);
+        const std::string audio = test::DecodePcm(out);
+        RunTool({"/usr/bin/python3", tool, "tag", out});
+        TQFDAudioFile().ClearTags(out, {});
+        EXPECT_EQ(Python(left, {tool, out}), expected);
+        EXPECT_TRUE(test::DecodePcm(out) == audio) << "the audio stays";
+        const std::string cleared = test::ReadFile(out);
+        const auto time = fs::last_write_time(out);
+        TQFDAudioFile().ClearTags(out, {});
+        EXPECT_TRUE(test::ReadFile(out) == cleared);
+        EXPECT_EQ(fs::last_write_time(out), time) << "nothing left to clear: not written";
+    }
+
+    // Only the ID3v1 tag of an MP3 file: its ID3v2 tag stays as it was.
+    const std::string mp3 = (dir / "both.mp3").string();
+    Encode(folder.wav, mp3);
+    Python("import sys\nfrom mutagen.id3 import ID3, TIT2\nt = ID3(); "
+           "t.add(TIT2(encoding=3, text='Song')); t.save(sys.argv[1], v1=2)",
+           {mp3});
+    const std::string before = test::ReadFile(mp3);
+    TQFDAudioFile().ClearTags(mp3, {.ID3v2 = false});
+    const std::string after = test::ReadFile(mp3);
+    EXPECT_EQ(after.size(), before.size() - 128);
+    EXPECT_TRUE(after == before.substr(0, before.size() - 128));
+}
+
 } // namespace
 } // namespace zelvic
