@@ -193,6 +193,7 @@ void TACRegistryUnit::RegisterDefaults(const TRegistryEnvironment& env) {
     // An unknown policy skips, never overwrites.
     pick("ConflictingFilename", 1, 0, 2);
     flag("DeleteSourceFiles", false);
+    flag("VerifyOutputs", true);
     flag("PerformConversionPreChecks", false);
     pick("PrecheckOption", 0, 0, 1);
     flag("AutoCheckForUpdates", true);

@@ -6,10 +6,14 @@
 #   ZELVIC_BUILD=build bench/convert.sh     uses an existing build tree
 #   RUNS=10 MINUTES=5 bench/convert.sh      more runs, longer sources (default 5 and 3)
 #   ONLY=transfer bench/convert.sh          only the cost of the tag transfer
+#   ONLY=verify bench/convert.sh            only the cost of verifying the outputs
 #
 # The tag transfer's cost: a 4-minute FLAC with a typical tag set and a 150 KB cover,
 # converted as it is and as a copy without any tag, in interleaved pairs; the median
 # of the pair ratios is what the transfer adds (target <= 1.05).
+#
+# The cost of verification: a 4-minute FLAC converted with the check and with
+# --no-verify, in interleaved pairs (target for MP3 <= 1.10).
 #
 # Besides hyperfine's runs (all of one command, then all of the other) each case is
 # timed in RUNS interleaved pairs, so that a machine whose load drifts treats both
@@ -79,8 +83,39 @@ print("%-22s %8.3f %10.2f %10.2f" % ("FLAC to " + to, statistics.median(pairs),
 PY
     done
 }
+verify_figures() {
+    echo
+    echo "Making a 4-minute FLAC ..."
+    ffmpeg -v error -y -f lavfi -i "aevalsrc=0.3*sin(2*PI*440*t)+0.1*random(0)|0.3*sin(2*PI*330*t):s=44100:d=240" \
+        -c:a pcm_s16le "$work/four.wav"
+    flac -s -f -5 -o "$work/four.flac" "$work/four.wav"
+    echo "== Verification: checked / unchecked, $runs interleaved pairs"
+    printf '%-22s %8s %10s %10s\n' case paired "checked s" "plain s"
+    for to in mp3 flac; do
+        /usr/bin/python3 - "$runs" "$zelvic" "$to" "$work" <<'PY'
+import statistics, subprocess, sys, time
+runs, zelvic, to, work = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+def wall(*extra):
+    t = time.monotonic()
+    subprocess.run([zelvic, "convert", "--to", to, "--on-conflict", "overwrite", *extra, "--out",
+                    work + "/out", work + "/four.flac"], check=True, stdout=subprocess.DEVNULL)
+    return time.monotonic() - t
+wall(); wall("--no-verify")
+pairs, checked, plain = [], [], []
+for _ in range(runs):
+    a, b = wall(), wall("--no-verify")
+    checked.append(a); plain.append(b); pairs.append(a / b)
+print("%-22s %8.3f %10.2f %10.2f" % ("FLAC to " + to, statistics.median(pairs),
+      statistics.median(checked), statistics.median(plain)))
+PY
+    done
+}
 if [ "${ONLY:-}" = transfer ]; then
     transfer_figures
+    exit 0
+fi
+if [ "${ONLY:-}" = verify ]; then
+    verify_figures
     exit 0
 fi
 
@@ -148,3 +183,4 @@ done
 # /usr/bin/time reports the largest resident set of zelvic and the encoder it waited for.
 printf 'Peak memory converting a 60-minute WAV to FLAC: %d MB (target <= 64 MB)\n' $((peak_kb / 1024))
 transfer_figures
+verify_figures

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 const char* const kConvertHelp = R"(Usage: zelvic convert --to FORMAT [--out DIR | --beside]
                       [--on-conflict skip|overwrite|number] [FORMAT OPTIONS]
-                      [--dry-run] FILES|FOLDERS...
+                      [--no-verify] [--dry-run] FILES|FOLDERS...
 
 Converts audio files into one output format. Folders are searched with all their
 subfolders for the file types of the setting AddFolderFormats (letter case does not
@@ -47,6 +47,10 @@ as the graphical user interface does; nothing given here is saved.
                      file, or number the new name "name (1).ext". A source is
                      never replaced, nor the output of another source of the run:
                      such a source is skipped (numbered with "number")
+  --no-verify        do not decode each output to compare it with its source (by
+                     default, and with the setting VerifyOutputs, an output whose
+                     length differs, or a lossless output whose audio differs,
+                     fails its file and is removed)
   --dry-run          show the plan and change nothing: for each source its output
                      name, the decision on an existing name and the exact command
                      (as shell words) that will run
@@ -84,7 +88,7 @@ struct TUsageError : std::runtime_error {
 
 struct TOptions {
     std::optional<std::string> To, Out, OnConflict;
-    bool Beside = false, DryRun = false, Help = false;
+    bool Beside = false, DryRun = false, Help = false, NoVerify = false;
     std::map<std::string, std::string> Format; // format option name without "--" -> value
     std::vector<std::string> Inputs;
 };
@@ -128,6 +132,8 @@ TOptions ParseArgs(const std::vector<std::string>& args) {
         };
         if (name == "dry-run")
             flag(o.DryRun);
+        else if (name == "no-verify")
+            flag(o.NoVerify);
         else if (name == "beside")
             flag(o.Beside);
         else if (name == "to")
@@ -512,6 +518,7 @@ int Convert(const std::vector<std::string>& args) {
     TEncodeParams job = BuildEncodeParams(settings, mode, outFolder, policy, &list,
                                           g.GetEncoderPaths(), pathEnv ? pathEnv : "");
     if (const auto why = CheckCustomArguments(job); !why.empty()) throw TUsageError(why);
+    job.VerifyOutputs = !o.NoVerify && g.Reg().GetBoolean("VerifyOutputs");
 
     const std::string workFolder = NewWorkFolderName(g.GetTempPath());
     const auto plan = BuildPlan(list, job, workFolder);

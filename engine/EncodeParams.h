@@ -143,6 +143,8 @@ struct TEncodeParams {
     bool DeleteSourceFile = false;
     bool OverwriteExistingFiles = false;
     bool AppendNumberOnExistingFiles = false;
+    // Each output is decoded and compared with what was fed to its encoder.
+    bool VerifyOutputs = true;
 };
 
 // One failed file: the source as listed, and the short failure text.

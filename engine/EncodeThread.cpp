@@ -529,6 +529,12 @@ void TEncodeThread::EncodeFile() {
     }
     FPos = BASS_ChannelGetLength(FChan, BASS_POS_BYTE);
     FLength = MinutesSeconds(BASS_ChannelBytes2Seconds(FChan, FPos));
+    FFed = {};
+    BASS_CHANNELINFO info;
+    if (BASS_ChannelGetInfo(FChan, &info)) {
+        FFed.Rate = info.freq;
+        FFed.Channels = info.chans;
+    }
 
     if (!StartEncoder()) {
         FEncoderString = "Could not start encoder";
@@ -539,7 +545,7 @@ void TEncodeThread::EncodeFile() {
         return;
     }
     const bool pumped = PumpSamples();
-    entry.Modified = FinishEncoding(pumped && !Terminated());
+    entry.Modified = FinishEncoding(pumped && !Terminated()) && VerifyOutput();
     WriteLog("EncDone");
 }
 
@@ -570,6 +576,7 @@ bool TEncodeThread::PumpSamples() {
             FailFile("Decoding failed.", "Decoding failed", "Decoding failed");
             return false;
         }
+        if (got != static_cast<DWORD>(-1)) FFed.Add(buffer.data(), got);
         if (wma ? !WriteToWMAEncoder(buffer.data(), got) : !EncoderStillRunning()) return false;
     }
     // The position is taken before each pass, so the last one starts short of the end:
@@ -642,6 +649,19 @@ bool TEncodeThread::FinishEncoding(bool ok) {
         ok = false;
     }
     return ok;
+}
+
+bool TEncodeThread::VerifyOutput() {
+    if (!FEncodeParams.VerifyOutputs) return true;
+    WriteLog("Verifying: " + FEncodedFileName);
+    const std::string why = VerifyEncodedOutput(FEncodedFileName, FEncodeParams.EncoderMode, FFed);
+    if (why.empty()) return true;
+    // A short or wrong output must never reach a final name.
+    std::error_code ec;
+    fs::remove(FEncodedFileName, ec);
+    FailFile("The output does not match the source: " + why + ".",
+             "The output does not match the source: " + why, "Verification failed: " + why);
+    return false;
 }
 
 void TEncodeThread::TransferTags(std::size_t index) {

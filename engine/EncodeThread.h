@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EncodeParams.h"
+#include "engine/OutputVerifier.h"
 #include "engine/ToolFileList.h"
 #include "engine/WorkFolder.h"
 
@@ -106,6 +107,9 @@ class TEncodeThread {
     bool WriteToWMAEncoder(const std::uint8_t* data, std::uint32_t got);
     bool EncoderStillRunning();
     bool FinishEncoding(bool ok);
+    // Decodes the finished output and compares it with what was fed; a mismatch fails
+    // the file and removes the output.
+    bool VerifyOutput();
     void WriteLog(const std::string& text);
     void WaitIfPaused();
     void Report();
@@ -143,6 +147,7 @@ class TEncodeThread {
     std::uint32_t FChan = 0;
     std::uint32_t FEncodingChannel = 0;
     std::uint64_t FPos = 0;
+    TFedPcm FFed; // what the encoder of the current file was fed
     std::string FLength;
     std::string FCurrentPosition;
     int FPercent = 0;

@@ -708,6 +708,7 @@ void TQRTMainForm::StartConversion() {
         FDialogs.Error(this, ToQ(why));
         return;
     }
+    job.VerifyOutputs = g.Reg().GetBoolean("VerifyOutputs");
     // The plan decides every output name before anything runs: what would replace a
     // file the run needs is left out and listed with its reason.
     const auto plan = BuildConversionPlan(list, job);

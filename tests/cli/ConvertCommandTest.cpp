@@ -422,13 +422,50 @@ f.add_picture(p); f.save()
     }
 }
 
+// An encoder that reads all its input but writes less (here told to skip the first
+// second) gives an output that looks fine; the check catches it before it is kept.
+TEST_F(Convert, AnOutputShorterThanItsSourceFailsAndIsNotKept) {
+    const fs::path wav = music / "tone.wav";
+    MakeWave(wav, 2.0);
+    const fs::path out = home / "out";
+    const auto r =
+        Run({"--to", "flac", "--custom", "--skip=0:01", "--out", out.string(), wav.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(wav.string() + ": The output does not match the source: the output's "
+                                        "length"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(out / "tone.flac"));
+
+    const auto unchecked = Run({"--to", "flac", "--custom", "--skip=0:01", "--no-verify", "--out",
+                                out.string(), wav.string()});
+    EXPECT_EQ(unchecked.exitCode, 0) << unchecked.err;
+    EXPECT_TRUE(fs::exists(out / "tone.flac"));
+}
+
 TEST_F(Convert, HelpDocumentsEveryOption) {
     const auto r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : {"--to", "--out", "--beside", "--on-conflict", "--dry-run", "--mode",
-                               "--bitrate", "--vbr-range", "--quality", "--profile",
-                               "--compression", "--custom", "--gain", "--frequency", "--channels",
-                               "AddFolderFormats", "Ogg Vorbis (or ogg)", "(or wav)", "(or wv)"})
+    for (const char* option : {"--to",
+                               "--out",
+                               "--beside",
+                               "--on-conflict",
+                               "--dry-run",
+                               "--mode",
+                               "--bitrate",
+                               "--vbr-range",
+                               "--quality",
+                               "--profile",
+                               "--compression",
+                               "--custom",
+                               "--gain",
+                               "--frequency",
+                               "--channels",
+                               "--no-verify",
+                               "AddFolderFormats",
+                               "Ogg Vorbis (or ogg)",
+                               "(or wav)",
+                               "(or wv)"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     const auto top = RunProcess({ZelvicExe().string(), "--help"});
     EXPECT_NE(top.out.find("convert"), std::string::npos);

@@ -1,0 +1,68 @@
+#include "engine/OutputVerifier.h"
+
+#include "engine/bass/Bass.h"
+
+#include <cmath>
+#include <vector>
+
+namespace zelvic {
+
+std::uint64_t LengthTolerance(TEncoderMode mode) {
+    switch (mode) {
+    case emToWAVE:
+    case emToFLAC:
+    case emToWAVPack:
+        return 0;
+    case emToMP3:
+        return 1152;
+    case emToMPC:
+        return 2 * 1152;
+    case emToAAC:
+        return 2 * 1024;
+    case emToMP4:
+    case emToM4A:
+        return 1024;
+    default: // Vorbis and WMA frames: at most 2048 samples
+        return 2048;
+    }
+}
+
+bool IsLosslessOutput(TEncoderMode mode) {
+    return LengthTolerance(mode) == 0;
+}
+
+std::string VerifyEncodedOutput(const std::string& output, TEncoderMode mode, TFedPcm& fed) {
+    const HSTREAM chan = BASS_StreamCreateFile(false, output, 0, 0, BASS_STREAM_DECODE);
+    if (!chan)
+        return "the output cannot be decoded (error " + std::to_string(BASS_ErrorGetCode()) + ")";
+    BASS_CHANNELINFO info;
+    BASS_ChannelGetInfo(chan, &info);
+    TFedPcm got;
+    got.Rate = info.freq;
+    got.Channels = info.chans;
+    std::vector<std::uint8_t> buffer(1 << 18);
+    while (BASS_ChannelIsActive(chan)) {
+        const DWORD n = BASS_ChannelGetData(chan, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == static_cast<DWORD>(-1)) break;
+        got.Add(buffer.data(), n);
+    }
+    const bool damaged = BASS_ChannelIsDamaged(chan);
+    BASS_StreamFree(chan);
+    if (damaged) return "the output does not decode to its end";
+    if (got.Rate == 0 || got.Channels == 0 || fed.Rate == 0) return "the output holds no audio";
+
+    // Compared at the output's rate, as an encoder may resample.
+    const double fedFrames =
+        static_cast<double>(fed.Frames()) * got.Rate / static_cast<double>(fed.Rate);
+    const double diff = static_cast<double>(got.Frames()) - fedFrames;
+    if (std::fabs(diff) > static_cast<double>(LengthTolerance(mode)) + 1.0)
+        return "the output's length (" + std::to_string(got.Frames()) +
+               " samples) differs from the source's (" + std::to_string(std::llround(fedFrames)) +
+               ")";
+    if (IsLosslessOutput(mode) && got.Rate == fed.Rate && got.Channels == fed.Channels &&
+        got.Md5.FinalHex() != fed.Md5.FinalHex())
+        return "the output's audio differs from the source's";
+    return "";
+}
+
+} // namespace zelvic
