@@ -2,6 +2,7 @@
 
 #include "base/Ascii.h"
 #include "ui/AddFolderForm.h"
+#include "ui/EncoderSettingsForm.h"
 #include "ui/QtText.h"
 
 #include <QDesktopServices>
@@ -48,6 +49,11 @@ QString TQtMainFormDialogs::ChooseFolder(QWidget* parent, const QString& caption
 
 void TQtMainFormDialogs::OpenUrl(const std::string& url) {
     QDesktopServices::openUrl(QUrl(ToQ(url)));
+}
+
+bool TQtMainFormDialogs::ShowEncoderOptions(QWidget* parent, TEncoderMode mode,
+                                            TEncoderSettings& settings) {
+    return ShowEncoderSettings(parent, mode, settings);
 }
 
 QString SummaryTitle(const TRunSummary& summary) {
