@@ -4,6 +4,7 @@
 #include "ui/AddFolderForm.h"
 #include "ui/EncoderSettingsForm.h"
 #include "ui/FileListModel.h"
+#include "ui/FilePropertiesForm.h"
 #include "ui/MainForm.h"
 #include "ui/PrecheckForm.h"
 #include "ui/QtText.h"
@@ -69,6 +70,10 @@ void TQtMainFormDialogs::ShowSummary(QWidget* parent, const TRunSummary& summary
             ShowProperties(QApplication::activeModalWidget(), file);
         })
                             : TTranscodeSummaryForm::TFileAction());
+}
+
+void TQtMainFormDialogs::ShowProperties(QWidget* parent, const std::string& file) {
+    TFilePropertiesForm::DisplayProperties(parent, file, false);
 }
 
 bool TQtMainFormDialogs::RunPreChecks(QWidget* parent, TToolFileList& list,

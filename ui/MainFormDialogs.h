@@ -111,6 +111,8 @@ class TQtMainFormDialogs : public IMainFormDialogs {
     bool RunPreChecks(QWidget* parent, TToolFileList& list,
                       std::vector<TPreConvertItem>& skipped) override;
     bool CanShowEncoderOptions() const override { return true; }
+    bool CanShowProperties() const override { return true; }
+    void ShowProperties(QWidget* parent, const std::string& file) override;
     bool ShowEncoderOptions(QWidget* parent, TEncoderMode mode,
                             TEncoderSettings& settings) override;
 };
