@@ -224,9 +224,8 @@ TFilePropertiesForm::TFilePropertiesForm(QWidget* parent, const std::string& fil
     }
     stripLayout->addStretch(1);
     row("TagsLabel", strip);
-    connect(ExploreButton, &QPushButton::clicked, this, [this] {
-        ACGlobal().ExploreFolder(FromQ(PathEdit->text()));
-    });
+    connect(ExploreButton, &QPushButton::clicked, this,
+            [this] { ACGlobal().ExploreFolder(FromQ(PathEdit->text())); });
 
     // Details.
     TagExaminer = new TTagExaminerFrame(PageControl);
@@ -355,8 +354,8 @@ void TFilePropertiesForm::PopulateOverview() {
     TrackGainValue->setText(QString::number(FData.TrackGain, 'g') + QStringLiteral(" dB"));
     AlbumGainValue->setText(QString::number(FData.AlbumGain, 'g') + QStringLiteral(" dB"));
     const auto& present = FData.Tags;
-    const char* const names[] = {"ID3v2", "ID3v1", "Vorbis", "APEv2", "Lyrics3", "WMA", "M4A",
-                                 "WAV"};
+    const char* const names[] = {"ID3v2",   "ID3v1", "Vorbis", "APEv2",
+                                 "Lyrics3", "WMA",   "M4A",    "WAV"};
     for (std::size_t i = 0; i < TagSlots.size(); ++i) {
         QLabel* slot = TagSlots[i];
         slot->setText(present[i] ? QString::fromLatin1(names[i]) : QString());
@@ -383,8 +382,9 @@ void TFilePropertiesForm::PopulatePictures() {
         auto* item = new QTreeWidgetItem(PictureList);
         if (!p.Thumbnail.isNull()) item->setIcon(0, QIcon(QPixmap::fromImage(p.Thumbnail)));
         item->setSizeHint(0, QSize(136, 136));
-        const QString description =
-            p.Description.empty() ? MiscText(69) : OneLine(ToQ(p.Description));
+        // A description can be any length; the row shows its start.
+        QString description = p.Description.empty() ? MiscText(69) : OneLine(ToQ(p.Description));
+        if (description.size() > 120) description = description.left(119) + QChar(0x2026);
         QStringList lines{description, ToQ(TPictureTypeList::Name(p.Type))};
         if (p.Thumbnail.isNull()) {
             // Data that is no image: its facts, and why there is no preview.
@@ -419,9 +419,9 @@ std::string TFilePropertiesForm::PictureFile(int index) {
     if (!known.empty()) return known;
     const TPropertiesPicture& p = FData.Pictures[static_cast<std::size_t>(index)];
     const QString folder = ToQ(ACGlobal().GetTempPath());
-    auto file = std::make_unique<QTemporaryFile>(
-        (folder.isEmpty() ? QDir::tempPath() : folder) + QStringLiteral("/prop_XXXXXX") +
-        Extension(p.MIMEType));
+    auto file =
+        std::make_unique<QTemporaryFile>((folder.isEmpty() ? QDir::tempPath() : folder) +
+                                         QStringLiteral("/prop_XXXXXX") + Extension(p.MIMEType));
     file->setAutoRemove(true);
     if (!file->open() ||
         file->write(p.Data.data(), static_cast<qint64>(p.Data.size())) !=

@@ -61,8 +61,8 @@ class TFilePropertiesForm : public TUIBaseForm {
     QLabel *CreatedValue, *ModifiedValue, *AccessedValue;
     QCheckBox* ReadOnlyCheckBox;
     QCheckBox* HiddenCheckBox;
-    QLabel *LengthValue, *BitrateValue, *SampleRateValue, *FileSizeValue, *VBRValue,
-        *FormatValue, *TrackGainValue, *AlbumGainValue;
+    QLabel *LengthValue, *BitrateValue, *SampleRateValue, *FileSizeValue, *VBRValue, *FormatValue,
+        *TrackGainValue, *AlbumGainValue;
     std::vector<QLabel*> TagSlots; // ID3v2, ID3v1, Vorbis, APEv2, Lyrics3v2, WMA, M4A, WAV
     TTagExaminerFrame* TagExaminer;
     QStackedWidget* PicturePage;

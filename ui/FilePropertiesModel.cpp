@@ -33,14 +33,26 @@ std::vector<TPropertiesPicture> PicturesOf(const TQFDAbstractTagClass& tag) {
         if (!field->Exists()) continue;
         const TQFDAbstractTagField* f = field.get();
         if (const auto* p = dynamic_cast<const TQFDID3v2AttachedPictureField*>(f)) {
-            out.push_back({p->Description(), p->PictureType(), p->MIMEType(), p->Data(), {}, 0, 0,
-                           {}});
+            out.push_back(
+                {p->Description(), p->PictureType(), p->MIMEType(), p->Data(), {}, 0, 0, {}});
         } else if (const auto* flac = dynamic_cast<const TFLACPicture*>(f)) {
-            out.push_back({flac->Description(), static_cast<int>(flac->PictureType()),
-                           flac->MIMEType(), flac->Data(), {}, 0, 0, {}});
+            out.push_back({flac->Description(),
+                           static_cast<int>(flac->PictureType()),
+                           flac->MIMEType(),
+                           flac->Data(),
+                           {},
+                           0,
+                           0,
+                           {}});
         } else if (const auto* ape = dynamic_cast<const TQFDAPE2ImageField*>(f)) {
-            out.push_back({ape->ImageDescription(), ape->PictureType(), ape->MIME(), ape->Data(),
-                           {}, 0, 0, {}});
+            out.push_back({ape->ImageDescription(),
+                           ape->PictureType(),
+                           ape->MIME(),
+                           ape->Data(),
+                           {},
+                           0,
+                           0,
+                           {}});
         } else if (const auto* c = dynamic_cast<const TQFDM4APictureContainerAtom*>(f)) {
             for (const TQFDM4APicture& m : c->Pictures())
                 out.push_back({{}, 3, m.MIMEType(), m.Data, {}, 0, 0, {}});
@@ -70,7 +82,8 @@ std::vector<TPropertiesPicture> FilePictures(const TQFDAudioFile& f, bool useAPE
 
 // Reads the image from memory: Qt's own limits keep a huge one from exhausting memory.
 void MakeThumbnail(TPropertiesPicture& p) {
-    QByteArray bytes = QByteArray::fromRawData(p.Data.data(), static_cast<qsizetype>(p.Data.size()));
+    QByteArray bytes =
+        QByteArray::fromRawData(p.Data.data(), static_cast<qsizetype>(p.Data.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
@@ -96,8 +109,10 @@ bool CanCarryPictures(TQFDAudioFileFileTypes type) {
     case aftWMA:
     case aftMonkey:
     case aftMPEGPlus:
-    case aftWavePack: return true;
-    default: return false;
+    case aftWavePack:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -161,8 +176,7 @@ TFilePropertiesData LoadFileProperties(const std::string& fileName, bool useAPE2
     if (d.CanCarryPictures) {
         for (TPropertiesPicture& p : FilePictures(f, useAPE2AndID3v1)) {
             MakeThumbnail(p);
-            if (p.Thumbnail.isNull() ||
-                p.Width > kSmallestPicture || p.Height > kSmallestPicture)
+            if (p.Thumbnail.isNull() || p.Width > kSmallestPicture || p.Height > kSmallestPicture)
                 d.Pictures.push_back(std::move(p));
         }
     }
@@ -182,8 +196,8 @@ QString TagCaption(const TTagInfo& tag) {
 namespace {
 
 int TagRank(const TTagInfo& tag) {
-    static const char* const order[] = {"ID3v1", "ID3v2", "Lyrics3v2", "APEv2",
-                                        "VorbisComment", "ASF", "M4A", "WAV"};
+    static const char* const order[] = {"ID3v1",         "ID3v2", "Lyrics3v2", "APEv2",
+                                        "VorbisComment", "ASF",   "M4A",       "WAV"};
     for (int i = 0; i < 8; ++i)
         if (tag.Name == order[i]) return i;
     return 8;
@@ -194,9 +208,12 @@ TExaminerRow FieldRow(const TTagInfo& tag, const TTagFieldInfo& f, bool converte
     std::string key = f.Key;
     if (converted && tag.Name == "ID3v2") {
         // The 2.3 frames were read as their 2.4 kin; name them as the file has them.
-        if (key == "TDRL") key = "TYER";
-        else if (key == "TDOR") key = "TORY";
-        else if (key == "TIPL") key = "IPLS";
+        if (key == "TDRL")
+            key = "TYER";
+        else if (key == "TDOR")
+            key = "TORY";
+        else if (key == "TIPL")
+            key = "IPLS";
     }
     r.Name = ToQ(key);
     if (f.Owner && f.Rating) {
@@ -208,7 +225,8 @@ TExaminerRow FieldRow(const TTagInfo& tag, const TTagFieldInfo& f, bool converte
     }
     if (f.MIMEType) {
         r.Content = PropText(13, {static_cast<long long>(f.ByteSize.value_or(0))});
-        r.Extended = PropText(16, {*f.MIMEType, TPictureTypeList::Name(f.PictureType.value_or(-1))});
+        r.Extended =
+            PropText(16, {*f.MIMEType, TPictureTypeList::Name(f.PictureType.value_or(-1))});
         r.Kind = TExaminerRow::rkBinary;
     } else if (f.Rating) {
         r.Content = QString::number(*f.Rating);
@@ -220,9 +238,8 @@ TExaminerRow FieldRow(const TTagInfo& tag, const TTagFieldInfo& f, bool converte
         r.Content = QString::number(*f.Number);
         r.Kind = TExaminerRow::rkNumber;
     } else if (f.ByteSize) {
-        r.Content = tag.Name == "ASF"
-                        ? MiscText(70)
-                        : PropText(13, {static_cast<long long>(*f.ByteSize)});
+        r.Content =
+            tag.Name == "ASF" ? MiscText(70) : PropText(13, {static_cast<long long>(*f.ByteSize)});
         r.Kind = TExaminerRow::rkBinary;
     }
     if (f.Language) r.Extended = PropText(15, {*f.Language});
@@ -262,8 +279,9 @@ std::vector<TExaminerRow> ExaminerRows(const TFilePropertiesData& d) {
     if (d.TagInfos)
         for (const TTagInfo& t : *d.TagInfos)
             tags.push_back(&t);
-    std::stable_sort(tags.begin(), tags.end(),
-                     [](const TTagInfo* a, const TTagInfo* b) { return TagRank(*a) < TagRank(*b); });
+    std::stable_sort(tags.begin(), tags.end(), [](const TTagInfo* a, const TTagInfo* b) {
+        return TagRank(*a) < TagRank(*b);
+    });
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseSensitive);
     for (const TTagInfo* t : tags) {
