@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryFile>
 #include <QThreadPool>
@@ -120,9 +121,10 @@ void TTagExaminerFrame::Populate(const TFilePropertiesData& file) {
     const QPalette pal = Tree->palette();
     QFont bold = Tree->font();
     bold.setBold(true);
-    const QIcon icons[] = {QIcon(), QIcon::fromTheme(QStringLiteral("text-x-generic")),
-                           QIcon::fromTheme(QStringLiteral("accessories-calculator")),
-                           QIcon::fromTheme(QStringLiteral("application-octet-stream")), QIcon()};
+    // One icon per kind of content; file information has none.
+    const QIcon icons[] = {QIcon(), style()->standardIcon(QStyle::SP_FileIcon),
+                           style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                           style()->standardIcon(QStyle::SP_DriveHDIcon), QIcon()};
     for (const TExaminerRow& h : ExaminerRows(file)) {
         auto* header = new QTreeWidgetItem(Tree);
         header->setText(0, h.Caption);
@@ -146,6 +148,8 @@ void TTagExaminerFrame::Populate(const TFilePropertiesData& file) {
         }
     }
     Tree->expandAll();
+    Tree->resizeColumnToContents(0);
+    Tree->header()->resizeSection(0, std::min(Tree->header()->sectionSize(0) + 8, 340));
     Tree->setUpdatesEnabled(true);
 }
 

@@ -10,7 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
+#include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <array>
 #include <filesystem>
@@ -106,22 +107,34 @@ TPrecheckForm::TPrecheckForm(QWidget* parent, const std::vector<TPreConvertItem>
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
-    WarningList = new QTreeWidget(this);
+    WarningList = new QTableWidget(static_cast<int>(items.size()), 2, this);
     WarningList->setObjectName(QStringLiteral("WarningList"));
-    WarningList->setColumnCount(2);
-    WarningList->setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Warning")});
-    WarningList->setRootIsDecorated(false);
+    WarningList->setHorizontalHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Warning")});
+    WarningList->verticalHeader()->hide();
     WarningList->setAlternatingRowColors(true);
+    WarningList->setShowGrid(false);
     WarningList->setWordWrap(true);
+    WarningList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     WarningList->setSelectionMode(QAbstractItemView::NoSelection);
-    for (const auto& item : items) {
-        auto* row = new QTreeWidgetItem(WarningList);
-        row->setText(0, OneLine(ToQ(item.Filename)));
-        row->setToolTip(0, row->text(0));
-        row->setText(1, ToQ(item.Reason));
-        row->setToolTip(1, row->text(1));
+    WarningList->setFocusPolicy(Qt::NoFocus);
+    WarningList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    WarningList->horizontalHeader()->setStretchLastSection(true);
+    WarningList->horizontalHeader()->resizeSection(0, 240);
+    for (int r = 0; r < static_cast<int>(items.size()); ++r) {
+        const TPreConvertItem& item = items[static_cast<std::size_t>(r)];
+        // The name in the list, the whole path in the tip; the reasons are sentences
+        // that wrap in their column.
+        auto* name = new QTableWidgetItem(
+            OneLine(ToQ(std::filesystem::path(item.Filename).filename().string())));
+        name->setToolTip(OneLine(ToQ(item.Filename)));
+        name->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+        WarningList->setItem(r, 0, name);
+        auto* reason = new QTableWidgetItem(ToQ(item.Reason));
+        reason->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+        WarningList->setItem(r, 1, reason);
     }
-    WarningList->header()->resizeSection(0, 300);
+    connect(WarningList->horizontalHeader(), &QHeaderView::sectionResized, WarningList,
+            [this] { WarningList->resizeRowsToContents(); });
     auto* action = new QLabel(this);
     action->setObjectName(QStringLiteral("ActionLabel"));
     SkipRadioButton = new QRadioButton(this);
@@ -148,8 +161,10 @@ TPrecheckForm::TPrecheckForm(QWidget* parent, const std::vector<TPreConvertItem>
     layout->addWidget(SkipRadioButton);
     layout->addWidget(ConvertAnywayRadioButton);
     layout->addWidget(buttons);
-    resize(720, 420);
+    resize(760, 420);
     FinishCreate();
+    // Once the window has its size, the rows take the height their reasons need.
+    QTimer::singleShot(0, WarningList, [this] { WarningList->resizeRowsToContents(); });
 }
 
 void TPrecheckForm::accept() {

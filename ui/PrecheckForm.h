@@ -10,7 +10,7 @@
 #include <vector>
 
 class QRadioButton;
-class QTreeWidget;
+class QTableWidget;
 
 namespace zelvic {
 class TToolFileList;
@@ -60,7 +60,7 @@ class TPrecheckForm : public TUIBaseForm {
     // After the dialog closed.
     TPreConvertResult Result() const { return FResult; }
 
-    QTreeWidget* WarningList;
+    QTableWidget* WarningList;
     QRadioButton* SkipRadioButton;
     QRadioButton* ConvertAnywayRadioButton;
 

@@ -110,6 +110,7 @@ TTranscodeSummaryForm::TTranscodeSummaryForm(QWidget* parent, const TRunSummary&
     ResultList->setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Result")});
     ResultList->setRootIsDecorated(false);
     ResultList->setUniformRowHeights(true);
+    ResultList->setTextElideMode(Qt::ElideMiddle);
     ResultList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ResultList->setContextMenuPolicy(Qt::CustomContextMenu);
     const std::vector<TSummaryRow> rows = SummaryRows(summary);
@@ -131,7 +132,9 @@ TTranscodeSummaryForm::TTranscodeSummaryForm(QWidget* parent, const TRunSummary&
             item->setForeground(c, r.Kind == srkProblem ? problem : skipped);
         }
     }
-    ResultList->header()->resizeSection(0, 330);
+    ResultList->header()->resizeSection(0, 420);
+    // The fixed width is set by what the dialog holds: room for a path and a result.
+    ResultList->setMinimumWidth(660);
 
     PropertiesAction = new QAction(this);
     PropertiesAction->setObjectName(QStringLiteral("PropertiesAction"));

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 namespace zelvic::test {
@@ -109,7 +110,7 @@ TEST_F(RunFrame, PrecheckDialogRemembersTheChoice) {
     const std::vector<TPreConvertItem> items = {{"/m/a.mp3", "one"}, {"/m/b.mp3", "two"}};
     {
         ui::TPrecheckForm form(nullptr, items);
-        EXPECT_EQ(form.WarningList->topLevelItemCount(), 2);
+        EXPECT_EQ(form.WarningList->rowCount(), 2);
         EXPECT_TRUE(form.SkipRadioButton->isChecked());
         form.ConvertAnywayRadioButton->setChecked(true);
         form.accept();
