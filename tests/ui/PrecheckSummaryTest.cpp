@@ -1,19 +1,26 @@
 // The windows that frame a run: the checks before it and the summary after it.
 
+#include "ui/EncoderSettingsForm.h"
 #include "ui/PrecheckForm.h"
 #include "ui/QtText.h"
 #include "ui/TranscodeSummaryForm.h"
 #include "ui/UiTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace zelvic::test {
 
+namespace fs = std::filesystem;
 using ui::FromQ;
 using ui::MiscText;
 
@@ -28,7 +35,88 @@ TToolFileList ListOf(const std::vector<std::string>& files) {
     return list;
 }
 
+// The program's own windows where the run needs them; the rest answers as scripted.
+class TRealRunWindows : public TFakeDialogs {
+  public:
+    bool RunPreChecks(QWidget* parent, TToolFileList& list,
+                      std::vector<TPreConvertItem>& skipped) override {
+        return Real.RunPreChecks(parent, list, skipped);
+    }
+    void ShowSummary(QWidget* parent, const ui::TRunSummary& summary) override {
+        TFakeDialogs::ShowSummary(parent, summary);
+        Real.ShowSummary(parent, summary);
+    }
+    bool ShowEncoderOptions(QWidget* parent, TEncoderMode mode,
+                            TEncoderSettings& settings) override {
+        return Real.ShowEncoderOptions(parent, mode, settings);
+    }
+    ui::TQtMainFormDialogs Real;
+};
+
 } // namespace
+
+// The encoder dialog, the pre-check and the summary around a real run: the settings
+// chosen reach the encoder's command line, the skipped file is left out with its reason.
+TEST_F(RunFrame, DialogsFrameARealRun) {
+    const fs::path src = dir / "music", out = dir / "out";
+    fs::create_directories(src);
+    MakeLameMp3(src / "low.mp3", 1); // 128 kbit/s
+    MakeWave(src / "b.wav", 1);
+    ACGlobal().Reg().SetBoolean("PerformConversionPreChecks", true);
+    TRealRunWindows windows;
+    windows.Available = true;
+    ui::TQRTMainForm w(windows);
+    w.show();
+    {
+        QSignalSpy done(&w, &ui::TQRTMainForm::AddingFinished);
+        w.AddSources({{src.string(), TAddSource::akFolderTree}});
+        ASSERT_TRUE(done.count() > 0 || done.wait(60000));
+    }
+    w.OutputFormatComboBox->setCurrentIndex(ListIndexOfEncoderMode(emToMP3));
+    w.SaveToFolderEdit->setText(QString::fromStdString(out.string()));
+
+    // Answers each window as it comes up.
+    std::vector<std::string> seen;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* mp3 = qobject_cast<ui::TMP3SettingsForm*>(modal)) {
+            seen.push_back("mp3");
+            mp3->CBRRadioButton->setChecked(true);
+            mp3->CBRPresetComboBox->setCurrentIndex(5);
+            mp3->accept();
+        } else if (auto* check = qobject_cast<ui::TPrecheckForm*>(modal)) {
+            seen.push_back("precheck");
+            EXPECT_EQ(check->WarningList->rowCount(), 1);
+            check->SkipRadioButton->setChecked(true);
+            check->accept();
+        } else if (auto* summary = qobject_cast<ui::TTranscodeSummaryForm*>(modal)) {
+            seen.push_back("summary");
+            EXPECT_EQ(summary->ResultList->topLevelItemCount(), 2);
+            summary->accept();
+        }
+    });
+    answer.start(20);
+    w.MP3SettingsAction->trigger();
+    EXPECT_EQ(w.Settings().MP3.EncodeInCBR, true);
+    EXPECT_EQ(w.DescriptionLabel->text().toStdString(), Description(w.Settings(), emToMP3));
+    EXPECT_TRUE(w.DescriptionLabel->text().contains("320"));
+    w.ConvertAction->trigger();
+    answer.stop();
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"mp3", "precheck", "summary"}));
+    EXPECT_TRUE(fs::exists(out / "b.mp3"));
+    EXPECT_FALSE(fs::exists(out / "low.mp3")) << "skipped";
+    const std::vector<ui::TSummaryRow> rows = {
+        {(out / "b.mp3").string(), FromQ(MiscText(44)), ui::srkPlain},
+        {(src / "low.mp3").string(), FromQ(MiscText(42)) + " " + FromQ(MiscText(36, {128, 320})),
+         ui::srkSkipped}};
+    EXPECT_EQ(windows.SummaryRows, rows);
+    std::string logs;
+    for (const auto& e : fs::directory_iterator(ACGlobal().GetLogsFolder()))
+        logs += ReadFile(e.path());
+    EXPECT_NE(logs.find("-h -b 320"), std::string::npos) << logs;
+}
 
 TEST_F(RunFrame, PreChecksWarnOnlyWhereQualityCannotImprove) {
     const std::map<std::string, int> rows = {
