@@ -184,9 +184,15 @@ TFilePropertiesForm::TFilePropertiesForm(QWidget* parent, const std::string& fil
     PathEdit = Named(new QLineEdit(overview), "PathEdit");
     PathEdit->setReadOnly(true);
     ExploreButton = Named(new QPushButton(overview), "ExploreButton");
-    auto* pathRow = new QWidget(overview);
-    auto* pathLayout = new QHBoxLayout(pathRow);
-    pathLayout->setContentsMargins(0, 0, 0, 0);
+    // A row of several controls in one cell of the form.
+    const auto flatRow = [&](QWidget*& holder) {
+        holder = new QWidget(overview);
+        auto* l = new QHBoxLayout(holder);
+        l->setContentsMargins(0, 0, 0, 0);
+        return l;
+    };
+    QWidget* pathRow = nullptr;
+    auto* pathLayout = flatRow(pathRow);
     pathLayout->addWidget(PathEdit, 1);
     pathLayout->addWidget(ExploreButton);
     row("PathLabel", pathRow);
@@ -196,9 +202,8 @@ TFilePropertiesForm::TFilePropertiesForm(QWidget* parent, const std::string& fil
     row("CreatedLabel", CreatedValue = value("CreatedValue"));
     row("ModifiedLabel", ModifiedValue = value("ModifiedValue"));
     row("AccessedLabel", AccessedValue = value("AccessedValue"));
-    auto* states = new QWidget(overview);
-    auto* statesLayout = new QHBoxLayout(states);
-    statesLayout->setContentsMargins(0, 0, 0, 0);
+    QWidget* states = nullptr;
+    auto* statesLayout = flatRow(states);
     ReadOnlyCheckBox = Named(new QCheckBox(states), "ReadOnlyCheckBox");
     HiddenCheckBox = Named(new QCheckBox(states), "HiddenCheckBox");
     ReadOnlyCheckBox->setEnabled(false);
@@ -215,9 +220,8 @@ TFilePropertiesForm::TFilePropertiesForm(QWidget* parent, const std::string& fil
     row("FormatLabel", FormatValue = value("FormatValue"));
     row("TrackGainLabel", TrackGainValue = value("TrackGainValue"));
     row("AlbumGainLabel", AlbumGainValue = value("AlbumGainValue"));
-    auto* strip = new QWidget(overview);
-    auto* stripLayout = new QHBoxLayout(strip);
-    stripLayout->setContentsMargins(0, 0, 0, 0);
+    QWidget* strip = nullptr;
+    auto* stripLayout = flatRow(strip);
     stripLayout->setSpacing(3);
     for (int i = 0; i < 8; ++i) {
         auto* slot = new QLabel(strip);

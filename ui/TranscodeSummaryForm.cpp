@@ -185,6 +185,8 @@ TTranscodeSummaryForm::TTranscodeSummaryForm(QWidget* parent, const TRunSummary&
     // The title is the run's, not a fixed text.
     TitleLabel->setText(SummaryTitle(summary));
     SetDetailsShown(AnyProblem(summary, rows));
+    // The height has changed since the base centred it.
+    if (parentWidget()) CenterWindowOver(*this, *parentWidget()->window());
 }
 
 void TTranscodeSummaryForm::SetDetailsShown(bool shown) {
