@@ -393,7 +393,7 @@ void TFilePropertiesForm::PopulatePictures() {
         // A description can be any length; the row shows its start.
         QString description = p.Description.empty() ? MiscText(69) : OneLine(ToQ(p.Description));
         if (description.size() > 120) description = description.left(119) + QChar(0x2026);
-        QStringList lines{description, ToQ(TPictureTypeList::Name(p.Type))};
+        QStringList lines{description, TPictureTypeList::DisplayName(p.Type)};
         if (p.Thumbnail.isNull()) {
             // Data that is no image: its facts, and why there is no preview.
             lines << OneLine(ToQ(p.MIMEType)) + QStringLiteral(", ") +

@@ -123,6 +123,11 @@ std::string TPictureTypeList::Name(int type) {
                                    : std::string();
 }
 
+QString TPictureTypeList::DisplayName(int type) {
+    // The language files hold the names from Properties 20 on.
+    return type >= 0 && type <= 20 ? PropText(20 + type) : QString();
+}
+
 int TPictureTypeList::IndexOf(const std::string& name) {
     for (int i = 0; i <= 20; ++i)
         if (Name(i) == name) return i;
@@ -225,8 +230,8 @@ TExaminerRow FieldRow(const TTagInfo& tag, const TTagFieldInfo& f, bool converte
     }
     if (f.MIMEType) {
         r.Content = PropText(13, {static_cast<long long>(f.ByteSize.value_or(0))});
-        r.Extended =
-            PropText(16, {*f.MIMEType, TPictureTypeList::Name(f.PictureType.value_or(-1))});
+        r.Extended = PropText(
+            16, {*f.MIMEType, FromQ(TPictureTypeList::DisplayName(f.PictureType.value_or(-1)))});
         r.Kind = TExaminerRow::rkBinary;
     } else if (f.Rating) {
         r.Content = QString::number(*f.Rating);

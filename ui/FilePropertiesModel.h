@@ -26,6 +26,8 @@ class TPictureTypeList {
   public:
     // Empty outside 0 to 20.
     static std::string Name(int type);
+    // The name in the user's language; empty outside 0 to 20.
+    static QString DisplayName(int type);
     // -1 when no type has that name.
     static int IndexOf(const std::string& name);
     static QStringList Lines();
