@@ -46,6 +46,8 @@ struct TMP3EncodeParams {
     bool UseMP3AlbumGain = false;
     bool UseMP3TrackGain = false;
     bool VerboseMP3Gain = false;
+
+    bool operator==(const TMP3EncodeParams&) const = default;
 };
 
 struct TWMAEncodeParams {
@@ -54,6 +56,8 @@ struct TWMAEncodeParams {
     bool IsCBR = false;
     int CBRBitrate = 0; // kbit/s
     int VBRBitrate = 0; // quality number, higher is better
+
+    bool operator==(const TWMAEncodeParams&) const = default;
 };
 
 // One record each for AAC, MP4 and M4A.
@@ -61,12 +65,16 @@ struct TAACEncodeParams {
     std::string FAACLocation;
     int VBRQuality = 0; // 0 to 10
     std::string CustomString;
+
+    bool operator==(const TAACEncodeParams&) const = default;
 };
 
 struct TMPCEncodeParams {
     std::string MPCEncLocation;
     int Quality = 0; // thumb, radio, standard, extreme, insane
     std::string CustomString;
+
+    bool operator==(const TMPCEncodeParams&) const = default;
 };
 
 struct TOggEncodeParams {
@@ -78,6 +86,8 @@ struct TOggEncodeParams {
     bool UseVorbisAlbumGain = false;
     bool UseVorbisTrackGain = false;
     bool VerboseVorbisGain = false;
+
+    bool operator==(const TOggEncodeParams&) const = default;
 };
 
 struct TFLACEncodeParams {
@@ -87,6 +97,8 @@ struct TFLACEncodeParams {
     bool UseFLACGain = false;
     std::string MetaFlacPath;
     bool VerboseFLACGain = false;
+
+    bool operator==(const TFLACEncodeParams&) const = default;
 };
 
 struct TWAVPackEncodeParams {
@@ -98,6 +110,8 @@ struct TWAVPackEncodeParams {
     bool UseWVPackAlbumGain = false;
     bool UseWVPackTrackGain = false;
     bool VerboseWVPackGain = false;
+
+    bool operator==(const TWAVPackEncodeParams&) const = default;
 };
 
 struct TSplitCUEItem {

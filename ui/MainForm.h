@@ -60,6 +60,7 @@ class TQRTMainForm : public QMainWindow {
     TFileListModel& Model() const { return *FModel; }
     TFileListView& View() const { return *FileList; }
     const TToolFileList& LastFileList() const { return FFileList; }
+    const TEncoderSettings& Settings() const { return FSettings; }
     const TEncoderErrorList& ErrorFileList() const { return FErrorFileList; }
     const std::vector<TPreConvertItem>& SkippedList() const { return FSkippedList; }
     bool Aborted() const { return FAborted; }
@@ -157,7 +158,7 @@ class TQRTMainForm : public QMainWindow {
     TEncodeWaitThread* FEncodeThread = nullptr;
     TEncoderErrorList FErrorFileList;
     std::vector<TPreConvertItem> FSkippedList;
-    std::vector<int> FAnalyseResultList;
+    std::vector<TAnalyseResult> FAnalyseResultList;
     std::string FOutputFolder; // of the last run; empty: beside the sources
     QString FNoFilesCaption;
     QString FNoFilesDesc;

@@ -2,12 +2,20 @@
 
 #include "base/Ascii.h"
 #include "ui/AddFolderForm.h"
+#include "ui/EncoderSettingsForm.h"
+#include "ui/FileListModel.h"
+#include "ui/FilePropertiesForm.h"
+#include "ui/MainForm.h"
+#include "ui/PrecheckForm.h"
 #include "ui/QtText.h"
+#include "ui/TranscodeSummaryForm.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
+#include <unordered_map>
 
 namespace zelvic::ui {
 
@@ -50,35 +58,47 @@ void TQtMainFormDialogs::OpenUrl(const std::string& url) {
     QDesktopServices::openUrl(QUrl(ToQ(url)));
 }
 
-QString SummaryTitle(const TRunSummary& summary) {
-    const std::size_t count = summary.FileList ? summary.FileList->Count() : 0;
-    if (count == 0) return MiscText(38);
-    bool problem = false;
-    if (summary.AnalyseResults && !summary.AnalyseResults->empty()) {
-        for (int r : *summary.AnalyseResults)
-            problem = problem || r != 0;
-    } else if (summary.Errors) {
-        // A file failed when an error item names its source with a reason.
-        for (const auto& e : summary.FileList->Items())
-            for (const auto& err : *summary.Errors)
-                if (!err.Error.empty() && text::SameText(err.Filename, e.OldFilename))
-                    problem = true;
-    }
-    if (problem) return MiscText(37);
-    return MiscText(count == 1 ? 40 : 34, {static_cast<int>(count)});
+bool TQtMainFormDialogs::ShowEncoderOptions(QWidget* parent, TEncoderMode mode,
+                                            TEncoderSettings& settings) {
+    return ShowEncoderSettings(parent, mode, settings);
 }
 
 void TQtMainFormDialogs::ShowSummary(QWidget* parent, const TRunSummary& summary) {
-    // Until the summary window is part of the program: its title, and what was left
-    // out with the reason.
-    QString text = SummaryTitle(summary);
-    if (summary.Skipped && !summary.Skipped->empty()) {
-        text += QStringLiteral("\n");
-        for (const auto& s : *summary.Skipped)
-            text += QStringLiteral("\n") + MiscText(42) + QLatin1Char(' ') + ToQ(s.Filename) +
-                    QStringLiteral(": ") + ToQ(s.Reason);
-    }
-    Information(parent, text);
+    TTranscodeSummaryForm::ViewConversionResults(
+        parent, summary, [](const std::string& folder) { ACGlobal().ExploreFolder(folder); },
+        CanShowProperties() ? TTranscodeSummaryForm::TFileAction([this](const std::string& file) {
+            ShowProperties(QApplication::activeModalWidget(), file);
+        })
+                            : TTranscodeSummaryForm::TFileAction());
+}
+
+void TQtMainFormDialogs::ShowProperties(QWidget* parent, const std::string& file) {
+    TFilePropertiesForm::DisplayProperties(parent, file, false);
+}
+
+bool TQtMainFormDialogs::RunPreChecks(QWidget* parent, TToolFileList& list,
+                                      std::vector<TPreConvertItem>& skipped) {
+    if (!ACGlobal().Reg().GetBoolean("PerformConversionPreChecks")) return true;
+    auto* main = qobject_cast<TQRTMainForm*>(parent);
+    if (!main) return true;
+    TPreCheckInput input;
+    input.Mode = main->ActiveEncoderMode();
+    const TEncoderFormat* format = FindEncoderFormat(input.Mode);
+    input.FormatName = format ? format->Caption : "";
+    const TEncoderSettings& s = main->Settings();
+    input.OutputBitrate = TEncodingHelpers::GetActiveEncodingBitrate(
+        input.Mode, s.MP3, s.M4A, s.MP4, s.AAC, s.WMA, s.MPC, s.Ogg);
+    // The first row of each path, letter case ignored.
+    std::unordered_map<std::string, int> bitrates;
+    for (const TFileListRow& row : main->Model().Rows())
+        bitrates.emplace(text::UpperAscii(row.Filename), static_cast<int>(row.Bitrate));
+    input.SourceBitrate = [&bitrates](const std::string& file) {
+        const auto it = bitrates.find(text::UpperAscii(file));
+        return it == bitrates.end() ? -1 : it->second;
+    };
+    return RunPreCheckPass(list, skipped, input, [parent](const auto& items) {
+        return TPrecheckForm::PreConversionChecks(parent, items);
+    });
 }
 
 } // namespace zelvic::ui

@@ -16,6 +16,12 @@ class QWidget;
 
 namespace zelvic::ui {
 
+// The analysis of one output: 0 no problem, 1 problems found.
+struct TAnalyseResult {
+    std::string Filename;
+    int Result = 0;
+};
+
 // What the summary of a run shows.
 struct TRunSummary {
     std::string OutputFolder;                // empty: beside the sources
@@ -23,7 +29,7 @@ struct TRunSummary {
     const TEncoderErrorList* Errors = nullptr;
     const std::vector<TPreConvertItem>* Skipped = nullptr;
     std::string FormatName;
-    const std::vector<int>* AnalyseResults = nullptr;
+    const std::vector<TAnalyseResult>* AnalyseResults = nullptr;
 };
 
 // Everything the main window asks of the user and of the windows around it. The
@@ -57,9 +63,10 @@ class IMainFormDialogs {
         (void)parent, (void)list, (void)skipped;
         return true;
     }
-    // The analysis of the outputs after a run, one result per file analysed.
-    virtual std::vector<int> AnalyseFilesSilent(QWidget* parent,
-                                                const std::vector<std::string>& files) {
+    // The analysis of the outputs after a run, one result per file analysed, each
+    // with the file it belongs to.
+    virtual std::vector<TAnalyseResult> AnalyseFilesSilent(QWidget* parent,
+                                                           const std::vector<std::string>& files) {
         (void)parent, (void)files;
         return {};
     }
@@ -101,10 +108,17 @@ class TQtMainFormDialogs : public IMainFormDialogs {
     QString ChooseFolder(QWidget* parent, const QString& caption, const QString& start) override;
     void OpenUrl(const std::string& url) override;
     void ShowSummary(QWidget* parent, const TRunSummary& summary) override;
+    bool RunPreChecks(QWidget* parent, TToolFileList& list,
+                      std::vector<TPreConvertItem>& skipped) override;
+    bool CanShowEncoderOptions() const override { return true; }
+    bool CanShowProperties() const override { return true; }
+    void ShowProperties(QWidget* parent, const std::string& file) override;
+    bool ShowEncoderOptions(QWidget* parent, TEncoderMode mode,
+                            TEncoderSettings& settings) override;
 };
 
-// The summary's title as the summary dialog has it: misc string 38 when nothing was
-// in the run, 37 when a file failed or was left out, else 40 or 34 with the count.
+// The summary's title: misc string 38 when nothing was in the run, 37 when a file
+// failed or the analysis found a problem, else 40 or 34 with the count.
 QString SummaryTitle(const TRunSummary& summary);
 
 } // namespace zelvic::ui

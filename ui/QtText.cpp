@@ -28,4 +28,12 @@ QString FormatName(int index) {
     return ToQ(ACGlobal().TM().FormatString(index));
 }
 
+QString PropText(int index) {
+    return ToQ(ACGlobal().TM().PropString(index));
+}
+
+QString PropText(int index, std::initializer_list<TFormatArg> args) {
+    return ToQ(FormatText(ACGlobal().TM().PropString(index), args));
+}
+
 } // namespace zelvic::ui

@@ -30,5 +30,8 @@ QString MiscText(int index);
 // A numbered text with its arguments filled in (the language file's format).
 QString MiscText(int index, std::initializer_list<TFormatArg> args);
 QString FormatName(int index);
+// The numbered texts of the properties window.
+QString PropText(int index);
+QString PropText(int index, std::initializer_list<TFormatArg> args);
 
 } // namespace zelvic::ui

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTabWidget>
 #include <stdexcept>
 
 namespace zelvic::ui {
@@ -70,6 +71,11 @@ class TQtComponent : public ITranslatableComponent {
             while (c->count() > static_cast<int>(texts.size()))
                 c->removeItem(c->count() - 1);
             c->setCurrentIndex(std::min(current, c->count() - 1));
+            return true;
+        }
+        if (auto* t = qobject_cast<QTabWidget*>(&FObject)) {
+            for (int i = 0; i < static_cast<int>(texts.size()) && i < t->count(); ++i)
+                t->setTabText(i, ToQ(texts[static_cast<std::size_t>(i)]));
             return true;
         }
         if (auto* l = qobject_cast<QListWidget*>(&FObject)) {

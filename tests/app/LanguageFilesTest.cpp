@@ -124,6 +124,8 @@ std::vector<TTextUse> UsedTexts() {
         uses.push_back({"MiscStrings", i, ""});
     for (int i = 1; i <= 12; ++i)
         uses.push_back({"Properties", i, ""});
+    for (int i = 20; i <= 40; ++i) // picture types
+        uses.push_back({"Properties", i, ""});
     for (int i : {1, 2, 3, 6, 7, 8, 10, 12, 13})
         uses.push_back({"Formats", i, ""});
     for (int i = 1; i <= 36; ++i) {

@@ -476,6 +476,11 @@ TEST_F(UiTest, RunsThatStopEarlyOrLoseFiles) {
     EXPECT_FALSE(fs::exists(out / "a.wav"));
     EXPECT_EQ(dialogs.Summaries, 2);
     EXPECT_EQ(dialogs.LastSummaryTitle, MiscText(37));
+    // The failed file by its source and reason, the converted one by its output.
+    const std::vector<ui::TSummaryRow> rows = {
+        {(src / "a.mp3").string(), w->ErrorFileList()[0].Error, ui::srkProblem},
+        {(out / "b.wav").string(), ui::FromQ(MiscText(44)), ui::srkPlain}};
+    EXPECT_EQ(dialogs.SummaryRows, rows);
 }
 
 TEST_F(UiTest, ProgressWindowShowsEachPhase) {

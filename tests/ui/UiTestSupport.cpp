@@ -27,6 +27,7 @@ void TFakeDialogs::ShowSummary(QWidget*, const ui::TRunSummary& summary) {
     if (summary.FileList)
         for (const auto& e : summary.FileList->Items())
             SummaryOutputs.push_back(e.Filename);
+    SummaryRows = ui::SummaryRows(summary);
     SummarySkipped = summary.Skipped ? *summary.Skipped : std::vector<TPreConvertItem>();
 }
 

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 #include "ui/MainForm.h"
 #include "ui/MainFormDialogs.h"
+#include "ui/TranscodeSummaryForm.h"
 
 #include <QString>
 #include <deque>
@@ -32,6 +33,7 @@ class TFakeDialogs : public ui::IMainFormDialogs {
     QString LastSummaryTitle;
     std::vector<std::string> SummaryOutputs;
     std::vector<TPreConvertItem> SummarySkipped;
+    std::vector<ui::TSummaryRow> SummaryRows;
     bool Available = false; // the windows of other parts
     // Called before a question is answered.
     std::function<void()> OnConfirm;

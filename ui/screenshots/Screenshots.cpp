@@ -7,14 +7,18 @@
 #include "engine/EncodeSupervisor.h"
 #include "ui/AddFolderForm.h"
 #include "ui/CheckableFolderModel.h"
+#include "ui/EncoderSettingsForm.h"
 #include "ui/ExceptionReporter.h"
 #include "ui/FileListModel.h"
 #include "ui/FileListView.h"
+#include "ui/FilePropertiesForm.h"
 #include "ui/GuiMain.h"
 #include "ui/MainForm.h"
+#include "ui/PrecheckForm.h"
 #include "ui/QtText.h"
 #include "ui/SmallProgressForm.h"
 #include "ui/TranscodeProgressForm.h"
+#include "ui/TranscodeSummaryForm.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +27,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeView>
 #include <cstdio>
 
@@ -111,6 +116,69 @@ bool SmallProgress(const QString& out, const QString& suffix, const QString& fol
     return Save(form, out + QStringLiteral("/small-progress") + suffix + QStringLiteral(".png"));
 }
 
+bool EncoderDialogs(const QString& out, const QString& suffix) {
+    TMP3EncodeParams mp3;
+    mp3.EncodeInCBR = false;
+    mp3.CBRPreset = 3;
+    mp3.VBRPreset = 2;
+    mp3.UseMP3Gain = true;
+    mp3.UseMP3AlbumGain = true;
+    TMP3SettingsForm mp3Form(nullptr, mp3, true);
+    bool ok = Save(mp3Form, out + QStringLiteral("/encoder-mp3") + suffix + QStringLiteral(".png"));
+    TWMAEncodeParams wma{44100, 2, true, 128, 50};
+    TWMASettingsForm wmaForm(nullptr, wma);
+    return Save(wmaForm, out + QStringLiteral("/encoder-wma") + suffix + QStringLiteral(".png")) &&
+           ok;
+}
+
+bool Precheck(const QString& out, const QString& suffix, const QString& folder) {
+    const std::string album = PathFromQ(folder) + "/Northern Lights/";
+    const std::vector<TPreConvertItem> items = {
+        {album + "01 - Polar Night.mp3", FromQ(MiscText(35, {"MPEG Audio", "Flac"}))},
+        {album + "02 - Snowdrift.mp3", FromQ(MiscText(35, {"MPEG Audio", "Flac"}))},
+    };
+    TPrecheckForm form(nullptr, items);
+    return Save(form, out + QStringLiteral("/precheck") + suffix + QStringLiteral(".png"));
+}
+
+bool Summary(const QString& out, const QString& suffix, const QString& folder) {
+    const std::string in = PathFromQ(folder) + "/City Sketches/";
+    const std::string to = PathFromQ(QDir::homePath()) + "/Music/Converted/";
+    TToolFileList list;
+    const char* names[] = {"01 - Rush Hour", "02 - Neon Rain", "03 - Tram 9", "04 - Rooftops"};
+    for (const char* n : names)
+        list.AddFileEx(in + n + ".mp3", to + n + ".flac", "", -1, true, true, false);
+    const TEncoderErrorList errors = {
+        {in + "03 - Tram 9.mp3", "The encoder stopped with exit code 1"}};
+    const std::vector<TPreConvertItem> skipped = {
+        {in + "05 - Corner Café.mp3", FromQ(MiscText(42)) + " " + FromQ(MiscText(41))},
+        {in + "06 - Underpass.mp3", FromQ(MiscText(42)) + " " + FromQ(MiscText(41))}};
+    TRunSummary summary;
+    summary.OutputFolder = to;
+    summary.FileList = &list;
+    summary.Errors = &errors;
+    summary.Skipped = &skipped;
+    summary.FormatName = "Flac";
+    TTranscodeSummaryForm form(nullptr, summary, {}, [](const std::string&) {});
+    return Save(form, out + QStringLiteral("/summary") + suffix + QStringLiteral(".png"));
+}
+
+// A tagged FLAC with a cover, on each of the three pages.
+bool Properties(const QString& out, const QString& suffix, const QString& flac) {
+    TFilePropertiesForm form(nullptr, PathFromQ(flac), false);
+    for (int i = 0; i < 100 && !form.Loaded(); ++i)
+        Settle(50);
+    form.resize(760, 600);
+    bool ok = true;
+    const char* pages[] = {"/properties-overview", "/properties-details", "/properties-pictures"};
+    for (int page = 0; page < 3; ++page) {
+        form.PageControl->setCurrentIndex(page);
+        ok = Save(form, out + QString::fromLatin1(pages[page]) + suffix + QStringLiteral(".png")) &&
+             ok;
+    }
+    return ok && form.Loaded();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -138,5 +206,12 @@ int main(int argc, char** argv) {
     ok = Progress(out, suffix, folder) && ok;
     ok = AddFolders(out, suffix, folder) && ok;
     ok = SmallProgress(out, suffix, folder) && ok;
+    ok = EncoderDialogs(out, suffix) && ok;
+    ok = Precheck(out, suffix, folder) && ok;
+    ok = Summary(out, suffix, folder) && ok;
+    // Beside the music folder, so that the main window's list stays as it is.
+    const QString flac =
+        QFileInfo(folder).absolutePath() + QStringLiteral("/Properties/03 - Harbour Lights.flac");
+    ok = Properties(out, suffix, flac) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,214 @@
+#include "ui/TranscodeSummaryForm.h"
+
+#include "base/Ascii.h"
+#include "ui/QtText.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <unordered_map>
+
+namespace zelvic::ui {
+
+namespace {
+
+constexpr int kCollapsedHeight = 216;
+constexpr int kExpandedHeight = 509;
+
+bool AnyProblem(const TRunSummary& s, const std::vector<TSummaryRow>& rows) {
+    if (s.AnalyseResults)
+        for (const auto& r : *s.AnalyseResults)
+            if (r.Result != 0) return true;
+    for (const auto& row : rows)
+        if (row.Kind == srkProblem) return true;
+    return false;
+}
+
+} // namespace
+
+std::vector<TSummaryRow> SummaryRows(const TRunSummary& s) {
+    std::vector<TSummaryRow> rows;
+    const std::string converted = FromQ(MiscText(44));
+    if (s.FileList) {
+        const bool analysed = s.AnalyseResults && !s.AnalyseResults->empty();
+        std::unordered_map<std::string, int> results;
+        if (analysed)
+            for (const auto& r : *s.AnalyseResults)
+                results.emplace(r.Filename, r.Result);
+        for (const auto& e : s.FileList->Items()) {
+            if (analysed) {
+                const auto it = results.find(e.Filename);
+                if (it != results.end() && it->second == 1)
+                    rows.push_back({e.Filename, FromQ(MiscText(43)), srkProblem});
+                else
+                    rows.push_back({e.Filename, converted, srkPlain});
+                continue;
+            }
+            const TEncoderErrorItem* error = nullptr;
+            if (s.Errors)
+                for (const auto& item : *s.Errors)
+                    if (text::SameText(item.Filename, e.OldFilename)) {
+                        error = &item;
+                        break;
+                    }
+            if (error && !error->Error.empty())
+                rows.push_back({e.OldFilename, error->Error, srkProblem});
+            else
+                rows.push_back({e.Filename, converted, srkPlain});
+        }
+    }
+    if (s.Skipped)
+        for (const auto& item : *s.Skipped)
+            rows.push_back({item.Filename, item.Reason, srkSkipped});
+    return rows;
+}
+
+QString SummaryTitle(const TRunSummary& summary) {
+    const std::size_t count = summary.FileList ? summary.FileList->Count() : 0;
+    if (count == 0) return MiscText(38);
+    if (AnyProblem(summary, SummaryRows(summary))) return MiscText(37);
+    return MiscText(count == 1 ? 40 : 34, {static_cast<int>(count)});
+}
+
+TTranscodeSummaryForm::TTranscodeSummaryForm(QWidget* parent, const TRunSummary& summary,
+                                             TFileAction openFolder, TFileAction properties)
+    : TUIBaseForm("TranscodeSummaryForm", false, parent), FOutputFolder(summary.OutputFolder) {
+    TitleLabel = new QLabel(this);
+    TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
+    TitleLabel->setWordWrap(true);
+    QFont big(QStringLiteral("Arial"), 14);
+    big.setBold(true);
+    TitleLabel->setFont(big);
+    // Silver on the window's own light grey would hardly be readable: the title takes the
+    // palette's muted text colour, which stays legible in light and dark themes.
+    QPalette muted = TitleLabel->palette();
+    muted.setColor(QPalette::WindowText, muted.color(QPalette::PlaceholderText));
+    TitleLabel->setPalette(muted);
+
+    ShowDetailsLink = new QPushButton(this);
+    ShowDetailsLink->setObjectName(QStringLiteral("ShowDetailsLink"));
+    HideDetailsLink = new QPushButton(this);
+    HideDetailsLink->setObjectName(QStringLiteral("HideDetailsLink"));
+    for (QPushButton* link : {ShowDetailsLink, HideDetailsLink}) {
+        link->setFlat(true);
+        link->setCursor(Qt::PointingHandCursor);
+        link->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); "
+                                           "text-decoration: underline; border: none; }"));
+    }
+    connect(ShowDetailsLink, &QPushButton::clicked, this, [this] { SetDetailsShown(true); });
+    connect(HideDetailsLink, &QPushButton::clicked, this, [this] { SetDetailsShown(false); });
+
+    ResultList = new QTreeWidget(this);
+    ResultList->setObjectName(QStringLiteral("ResultList"));
+    ResultList->setColumnCount(2);
+    ResultList->setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Result")});
+    ResultList->setRootIsDecorated(false);
+    ResultList->setUniformRowHeights(true);
+    ResultList->setTextElideMode(Qt::ElideMiddle);
+    ResultList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ResultList->setContextMenuPolicy(Qt::CustomContextMenu);
+    const std::vector<TSummaryRow> rows = SummaryRows(summary);
+    const QColor problem = QColor(0xB0, 0x00, 0x20);
+    const QColor skipped = palette().color(QPalette::PlaceholderText);
+    for (const TSummaryRow& r : rows) {
+        auto* item = new QTreeWidgetItem(ResultList);
+        item->setText(0, OneLine(ToQ(r.Filename)));
+        item->setToolTip(0, item->text(0));
+        item->setText(1, OneLine(ToQ(r.Result)));
+        item->setToolTip(1, ToQ(r.Result));
+        item->setData(0, Qt::UserRole, QByteArray::fromStdString(r.Filename));
+        if (r.Kind == srkPlain) continue;
+        QFont f = ResultList->font();
+        f.setBold(r.Kind == srkProblem);
+        f.setItalic(r.Kind == srkSkipped);
+        for (int c = 0; c < 2; ++c) {
+            item->setFont(c, f);
+            item->setForeground(c, r.Kind == srkProblem ? problem : skipped);
+        }
+    }
+    ResultList->header()->resizeSection(0, 420);
+    // The fixed width is set by what the dialog holds: room for a path and a result.
+    ResultList->setMinimumWidth(660);
+
+    PropertiesAction = new QAction(this);
+    PropertiesAction->setObjectName(QStringLiteral("PropertiesAction"));
+    PropertiesAction->setEnabled(false);
+    connect(ResultList, &QTreeWidget::itemSelectionChanged, this, [this] {
+        PropertiesAction->setEnabled(FProperties && !ResultList->selectedItems().isEmpty());
+    });
+    connect(PropertiesAction, &QAction::triggered, this, [this] {
+        const auto selected = ResultList->selectedItems();
+        if (selected.isEmpty() || !FProperties) return;
+        FProperties(selected.front()->data(0, Qt::UserRole).toByteArray().toStdString());
+    });
+    connect(ResultList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        menu.addAction(PropertiesAction);
+        menu.exec(ResultList->viewport()->mapToGlobal(at));
+    });
+
+    OpenFolderButton = new QPushButton(this);
+    OpenFolderButton->setObjectName(QStringLiteral("OpenFolderButton"));
+    OpenFolderButton->setVisible(!FOutputFolder.empty());
+    connect(OpenFolderButton, &QPushButton::clicked, this, [this, openFolder] {
+        if (openFolder) openFolder(FOutputFolder);
+    });
+    auto* close = new QPushButton(this);
+    close->setObjectName(QStringLiteral("CloseButton"));
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, &TTranscodeSummaryForm::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(TitleLabel);
+    auto* links = new QHBoxLayout;
+    links->addWidget(ShowDetailsLink);
+    links->addWidget(HideDetailsLink);
+    links->addStretch(1);
+    layout->addLayout(links);
+    layout->addWidget(ResultList, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(OpenFolderButton);
+    bottom->addStretch(1);
+    bottom->addWidget(close);
+    layout->addLayout(bottom);
+
+    FProperties = std::move(properties);
+    TitleLabel->setText(SummaryTitle(summary));
+    resize(600, kCollapsedHeight);
+    FinishCreate();
+    // The title is the run's, not a fixed text.
+    TitleLabel->setText(SummaryTitle(summary));
+    SetDetailsShown(AnyProblem(summary, rows));
+    // The height has changed since the base centred it.
+    if (parentWidget()) CenterWindowOver(*this, *parentWidget()->window());
+}
+
+void TTranscodeSummaryForm::SetDetailsShown(bool shown) {
+    ResultList->setVisible(shown);
+    ShowDetailsLink->setVisible(!shown);
+    HideDetailsLink->setVisible(shown);
+    layout()->activate();
+    const int least = sizeHint().height();
+    if (shown) {
+        setMinimumHeight(least);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        resize(width(), std::max(kExpandedHeight, least));
+    } else {
+        const int h = std::max(kCollapsedHeight, minimumSizeHint().height());
+        setFixedHeight(h);
+    }
+}
+
+void TTranscodeSummaryForm::ViewConversionResults(QWidget* parent, const TRunSummary& summary,
+                                                  TFileAction openFolder, TFileAction properties) {
+    TTranscodeSummaryForm form(parent, summary, std::move(openFolder), std::move(properties));
+    form.exec();
+}
+
+} // namespace zelvic::ui
