@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 const char* const kConvertHelp = R"(Usage: zelvic convert --to FORMAT [--out DIR | --beside]
                       [--on-conflict skip|overwrite|number] [FORMAT OPTIONS]
-                      [--no-verify] [--dry-run] FILES|FOLDERS...
+                      [--no-verify] [--delete-sources] [--dry-run] FILES|FOLDERS...
 
 Converts audio files into one output format. Folders are searched with all their
 subfolders for the file types of the setting AddFolderFormats (letter case does not
@@ -51,6 +51,9 @@ as the graphical user interface does; nothing given here is saved.
                      default, and with the setting VerifyOutputs, an output whose
                      length differs, or a lossless output whose audio differs,
                      fails its file and is removed)
+  --delete-sources   delete each source whose output was written and verified (not
+                     with --no-verify; only with this option, whatever the setting
+                     DeleteSourceFiles says)
   --dry-run          show the plan and change nothing: for each source its output
                      name, the decision on an existing name and the exact command
                      (as shell words) that will run
@@ -88,7 +91,7 @@ struct TUsageError : std::runtime_error {
 
 struct TOptions {
     std::optional<std::string> To, Out, OnConflict;
-    bool Beside = false, DryRun = false, Help = false, NoVerify = false;
+    bool Beside = false, DryRun = false, Help = false, NoVerify = false, DeleteSources = false;
     std::map<std::string, std::string> Format; // format option name without "--" -> value
     std::vector<std::string> Inputs;
 };
@@ -134,6 +137,8 @@ TOptions ParseArgs(const std::vector<std::string>& args) {
             flag(o.DryRun);
         else if (name == "no-verify")
             flag(o.NoVerify);
+        else if (name == "delete-sources")
+            flag(o.DeleteSources);
         else if (name == "beside")
             flag(o.Beside);
         else if (name == "to")
@@ -519,6 +524,7 @@ int Convert(const std::vector<std::string>& args) {
                                           g.GetEncoderPaths(), pathEnv ? pathEnv : "");
     if (const auto why = CheckCustomArguments(job); !why.empty()) throw TUsageError(why);
     job.VerifyOutputs = !o.NoVerify && g.Reg().GetBoolean("VerifyOutputs");
+    job.DeleteSourceFile = o.DeleteSources;
 
     const std::string workFolder = NewWorkFolderName(g.GetTempPath());
     const auto plan = BuildPlan(list, job, workFolder);

@@ -3,6 +3,7 @@
 #include "cli/ConvertRun.h"
 
 #include "cli/Messages.h"
+#include "engine/ConversionStart.h"
 #include "engine/EncodeSupervisor.h"
 #include "engine/ToolFileList.h"
 
@@ -147,6 +148,14 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders) {
     for (const auto& item : run.TagFailures())
         std::fprintf(stderr, "zelvic convert: warning: %s: tags not carried: %s\n",
                      item.Filename.c_str(), OneLine(item.Error).c_str());
+    if (job.DeleteSourceFile) {
+        if (!job.VerifyOutputs)
+            std::fprintf(stderr, "zelvic convert: sources kept: the outputs were not verified\n");
+        TToolFileList rebuilt;
+        RebuildFileListFromResult(run.ResultList(), rebuilt);
+        for (const auto& source : DeleteConvertedSources(rebuilt, job.VerifyOutputs))
+            std::printf("Deleted source: %s\n", source.c_str());
+    }
     const std::size_t converted = run.ConvertedCount();
     const std::size_t total = run.ResultList().Count();
     const std::size_t untagged = run.TagFailures().size();

@@ -35,8 +35,13 @@ void RebuildFileListFromResult(const TToolFileList& result, TToolFileList& out) 
                       e.CopyOriginalContents);
 }
 
-std::vector<std::string> DeleteConvertedSources(const TToolFileList& rebuilt) {
+std::vector<std::string> DeleteConvertedSources(const TToolFileList& rebuilt,
+                                                bool outputsVerified) {
     std::vector<std::string> deleted;
+    if (!outputsVerified) {
+        Log("Sources kept: the outputs of the run were not verified", TLogLevel::Warning);
+        return deleted;
+    }
     for (const auto& e : rebuilt.Items()) {
         const std::string& source = e.OldFilename;
         const std::string& output = e.Filename;

@@ -709,6 +709,7 @@ void TQRTMainForm::StartConversion() {
         return;
     }
     job.VerifyOutputs = g.Reg().GetBoolean("VerifyOutputs");
+    FRunVerified = job.VerifyOutputs;
     // The plan decides every output name before anything runs: what would replace a
     // file the run needs is left out and listed with its reason.
     const auto plan = BuildConversionPlan(list, job);
@@ -819,7 +820,7 @@ void TQRTMainForm::ConversionDone() {
 }
 
 void TQRTMainForm::DeleteConvertedSources() {
-    zelvic::DeleteConvertedSources(FFileList);
+    zelvic::DeleteConvertedSources(FFileList, FRunVerified);
 }
 
 void TQRTMainForm::ShowSummary() {

@@ -160,6 +160,7 @@ class TQRTMainForm : public QMainWindow {
     std::vector<TPreConvertItem> FSkippedList;
     std::vector<TAnalyseResult> FAnalyseResultList;
     std::string FOutputFolder; // of the last run; empty: beside the sources
+    bool FRunVerified = true;  // the last run decoded each output to check it
     QString FNoFilesCaption;
     QString FNoFilesDesc;
     TTaskbarProgress FTaskbar;

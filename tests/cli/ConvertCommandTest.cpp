@@ -443,6 +443,29 @@ TEST_F(Convert, AnOutputShorterThanItsSourceFailsAndIsNotKept) {
     EXPECT_TRUE(fs::exists(out / "tone.flac"));
 }
 
+// A source goes only when its output was written and verified.
+TEST_F(Convert, DeleteSourcesTakesOnlySourcesOfVerifiedOutputs) {
+    const fs::path wav = music / "tone.wav";
+    MakeWave(wav, 1.0);
+    const std::string out = (home / "out").string();
+    // A short output fails and its source stays; so does every source of a run
+    // whose outputs were not decoded.
+    auto r = Run({"--to", "flac", "--custom", "--skip=0:0.5", "--delete-sources", "--out", out,
+                  wav.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(fs::exists(wav));
+    r = Run({"--to", "flac", "--no-verify", "--delete-sources", "--out", out, wav.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("sources kept: the outputs were not verified"), std::string::npos);
+    EXPECT_TRUE(fs::exists(wav));
+
+    r = Run({"--to", "flac", "--delete-sources", "--on-conflict", "overwrite", "--out", out,
+             wav.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::exists(wav));
+    EXPECT_TRUE(fs::exists(home / "out" / "tone.flac"));
+}
+
 TEST_F(Convert, HelpDocumentsEveryOption) {
     const auto r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
@@ -462,6 +485,7 @@ TEST_F(Convert, HelpDocumentsEveryOption) {
                                "--frequency",
                                "--channels",
                                "--no-verify",
+                               "--delete-sources",
                                "AddFolderFormats",
                                "Ogg Vorbis (or ogg)",
                                "(or wav)",

@@ -37,7 +37,7 @@ TEST(ConversionStart, ListAfterTheRunHasSourceAndOutputSwapped) {
     EXPECT_EQ(run.Item(1).Filename, "/b");
 }
 
-TEST(ConversionStart, DeletesOnlySourcesWhoseOutputIsAnotherExistingFile) {
+TEST(ConversionStart, DeletesOnlySourcesWhoseVerifiedOutputIsAnotherExistingFile) {
     LogCapture log;
     TempDir dir;
     fs::create_directories(dir / "src");
@@ -57,7 +57,9 @@ TEST(ConversionStart, DeletesOnlySourcesWhoseOutputIsAnotherExistingFile) {
     // Its own output under another spelling: it must stay.
     add(dir / "src" / "same.mp3", dir / "link" / "same.mp3", true);
 
-    const auto deleted = DeleteConvertedSources(list);
+    EXPECT_TRUE(DeleteConvertedSources(list, false).empty()) << "outputs never decoded";
+    EXPECT_TRUE(fs::exists(dir / "src" / "done.flac"));
+    const auto deleted = DeleteConvertedSources(list, true);
     EXPECT_EQ(deleted, std::vector<std::string>{(dir / "src" / "done.flac").string()});
     EXPECT_FALSE(fs::exists(dir / "src" / "done.flac"));
     EXPECT_TRUE(fs::exists(dir / "out" / "done.mp3"));
