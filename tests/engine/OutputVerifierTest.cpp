@@ -4,7 +4,6 @@
 #include "engine/OutputVerifier.h"
 
 #include "engine/bass/Bass.h"
-
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
