@@ -3,10 +3,12 @@
 #include "base/Ascii.h"
 #include "ui/AddFolderForm.h"
 #include "ui/QtText.h"
+#include "ui/UpdateFlow.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
 
 namespace zelvic::ui {
@@ -79,6 +81,16 @@ void TQtMainFormDialogs::ShowSummary(QWidget* parent, const TRunSummary& summary
                     QStringLiteral(": ") + ToQ(s.Reason);
     }
     Information(parent, text);
+}
+
+bool TQtMainFormDialogs::ShowOptions(QWidget* parent) {
+    return ShowOptionsDialog(parent, TUpdateServices(*this));
+}
+
+void TQtMainFormDialogs::WindowShown(QWidget* window) {
+    // Once the window is up and painted, not in the middle of showing it.
+    QTimer::singleShot(0, window,
+                       [this, window] { ScheduledUpdateCheck(window, TUpdateServices(*this)); });
 }
 
 } // namespace zelvic::ui

@@ -101,6 +101,9 @@ class TQtMainFormDialogs : public IMainFormDialogs {
     QString ChooseFolder(QWidget* parent, const QString& caption, const QString& start) override;
     void OpenUrl(const std::string& url) override;
     void ShowSummary(QWidget* parent, const TRunSummary& summary) override;
+    bool CanShowOptions() const override { return true; }
+    bool ShowOptions(QWidget* parent) override;
+    void WindowShown(QWidget* window) override;
 };
 
 // The summary's title as the summary dialog has it: misc string 38 when nothing was
