@@ -201,7 +201,8 @@ TLanguageSelectForm::TLanguageSelectForm(QWidget* parent)
         item->setData(0, Qt::UserRole, ToQ(f.Path));
         if (f.Path == shown) LanguageList->setCurrentItem(item);
     }
-    LanguageList->resizeColumnToContents(0);
+    // Room for the longest language name of either language's list title.
+    LanguageList->setColumnWidth(0, 180);
     connect(LanguageList, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(header);

@@ -12,17 +12,22 @@
 #include "ui/FileListView.h"
 #include "ui/GuiMain.h"
 #include "ui/MainForm.h"
+#include "ui/OptionsForm.h"
+#include "ui/ProxyForm.h"
 #include "ui/QtText.h"
 #include "ui/SmallProgressForm.h"
 #include "ui/TranscodeProgressForm.h"
+#include "ui/UpdateCheckForm.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeView>
 #include <cstdio>
 
@@ -111,6 +116,36 @@ bool SmallProgress(const QString& out, const QString& suffix, const QString& fol
     return Save(form, out + QStringLiteral("/small-progress") + suffix + QStringLiteral(".png"));
 }
 
+// The options dialog and the dialogs it opens, and the wait for the update service.
+bool OptionsDialogs(const QString& out, const QString& suffix) {
+    const auto file = [&](const char* name) {
+        return out + QLatin1Char('/') + QLatin1String(name) + suffix + QStringLiteral(".png");
+    };
+    TOptionsHooks hooks;
+    hooks.ChooseLanguage = TLanguageSelectForm::ChooseLanguage;
+    hooks.CheckForUpdates = [](QWidget*) { return false; };
+    TOptionsForm options(nullptr, hooks);
+    bool ok = Save(options, file("options"));
+    TLanguageSelectForm language(nullptr);
+    ok = Save(language, file("language-select")) && ok;
+    TProxyForm proxy(nullptr);
+    proxy.AddressEdit->setText(QStringLiteral("proxy.example.org"));
+    proxy.UsernameEdit->setText(QStringLiteral("mara"));
+    proxy.PasswordEdit->setText(QStringLiteral("secret"));
+    ok = Save(proxy, file("proxy")) && ok;
+    TUpdateCheckForm check(nullptr, [](QWidget*) {});
+    check.SkipRadioButton->setChecked(true);
+    ok = Save(check, file("update-check")) && ok;
+    TSmallProgressForm waiting;
+    waiting.SetParams(0, -1, MiscText(227), MiscText(220));
+    waiting.ShowMarquee();
+    waiting.CancelButton->show();
+    ok = Save(waiting, file("update-waiting")) && ok;
+    TSmallProgressForm download;
+    download.SetParams(421, 1001, MiscText(227), MiscText(226));
+    return Save(download, file("update-download")) && ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -138,5 +173,6 @@ int main(int argc, char** argv) {
     ok = Progress(out, suffix, folder) && ok;
     ok = AddFolders(out, suffix, folder) && ok;
     ok = SmallProgress(out, suffix, folder) && ok;
+    ok = OptionsDialogs(out, suffix) && ok;
     return ok ? 0 : 1;
 }
