@@ -2,6 +2,7 @@
 
 #include "app/LanguageList.h"
 #include "app/Version.h"
+#include "ui/DialogButtons.h"
 #include "ui/QtText.h"
 
 #include <QButtonGroup>
@@ -47,15 +48,6 @@ QLabel* NamedLabel(QWidget* parent, const char* name) {
     auto* l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
     return l;
-}
-
-QDialogButtonBox* OkCancel(QDialog* dialog) {
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKButton"));
-    buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
 }
 
 } // namespace
@@ -112,7 +104,7 @@ TOptionsForm::TOptionsForm(QWidget* parent, TOptionsHooks hooks)
     layout->addSpacing(6);
     layout->addLayout(grid);
     layout->addSpacing(6);
-    layout->addWidget(OkCancel(this));
+    layout->addWidget(NewOkCancelButtons(this));
 
     connect(BrowseButton, &QPushButton::clicked, this, &TOptionsForm::Browse);
     connect(ChangeLanguageButton, &QPushButton::clicked, this, &TOptionsForm::ChangeLanguage);
@@ -207,7 +199,7 @@ TLanguageSelectForm::TLanguageSelectForm(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(header);
     layout->addWidget(LanguageList);
-    layout->addWidget(OkCancel(this));
+    layout->addWidget(NewOkCancelButtons(this));
     resize(420, 300);
     FinishCreate();
 }

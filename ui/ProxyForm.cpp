@@ -1,12 +1,12 @@
 #include "ui/ProxyForm.h"
 
+#include "ui/DialogButtons.h"
 #include "ui/QtText.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -44,17 +44,11 @@ TProxyForm::TProxyForm(QWidget* parent) : TUIBaseForm("ProxyForm", false, parent
     row("PasswordLabel", PasswordEdit);
     row("PortLabel", PortSpinEdit);
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKButton"));
-    buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(note);
     layout->addLayout(form);
     layout->addWidget(SessionPasswordLabel);
-    layout->addWidget(buttons);
+    layout->addWidget(NewOkCancelButtons(this));
     LoadSettings();
     FinishCreate();
 }

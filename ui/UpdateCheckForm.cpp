@@ -1,5 +1,6 @@
 #include "ui/UpdateCheckForm.h"
 
+#include "ui/DialogButtons.h"
 #include "ui/ProxyForm.h"
 
 #include <QButtonGroup>
@@ -45,12 +46,8 @@ TUpdateCheckForm::TUpdateCheckForm(QWidget* parent, std::function<void(QWidget*)
     grid->setColumnMinimumWidth(0, 16);
     grid->setColumnStretch(3, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
+    QDialogButtonBox* buttons = NewOkCancelButtons(this);
     buttons->addButton(OptionsButton, QDialogButtonBox::ResetRole);
-    buttons->addButton(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKButton"));
-    buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(header);
