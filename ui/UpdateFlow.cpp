@@ -40,7 +40,14 @@ T RunWhileWaiting(TSmallProgressForm& form, std::atomic<bool>& cancel, W work) {
         form.CancelButton->setEnabled(false);
     });
     std::thread worker([&] {
-        T r = work();
+        T r;
+        try {
+            r = work();
+        } catch (const std::exception& e) {
+            // The thread's end: the failure becomes the outcome the user sees.
+            r.Error = e.what();
+            ACGlobal().Log("Update worker failed: " + r.Error, TLogLevel::Error);
+        }
         QMetaObject::invokeMethod(
             &form,
             [&form, &result, r = std::move(r)]() mutable {
