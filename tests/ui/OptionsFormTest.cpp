@@ -114,6 +114,24 @@ TEST_F(OptionsTest, ChangingTheLanguageAsksForARestartEvenForTheSameOne) {
     EXPECT_FALSE(ACGlobal().NeedsRestart());
 }
 
+TEST_F(OptionsTest, AnUpdateChosenInTheCheckClosesTheDialog) {
+    for (bool chosen : {false, true}) {
+        int checks = 0;
+        ui::TOptionsHooks hooks;
+        hooks.CheckForUpdates = [&](QWidget*) {
+            ++checks;
+            return chosen;
+        };
+        ui::TOptionsForm form(nullptr, hooks);
+        form.show();
+        QTest::mouseClick(form.UpdatesButton, Qt::LeftButton);
+        EXPECT_EQ(checks, 1);
+        EXPECT_EQ(form.isVisible(), !chosen);
+        EXPECT_EQ(form.Outcome(),
+                  chosen ? ui::TOptionsForm::ooUpdateChosen : ui::TOptionsForm::ooCancelled);
+    }
+}
+
 TEST_F(OptionsTest, LanguageFilesAreListedByTheirLanguageNames) {
     const fs::path folder = dir / "Languages";
     fs::create_directories(folder);
