@@ -303,7 +303,7 @@ void TACGlobal::SetLauncher(TProcessLauncher launcher) {
     FLauncher = std::move(launcher);
 }
 
-void TACGlobal::ExecuteDocument(const std::string& fileName, const std::string& parameters) {
+bool TACGlobal::ExecuteDocument(const std::string& fileName, const std::string& parameters) {
     const std::string lower = text::LowerAscii(fileName);
     std::vector<std::string> argv;
     const bool web =
@@ -314,13 +314,14 @@ void TACGlobal::ExecuteDocument(const std::string& fileName, const std::string& 
         const TShellWords words = SplitShellWords(parameters);
         if (!words.Ok) {
             Log("Could not open " + fileName + ": " + words.Error, TLogLevel::Warning);
-            return;
+            return false;
         }
         argv = {fileName};
         argv.insert(argv.end(), words.Words.begin(), words.Words.end());
     }
     const bool ok = FLauncher ? FLauncher(argv) : SpawnDetached(argv);
     if (!ok) Log("Could not open " + fileName, TLogLevel::Warning);
+    return ok;
 }
 
 void TACGlobal::ExploreFolder(const std::string& folder) {

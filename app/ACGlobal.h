@@ -145,8 +145,8 @@ class TACGlobal {
 
     // Opens a document or web address with the desktop's handler (xdg-open). A file
     // with parameters is started itself with them as separate arguments. Never
-    // through a shell; results are only logged.
-    void ExecuteDocument(const std::string& fileName, const std::string& parameters = "");
+    // through a shell; false (and logged) when it could not be started.
+    bool ExecuteDocument(const std::string& fileName, const std::string& parameters = "");
     void ExploreFolder(const std::string& folder);
     void SetLauncher(TProcessLauncher launcher);
 

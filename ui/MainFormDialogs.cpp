@@ -9,11 +9,13 @@
 #include "ui/PrecheckForm.h"
 #include "ui/QtText.h"
 #include "ui/TranscodeSummaryForm.h"
+#include "ui/UpdateFlow.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
 #include <unordered_map>
 
@@ -99,6 +101,16 @@ bool TQtMainFormDialogs::RunPreChecks(QWidget* parent, TToolFileList& list,
     return RunPreCheckPass(list, skipped, input, [parent](const auto& items) {
         return TPrecheckForm::PreConversionChecks(parent, items);
     });
+}
+
+bool TQtMainFormDialogs::ShowOptions(QWidget* parent) {
+    return ShowOptionsDialog(parent, TUpdateServices(*this));
+}
+
+void TQtMainFormDialogs::WindowShown(QWidget* window) {
+    // Once the window is up and painted, not in the middle of showing it.
+    QTimer::singleShot(0, window,
+                       [this, window] { ScheduledUpdateCheck(window, TUpdateServices(*this)); });
 }
 
 } // namespace zelvic::ui

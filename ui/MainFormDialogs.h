@@ -115,6 +115,9 @@ class TQtMainFormDialogs : public IMainFormDialogs {
     void ShowProperties(QWidget* parent, const std::string& file) override;
     bool ShowEncoderOptions(QWidget* parent, TEncoderMode mode,
                             TEncoderSettings& settings) override;
+    bool CanShowOptions() const override { return true; }
+    bool ShowOptions(QWidget* parent) override;
+    void WindowShown(QWidget* window) override;
 };
 
 // The summary's title: misc string 38 when nothing was in the run, 37 when a file

@@ -113,6 +113,15 @@ std::vector<TTextUse> UsedTexts() {
         {"MiscStrings", 210, ""},
         {"MiscStrings", 211, "s"},
         {"MiscStrings", 212, ""},
+        // update check and download
+        {"MiscStrings", 220, ""},
+        {"MiscStrings", 221, "s"},
+        {"MiscStrings", 222, "s"},
+        {"MiscStrings", 223, "s"},
+        {"MiscStrings", 224, ""},
+        {"MiscStrings", 225, "s"},
+        {"MiscStrings", 226, ""},
+        {"MiscStrings", 227, ""},
         {"MiscStrings", 213, "s"},
         // properties window
         {"Properties", 13, "d"},

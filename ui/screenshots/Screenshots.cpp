@@ -14,19 +14,24 @@
 #include "ui/FilePropertiesForm.h"
 #include "ui/GuiMain.h"
 #include "ui/MainForm.h"
+#include "ui/OptionsForm.h"
 #include "ui/PrecheckForm.h"
+#include "ui/ProxyForm.h"
 #include "ui/QtText.h"
 #include "ui/SmallProgressForm.h"
 #include "ui/TranscodeProgressForm.h"
 #include "ui/TranscodeSummaryForm.h"
+#include "ui/UpdateCheckForm.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTreeView>
 #include <cstdio>
@@ -179,6 +184,36 @@ bool Properties(const QString& out, const QString& suffix, const QString& flac) 
     return ok && form.Loaded();
 }
 
+// The options dialog and the dialogs it opens, and the wait for the update service.
+bool OptionsDialogs(const QString& out, const QString& suffix) {
+    const auto file = [&](const char* name) {
+        return out + QLatin1Char('/') + QLatin1String(name) + suffix + QStringLiteral(".png");
+    };
+    TOptionsHooks hooks;
+    hooks.ChooseLanguage = TLanguageSelectForm::ChooseLanguage;
+    hooks.CheckForUpdates = [](QWidget*) { return false; };
+    TOptionsForm options(nullptr, hooks);
+    bool ok = Save(options, file("options"));
+    TLanguageSelectForm language(nullptr);
+    ok = Save(language, file("language-select")) && ok;
+    TProxyForm proxy(nullptr);
+    proxy.AddressEdit->setText(QStringLiteral("proxy.example.org"));
+    proxy.UsernameEdit->setText(QStringLiteral("mara"));
+    proxy.PasswordEdit->setText(QStringLiteral("secret"));
+    ok = Save(proxy, file("proxy")) && ok;
+    TUpdateCheckForm check(nullptr, [](QWidget*) {});
+    check.SkipRadioButton->setChecked(true);
+    ok = Save(check, file("update-check")) && ok;
+    TSmallProgressForm waiting;
+    waiting.SetParams(0, -1, MiscText(227), MiscText(220));
+    waiting.ShowMarquee();
+    waiting.CancelButton->show();
+    ok = Save(waiting, file("update-waiting")) && ok;
+    TSmallProgressForm download;
+    download.SetParams(421, 1001, MiscText(227), MiscText(226));
+    return Save(download, file("update-download")) && ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -213,5 +248,6 @@ int main(int argc, char** argv) {
     const QString flac =
         QFileInfo(folder).absolutePath() + QStringLiteral("/Properties/03 - Harbour Lights.flac");
     ok = Properties(out, suffix, flac) && ok;
+    ok = OptionsDialogs(out, suffix) && ok;
     return ok ? 0 : 1;
 }

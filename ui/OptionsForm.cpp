@@ -1,0 +1,219 @@
+#include "ui/OptionsForm.h"
+
+#include "app/LanguageList.h"
+#include "app/Version.h"
+#include "ui/DialogButtons.h"
+#include "ui/QtText.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+
+namespace zelvic::ui {
+
+QString SelectFolder(QWidget* parent, const QString& initial) {
+    QString folder = QFileDialog::getExistingDirectory(parent, QString(), initial);
+    if (!folder.isEmpty() && !folder.endsWith(QDir::separator())) folder += QDir::separator();
+    return folder;
+}
+
+std::string ShownLanguageFile() {
+    const std::string active = ACGlobal().Reg().GetString("ActiveLanguage");
+    std::error_code ec;
+    if (!active.empty() && std::filesystem::is_regular_file(active, ec)) return active;
+    return ACGlobal().GetLanguagePath() + "native.xml";
+}
+
+namespace {
+
+QPushButton* NamedButton(QWidget* parent, const char* name) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QLabel* NamedLabel(QWidget* parent, const char* name) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+} // namespace
+
+TOptionsForm::TOptionsForm(QWidget* parent, TOptionsHooks hooks)
+    : TUIBaseForm("OptionsForm", false, parent), FHooks(std::move(hooks)) {
+    auto* conflicts = new QGroupBox(this);
+    conflicts->setObjectName(QStringLiteral("ConflictGroupBox"));
+    OverwriteRadioButton = new QRadioButton(conflicts);
+    OverwriteRadioButton->setObjectName(QStringLiteral("OverwriteRadioButton"));
+    SkipRadioButton = new QRadioButton(conflicts);
+    SkipRadioButton->setObjectName(QStringLiteral("SkipRadioButton"));
+    AppendNumberRadioButton = new QRadioButton(conflicts);
+    AppendNumberRadioButton->setObjectName(QStringLiteral("AppendNumberRadioButton"));
+    auto* group = new QButtonGroup(this);
+    for (QRadioButton* r : {OverwriteRadioButton, SkipRadioButton, AppendNumberRadioButton})
+        group->addButton(r);
+    auto* conflictLayout = new QVBoxLayout(conflicts);
+    for (QRadioButton* r : {OverwriteRadioButton, SkipRadioButton, AppendNumberRadioButton})
+        conflictLayout->addWidget(r);
+
+    DeleteSourceCheckBox = new QCheckBox(this);
+    DeleteSourceCheckBox->setObjectName(QStringLiteral("DeleteSourceCheckBox"));
+    PreChecksCheckBox = new QCheckBox(this);
+    PreChecksCheckBox->setObjectName(QStringLiteral("PreChecksCheckBox"));
+
+    TempPathEdit = new QLineEdit(this);
+    TempPathEdit->setObjectName(QStringLiteral("TempPathEdit"));
+    TempPathEdit->setReadOnly(true);
+    TempPathEdit->setMinimumWidth(260);
+    BrowseButton = NamedButton(this, "BrowseButton");
+    LanguageLabel = NamedLabel(this, "LanguageLabel");
+    LanguageLabel->setTextFormat(Qt::PlainText);
+    ChangeLanguageButton = NamedButton(this, "ChangeLanguageButton");
+    VersionLabel = NamedLabel(this, "VersionLabel");
+    UpdatesButton = NamedButton(this, "UpdatesButton");
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(NamedLabel(this, "TempPathLabel"), 0, 0);
+    grid->addWidget(TempPathEdit, 0, 1);
+    grid->addWidget(BrowseButton, 0, 2);
+    grid->addWidget(NamedLabel(this, "LanguageTitleLabel"), 1, 0);
+    grid->addWidget(LanguageLabel, 1, 1);
+    grid->addWidget(ChangeLanguageButton, 1, 2);
+    grid->addWidget(NamedLabel(this, "VersionTitleLabel"), 2, 0);
+    grid->addWidget(VersionLabel, 2, 1);
+    grid->addWidget(UpdatesButton, 2, 2);
+    grid->setColumnStretch(1, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(conflicts);
+    layout->addWidget(DeleteSourceCheckBox);
+    layout->addWidget(PreChecksCheckBox);
+    layout->addSpacing(6);
+    layout->addLayout(grid);
+    layout->addSpacing(6);
+    layout->addWidget(NewOkCancelButtons(this));
+
+    connect(BrowseButton, &QPushButton::clicked, this, &TOptionsForm::Browse);
+    connect(ChangeLanguageButton, &QPushButton::clicked, this, &TOptionsForm::ChangeLanguage);
+    connect(UpdatesButton, &QPushButton::clicked, this, &TOptionsForm::CheckForUpdates);
+    UpdatesButton->setEnabled(static_cast<bool>(FHooks.CheckForUpdates));
+    ChangeLanguageButton->setEnabled(static_cast<bool>(FHooks.ChooseLanguage));
+    LoadSettings();
+    FinishCreate();
+}
+
+void TOptionsForm::LoadSettings() {
+    TACRegistryUnit& reg = ACGlobal().Reg();
+    const int conflict = reg.GetInteger("ConflictingFilename", 1);
+    OverwriteRadioButton->setChecked(conflict == 0);
+    SkipRadioButton->setChecked(conflict == 1);
+    AppendNumberRadioButton->setChecked(conflict == 2);
+    DeleteSourceCheckBox->setChecked(reg.GetBoolean("DeleteSourceFiles"));
+    PreChecksCheckBox->setChecked(reg.GetBoolean("PerformConversionPreChecks"));
+    TempPathEdit->setText(ToQ(reg.GetString("TempPath")));
+    VersionLabel->setText(ToQ(VersionDisplayText()));
+    LanguageLabel->setText(ToQ(LanguageNameOf(ShownLanguageFile())));
+}
+
+void TOptionsForm::SaveSettings() {
+    TACRegistryUnit& reg = ACGlobal().Reg();
+    // No choice made skips: a file is never overwritten unless the user said so.
+    const int conflict = OverwriteRadioButton->isChecked()      ? 0
+                         : AppendNumberRadioButton->isChecked() ? 2
+                                                                : 1;
+    reg.SetInteger("ConflictingFilename", conflict);
+    reg.SetBoolean("DeleteSourceFiles", DeleteSourceCheckBox->isChecked());
+    reg.SetBoolean("PerformConversionPreChecks", PreChecksCheckBox->isChecked());
+    reg.SetString("TempPath", PathFromQ(TempPathEdit->text()));
+}
+
+void TOptionsForm::accept() {
+    Finish(ooSaved);
+}
+
+void TOptionsForm::Finish(TOutcome outcome) {
+    // The dialog also closes for a new language or an update; what was changed in it
+    // is kept then too.
+    SaveSettings();
+    FOutcome = outcome;
+    TUIBaseForm::accept();
+}
+
+void TOptionsForm::Browse() {
+    const QString chosen = FHooks.ChooseFolder(this, TempPathEdit->text());
+    if (!chosen.isEmpty()) TempPathEdit->setText(chosen);
+}
+
+void TOptionsForm::ChangeLanguage() {
+    const std::optional<std::string> file = FHooks.ChooseLanguage(this);
+    if (!file) return;
+    // The same language again still restarts: the choice is what the user confirmed.
+    ACGlobal().Reg().SetString("ActiveLanguage", *file);
+    ACGlobal().SetNeedsRestart(true);
+    Finish(ooLanguageChanged);
+}
+
+void TOptionsForm::CheckForUpdates() {
+    if (FHooks.CheckForUpdates(this)) Finish(ooUpdateChosen);
+}
+
+TOptionsForm::TOutcome TOptionsForm::ConfigureOptions(QWidget* parent, TOptionsHooks hooks) {
+    TOptionsForm form(parent, std::move(hooks));
+    form.exec();
+    return form.Outcome();
+}
+
+TLanguageSelectForm::TLanguageSelectForm(QWidget* parent)
+    : TUIBaseForm("LanguageSelectForm", true, parent) {
+    auto* header = NamedLabel(this, "HeaderLabel");
+    header->setWordWrap(true);
+    LanguageList = new QTreeWidget(this);
+    LanguageList->setObjectName(QStringLiteral("LanguageList"));
+    LanguageList->setColumnCount(2);
+    LanguageList->setRootIsDecorated(false);
+    LanguageList->header()->setStretchLastSection(true);
+    const std::string shown = ShownLanguageFile();
+    for (const TLanguageFile& f : FindLanguageFiles(ACGlobal().GetLanguagePath())) {
+        auto* item = new QTreeWidgetItem(LanguageList);
+        item->setText(0, ToQ(f.Name));
+        item->setText(1, ToQ(std::filesystem::path(f.Path).filename().string()));
+        item->setData(0, Qt::UserRole, ToQ(f.Path));
+        if (f.Path == shown) LanguageList->setCurrentItem(item);
+    }
+    // Room for the longest language name of either language's list title.
+    LanguageList->setColumnWidth(0, 180);
+    connect(LanguageList, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(header);
+    layout->addWidget(LanguageList);
+    layout->addWidget(NewOkCancelButtons(this));
+    resize(420, 300);
+    FinishCreate();
+}
+
+std::optional<std::string> TLanguageSelectForm::Chosen() const {
+    const QTreeWidgetItem* item = LanguageList->currentItem();
+    if (!item) return std::nullopt;
+    return PathFromQ(item->data(0, Qt::UserRole).toString());
+}
+
+std::optional<std::string> TLanguageSelectForm::ChooseLanguage(QWidget* parent) {
+    TLanguageSelectForm form(parent);
+    if (form.exec() != QDialog::Accepted) return std::nullopt;
+    return form.Chosen();
+}
+
+} // namespace zelvic::ui
