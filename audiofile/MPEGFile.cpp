@@ -45,7 +45,7 @@ void TQFDAudioFileMPEGFile::LoadFromStream(TQFDStream& stream, const std::string
     {
         std::string block(kZeroBlockSize, '\0');
         stream.Seek(position, TSeekOrigin::soBeginning);
-        for (int i = 0; i < kMaxZeroBlocks; ++i) {
+        for (int i = 0; FSearchWholeStream || i < kMaxZeroBlocks; ++i) {
             const size_t got = stream.Read(block.data(), block.size());
             const auto* first =
                 std::find_if(block.data(), block.data() + got, [](char c) { return c != 0; });
@@ -64,8 +64,8 @@ void TQFDAudioFileMPEGFile::LoadFromStream(TQFDStream& stream, const std::string
     bool found = SearchWindow(stream, position, window);
     if (!found && window.size() == kWindowSize) {
         int64_t next = position + static_cast<int64_t>(window.size());
-        for (int n = 1; n <= kFurtherWindows && !found; ++n) {
-            next += (n - 1) * kWindowSkipStep;
+        for (int n = 1; (FSearchWholeStream || n <= kFurtherWindows) && !found; ++n) {
+            if (!FSearchWholeStream) next += (n - 1) * kWindowSkipStep;
             if (next >= stream.GetSize()) break;
             window = ReadStreamAt(stream, next, kWindowSize);
             found = SearchWindow(stream, next, window);
