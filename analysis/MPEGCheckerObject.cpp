@@ -36,7 +36,7 @@ class TMappedFile {
         TFd fd;
         const TFileStatus status = OpenRegularFile(fileName, O_RDONLY, fd);
         if (!status) throw std::runtime_error(status.Error);
-        struct stat st{};
+        struct stat st {};
         if (::fstat(fd.get(), &st) != 0)
             throw std::runtime_error(fileName + ": " + ErrnoReason(errno));
         size_ = static_cast<size_t>(st.st_size);
@@ -116,15 +116,16 @@ std::string Value(const char* element, const std::string& escaped) {
 std::string Value(const char* element, uint64_t number) {
     return Value(element, std::to_string(number));
 }
-std::string Flag(const char* element, bool v) { return Value(element, v ? "1" : "0"); }
+std::string Flag(const char* element, bool v) {
+    return Value(element, v ? "1" : "0");
+}
 std::string Text(const char* element, std::string_view text) {
     return Value(element, XmlEscape(text));
 }
 
 std::string MinutesSeconds(uint64_t seconds) {
     char text[48];
-    std::snprintf(text, sizeof text, "%.2llu:%.2llu",
-                  static_cast<unsigned long long>(seconds / 60),
+    std::snprintf(text, sizeof text, "%.2llu:%.2llu", static_cast<unsigned long long>(seconds / 60),
                   static_cast<unsigned long long>(seconds % 60));
     return text;
 }
@@ -234,8 +235,8 @@ std::string TMPEGCheckerObject::CheckMPEG(const std::string& fileName, TBitrateI
     FMPEGSize = FMPEGEnd - FMPEGStart;
 
     TViewStream stream(data);
-    FFirstFrameOffset = FMPEGInfoClass.Decode2(stream, af.SupportsID3v2() ? af.ID3v2Size() : 0,
-                                               af.SupportsID3v1());
+    FFirstFrameOffset =
+        FMPEGInfoClass.Decode2(stream, af.SupportsID3v2() ? af.ID3v2Size() : 0, af.SupportsID3v1());
     FFrameFound = FMPEGInfoClass.Frame().Found;
     CheckLeadingData(data, FFirstFrameOffset);
 
@@ -387,8 +388,13 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
         } else {
             if (!inBadStretch && !frame.FIsBlank && seenValid && position + 4 < FFileSize)
                 AddSyncError(next, durationLimit);
-            // One byte on: step back over three of the four read.
-            if (next < FFileSize) next = position + 1;
+            // One byte on; inside a bad stretch nothing more is counted until a
+            // header, so the bytes that cannot start one are passed at once.
+            if (next < FFileSize) {
+                next = position + 1;
+                const void* ff = std::memchr(data.data() + next, 0xFF, FMPEGEnd - next);
+                next = ff ? uint64_t(static_cast<const char*>(ff) - data.data()) : FMPEGEnd;
+            }
             inBadStretch = true;
         }
         if (next == position) break;
@@ -474,8 +480,9 @@ void TMPEGCheckerObject::WriteBitrateDistribution(TBitrateItem& item) {
     FIsVBRButNotDetected = FNumberList.size() >= 2 &&
                            FNumberList.front().PercentOfAsDouble(frames) <= 99.0 &&
                            !FMPEGInfoClass.VBR();
-    std::stable_sort(FNumberList.begin(), FNumberList.end(),
-                     [](const TNumberItem& a, const TNumberItem& b) { return a.Number < b.Number; });
+    std::stable_sort(
+        FNumberList.begin(), FNumberList.end(),
+        [](const TNumberItem& a, const TNumberItem& b) { return a.Number < b.Number; });
     Add("<BitrateDistribution CalculatedBitrate=\"" + std::to_string(FCalculatedBitrate) + "\">");
     Add("  <Items>");
     for (const TNumberItem& n : FNumberList) {

@@ -32,7 +32,9 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
-const char* YesNo(bool v) { return v ? "yes" : "no"; }
+const char* YesNo(bool v) {
+    return v ? "yes" : "no";
+}
 
 std::string Value(const char* element, const std::string& escaped) {
     return std::string("<") + element + " value=\"" + escaped + "\"/>";
@@ -215,8 +217,8 @@ void DecodeLAMETag(TMPEGFrame& frame, ByteReader& data) {
     frame.FLamePaddedSamples = delays & 0xFFF;
     const uint8_t misc = data.U8();
     frame.FLameNoiseShaping = misc & 3;
-    static constexpr const char* kStereoModes[] = {"mono",  "stereo", "dual",      "joint",
-                                                   "force", "auto",   "intensity", "unidentified/different"};
+    static constexpr const char* kStereoModes[] = {
+        "mono", "stereo", "dual", "joint", "force", "auto", "intensity", "unidentified/different"};
     frame.FLameStereoMode = kStereoModes[(misc >> 2) & 7];
     frame.FLameUnwiseSettings = (misc & 0x20) != 0;
     static constexpr const char* kInputFreqs[] = {"32kHz or smaller", "44.1 khz", "48 kHz",

@@ -44,9 +44,13 @@ uint64_t TMPEGInfoClass::Decode2(TQFDStream& stream, int64_t id3v2Size, bool id3
     return FStartPosition;
 }
 
-std::string TMPEGInfoClass::MPEGVersion() const { return mpeg::kVersionTexts[FFrame.VersionID & 3]; }
+std::string TMPEGInfoClass::MPEGVersion() const {
+    return mpeg::kVersionTexts[FFrame.VersionID & 3];
+}
 
-std::string TMPEGInfoClass::MPEGLayer() const { return mpeg::kLayerTexts[FFrame.LayerID & 3]; }
+std::string TMPEGInfoClass::MPEGLayer() const {
+    return mpeg::kLayerTexts[FFrame.LayerID & 3];
+}
 
 uint32_t TMPEGInfoClass::Bitrate() const {
     if (FVBR.Found && FVBR.Frames > 0) {
@@ -58,15 +62,21 @@ uint32_t TMPEGInfoClass::Bitrate() const {
     return mpeg::Bitrate(FFrame);
 }
 
-uint32_t TMPEGInfoClass::Frequency() const { return mpeg::SampleRate(FFrame); }
+uint32_t TMPEGInfoClass::Frequency() const {
+    return mpeg::SampleRate(FFrame);
+}
 
 std::string TMPEGInfoClass::Channels() const {
     return kChannelModes[FFrame.ModeID < kChannelModes.size() ? FFrame.ModeID : 4];
 }
 
-std::string TMPEGInfoClass::Emphasis() const { return kEmphasisNames[FFrame.EmphasisID & 3]; }
+std::string TMPEGInfoClass::Emphasis() const {
+    return kEmphasisNames[FFrame.EmphasisID & 3];
+}
 
-std::string TMPEGInfoClass::Encoder() const { return FEncoder; }
+std::string TMPEGInfoClass::Encoder() const {
+    return FEncoder;
+}
 
 double TMPEGInfoClass::Duration() const {
     if (!FFrame.Found) return 0;
