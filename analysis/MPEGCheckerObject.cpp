@@ -355,6 +355,13 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
         frame = {};
         DecodeFrameHeader(frame, reader);
         uint64_t next = reader.Position();
+        // Inside damaged audio a sync word turns up by chance; a real frame of
+        // the stream has the first frame's version, layer and sample rate.
+        if (frame.FIsValid && !firstPending &&
+            (frame.FMPEGVersion != FFirstFrame.FMPEGVersion ||
+             frame.FMPEGLayer != FFirstFrame.FMPEGLayer ||
+             frame.FSampleRate != FFirstFrame.FSampleRate || frame.FMPEGLayer == layReserved))
+            frame.FIsValid = false;
         if (frame.FIsValid) {
             // Whole bytes; Layer I frames are counted in four-byte slots.
             const auto length = static_cast<uint64_t>(frame.FFrameLength);

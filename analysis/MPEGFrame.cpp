@@ -94,8 +94,9 @@ void DecodeFrameHeader(TMPEGFrame& frame, ByteReader& data) {
     }
     frame.FSamplesPerFrame = SamplesPerFrame(h.VersionID, h.LayerID);
     if (frame.FMPEGLayer == layLayer1)
-        frame.FFrameLength =
-            double(frame.FBitrate) * 48000.0 / frame.FSampleRate + (frame.FPadding ? 4 : 0);
+        // Layer I frames are made of whole four-byte slots.
+        frame.FFrameLength = double(uint64_t(frame.FBitrate) * 12000 / frame.FSampleRate * 4) +
+                             (frame.FPadding ? 4 : 0);
     else
         frame.FFrameLength = double(frame.FSamplesPerFrame) * frame.FBitrate * 1000.0 /
                                  (double(frame.FSampleRate) * 8) +
