@@ -219,6 +219,7 @@ std::string TMPEGCheckerObject::CheckMPEG(const std::string& fileName, TBitrateI
     FHasLastFrame = false;
     FLastFrameOffset = FLastFrameEnd = 0;
     FAudioFrames = 0;
+    FFrameBytes = 0;
 
     TQFDAudioFile af;
     if (!af.LoadFromFile(fileName)) throw std::runtime_error(fileName + ": " + af.LoadError());
@@ -387,6 +388,7 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
                 next = std::max<uint64_t>(reader.Position(), frame.FOffset + length);
             }
             FHasLastFrame = true;
+            FFrameBytes += length;
             FLastFrameOffset = frame.FOffset;
             FLastFrameEnd = frame.FOffset + std::max<uint64_t>(length, 4);
             firstPending = false;
@@ -422,9 +424,8 @@ void TMPEGCheckerObject::CheckXingCounts() {
     if (!f.FIsXing) return;
     if (f.FXINGFlags.Frames && f.FXingFrames != FAudioFrames && f.FXingFrames != FAudioFrames + 1)
         FIncorrectVBR = true;
-    if (f.FXINGFlags.Bytes && f.FXingBytes != FMPEGEnd - f.FOffset &&
-        f.FXingBytes != FLastFrameEnd - f.FOffset)
-        FIncorrectVBR = true;
+    // Junk between frames is counted as sync errors, not here.
+    if (f.FXINGFlags.Bytes && f.FXingBytes != FFrameBytes) FIncorrectVBR = true;
 }
 
 void TMPEGCheckerObject::WriteOverview(const std::string& fileName, const TQFDAudioFile& af) {

@@ -179,6 +179,7 @@ class TMPEGCheckerObject {
     bool FHasLastFrame = false;
     // Audio frames behind the Xing frame, to hold its counts against.
     uint64_t FAudioFrames = 0;
+    uint64_t FFrameBytes = 0;
 };
 
 } // namespace zelvic
