@@ -72,7 +72,8 @@ const char* RatingWord(TQualityRating q) {
 std::vector<std::string> Findings(const TMPEGNode& n) {
     std::vector<std::string> out;
     if (!n.Error.empty()) out.push_back(n.Error);
-    if (n.HasFLACError) out.push_back("FLAC test failed: " + n.FLACError + " (" + n.FLACState + ")");
+    if (n.HasFLACError)
+        out.push_back("FLAC test failed: " + n.FLACError + " (" + n.FLACState + ")");
     if (n.FLACHasID3v2) out.push_back("carries an ID3v2 tag");
     if (n.NullFile) out.push_back("no MPEG audio frames");
     if (n.IllegalStartData)
@@ -225,8 +226,7 @@ int RunAnalyseCommand(std::vector<std::string> args) {
     }
     TToolFileList list;
     for (const TInputProblem& p : AddSources(inputs, kAnalysedMasks, kAnalysedMasks, "", list)) {
-        std::fprintf(stderr, "zelvic analyse: %s: %s\n", inputs[p.Index].c_str(),
-                     p.Reason.c_str());
+        std::fprintf(stderr, "zelvic analyse: %s: %s\n", inputs[p.Index].c_str(), p.Reason.c_str());
         status = 1;
     }
     std::vector<std::string> files;
