@@ -43,7 +43,10 @@ TMPEGNode AnalyseFile(const std::string& fileName, TMPEGCheckerObject& checker,
     try {
         switch (AnalysisKind(fileName)) {
         case TAnalysisKind::FLAC: {
-            if (!flac) break;
+            if (!flac) {
+                node.Error = "the FLAC tool (flac) is not installed";
+                break;
+            }
             TQFDAudioFile af;
             if (!af.LoadFromFile(fileName)) throw std::runtime_error(af.LoadError());
             node.FLACHasID3v2 = af.SupportsID3v2();
