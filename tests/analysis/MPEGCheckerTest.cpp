@@ -292,3 +292,28 @@ TEST(MPEGChecker, MissingFileThrows) {
     TBitrateItem item;
     EXPECT_THROW(checker.CheckMPEG("/nonexistent/file.mp3", &item, false), std::exception);
 }
+
+TEST(MPEGChecker, OffsetsBeyondFourGigabytes) {
+    // A sparse file: 4.5 GB of zeros, then a damaged stream.
+    std::string audio = AnalysisSources().CbrNoInfo;
+    TempDir dir;
+    WriteFile(dir / "clean.mp3", audio);
+    const std::vector<uint64_t> frames = PacketOffsets(dir / "clean.mp3");
+    const uint64_t boundary = frames[frames.size() / 2];
+    audio.insert(boundary, Junk(300));
+    const fs::path file = dir / "big.mp3";
+    const uint64_t start = (uint64_t(9) << 29); // 4.5 GiB
+    {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, audio.data(), audio.size(), off_t(start)), ssize_t(audio.size()));
+        ::close(fd);
+    }
+    const TChecked r = CheckFile(file);
+    EXPECT_EQ(r.Start, start);
+    ASSERT_EQ(r.SyncErrors, 1u);
+    EXPECT_EQ(r.Errors[0].Offset, start + boundary);
+    EXPECT_TRUE(r.Complete);
+    EXPECT_NE(r.Report.find("<FirstSync value=\"" + std::to_string(start) + "\"/>"),
+              std::string::npos);
+}
