@@ -84,6 +84,7 @@ TMPEGNode AnalyseFile(const std::string& fileName, TMPEGCheckerObject& checker,
             node.LastFrameOffset = checker.LastFrameOffset();
             for (const TMPEGSyncError& e : checker.SyncErrorList())
                 node.SyncErrorOffsets.push_back(e.Offset);
+            node.CRCErrorOffsets = checker.CRCErrorList();
             break;
         }
         case TAnalysisKind::None:

@@ -204,6 +204,7 @@ std::string TMPEGCheckerObject::CheckMPEG(const std::string& fileName, TBitrateI
     FNumberList.clear();
     FBitrateList.clear();
     FSyncErrorList.clear();
+    FCRCErrorList.clear();
     FFirstFrame = {};
     FIsVBRButNotDetected = false;
     FHasLeadingWAVEHeader = false;
@@ -380,6 +381,12 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
             if (!carriesXing) {
                 if (length > 0) next = frame.FOffset + length;
                 if (frame.FBitrate != 0) FBitrateList.push_back(frame.FBitrate * 1000);
+                if (frame.FCRCProtected &&
+                    CheckFrameCRC(frame, data.substr(frame.FOffset,
+                                                     std::max<uint64_t>(length, 6))) == false) {
+                    FCRCErrorList.push_back(frame.FOffset);
+                    ++FMPEGErrorScore;
+                }
                 seenValid = true;
                 ++FAudioFrames;
             } else {
@@ -410,6 +417,10 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
         position = next;
     }
     Add("</MPEGSyncErrors>");
+    Add("<MPEGCRCErrors>");
+    for (const uint64_t offset : FCRCErrorList)
+        Add("  <MPEGCRCError><Position>" + std::to_string(offset) + "</Position></MPEGCRCError>");
+    Add("</MPEGCRCErrors>");
     std::vector<std::string> tags;
     WriteLAMETagXML(FFirstFrame, tags);
     WriteXingTagXML(FFirstFrame, tags);
@@ -508,6 +519,7 @@ void TMPEGCheckerObject::WriteBitrateDistribution(TBitrateItem& item) {
 void TMPEGCheckerObject::WriteSummary(bool badPictures) {
     Add("<Summary>");
     Add(Value("MPEGErrors", FMPEGSyncErrors));
+    Add(Value("CRCErrors", FCRCErrorList.size()));
     Add(Flag("BadVBR", FIsVBRButNotDetected));
     Add(Flag("BadVBRHeader", FIncorrectVBR));
     Add(Value("LeadingBytes", FLeadingBytes));

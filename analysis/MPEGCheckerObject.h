@@ -43,6 +43,7 @@ struct TMPEGNode {
     bool HasLeadingWAVEHeader = false;
     bool IncorrectVBR = false;
     std::vector<uint64_t> SyncErrorOffsets;
+    std::vector<uint64_t> CRCErrorOffsets;
     uint64_t LastFrameOffset = 0;
 };
 
@@ -126,6 +127,8 @@ class TMPEGCheckerObject {
     int ErrorScore() const { return FMPEGErrorScore; }
     TQualityRating Rating() const;
     const std::vector<TMPEGSyncError>& SyncErrorList() const { return FSyncErrorList; }
+    // Frames whose CRC does not match what it protects.
+    const std::vector<uint64_t>& CRCErrorList() const { return FCRCErrorList; }
     uint64_t LastFrameOffset() const { return FLastFrameOffset; }
     const TMPEGFrame& FirstFrame() const { return FFirstFrame; }
     const TMPEGInfoClass& MPEGInfo() const { return FMPEGInfoClass; }
@@ -148,6 +151,7 @@ class TMPEGCheckerObject {
     std::vector<uint32_t> FBitrateList; // bit/s of every frame scanned
     std::vector<std::string> FReportLog;
     std::vector<TMPEGSyncError> FSyncErrorList;
+    std::vector<uint64_t> FCRCErrorList;
     TMPEGInfoClass FMPEGInfoClass;
     TMPEGFrame FFirstFrame;
     bool FIncorrectVBR = false;

@@ -48,7 +48,117 @@ std::string Text(const char* element, std::string_view text) {
     return Value(element, XmlEscape(text));
 }
 
+// Reads bits, most significant first; past the end it reads zeros and fails.
+class TBitReader {
+  public:
+    explicit TBitReader(std::string_view bytes) : FBytes(bytes) {}
+    uint32_t Read(unsigned count) {
+        uint32_t v = 0;
+        for (unsigned i = 0; i < count; ++i, ++FBit) {
+            const size_t byte = FBit / 8;
+            if (byte >= FBytes.size()) {
+                FFailed = true;
+                v <<= 1;
+                continue;
+            }
+            v = (v << 1) | ((static_cast<uint8_t>(FBytes[byte]) >> (7 - FBit % 8)) & 1);
+        }
+        return v;
+    }
+    size_t Bits() const { return FBit; }
+    bool Failed() const { return FFailed; }
+
+  private:
+    std::string_view FBytes;
+    size_t FBit = 0;
+    bool FFailed = false;
+};
+
+// CRC-16 with the polynomial x^16 + x^15 + x^2 + 1 over bits, most significant first.
+uint16_t CRC16(uint16_t crc, std::string_view bytes, size_t bits) {
+    for (size_t i = 0; i < bits; ++i) {
+        const unsigned bit = (static_cast<uint8_t>(bytes[i / 8]) >> (7 - i % 8)) & 1;
+        const bool top = ((crc >> 15) & 1) != bit;
+        crc = static_cast<uint16_t>(crc << 1);
+        if (top) crc ^= 0x8005;
+    }
+    return crc;
+}
+
+// Layer II bit allocation: bits of the allocation field per subband, by the
+// tables of the standard. Empty for a combination it has no table for.
+std::vector<uint8_t> LayerIIAllocationBits(const TMPEGFrame& f) {
+    auto run = [](std::initializer_list<std::pair<int, uint8_t>> parts) {
+        std::vector<uint8_t> bits;
+        for (const auto& [count, width] : parts)
+            bits.insert(bits.end(), static_cast<size_t>(count), width);
+        return bits;
+    };
+    if (f.FMPEGVersion != verMPEG_1) return run({{4, 4}, {7, 3}, {19, 2}});
+    if (f.FBitrate == 0) return {};
+    const uint32_t perChannel = f.h_mode == 3 ? f.FBitrate : f.FBitrate / 2;
+    if ((f.FSampleRate == 48000 && perChannel >= 56) || (perChannel >= 56 && perChannel <= 80))
+        return run({{11, 4}, {12, 3}, {4, 2}});
+    if (perChannel >= 96) return run({{11, 4}, {12, 3}, {7, 2}});
+    if (f.FSampleRate != 32000) return run({{2, 4}, {6, 3}});
+    return run({{2, 4}, {10, 3}});
+}
+
 } // namespace
+
+std::optional<bool> CheckFrameCRC(const TMPEGFrame& f, std::string_view bytes) {
+    if (!f.FIsValid || !f.FCRCProtected || bytes.size() < 6) return std::nullopt;
+    const int channels = f.h_mode == 3 ? 1 : 2;
+    // Subbands from which joint stereo codes the channels together.
+    const auto bound = [&](int subbands) {
+        return f.h_mode == 1
+                   ? std::min(subbands, 4 + 4 * ((static_cast<uint8_t>(bytes[3]) >> 4) & 3))
+                   : subbands;
+    };
+    const std::string_view data = bytes.substr(6);
+    size_t bits = 0;
+    switch (f.FMPEGLayer) {
+    case layLayer3: {
+        const size_t side =
+            f.FMPEGVersion == verMPEG_1 ? (channels == 1 ? 17 : 32) : (channels == 1 ? 9 : 17);
+        bits = side * 8;
+        break;
+    }
+    case layLayer1: {
+        const int b = bound(32);
+        bits = size_t(4) * size_t(b * channels + (32 - b));
+        break;
+    }
+    case layLayer2: {
+        const std::vector<uint8_t> widths = LayerIIAllocationBits(f);
+        if (widths.empty()) return std::nullopt;
+        const int limit = static_cast<int>(widths.size());
+        const int b = bound(limit);
+        TBitReader r(data);
+        std::vector<uint32_t> allocation(size_t(limit) * 2, 0);
+        for (int sb = 0; sb < limit; ++sb)
+            for (int ch = 0; ch < (sb < b ? channels : 1); ++ch) {
+                const uint32_t a = r.Read(widths[size_t(sb)]);
+                allocation[size_t(sb) * 2 + size_t(ch)] = a;
+                if (sb >= b) allocation[size_t(sb) * 2 + 1] = a;
+            }
+        for (int sb = 0; sb < limit; ++sb)
+            for (int ch = 0; ch < channels; ++ch)
+                if (allocation[size_t(sb) * 2 + size_t(ch)]) r.Read(2);
+        if (r.Failed()) return std::nullopt;
+        bits = r.Bits();
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    if (data.size() * 8 < bits) return std::nullopt;
+    uint16_t crc = CRC16(0xFFFF, bytes.substr(2, 2), 16);
+    crc = CRC16(crc, data, bits);
+    const auto stored = static_cast<uint16_t>((static_cast<uint8_t>(bytes[4]) << 8) |
+                                              static_cast<uint8_t>(bytes[5]));
+    return crc == stored;
+}
 
 std::string LAMEGainText(uint8_t value) {
     char text[32];

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,13 @@ void DecodeXingHeader(TMPEGFrame& frame, ByteReader& data);
 // A LAME (or GOGO) tag at the reader's position; on success the reader stands
 // behind it.
 void DecodeLAMETag(TMPEGFrame& frame, ByteReader& data);
+
+// For a frame with a CRC: whether the CRC behind the header matches the bits
+// it protects (the header's last two bytes and the side information, or the
+// bit allocation and scale factor selection of Layers I and II). bytes start
+// at the header. Empty when the frame is too short or its layout is unknown
+// (free format Layer II).
+std::optional<bool> CheckFrameCRC(const TMPEGFrame& frame, std::string_view bytes);
 
 // The XML fragments of the report, one element a line, written only when their
 // header was found.

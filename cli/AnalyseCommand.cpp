@@ -69,6 +69,16 @@ const char* RatingWord(TQualityRating q) {
     }
 }
 
+// "3 sync errors at byte 1, 2, 3, ...": the first few offsets.
+std::string CountAt(const std::vector<uint64_t>& offsets, const char* what) {
+    std::string s =
+        std::to_string(offsets.size()) + " " + what + (offsets.size() == 1 ? "" : "s") + " at byte";
+    for (size_t i = 0; i < offsets.size() && i < kListedOffsets; ++i)
+        s += (i ? ", " : " ") + std::to_string(offsets[i]);
+    if (offsets.size() > kListedOffsets) s += ", ...";
+    return s;
+}
+
 std::vector<std::string> Findings(const TMPEGNode& n) {
     std::vector<std::string> out;
     if (!n.Error.empty()) out.push_back(n.Error);
@@ -78,14 +88,9 @@ std::vector<std::string> Findings(const TMPEGNode& n) {
     if (n.NullFile) out.push_back("no MPEG audio frames");
     if (n.IllegalStartData)
         out.push_back(std::to_string(n.StartOffset) + "+: junk before the first frame");
-    if (n.SyncErrors) {
-        std::string s = std::to_string(n.SyncErrors) + " sync error" +
-                        (n.SyncErrors == 1 ? "" : "s") + " at byte";
-        for (size_t i = 0; i < n.SyncErrorOffsets.size() && i < kListedOffsets; ++i)
-            s += (i ? ", " : " ") + std::to_string(n.SyncErrorOffsets[i]);
-        if (n.SyncErrorOffsets.size() > kListedOffsets) s += ", ...";
-        out.push_back(s);
-    }
+    if (!n.SyncErrorOffsets.empty()) out.push_back(CountAt(n.SyncErrorOffsets, "sync error"));
+    if (!n.CRCErrorOffsets.empty())
+        out.push_back(CountAt(n.CRCErrorOffsets, "CRC error") + " (frame headers)");
     if (n.BadLastFrame && !n.NullFile)
         out.push_back("truncated last frame at byte " + std::to_string(n.LastFrameOffset));
     if (n.IncorrectVBR) out.push_back("VBR header does not match the stream");
@@ -121,6 +126,11 @@ void WriteJson(TJsonWriter& w, const TMPEGNode& n, const std::string& report) {
         w.Key("syncErrorOffsets");
         w.BeginArray();
         for (const uint64_t o : n.SyncErrorOffsets)
+            w.UInt(o);
+        w.EndArray();
+        w.Key("crcErrorOffsets");
+        w.BeginArray();
+        for (const uint64_t o : n.CRCErrorOffsets)
             w.UInt(o);
         w.EndArray();
         w.Member("junkBeforeFirstFrame", n.IllegalStartData);

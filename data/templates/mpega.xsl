@@ -82,6 +82,7 @@
         <xsl:apply-templates select="MPEGOverview"/>
         <xsl:apply-templates select="MPEGHeader"/>
         <xsl:apply-templates select="MPEGSyncErrors"/>
+        <xsl:apply-templates select="MPEGCRCErrors[MPEGCRCError]"/>
         <xsl:apply-templates select="BitrateDistribution"/>
         <xsl:apply-templates select="xing-tag|vbri-tag|lame-tag"/>
       </body>
@@ -247,6 +248,16 @@
     </xsl:choose>
   </xsl:template>
 
+  <xsl:template match="MPEGCRCErrors">
+    <div class="clsSectionHeader"><xsl:value-of select="$T_063"/></div>
+    <table>
+      <tr><th><xsl:value-of select="$T_029"/></th></tr>
+      <xsl:for-each select="MPEGCRCError">
+        <tr><td class="bcr"><xsl:value-of select="Position"/></td></tr>
+      </xsl:for-each>
+    </table>
+  </xsl:template>
+
   <xsl:template match="BitrateDistribution">
     <div class="clsSectionHeader"><xsl:value-of select="$T_039"/></div>
     <p><xsl:value-of select="concat($T_040, ': ', @CalculatedBitrate, ' ', $T_020)"/></p>
@@ -273,6 +284,11 @@
         <xsl:with-param name="label" select="$T_044"/>
         <xsl:with-param name="value" select="MPEGErrors/@value"/>
         <xsl:with-param name="bad" select="MPEGErrors/@value != '0'"/>
+      </xsl:call-template>
+      <xsl:call-template name="row">
+        <xsl:with-param name="label" select="$T_063"/>
+        <xsl:with-param name="value" select="CRCErrors/@value"/>
+        <xsl:with-param name="bad" select="CRCErrors/@value != '0'"/>
       </xsl:call-template>
       <xsl:call-template name="flag">
         <xsl:with-param name="label" select="$T_045"/>

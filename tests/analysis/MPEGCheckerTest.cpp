@@ -2,6 +2,7 @@
 #include "analysis/MPEGCheckerObject.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -316,4 +317,60 @@ TEST(MPEGChecker, OffsetsBeyondFourGigabytes) {
     EXPECT_TRUE(r.Complete);
     EXPECT_NE(r.Report.find("<FirstSync value=\"" + std::to_string(start) + "\"/>"),
               std::string::npos);
+}
+
+TEST(MPEGChecker, CRCErrorsInProtectedFrames) {
+    TempDir dir;
+    MakeWave(dir / "in.wav", 3.0);
+    const std::string wav = (dir / "in.wav").string();
+    struct {
+        const char* name;
+        const char* rate; // the input is resampled to it first
+        std::vector<std::string> argv;
+    } cases[] = {
+        {"Layer II", "", {"twolame", "--quiet", "-p", "-b", "192"}},
+        {"Layer II joint stereo, 32 kHz",
+         "32000",
+         {"twolame", "--quiet", "-p", "-m", "j", "-b", "64"}},
+        {"Layer II mono, 48 kHz",
+         "48000",
+         {"twolame", "--quiet", "-p", "-m", "m", "-a", "-b", "56"}},
+        {"Layer II MPEG 2", "24000", {"twolame", "--quiet", "-p", "-b", "64"}},
+        {"Layer III", "", {"lame", "--quiet", "-p", "-b", "128"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = c.argv;
+        const fs::path out = dir / "out.mp3";
+        std::string input = wav;
+        if (*c.rate) {
+            input = (dir / "resampled.wav").string();
+            ASSERT_EQ(RunProcess({"ffmpeg", "-v", "error", "-y", "-i", wav, "-ar", c.rate, input})
+                          .exitCode,
+                      0);
+        }
+        argv.push_back(input);
+        argv.push_back(out.string());
+        ASSERT_EQ(RunProcess(argv).exitCode, 0);
+        // FFmpeg agrees that the clean file's CRCs hold.
+        const ProcessResult ff = RunProcess({"ffmpeg", "-v", "error", "-err_detect", "crccheck",
+                                             "-i", out.string(), "-f", "null", "-"});
+        EXPECT_EQ(ff.err, "");
+        const TChecked clean = CheckFile(out);
+        EXPECT_EQ(clean.Rating, qrGood);
+        EXPECT_EQ(clean.Report.find("<MPEGCRCError>"), std::string::npos);
+
+        // One bit of a protected field of a frame in the middle.
+        const std::vector<uint64_t> frames = PacketOffsets(out);
+        const uint64_t frame = frames[frames.size() / 2];
+        std::string bytes = ReadFile(out);
+        bytes[frame + 6] = static_cast<char>(bytes[frame + 6] ^ 0x10);
+        WriteFile(out, bytes);
+        const TChecked damaged = CheckFile(out);
+        EXPECT_EQ(damaged.Rating, qrMedium);
+        EXPECT_NE(damaged.Report.find("<MPEGCRCError><Position>" + std::to_string(frame) +
+                                      "</Position></MPEGCRCError>"),
+                  std::string::npos);
+        EXPECT_EQ(damaged.SyncErrors, 0u);
+    }
 }
