@@ -43,7 +43,7 @@ class TMappedFile {
         if (size_ == 0) return;
         void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
         if (p == MAP_FAILED) throw std::runtime_error(fileName + ": " + ErrnoReason(errno));
-        ::madvise(p, size_, MADV_SEQUENTIAL | MADV_WILLNEED);
+        ::madvise(p, size_, MADV_SEQUENTIAL);
         data_ = static_cast<const char*>(p);
     }
     ~TMappedFile() {
@@ -350,7 +350,9 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
     bool seenValid = false;
     bool inBadStretch = false;
     FSyncsRead = 0;
-    uint64_t position = FMPEGStart;
+    // Junk in front of the first frame is reported as such; a sync word that
+    // turns up by chance inside it must not be taken for the stream's first frame.
+    uint64_t position = FBadLeadingData ? FFirstFrameOffset : FMPEGStart;
     TMPEGFrame frame;
     while (position < FMPEGEnd) {
         reader.Seek(position);

@@ -157,6 +157,8 @@ TEST(MPEGChecker, LeadingBytes) {
     } cases[] = {
         {"short junk", Junk(600), qrBad, true, false},
         {"long junk", Junk(20000), qrMedium, true, false},
+        {"junk with a sync word in it", Junk(300) + "\xFF\xE3\x18\xC4" + Junk(300), qrBad, true,
+         false},
         {"zeros", std::string(4096, '\0'), qrGood, false, false},
         {"WAVE header of 70 bytes", WAVEHeaderBytes(70), qrGood, false, true},
         {"WAVE header of 72 bytes", WAVEHeaderBytes(72), qrGood, false, true},
