@@ -27,6 +27,8 @@ constexpr int kBadScore = 100;
 constexpr uint64_t kMaxWAVEHeader = 4096;
 // How far the VBR header's length may be off the length from the file size.
 constexpr double kVBRLengthTolerance = 20.0;
+// How far ahead of the scan the file's bytes are asked for.
+constexpr uint64_t kPrefetchDistance = 4096;
 
 // A read-only view of a whole file. Large files are mapped; the scan then
 // touches each page once and makes no system call per frame.
@@ -41,7 +43,8 @@ class TMappedFile {
             throw std::runtime_error(fileName + ": " + ErrnoReason(errno));
         size_ = static_cast<size_t>(st.st_size);
         if (size_ == 0) return;
-        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+        // Mapped in one go: cheaper than a fault for every few pages the scan touches.
+        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
         if (p == MAP_FAILED) throw std::runtime_error(fileName + ": " + ErrnoReason(errno));
         ::madvise(p, size_, MADV_SEQUENTIAL);
         data_ = static_cast<const char*>(p);
@@ -354,9 +357,17 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
     // turns up by chance inside it must not be taken for the stream's first frame.
     uint64_t position = FBadLeadingData ? FFirstFrameOffset : FMPEGStart;
     TMPEGFrame frame;
+    uint64_t prefetched = position;
     while (position < FMPEGEnd) {
+        // The scan reads one line of every frame; fetched only when needed,
+        // each would keep it waiting on memory most of its time.
+        for (const uint64_t end = std::min<uint64_t>(position + kPrefetchDistance, data.size());
+             prefetched < end; prefetched += 64)
+            __builtin_prefetch(data.data() + prefetched);
         reader.Seek(position);
-        frame = {};
+        // Only the first frame carries the VBR headers; the header decode sets
+        // every field the later frames use.
+        if (firstPending) frame = {};
         DecodeFrameHeader(frame, reader);
         uint64_t next = reader.Position();
         // Inside damaged audio a sync word turns up by chance; a real frame of
