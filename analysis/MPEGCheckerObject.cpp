@@ -27,8 +27,6 @@ constexpr int kBadScore = 100;
 constexpr uint64_t kMaxWAVEHeader = 4096;
 // How far the VBR header's length may be off the length from the file size.
 constexpr double kVBRLengthTolerance = 20.0;
-// How far ahead of the scan the file's bytes are asked for.
-constexpr uint64_t kPrefetchDistance = 4096;
 
 // A read-only view of a whole file. Large files are mapped; the scan then
 // touches each page once and makes no system call per frame.
@@ -357,13 +355,7 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
     // turns up by chance inside it must not be taken for the stream's first frame.
     uint64_t position = FBadLeadingData ? FFirstFrameOffset : FMPEGStart;
     TMPEGFrame frame;
-    uint64_t prefetched = position;
     while (position < FMPEGEnd) {
-        // The scan reads one line of every frame; fetched only when needed,
-        // each would keep it waiting on memory most of its time.
-        for (const uint64_t end = std::min<uint64_t>(position + kPrefetchDistance, data.size());
-             prefetched < end; prefetched += 64)
-            __builtin_prefetch(data.data() + prefetched);
         reader.Seek(position);
         // Only the first frame carries the VBR headers; the header decode sets
         // every field the later frames use.
@@ -392,7 +384,17 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
                 carriesXing = frame.FIsXing;
             }
             if (!carriesXing) {
-                if (length > 0) next = frame.FOffset + length;
+                if (length > 0) {
+                    next = frame.FOffset + length;
+                    // The scan reads one line of every frame; fetched only when
+                    // needed, each would keep it waiting on memory most of its
+                    // time. The headers a few frames on are guessed from this
+                    // frame's length.
+                    for (const uint64_t ahead :
+                         {4 * length, 4 * length + 64, 8 * length, 8 * length + 64})
+                        if (next + ahead < data.size())
+                            __builtin_prefetch(data.data() + next + ahead);
+                }
                 if (frame.FBitrate != 0) FBitrateList.push_back(frame.FBitrate * 1000);
                 if (frame.FCRCProtected &&
                     CheckFrameCRC(frame, data.substr(frame.FOffset,
