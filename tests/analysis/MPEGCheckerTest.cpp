@@ -297,7 +297,11 @@ TEST(MPEGChecker, MissingFileThrows) {
 }
 
 TEST(MPEGChecker, OffsetsBeyondFourGigabytes) {
-    // A sparse file: 4.5 GB of zeros, then a damaged stream.
+#ifdef __SANITIZE_ADDRESS__
+    // Four gigabytes of zeros take minutes under the sanitizers; the other builds run it.
+    GTEST_SKIP() << "too slow under AddressSanitizer";
+#endif
+    // A sparse file: just over 4 GiB of zeros, then a damaged stream.
     std::string audio = AnalysisSources().CbrNoInfo;
     TempDir dir;
     WriteFile(dir / "clean.mp3", audio);
@@ -305,7 +309,7 @@ TEST(MPEGChecker, OffsetsBeyondFourGigabytes) {
     const uint64_t boundary = frames[frames.size() / 2];
     audio.insert(boundary, Junk(300));
     const fs::path file = dir / "big.mp3";
-    const uint64_t start = (uint64_t(9) << 29); // 4.5 GiB
+    const uint64_t start = (uint64_t(1) << 32) + 65536;
     {
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
         ASSERT_GE(fd, 0);
