@@ -1,10 +1,13 @@
 #include "app/Process.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -72,6 +75,41 @@ int WaitProcess(pid_t pid) {
     while (::waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
     return status;
+}
+
+TCapturedRun RunAndCapture(const std::vector<std::string>& argv) {
+    constexpr size_t kMaxOutput = 1 << 20;
+    TCapturedRun run;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        run.Error = std::strerror(errno);
+        return run;
+    }
+    TSpawnOptions options;
+    options.StdOut = fds[1];
+    options.StdErr = fds[1];
+    int error = 0;
+    const pid_t pid = SpawnProcess(argv, options, &error);
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        run.Error = std::strerror(error);
+        return run;
+    }
+    run.Started = true;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        // The rest is read and dropped, so that the child never blocks on a full pipe.
+        if (run.Output.size() < kMaxOutput)
+            run.Output.append(buffer, std::min(size_t(got), kMaxOutput - run.Output.size()));
+    }
+    ::close(fds[0]);
+    const int status = WaitProcess(pid);
+    if (status >= 0 && WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
+    return run;
 }
 
 } // namespace zelvic

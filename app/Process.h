@@ -29,4 +29,14 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, const TSpawnOptions& op
 // Waits for a child, retrying after signals. Returns the wait status, or -1.
 int WaitProcess(pid_t pid);
 
+// A program run to its end with its output collected.
+struct TCapturedRun {
+    bool Started = false;
+    int ExitCode = -1;  // -1 when it did not exit normally
+    std::string Output; // standard output and error together, at most 1 MiB
+    std::string Error;  // why it could not be started
+};
+// Runs argv (no shell) with stdin from the null device and waits for it.
+TCapturedRun RunAndCapture(const std::vector<std::string>& argv);
+
 } // namespace zelvic

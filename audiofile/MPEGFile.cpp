@@ -45,7 +45,7 @@ void TQFDAudioFileMPEGFile::LoadFromStream(TQFDStream& stream, const std::string
     {
         std::string block(kZeroBlockSize, '\0');
         stream.Seek(position, TSeekOrigin::soBeginning);
-        for (int i = 0; i < kMaxZeroBlocks; ++i) {
+        for (int i = 0; FSearchWholeStream || i < kMaxZeroBlocks; ++i) {
             const size_t got = stream.Read(block.data(), block.size());
             const auto* first =
                 std::find_if(block.data(), block.data() + got, [](char c) { return c != 0; });
@@ -63,13 +63,17 @@ void TQFDAudioFileMPEGFile::LoadFromStream(TQFDStream& stream, const std::string
     std::string window = ReadStreamAt(stream, position, kWindowSize);
     bool found = SearchWindow(stream, position, window);
     if (!found && window.size() == kWindowSize) {
-        int64_t next = position + static_cast<int64_t>(window.size());
-        for (int n = 1; n <= kFurtherWindows && !found; ++n) {
-            next += (n - 1) * kWindowSkipStep;
+        int64_t next = position + static_cast<int64_t>(FSearchWholeStream ? kLastCandidate + 1
+                                                                          : window.size());
+        for (int n = 1; (FSearchWholeStream || n <= kFurtherWindows) && !found; ++n) {
+            if (!FSearchWholeStream) next += (n - 1) * kWindowSkipStep;
             if (next >= stream.GetSize()) break;
             window = ReadStreamAt(stream, next, kWindowSize);
             found = SearchWindow(stream, next, window);
-            next += static_cast<int64_t>(window.size());
+            // Only the first half of a window holds candidates: the whole-stream
+            // search lets windows overlap so that every offset is one.
+            next += FSearchWholeStream ? static_cast<int64_t>(kLastCandidate + 1)
+                                       : static_cast<int64_t>(window.size());
         }
     }
 

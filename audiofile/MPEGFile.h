@@ -28,6 +28,9 @@ class TQFDAudioFileMPEGFile : public TQFDAbstractFile {
     // encoder tag is looked for in front of them, and a length measured from
     // the file's size no longer counts them.
     void ExcludeTail(TQFDStream& stream, uint64_t audioEnd);
+    // The analyser looks for the first frame through the whole stream, in
+    // windows that follow one another, however far behind zeros or junk it lies.
+    void SetSearchWholeStream(bool v) { FSearchWholeStream = v; }
 
   private:
     bool SearchWindow(TQFDStream& stream, int64_t windowStart, std::string_view window);
@@ -42,6 +45,7 @@ class TQFDAudioFileMPEGFile : public TQFDAbstractFile {
     TMPEGVBRData FVBR;
     std::string FVendorID;
     uint64_t FAudioEnd = 0;
+    bool FSearchWholeStream = false;
 };
 
 } // namespace zelvic

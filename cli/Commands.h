@@ -20,5 +20,6 @@ struct TCommand {
 // its function here and gets a row in the table of cli/main.cpp.
 int RunConvertCommand(std::vector<std::string> args);
 int RunInfoCommand(std::vector<std::string> args);
+int RunAnalyseCommand(std::vector<std::string> args);
 
 } // namespace zelvic::cli

@@ -3,6 +3,7 @@
 #include "cli/ConvertRun.h"
 
 #include "cli/Messages.h"
+#include "cli/Terminal.h"
 #include "engine/ConversionStart.h"
 #include "engine/EncodeSupervisor.h"
 #include "engine/ToolFileList.h"
@@ -19,52 +20,6 @@
 namespace zelvic::cli {
 
 namespace {
-
-// The signal that asked the run to end; 0 while none has.
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void OnInterrupt(int signal) {
-    gInterrupted = signal;
-}
-
-// Ctrl+C and a polite kill set a flag for the run to notice; the previous handlers
-// come back when the run ends.
-class TInterruptScope {
-  public:
-    TInterruptScope() {
-        gInterrupted = 0;
-        struct sigaction sa {};
-        sa.sa_handler = OnInterrupt;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &sa, &FOldInt);
-        sigaction(SIGTERM, &sa, &FOldTerm);
-    }
-    ~TInterruptScope() {
-        sigaction(SIGINT, &FOldInt, nullptr);
-        sigaction(SIGTERM, &FOldTerm, nullptr);
-    }
-
-  private:
-    struct sigaction FOldInt {};
-    struct sigaction FOldTerm {};
-};
-
-int TerminalWidth() {
-    winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 20) return ws.ws_col;
-    return 80;
-}
-
-std::string Elapsed(std::chrono::steady_clock::duration d) {
-    const long s = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(d).count());
-    char text[32];
-    if (s >= 3600)
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-    else
-        std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-    return text;
-}
 
 std::string ProgressLine(const TEncodeProgress& p, const TToolFileList& files,
                          std::chrono::steady_clock::duration elapsed, bool cancelling) {

@@ -30,6 +30,8 @@ const cli::TCommand kCommands[] = {
     {"--help", "show this help and exit", RunHelp},
     {"--version", "show the program version and exit", RunVersion},
     {"convert", "convert audio files (zelvic convert --help)", cli::RunConvertCommand, true},
+    {"analyse", "check MPEG files for damage and test FLAC files (zelvic analyse --help)",
+     cli::RunAnalyseCommand},
     {"info", "show stream properties, common properties and every tag field of files",
      cli::RunInfoCommand},
 };

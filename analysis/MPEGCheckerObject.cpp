@@ -1,0 +1,549 @@
+#include "analysis/MPEGCheckerObject.h"
+
+#include "audiofile/AudioFile.h"
+#include "base/FileIO.h"
+#include "base/XmlEscape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+namespace zelvic {
+
+namespace {
+
+// Junk in front of the first frame scores high when it is short (a damaged
+// start), low when it is long (another file glued in front).
+constexpr uint64_t kLongLeadingJunk = 16384;
+constexpr int kBadScore = 100;
+// A leading WAVE header is a RIFF header with a format chunk and the header of
+// a data chunk that ends where the frames begin.
+constexpr uint64_t kMaxWAVEHeader = 4096;
+// How far the VBR header's length may be off the length from the file size.
+constexpr double kVBRLengthTolerance = 20.0;
+
+// A read-only view of a whole file. Large files are mapped; the scan then
+// touches each page once and makes no system call per frame.
+class TMappedFile {
+  public:
+    explicit TMappedFile(const std::string& fileName) {
+        TFd fd;
+        const TFileStatus status = OpenRegularFile(fileName, O_RDONLY, fd);
+        if (!status) throw std::runtime_error(status.Error);
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0)
+            throw std::runtime_error(fileName + ": " + ErrnoReason(errno));
+        size_ = static_cast<size_t>(st.st_size);
+        if (size_ == 0) return;
+        // Mapped in one go: cheaper than a fault for every few pages the scan touches.
+        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
+        if (p == MAP_FAILED) throw std::runtime_error(fileName + ": " + ErrnoReason(errno));
+        ::madvise(p, size_, MADV_SEQUENTIAL);
+        data_ = static_cast<const char*>(p);
+    }
+    ~TMappedFile() {
+        if (data_) ::munmap(const_cast<char*>(data_), size_);
+    }
+    TMappedFile(const TMappedFile&) = delete;
+    TMappedFile& operator=(const TMappedFile&) = delete;
+    std::string_view View() const { return {data_, size_}; }
+
+  private:
+    const char* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// A stream over bytes someone else owns, for the first-frame search.
+class TViewStream : public TQFDStream {
+  public:
+    explicit TViewStream(std::string_view data) : data_(data) {}
+    size_t Read(void* buffer, size_t count) override {
+        const size_t take = pos_ >= data_.size() ? 0 : std::min(count, data_.size() - pos_);
+        if (take) std::memcpy(buffer, data_.data() + pos_, take);
+        pos_ += take;
+        return take;
+    }
+    using TQFDStream::Write;
+    void Write(const void*, size_t) override { throw std::logic_error("read-only stream"); }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        int64_t base = 0;
+        if (origin == TSeekOrigin::soCurrent) base = static_cast<int64_t>(pos_);
+        if (origin == TSeekOrigin::soEnd) base = static_cast<int64_t>(data_.size());
+        pos_ = static_cast<size_t>(std::max<int64_t>(0, base + offset));
+        return static_cast<int64_t>(pos_);
+    }
+    int64_t GetPosition() const override { return static_cast<int64_t>(pos_); }
+    int64_t GetSize() const override { return static_cast<int64_t>(data_.size()); }
+
+  private:
+    std::string_view data_;
+    size_t pos_ = 0;
+};
+
+bool AllZero(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+}
+
+uint32_t LE32(std::string_view b, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+        v |= uint32_t(static_cast<uint8_t>(b[at + i])) << (8 * i);
+    return v;
+}
+
+// The bytes form a RIFF WAVE header whose data chunk starts right behind them.
+bool IsWAVEHeader(std::string_view b) {
+    if (b.size() < 20 || b.size() > kMaxWAVEHeader) return false;
+    if (b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE" || b.substr(12, 3) != "fmt")
+        return false;
+    size_t at = 12;
+    while (at + 8 <= b.size()) {
+        const uint64_t size = LE32(b, at + 4);
+        if (b.substr(at, 4) == "data") return at + 8 == b.size();
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+std::string Value(const char* element, const std::string& escaped) {
+    return std::string("  <") + element + " value=\"" + escaped + "\"/>";
+}
+std::string Value(const char* element, uint64_t number) {
+    return Value(element, std::to_string(number));
+}
+std::string Flag(const char* element, bool v) {
+    return Value(element, v ? "1" : "0");
+}
+std::string Text(const char* element, std::string_view text) {
+    return Value(element, XmlEscape(text));
+}
+
+std::string MinutesSeconds(uint64_t seconds) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2llu:%.2llu", static_cast<unsigned long long>(seconds / 60),
+                  static_cast<unsigned long long>(seconds % 60));
+    return text;
+}
+
+// The name prepared for a quoted script string in the page.
+std::string ScriptFileName(std::string name) {
+    std::replace(name.begin(), name.end(), '\'', '|');
+    name = XmlEscape(name, {.DoubleBackslashes = true});
+    std::string out;
+    for (const char c : name) {
+        if (c == '(' || c == ')') out += '\\';
+        if (c == '|')
+            out += "\\'";
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string TNumberItem::PercentOf(int max) const {
+    if (max == 0) return "0";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", PercentOfAsDouble(max));
+    return text;
+}
+
+double TNumberItem::PercentOfAsDouble(int max) const {
+    return max == 0 ? 0.0 : double(Count) / max * 100.0;
+}
+
+TMPEGCheckerObject::TMPEGCheckerObject(TRatingTexts texts) : FTexts(std::move(texts)) {
+    StartReport();
+}
+
+TMPEGCheckerObject::~TMPEGCheckerObject() = default;
+
+void TMPEGCheckerObject::StartReport() {
+    FReportLog.clear();
+    // Every text in the report is escaped to ASCII, so names and tags in any
+    // script survive whatever the declaration says; it says UTF-8.
+    Add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    Add("<Analysis>");
+}
+
+std::string TMPEGCheckerObject::ExtractReport() const {
+    std::string out;
+    for (const std::string& line : FReportLog)
+        out += line + "\r\n";
+    return out + "</Analysis>";
+}
+
+void TMPEGCheckerObject::GetLogData(std::vector<std::string>& lines) {
+    Add("</Analysis>");
+    lines = FReportLog;
+}
+
+bool TMPEGCheckerObject::IsComplete() const {
+    return FHasLastFrame && FLastFrameEnd <= FMPEGEnd;
+}
+
+TQualityRating TMPEGCheckerObject::Rating() const {
+    if (FMPEGErrorScore == 0) return qrGood;
+    if (FMPEGErrorScore == 1) return qrMedium;
+    if (FMPEGErrorScore < 8) return qrPoor;
+    return qrBad;
+}
+
+std::string TMPEGCheckerObject::CheckMPEG(const std::string& fileName, TBitrateItem* item,
+                                          bool badPictures) {
+    FNullFile = false;
+    FReportingOn = item != nullptr;
+    FMPEGErrorScore = 0;
+    StartReport();
+    FNumberList.clear();
+    FBitrateList.clear();
+    FSyncErrorList.clear();
+    FCRCErrorList.clear();
+    FFirstFrame = {};
+    FIsVBRButNotDetected = false;
+    FHasLeadingWAVEHeader = false;
+    FLeadingWAVESize = 0;
+    FBadLeadingData = false;
+    FLeadingBytes = 0;
+    FBrokenXINGHeader = false;
+    FXingEnd = 0;
+    FXingExpectedOffset = 0;
+    FCalculatedBitrate = 0;
+    FMPEGSyncErrors = 0;
+    FSyncsRead = 0;
+    FHasLastFrame = false;
+    FLastFrameOffset = FLastFrameEnd = 0;
+    FAudioFrames = 0;
+    FFrameBytes = 0;
+
+    TQFDAudioFile af;
+    if (!af.LoadFromFile(fileName)) throw std::runtime_error(fileName + ": " + af.LoadError());
+    FIsVBR = af.ActiveFileClass().IsVBR();
+    FHasID3v2 = af.SupportsID3v2();
+    FBadAPE = af.BadAPETag();
+    const uint32_t duration = af.ActiveFileClass().Duration();
+
+    const TMappedFile file(fileName);
+    const std::string_view data = file.View();
+    FFileSize = data.size();
+    FMPEGStart = std::min<uint64_t>(af.AudioStartPosition(), FFileSize);
+    FMPEGEnd = std::clamp<uint64_t>(af.AudioEndPosition(), FMPEGStart, FFileSize);
+    FMPEGSize = FMPEGEnd - FMPEGStart;
+
+    TViewStream stream(data);
+    FFirstFrameOffset =
+        FMPEGInfoClass.Decode2(stream, af.SupportsID3v2() ? af.ID3v2Size() : 0, af.SupportsID3v1());
+    FFrameFound = FMPEGInfoClass.Frame().Found;
+    CheckLeadingData(data, FFirstFrameOffset);
+
+    FDetectedVersion = FMPEGInfoClass.MPEGVersion();
+    FIncorrectVBR = false;
+    if (FMPEGInfoClass.VBR()) CheckVBRHeader(af);
+
+    if (FReportingOn) {
+        WriteOverview(fileName, af);
+        WriteMPEGOverview();
+    }
+    ScanFrames(data, duration);
+    CheckXingCounts();
+
+    Add("<MPEGHeader>");
+    Add(Value("FirstSync", FFirstFrameOffset));
+    Add(Value("NumberOfSyncs", uint64_t(FSyncsRead)));
+    Add(Flag("CompleteFile", IsComplete()));
+    Add(Value("BadLeadingData", FBadLeadingData ? FLeadingBytes : 0));
+    Add(Value("LastFrame", FLastFrameOffset));
+    Add(Flag("BadLastFrame", !IsComplete()));
+    Add("  <LeadingWAVEHeader value=\"" + std::string(FHasLeadingWAVEHeader ? "1" : "0") +
+        "\" size=\"" + std::to_string(FLeadingWAVESize) + "\"/>");
+    Add("</MPEGHeader>");
+
+    if (!FReportingOn) return {};
+    WriteBitrateDistribution(*item);
+    if (FNumberList.empty()) FNullFile = true;
+
+    if (FIsVBRButNotDetected && item->NumberList().size() > 3) FMPEGErrorScore += kBadScore;
+    if (badPictures) FMPEGErrorScore += kBadScore;
+    if (FIncorrectVBR) FMPEGErrorScore += kBadScore;
+    if (FNullFile) FMPEGErrorScore += kBadScore;
+    if (FBrokenXINGHeader) FMPEGErrorScore += kBadScore;
+    // A cut-off last frame is damage other checkers report too; it does not
+    // spoil the rest of the file.
+    if (!FNullFile && !IsComplete()) FMPEGErrorScore += 1;
+
+    WriteSummary(badPictures);
+    switch (Rating()) {
+    case qrGood:
+        return FTexts.Good;
+    case qrMedium:
+        return FTexts.Medium;
+    case qrPoor:
+        return FTexts.Poor;
+    default:
+        return FTexts.Bad;
+    }
+}
+
+void TMPEGCheckerObject::CheckLeadingData(std::string_view data, uint64_t firstFrame) {
+    // Only a frame inside the audio data says where the junk in front of it ends.
+    if (!FFrameFound || firstFrame <= FMPEGStart || firstFrame >= FMPEGEnd) return;
+    const std::string_view leading = data.substr(FMPEGStart, firstFrame - FMPEGStart);
+    if (IsWAVEHeader(leading)) {
+        FHasLeadingWAVEHeader = true;
+        FLeadingWAVESize = leading.size();
+        FMPEGStart = firstFrame;
+        return;
+    }
+    if (AllZero(leading)) {
+        FMPEGStart = firstFrame;
+        return;
+    }
+    FBadLeadingData = true;
+    FLeadingBytes = firstFrame - FMPEGStart;
+    FMPEGErrorScore += FLeadingBytes < kLongLeadingJunk ? kBadScore : 1;
+}
+
+void TMPEGCheckerObject::CheckVBRHeader(const TQFDAudioFile& af) {
+    const double tagBytes = double(af.SupportsID3v2() ? af.ID3v2Size() : 0) +
+                            (af.SupportsID3v1() ? 128 : 0) +
+                            double(af.SupportsLyrics3v2() ? af.Lyrics3v2Size() : 0);
+    uint32_t bitrate = FMPEGInfoClass.Bitrate();
+    if (bitrate == 0) bitrate = 80;
+    const double expected = (double(FMPEGInfoClass.FileSize()) - tagBytes) * 8 / bitrate / 1000;
+    const double length = FMPEGInfoClass.Duration();
+    FIncorrectVBR =
+        !(expected >= length - kVBRLengthTolerance && expected <= length + kVBRLengthTolerance);
+}
+
+void TMPEGCheckerObject::AddSyncError(uint64_t position, uint32_t durationLimit) {
+    ++FMPEGSyncErrors;
+    const char* score = FMPEGSyncErrors == 1 ? "low" : FMPEGSyncErrors < 8 ? "medium" : "high";
+    uint64_t sum = 0;
+    for (const uint32_t rate : FBitrateList)
+        sum += rate / 1000;
+    const double average =
+        FBitrateList.empty() ? 0 : std::round(double(sum) / double(FBitrateList.size()));
+    double seconds = average > 0 ? double(position) * 8 / average / 1000 : 0;
+    seconds = std::min(seconds, double(durationLimit));
+    const auto whole = static_cast<uint64_t>(seconds);
+    const uint64_t inSeconds = whole > 2 ? whole - 2 : 0;
+    Add("  <MPEGSyncError score=\"" + std::string(score) + "\">");
+    Add("    <Position>" + std::to_string(position) + "</Position>");
+    Add("    <SyncNo>" + std::to_string(FSyncsRead) + "</SyncNo>");
+    Add("    <Time>" + MinutesSeconds(whole) + "</Time>");
+    Add("    <TimeInSeconds>" + std::to_string(inSeconds) + "</TimeInSeconds>");
+    Add("  </MPEGSyncError>");
+    ++FMPEGErrorScore;
+    FSyncErrorList.push_back({position - 4, uint64_t(FSyncsRead), score});
+}
+
+void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimit) {
+    Add("<MPEGSyncErrors>");
+    ByteReader reader(data);
+    bool firstPending = true;
+    bool seenValid = false;
+    bool inBadStretch = false;
+    FSyncsRead = 0;
+    // Junk in front of the first frame is reported as such; a sync word that
+    // turns up by chance inside it must not be taken for the stream's first frame.
+    uint64_t position = FBadLeadingData ? FFirstFrameOffset : FMPEGStart;
+    TMPEGFrame frame;
+    while (position < FMPEGEnd) {
+        reader.Seek(position);
+        // Only the first frame carries the VBR headers; the header decode sets
+        // every field the later frames use.
+        if (firstPending) frame = {};
+        DecodeFrameHeader(frame, reader);
+        uint64_t next = reader.Position();
+        // Inside damaged audio a sync word turns up by chance; a real frame of
+        // the stream has the first frame's version, layer and sample rate.
+        if (frame.FIsValid && !firstPending &&
+            (frame.FMPEGVersion != FFirstFrame.FMPEGVersion ||
+             frame.FMPEGLayer != FFirstFrame.FMPEGLayer ||
+             frame.FSampleRate != FFirstFrame.FSampleRate || frame.FMPEGLayer == layReserved))
+            frame.FIsValid = false;
+        if (frame.FIsValid) {
+            // Whole bytes; Layer I frames are counted in four-byte slots.
+            const auto length = static_cast<uint64_t>(frame.FFrameLength);
+            bool carriesXing = false;
+            if (firstPending) {
+                DecodeVBRIHeader(frame, reader);
+                DecodeXingHeader(frame, reader);
+                DecodeLAMETag(frame, reader);
+                FBrokenXINGHeader = frame.FIsXing && frame.FErrorInXingHeader;
+                FXingEnd = frame.FXingEndPos;
+                FXingExpectedOffset = frame.FExpectedXingOffset;
+                FFirstFrame = frame;
+                carriesXing = frame.FIsXing;
+            }
+            if (!carriesXing) {
+                if (length > 0) {
+                    next = frame.FOffset + length;
+                    // The scan reads one line of every frame; fetched only when
+                    // needed, each would keep it waiting on memory most of its
+                    // time. The headers a few frames on are guessed from this
+                    // frame's length.
+                    for (const uint64_t ahead :
+                         {4 * length, 4 * length + 64, 8 * length, 8 * length + 64})
+                        if (next + ahead < data.size())
+                            __builtin_prefetch(data.data() + next + ahead);
+                }
+                if (frame.FBitrate != 0) FBitrateList.push_back(frame.FBitrate * 1000);
+                if (frame.FCRCProtected &&
+                    CheckFrameCRC(frame, data.substr(frame.FOffset,
+                                                     std::max<uint64_t>(length, 6))) == false) {
+                    FCRCErrorList.push_back(frame.FOffset);
+                    ++FMPEGErrorScore;
+                }
+                seenValid = true;
+                ++FAudioFrames;
+            } else {
+                // The VBR header frame holds no audio: go on behind it, or behind
+                // its headers when its length says less than they took.
+                next = std::max<uint64_t>(reader.Position(), frame.FOffset + length);
+            }
+            FHasLastFrame = true;
+            FFrameBytes += length;
+            FLastFrameOffset = frame.FOffset;
+            FLastFrameEnd = frame.FOffset + std::max<uint64_t>(length, 4);
+            firstPending = false;
+            inBadStretch = false;
+            ++FSyncsRead;
+        } else {
+            if (!inBadStretch && !frame.FIsBlank && seenValid && position + 4 < FFileSize)
+                AddSyncError(next, durationLimit);
+            // One byte on; inside a bad stretch nothing more is counted until a
+            // header, so the bytes that cannot start one are passed at once.
+            if (next < FFileSize) {
+                next = position + 1;
+                const void* ff = std::memchr(data.data() + next, 0xFF, FMPEGEnd - next);
+                next = ff ? uint64_t(static_cast<const char*>(ff) - data.data()) : FMPEGEnd;
+            }
+            inBadStretch = true;
+        }
+        if (next == position) break;
+        position = next;
+    }
+    Add("</MPEGSyncErrors>");
+    Add("<MPEGCRCErrors>");
+    for (const uint64_t offset : FCRCErrorList)
+        Add("  <MPEGCRCError><Position>" + std::to_string(offset) + "</Position></MPEGCRCError>");
+    Add("</MPEGCRCErrors>");
+    std::vector<std::string> tags;
+    WriteLAMETagXML(FFirstFrame, tags);
+    WriteXingTagXML(FFirstFrame, tags);
+    WriteVBRITagXML(FFirstFrame, tags);
+    FReportLog.insert(FReportLog.end(), tags.begin(), tags.end());
+}
+
+void TMPEGCheckerObject::CheckXingCounts() {
+    // A cut file or a header written for another stream: its counts disagree
+    // with what the scan found.
+    const TMPEGFrame& f = FFirstFrame;
+    if (!f.FIsXing) return;
+    if (f.FXINGFlags.Frames && f.FXingFrames != FAudioFrames && f.FXingFrames != FAudioFrames + 1)
+        FIncorrectVBR = true;
+    // Junk between frames is counted as sync errors, not here.
+    if (f.FXINGFlags.Bytes && f.FXingBytes != FFrameBytes) FIncorrectVBR = true;
+}
+
+void TMPEGCheckerObject::WriteOverview(const std::string& fileName, const TQFDAudioFile& af) {
+    const std::filesystem::path path(fileName);
+    std::string folder = path.parent_path().string();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    Add("<Overview>");
+    Add(Text("Path", folder));
+    Add(Text("Filename", path.filename().string()));
+    Add(Value("FullFilename", ScriptFileName(fileName)));
+    Add(Value("Filesize", FFileSize));
+    auto tag = [&](const char* name, bool present, int64_t size) {
+        Add("  <" + std::string(name) + " value=\"" + (present ? "1" : "0") + "\" size=\"" +
+            std::to_string(present ? size : 0) + "\"/>");
+    };
+    tag("ID3v1", af.SupportsID3v1(), 128);
+    tag("ID3v2", af.SupportsID3v2(), af.ID3v2Size());
+    tag("L3v2", af.SupportsLyrics3v2(), af.Lyrics3v2Size());
+    tag("APE2", af.SupportsAPEv2(), af.APEv2Size());
+    Add("</Overview>");
+}
+
+void TMPEGCheckerObject::WriteMPEGOverview() {
+    const TMPEGInfoClass& m = FMPEGInfoClass;
+    Add("<MPEGOverview>");
+    Add(Value("Start", FMPEGStart));
+    Add(Value("End", FMPEGEnd));
+    Add(Value("Size", FMPEGSize));
+    Add(Value("Length", MinutesSeconds(static_cast<uint64_t>(std::llround(m.Duration())))));
+    Add(Value("Bitrate", m.Bitrate()));
+    Add(Flag("VBR", m.VBR()));
+    Add(Text("Encoder", m.Encoder()));
+    Add(Text("Channels", m.Channels()));
+    Add(Text("Emphasis", m.Emphasis()));
+    Add(Value("TotalFrames", m.TotalFrames()));
+    Add(Text("Version", m.MPEGVersion()));
+    Add(Text("Layer", m.MPEGLayer()));
+    Add("</MPEGOverview>");
+}
+
+void TMPEGCheckerObject::WriteBitrateDistribution(TBitrateItem& item) {
+    uint64_t sum = 0;
+    for (const uint32_t rate : FBitrateList) {
+        const int kbps = static_cast<int>(rate / 1000);
+        sum += static_cast<uint64_t>(kbps);
+        auto it = std::find_if(FNumberList.begin(), FNumberList.end(),
+                               [&](const TNumberItem& n) { return n.Number == kbps; });
+        if (it == FNumberList.end())
+            FNumberList.push_back({kbps, 1});
+        else
+            ++it->Count;
+    }
+    FCalculatedBitrate =
+        FBitrateList.empty()
+            ? 0
+            : static_cast<int>(std::lround(double(sum) / double(FBitrateList.size())));
+    const int frames = static_cast<int>(FBitrateList.size());
+    std::stable_sort(FNumberList.begin(), FNumberList.end(),
+                     [](const TNumberItem& a, const TNumberItem& b) { return a.Count > b.Count; });
+    FIsVBRButNotDetected = FNumberList.size() >= 2 &&
+                           FNumberList.front().PercentOfAsDouble(frames) <= 99.0 &&
+                           !FMPEGInfoClass.VBR();
+    std::stable_sort(
+        FNumberList.begin(), FNumberList.end(),
+        [](const TNumberItem& a, const TNumberItem& b) { return a.Number < b.Number; });
+    Add("<BitrateDistribution CalculatedBitrate=\"" + std::to_string(FCalculatedBitrate) + "\">");
+    Add("  <Items>");
+    for (const TNumberItem& n : FNumberList) {
+        Add("    <Item>");
+        Add("      <Bitrate value=\"" + std::to_string(n.Number) + "\"/>");
+        Add("      <Count value=\"" + std::to_string(n.Count) + "\"/>");
+        Add("      <Percent value=\"" + n.PercentOf(frames) + "\"/>");
+        Add("    </Item>");
+        item.NumberList().push_back(n);
+    }
+    Add("  </Items>");
+    Add("</BitrateDistribution>");
+}
+
+void TMPEGCheckerObject::WriteSummary(bool badPictures) {
+    Add("<Summary>");
+    Add(Value("MPEGErrors", FMPEGSyncErrors));
+    Add(Value("CRCErrors", FCRCErrorList.size()));
+    Add(Flag("BadVBR", FIsVBRButNotDetected));
+    Add(Flag("BadVBRHeader", FIncorrectVBR));
+    Add(Value("LeadingBytes", FLeadingBytes));
+    Add(Flag("BadAPIC", badPictures));
+    Add(Flag("NullFile", FNullFile));
+    Add(Flag("BrokenXING", FBrokenXINGHeader));
+    Add(Flag("BadLastFrame", !FNullFile && !IsComplete()));
+    Add(Value("Score", uint64_t(FMPEGErrorScore)));
+    Add("</Summary>");
+}
+
+} // namespace zelvic

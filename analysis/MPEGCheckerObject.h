@@ -1,0 +1,189 @@
+#pragma once
+
+#include "analysis/MPEGFrame.h"
+#include "analysis/MPEGInfoClass.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zelvic {
+
+class TQFDAudioFile;
+
+enum TQualityRating : uint8_t { qrNotScanned = 0, qrGood = 1, qrMedium = 2, qrPoor = 3, qrBad = 4 };
+
+// The result of one analysed file, as the analysis window and the command line show it.
+struct TMPEGNode {
+    TQualityRating Quality = qrNotScanned;
+    std::string Filename;
+    std::string Report;
+    bool IllegalStartData = false;
+    bool CBRButVBR = false;
+    uint64_t SyncErrors = 0;
+    bool BadLastFrame = false;
+    int BRCIndex = -1;
+    bool BadAPICTags = false;
+    uint64_t StartOffset = 0;
+    uint32_t Bitrate = 0;
+    bool NullFile = false;
+    bool BadAPE = false;
+    uint64_t FileSize = 0;
+    bool BrokenXINGHeader = false;
+    bool VBRFile = false;
+    bool FLACHasID3v2 = false;
+    std::string FLACError;
+    std::string FLACState;
+    bool HasFLACError = false;
+    bool IsVBRButNotDetected = false;
+    // Beyond the window's needs: why a file could not be analysed at all, and
+    // where the first damage lies (offsets of the bad stretches).
+    std::string Error;
+    bool HasLeadingWAVEHeader = false;
+    bool IncorrectVBR = false;
+    std::vector<uint64_t> SyncErrorOffsets;
+    std::vector<uint64_t> CRCErrorOffsets;
+    uint64_t LastFrameOffset = 0;
+};
+
+// Frames at one bit rate.
+struct TNumberItem {
+    int Number = 0; // kbit/s
+    int Count = 0;
+    // Count as a percentage of max, "%.2f"; "0" when max is 0.
+    std::string PercentOf(int max) const;
+    double PercentOfAsDouble(int max) const;
+};
+
+// The bit-rate distribution of one file.
+class TBitrateItem {
+  public:
+    std::vector<TNumberItem>& NumberList() { return FNumberList; }
+    const std::vector<TNumberItem>& NumberList() const { return FNumberList; }
+
+  private:
+    std::vector<TNumberItem> FNumberList;
+};
+
+// The four rating texts in the active language.
+struct TRatingTexts {
+    std::string Good = "Good";
+    std::string Medium = "Medium";
+    std::string Poor = "Poor";
+    std::string Bad = "Bad";
+};
+
+// One synchronisation error: where the bad stretch starts.
+struct TMPEGSyncError {
+    uint64_t Offset = 0;
+    uint64_t SyncNo = 0;
+    std::string Score;
+};
+
+// Checks MPEG audio files for damage: junk in front of the first frame, lost
+// synchronisation between frames, a truncated last frame, a VBR header that
+// disagrees with the stream. Builds an XML report per file. One instance serves
+// a whole run; each CheckMPEG starts afresh. The file is read through a memory
+// map, so the scan costs no system call per frame.
+class TMPEGCheckerObject {
+  public:
+    explicit TMPEGCheckerObject(TRatingTexts texts = {});
+    virtual ~TMPEGCheckerObject();
+    TMPEGCheckerObject(const TMPEGCheckerObject&) = delete;
+    TMPEGCheckerObject& operator=(const TMPEGCheckerObject&) = delete;
+
+    // Checks the file. With a bit-rate item the full report is written and the
+    // rating text returned; without one only the frame scan runs and the
+    // result is empty. Throws std::runtime_error when the file cannot be read.
+    std::string CheckMPEG(const std::string& fileName, TBitrateItem* item, bool badPictures);
+    // The report lines joined with CR LF, closed by "</Analysis>".
+    std::string ExtractReport() const;
+    void GetLogData(std::vector<std::string>& lines);
+    // The last frame ends where the audio data ends (it is not cut short).
+    bool IsComplete() const;
+
+    uint64_t AudioSize() const { return FMPEGSize; }
+    int64_t SyncsRead() const { return FSyncsRead; }
+    bool IsMPEG1() const { return FDetectedVersion == "MPEG 1"; }
+    int MPEGVersion() const { return FFirstFrame.FMPEGVersion; }
+    int MPEGLayer() const { return FFirstFrame.FMPEGLayer; }
+
+    bool NullFile() const { return FNullFile; }
+    uint64_t MPEGStart() const { return FMPEGStart; }
+    bool HasLeadingWAVEHeader() const { return FHasLeadingWAVEHeader; }
+    uint64_t LeadingBytes() const { return FLeadingBytes; }
+    uint64_t SyncErrors() const { return FMPEGSyncErrors; }
+    int CalculatedBitrate() const { return FCalculatedBitrate; }
+    bool BadLeadingData() const { return FBadLeadingData; }
+    bool IsVBRButNotDetected() const { return FIsVBRButNotDetected; }
+    bool IncorrectVBR() const { return FIncorrectVBR; }
+    bool BadAPE() const { return FBadAPE; }
+    bool BrokenXINGHeader() const { return FBrokenXINGHeader; }
+    uint64_t XINGEnd() const { return FXingEnd; }
+    uint32_t XingExpectedOffset() const { return FXingExpectedOffset; }
+    bool IsVBR() const { return FIsVBR; }
+    bool HasID3v2() const { return FHasID3v2; }
+    int ErrorScore() const { return FMPEGErrorScore; }
+    TQualityRating Rating() const;
+    const std::vector<TMPEGSyncError>& SyncErrorList() const { return FSyncErrorList; }
+    // Frames whose CRC does not match what it protects.
+    const std::vector<uint64_t>& CRCErrorList() const { return FCRCErrorList; }
+    uint64_t LastFrameOffset() const { return FLastFrameOffset; }
+    const TMPEGFrame& FirstFrame() const { return FFirstFrame; }
+    const TMPEGInfoClass& MPEGInfo() const { return FMPEGInfoClass; }
+
+  private:
+    void StartReport();
+    void Add(std::string line) { FReportLog.push_back(std::move(line)); }
+    void CheckLeadingData(std::string_view data, uint64_t firstFrame);
+    void CheckVBRHeader(const TQFDAudioFile& af);
+    void ScanFrames(std::string_view data, uint32_t durationLimit);
+    void CheckXingCounts();
+    void WriteOverview(const std::string& fileName, const TQFDAudioFile& af);
+    void WriteMPEGOverview();
+    void WriteBitrateDistribution(TBitrateItem& item);
+    void WriteSummary(bool badPictures);
+    void AddSyncError(uint64_t position, uint32_t durationLimit);
+
+    TRatingTexts FTexts;
+    std::vector<TNumberItem> FNumberList;
+    std::vector<uint32_t> FBitrateList; // bit/s of every frame scanned
+    std::vector<std::string> FReportLog;
+    std::vector<TMPEGSyncError> FSyncErrorList;
+    std::vector<uint64_t> FCRCErrorList;
+    TMPEGInfoClass FMPEGInfoClass;
+    TMPEGFrame FFirstFrame;
+    bool FIncorrectVBR = false;
+    bool FIsVBRButNotDetected = false;
+    bool FNullFile = false;
+    std::string FDetectedVersion;
+    uint64_t FFileSize = 0;
+    uint64_t FMPEGStart = 0, FMPEGEnd = 0, FMPEGSize = 0;
+    uint64_t FFirstFrameOffset = 0;
+    bool FHasLeadingWAVEHeader = false;
+    uint64_t FLeadingWAVESize = 0;
+    int FMPEGErrorScore = 0;
+    uint64_t FMPEGSyncErrors = 0;
+    bool FBrokenXINGHeader = false;
+    int64_t FSyncsRead = 0;
+    int FCalculatedBitrate = 0;
+    bool FBadLeadingData = false;
+    uint64_t FLeadingBytes = 0;
+    bool FReportingOn = false;
+    bool FBadAPE = false;
+    uint64_t FXingEnd = 0;
+    uint32_t FXingExpectedOffset = 0;
+    bool FIsVBR = false;
+    bool FHasID3v2 = false;
+    bool FFrameFound = false;
+    // The last frame the scan accepted, and where it ends.
+    uint64_t FLastFrameOffset = 0;
+    uint64_t FLastFrameEnd = 0;
+    bool FHasLastFrame = false;
+    // Audio frames behind the Xing frame, to hold its counts against.
+    uint64_t FAudioFrames = 0;
+    uint64_t FFrameBytes = 0;
+};
+
+} // namespace zelvic

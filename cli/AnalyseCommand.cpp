@@ -1,0 +1,391 @@
+// zelvic analyse: checks MPEG files for damage and tests FLAC files, one line
+// (or one JSON object) per file, and optionally writes each file's HTML report.
+
+#include "analysis/MP3AnalyzeThread.h"
+#include "analysis/MPEGReportProducer.h"
+#include "app/ACGlobal.h"
+#include "app/Process.h"
+#include "cli/Commands.h"
+#include "cli/JsonWriter.h"
+#include "cli/Messages.h"
+#include "cli/Terminal.h"
+#include "engine/ConversionPlan.h"
+#include "engine/EncoderCommand.h"
+#include "engine/ToolFileList.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace zelvic::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSchemaVersion = 1;
+constexpr const char* kAnalysedMasks = "*.mp3;*.mp2;*.flac;*.fla";
+// Offsets of sync errors listed on a text line before "...".
+constexpr size_t kListedOffsets = 3;
+
+const char* const kAnalyseHelp = R"(Usage: zelvic analyse [--json] [--report DIR] FILES|FOLDERS...
+
+Checks MPEG audio files (.mp3, .mp2) for damage: junk before the first frame,
+lost synchronisation between frames, a truncated last frame, a VBR header that
+disagrees with the stream. Tests FLAC files (.flac, .fla) by decoding them with
+the FLAC tool (flac -t). Folders are searched with all their subfolders.
+
+Prints one line per file: its name, its rating (good, medium, poor, bad) and
+what was found, with byte offsets.
+
+  --json             print one JSON document instead of text lines
+  --report DIR       write each file's HTML report into DIR (created when missing)
+  -h, --help         show this help
+  --                 everything after it is a file or folder
+
+Exit status: 0 when every file is good, 1 when any file is damaged or cannot be
+analysed, 2 for usage errors.
+)";
+
+const char* RatingWord(TQualityRating q) {
+    switch (q) {
+    case qrGood:
+        return "good";
+    case qrMedium:
+        return "medium";
+    case qrPoor:
+        return "poor";
+    case qrBad:
+        return "bad";
+    default:
+        return "not analysed";
+    }
+}
+
+// "3 sync errors at byte 1, 2, 3, ...": the first few offsets.
+std::string CountAt(const std::vector<uint64_t>& offsets, const char* what) {
+    std::string s =
+        std::to_string(offsets.size()) + " " + what + (offsets.size() == 1 ? "" : "s") + " at byte";
+    for (size_t i = 0; i < offsets.size() && i < kListedOffsets; ++i)
+        s += (i ? ", " : " ") + std::to_string(offsets[i]);
+    if (offsets.size() > kListedOffsets) s += ", ...";
+    return s;
+}
+
+std::vector<std::string> Findings(const TMPEGNode& n) {
+    std::vector<std::string> out;
+    if (!n.Error.empty()) out.push_back(n.Error);
+    if (n.HasFLACError)
+        out.push_back("FLAC test failed: " + n.FLACError + " (" + n.FLACState + ")");
+    if (n.FLACHasID3v2) out.push_back("carries an ID3v2 tag");
+    if (n.NullFile) out.push_back("no MPEG audio frames");
+    if (n.IllegalStartData)
+        out.push_back(std::to_string(n.StartOffset) + "+: junk before the first frame");
+    if (!n.SyncErrorOffsets.empty()) out.push_back(CountAt(n.SyncErrorOffsets, "sync error"));
+    if (!n.CRCErrorOffsets.empty())
+        out.push_back(CountAt(n.CRCErrorOffsets, "CRC error") + " (frame headers)");
+    if (n.BadLastFrame && !n.NullFile)
+        out.push_back("truncated last frame at byte " + std::to_string(n.LastFrameOffset));
+    if (n.IncorrectVBR) out.push_back("VBR header does not match the stream");
+    if (n.IsVBRButNotDetected) out.push_back("variable bit rate without a VBR header");
+    if (n.BrokenXINGHeader) out.push_back("Xing header at the wrong place");
+    if (n.BadAPE) out.push_back("damaged APEv2 tag");
+    if (n.HasLeadingWAVEHeader) out.push_back("WAVE header before the first frame");
+    return out;
+}
+
+void WriteJson(TJsonWriter& w, const TMPEGNode& n, const std::string& report) {
+    w.BeginObject();
+    w.Member("file", n.Filename);
+    const bool flac = AnalysisKind(n.Filename) == TAnalysisKind::FLAC;
+    w.Member("kind", flac ? "flac" : "mpeg");
+    w.Member("analysed", n.Error.empty() && n.Quality != qrNotScanned);
+    w.Member("rating", RatingWord(n.Quality));
+    if (!n.Error.empty()) w.Member("error", n.Error);
+    if (flac) {
+        w.Key("flac");
+        w.BeginObject();
+        w.Member("passed", !n.HasFLACError);
+        w.Member("error", n.FLACError);
+        w.Member("state", n.FLACState);
+        w.Member("hasID3v2", n.FLACHasID3v2);
+        w.EndObject();
+    } else if (n.Error.empty()) {
+        w.Member("audioStart", n.StartOffset);
+        w.Member("audioSize", n.FileSize);
+        w.Member("averageBitrate", n.Bitrate);
+        w.Member("vbr", n.VBRFile);
+        w.Member("syncErrors", n.SyncErrors);
+        w.Key("syncErrorOffsets");
+        w.BeginArray();
+        for (const uint64_t o : n.SyncErrorOffsets)
+            w.UInt(o);
+        w.EndArray();
+        w.Key("crcErrorOffsets");
+        w.BeginArray();
+        for (const uint64_t o : n.CRCErrorOffsets)
+            w.UInt(o);
+        w.EndArray();
+        w.Member("junkBeforeFirstFrame", n.IllegalStartData);
+        w.Member("waveHeader", n.HasLeadingWAVEHeader);
+        w.Member("truncatedLastFrame", n.BadLastFrame && !n.NullFile);
+        w.Member("lastFrameOffset", n.LastFrameOffset);
+        w.Member("noAudioFrames", n.NullFile);
+        w.Member("vbrHeaderMismatch", n.IncorrectVBR);
+        w.Member("vbrWithoutHeader", n.IsVBRButNotDetected);
+        w.Member("brokenXingHeader", n.BrokenXINGHeader);
+        w.Member("badAPETag", n.BadAPE);
+    }
+    if (!report.empty()) w.Member("report", report);
+    w.EndObject();
+}
+
+struct TUsage {
+    bool Json = false;
+    bool Help = false;
+    std::optional<std::string> ReportFolder;
+    std::vector<std::string> Inputs;
+    std::string Error;
+};
+
+TUsage ParseArgs(const std::vector<std::string>& args) {
+    TUsage u;
+    bool optionsEnd = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (optionsEnd || a.size() < 2 || a[0] != '-') {
+            u.Inputs.push_back(a);
+        } else if (a == "--") {
+            optionsEnd = true;
+        } else if (a == "-h" || a == "--help") {
+            u.Help = true;
+        } else if (a == "--json") {
+            u.Json = true;
+        } else if (a == "--report" || a.starts_with("--report=")) {
+            if (a == "--report" && i + 1 >= args.size()) {
+                u.Error = "--report needs a folder";
+                return u;
+            }
+            u.ReportFolder = a == "--report" ? args[++i] : a.substr(9);
+            if (u.ReportFolder->empty()) u.Error = "--report needs a folder";
+        } else {
+            u.Error = "unknown option '" + a + "'";
+            return u;
+        }
+    }
+    if (!u.Help && u.Inputs.empty() && u.Error.empty()) u.Error = "no files or folders given";
+    return u;
+}
+
+// A name for the report of source in folder that no earlier report of the run took.
+std::string ReportName(const fs::path& folder, const std::string& source,
+                       std::set<std::string>& taken) {
+    const std::string stem = fs::path(source).stem().string();
+    std::string name = stem + ".html";
+    for (int n = 1; taken.count(name); ++n)
+        name = stem + " (" + std::to_string(n) + ").html";
+    taken.insert(name);
+    return (folder / name).string();
+}
+
+// The report labels in the active language, native texts where the language lacks them.
+std::vector<std::string> ReportLabels() {
+    const TACTranslationEngine& tm = ACGlobal().TM();
+    std::vector<std::string> labels;
+    const int native = tm.StringCountNative("MP3AXSL");
+    const int own = tm.StringCount("MP3AXSL");
+    for (int i = 0; i < native; ++i)
+        labels.push_back(i < own ? tm.GetStringByIndex("MP3AXSL", i)
+                                 : tm.GetStringByIndexNative("MP3AXSL", i));
+    return labels;
+}
+
+} // namespace
+
+int RunAnalyseCommand(std::vector<std::string> args) {
+    const TUsage u = ParseArgs(args);
+    if (u.Help) {
+        std::fputs(kAnalyseHelp, stdout);
+        return 0;
+    }
+    if (!u.Error.empty()) {
+        std::fprintf(stderr, "zelvic analyse: %s (try --help)\n", u.Error.c_str());
+        return 2;
+    }
+
+    int status = 0;
+    // Files named on the command line are taken when the analysis knows their
+    // type; folders are searched for the types it knows.
+    std::vector<std::string> inputs;
+    for (const std::string& in : u.Inputs) {
+        std::error_code ec;
+        const fs::path p = fs::absolute(in, ec).lexically_normal();
+        if (fs::is_regular_file(p, ec) && AnalysisKind(p.string()) == TAnalysisKind::None) {
+            std::fprintf(stderr, "zelvic analyse: %s: not an MPEG or FLAC file\n", in.c_str());
+            status = 1;
+            continue;
+        }
+        inputs.push_back(p.string());
+    }
+    TToolFileList list;
+    for (const TInputProblem& p : AddSources(inputs, kAnalysedMasks, kAnalysedMasks, "", list)) {
+        std::fprintf(stderr, "zelvic analyse: %s: %s\n", inputs[p.Index].c_str(), p.Reason.c_str());
+        status = 1;
+    }
+    std::vector<std::string> files;
+    for (size_t i = 0; i < list.Count(); ++i)
+        files.push_back(list.Item(i).Filename);
+
+    // FLAC files are tested with the FLAC tool, found as the encoders are.
+    std::optional<TFLACTester> flac;
+    const std::string flacPath = ResolveEncoderExecutable("flac", ACGlobal().GetEncoderPaths());
+    if (IsExecutableFile(flacPath))
+        flac.emplace(flacPath, [](const std::vector<std::string>& argv) {
+            const TCapturedRun r = RunAndCapture(argv);
+            return TToolRun{r.Started, r.ExitCode, r.Output, r.Error};
+        });
+
+    fs::path reportFolder;
+    std::string templates;
+    TFLACReportTexts flacTexts;
+    if (u.ReportFolder) {
+        std::error_code ec;
+        reportFolder = fs::absolute(*u.ReportFolder, ec);
+        fs::create_directories(reportFolder, ec);
+        if (!fs::is_directory(reportFolder, ec)) {
+            std::fprintf(stderr, "zelvic analyse: cannot create the report folder %s\n",
+                         u.ReportFolder->c_str());
+            return 2;
+        }
+        const TTranslationLoadResult& texts = ACGlobal().TranslationStatus();
+        if (!texts.OK()) {
+            std::fprintf(stderr, "zelvic analyse: no reports: %s\n", texts.Message.c_str());
+            return 1;
+        }
+        templates = ACGlobal().GetTemplatePath();
+        if (!TMPEGReportProducer::CreateMP3ALabelingFile(templates, ReportLabels())) {
+            std::fprintf(stderr, "zelvic analyse: cannot write the report labels into %s\n",
+                         templates.c_str());
+            return 1;
+        }
+        flacTexts.Passed = ACGlobal().TM().MPEGAString(34);
+        flacTexts.Failed = ACGlobal().TM().MPEGAString(35);
+    }
+
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1 && !u.Json;
+    std::mutex outputLock;
+    size_t shown = 0; // width of the progress line on the terminal
+    const auto clearProgress = [&] {
+        if (terminal && shown) std::printf("\r%*s\r", static_cast<int>(shown), "");
+        shown = 0;
+    };
+    std::string json;
+    TJsonWriter w(json);
+    const auto flushJson = [&] {
+        std::fwrite(json.data(), 1, json.size(), stdout);
+        json.clear();
+        std::fflush(stdout);
+    };
+    if (u.Json) {
+        w.BeginObject();
+        w.Member("schema", kSchemaVersion);
+        w.Key("files");
+        w.BeginArray();
+    }
+    std::set<std::string> reportNames;
+    size_t good = 0, analysed = 0;
+
+    TAnalyzeCallbacks callbacks;
+    callbacks.Progress = [&](size_t i, size_t count, const std::string& name) {
+        if (!terminal) return;
+        const std::lock_guard lock(outputLock);
+        std::string line = "Analysing file " + std::to_string(i + 1) + " of " +
+                           std::to_string(count) + "  " + fs::path(name).filename().string();
+        const auto width = static_cast<size_t>(TerminalWidth() - 1);
+        if (line.size() > width) line.resize(width);
+        clearProgress();
+        std::printf("%s", line.c_str());
+        std::fflush(stdout);
+        shown = line.size();
+    };
+    callbacks.Result = [&](size_t, const TMPEGNode& n) {
+        std::string report;
+        bool reportFailed = false;
+        if (u.ReportFolder && n.Error.empty() && n.Quality != qrNotScanned) {
+            const std::string target = ReportName(reportFolder, n.Filename, reportNames);
+            report = AnalysisKind(n.Filename) == TAnalysisKind::FLAC
+                         ? TMPEGReportProducer::CreateFLACReport(n, target, flacTexts)
+                         : TMPEGReportProducer::CreateReport(n.Report, target, templates);
+            reportFailed = report.empty();
+        }
+        const std::lock_guard lock(outputLock);
+        ++analysed;
+        if (n.Quality == qrGood) ++good;
+        if (n.Quality != qrGood || reportFailed) status = 1;
+        if (u.Json) {
+            WriteJson(w, n, report);
+            flushJson();
+        } else {
+            clearProgress();
+            std::string line = n.Filename + ": " + RatingWord(n.Quality);
+            for (const std::string& f : Findings(n))
+                line += "; " + OneLine(f);
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        }
+        if (reportFailed)
+            std::fprintf(stderr, "zelvic analyse: %s: the report could not be written\n",
+                         n.Filename.c_str());
+    };
+
+    TInterruptScope interrupts;
+    const auto started = std::chrono::steady_clock::now();
+    std::mutex doneLock;
+    std::condition_variable doneSignal;
+    bool done = false;
+    TMP3AnalyzeWaitThread run(files, {}, std::move(flac), callbacks, [&] {
+        const std::lock_guard lock(doneLock);
+        done = true;
+        doneSignal.notify_all();
+    });
+    run.Start();
+    {
+        // Ctrl+C asks the worker to stop between files.
+        std::unique_lock lock(doneLock);
+        while (!doneSignal.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; }))
+            if (gInterrupted) run.Terminate();
+    }
+    run.WaitFor();
+
+    if (u.Json) {
+        w.EndArray();
+        w.Key("summary");
+        w.BeginObject();
+        w.Member("files", files.size());
+        w.Member("analysed", analysed);
+        w.Member("good", good);
+        w.EndObject();
+        w.EndObject();
+        json += "\n";
+        flushJson();
+    } else if (terminal) {
+        clearProgress();
+        std::printf("Analysed %zu of %zu file%s in %s: %zu good\n", analysed, files.size(),
+                    files.size() == 1 ? "" : "s",
+                    Elapsed(std::chrono::steady_clock::now() - started).c_str(), good);
+    }
+    if (gInterrupted) {
+        std::fprintf(stderr, "zelvic analyse: cancelled\n");
+        return 128 + static_cast<int>(gInterrupted);
+    }
+    return status;
+}
+
+} // namespace zelvic::cli

@@ -1,0 +1,382 @@
+#include "analysis/AnalysisFixtures.h"
+#include "analysis/MPEGCheckerObject.h"
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace zelvic;
+using namespace zelvic::test;
+
+namespace {
+
+struct TChecked {
+    std::string Text;
+    TQualityRating Rating = qrNotScanned;
+    uint64_t SyncErrors = 0;
+    std::vector<TMPEGSyncError> Errors;
+    bool Complete = false;
+    bool BadLeadingData = false;
+    uint64_t LeadingBytes = 0;
+    bool WAVEHeader = false;
+    bool IncorrectVBR = false;
+    bool VBRNotDetected = false;
+    bool NullFile = false;
+    int64_t Syncs = 0;
+    uint64_t Start = 0;
+    std::string Version;
+    std::string Report;
+};
+
+TChecked CheckFile(const fs::path& file) {
+    TMPEGCheckerObject checker;
+    TBitrateItem item;
+    TChecked c;
+    c.Text = checker.CheckMPEG(file.string(), &item, false);
+    c.Rating = checker.Rating();
+    c.SyncErrors = checker.SyncErrors();
+    c.Errors = checker.SyncErrorList();
+    c.Complete = checker.IsComplete();
+    c.BadLeadingData = checker.BadLeadingData();
+    c.LeadingBytes = checker.LeadingBytes();
+    c.WAVEHeader = checker.HasLeadingWAVEHeader();
+    c.IncorrectVBR = checker.IncorrectVBR();
+    c.VBRNotDetected = checker.IsVBRButNotDetected();
+    c.NullFile = checker.NullFile();
+    c.Syncs = checker.SyncsRead();
+    c.Start = checker.MPEGStart();
+    c.Version = checker.MPEGInfo().MPEGVersion();
+    c.Report = checker.ExtractReport();
+    return c;
+}
+
+TChecked CheckBytes(const std::string& bytes, const std::string& name = "file.mp3") {
+    TempDir dir;
+    WriteFile(dir / name, bytes);
+    return CheckFile(dir / name);
+}
+
+const std::string kJunk = "This is no audio at all. ";
+
+std::string Junk(size_t size) {
+    std::string s;
+    while (s.size() < size)
+        s += kJunk;
+    s.resize(size);
+    return s;
+}
+
+std::string ID3v1Bytes() {
+    std::string tag = "TAG" + std::string(30, 'T') + std::string(30, 'A') + std::string(30, 'L');
+    tag += "2024" + std::string(30, '\0');
+    tag += '\x0c';
+    return tag;
+}
+
+} // namespace
+
+TEST(MPEGChecker, CleanFilesAreGoodAndCountTheFramesFFprobeReads) {
+    const auto& s = AnalysisSources();
+    TempDir dir;
+    MakeLameMp3(dir / "tagged.mp3", 3.0, {"--tt", "Tïtle", "--ta", "Artist", "--add-id3v2"});
+    struct {
+        const char* name;
+        std::string bytes;
+        bool infoFrame;
+    } cases[] = {{"cbr", s.Cbr, true},
+                 {"cbr without Info frame", s.CbrNoInfo, false},
+                 {"vbr", s.Vbr, true},
+                 {"ID3v2 and ID3v1", ReadFile(dir / "tagged.mp3"), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir / "x.mp3", c.bytes);
+        const TChecked r = CheckFile(dir / "x.mp3");
+        EXPECT_EQ(r.Rating, qrGood);
+        EXPECT_EQ(r.Text, "Good");
+        EXPECT_EQ(r.SyncErrors, 0u);
+        EXPECT_TRUE(r.Complete);
+        EXPECT_FALSE(r.IncorrectVBR);
+        EXPECT_FALSE(r.VBRNotDetected);
+        EXPECT_EQ(uint64_t(r.Syncs) - (c.infoFrame ? 1 : 0), FFprobeFrameCount(dir / "x.mp3"));
+        EXPECT_EQ(r.Version, "MPEG 1");
+    }
+    const TChecked tagged = CheckFile(dir / "tagged.mp3");
+    EXPECT_NE(tagged.Report.find("<ID3v1 value=\"1\" size=\"128\"/>"), std::string::npos);
+    EXPECT_NE(tagged.Report.find("<ID3v2 value=\"1\""), std::string::npos);
+}
+
+TEST(MPEGChecker, FindsDamageWhereItIs) {
+    const std::string& clean = AnalysisSources().CbrNoInfo;
+    TempDir dir;
+    WriteFile(dir / "clean.mp3", clean);
+    const std::vector<uint64_t> frames = PacketOffsets(dir / "clean.mp3");
+    ASSERT_GT(frames.size(), 150u);
+
+    // Three stretches of junk at frame boundaries: each found where it starts.
+    std::string three = clean;
+    const uint64_t at[] = {frames[20], frames[60], frames[100]};
+    for (int i = 2; i >= 0; --i)
+        three.insert(at[i], Junk(300));
+    const TChecked r3 = CheckBytes(three);
+    ASSERT_EQ(r3.SyncErrors, 3u);
+    EXPECT_EQ(r3.Errors[0].Offset, at[0]);
+    EXPECT_EQ(r3.Errors[1].Offset, at[1] + 300);
+    EXPECT_EQ(r3.Errors[2].Offset, at[2] + 600);
+    EXPECT_EQ(r3.Errors[0].Score, "low");
+    EXPECT_EQ(r3.Errors[1].Score, "medium");
+    EXPECT_EQ(r3.Errors[2].Score, "medium");
+    EXPECT_EQ(r3.Rating, qrPoor);
+    EXPECT_TRUE(r3.Complete);
+
+    // Junk behind the last frame.
+    const TChecked tail = CheckBytes(clean + Junk(1000));
+    ASSERT_EQ(tail.SyncErrors, 1u);
+    EXPECT_EQ(tail.Errors[0].Offset, clean.size());
+    EXPECT_EQ(tail.Rating, qrMedium);
+
+    // A last frame cut short.
+    const TChecked cut = CheckBytes(clean.substr(0, clean.size() - 100));
+    EXPECT_EQ(cut.SyncErrors, 0u);
+    EXPECT_FALSE(cut.Complete);
+    EXPECT_EQ(cut.Rating, qrMedium);
+    EXPECT_NE(cut.Report.find("<CompleteFile value=\"0\"/>"), std::string::npos);
+    EXPECT_NE(cut.Report.find("<BadLastFrame value=\"1\"/>"), std::string::npos);
+}
+
+TEST(MPEGChecker, LeadingBytes) {
+    const std::string& clean = AnalysisSources().CbrNoInfo;
+    struct {
+        const char* name;
+        std::string lead;
+        TQualityRating rating;
+        bool bad;
+        bool wave;
+    } cases[] = {
+        {"short junk", Junk(600), qrBad, true, false},
+        {"long junk", Junk(20000), qrMedium, true, false},
+        {"junk with a sync word in it", Junk(300) + "\xFF\xE3\x18\xC4" + Junk(300), qrBad, true,
+         false},
+        {"zeros", std::string(4096, '\0'), qrGood, false, false},
+        {"WAVE header of 70 bytes", WAVEHeaderBytes(70), qrGood, false, true},
+        {"WAVE header of 72 bytes", WAVEHeaderBytes(72), qrGood, false, true},
+        {"WAVE header of 80 bytes", WAVEHeaderBytes(80), qrGood, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChecked r = CheckBytes(c.lead + clean);
+        EXPECT_EQ(r.Rating, c.rating);
+        EXPECT_EQ(r.BadLeadingData, c.bad);
+        EXPECT_EQ(r.LeadingBytes, c.bad ? c.lead.size() : 0);
+        EXPECT_EQ(r.WAVEHeader, c.wave);
+        EXPECT_EQ(r.SyncErrors, 0u);
+        if (!c.bad) {
+            EXPECT_EQ(r.Start, c.lead.size());
+        }
+    }
+}
+
+TEST(MPEGChecker, TagsAtTheEndAreNotDamage) {
+    const std::string bytes =
+        AnalysisSources().CbrNoInfo + APEv2TagBytes("Artist", "Somebody") + ID3v1Bytes();
+    const TChecked r = CheckBytes(bytes);
+    EXPECT_EQ(r.Rating, qrGood);
+    EXPECT_TRUE(r.Complete);
+    EXPECT_NE(r.Report.find("<APE2 value=\"1\""), std::string::npos);
+    EXPECT_NE(r.Report.find("<ID3v1 value=\"1\""), std::string::npos);
+}
+
+TEST(MPEGChecker, VBRHeaderThatDisagreesWithTheStream) {
+    const auto& s = AnalysisSources();
+    TempDir dir;
+    WriteFile(dir / "vbr.mp3", s.Vbr);
+    const std::vector<uint64_t> frames = PacketOffsets(dir / "vbr.mp3");
+
+    // Cut at a frame boundary: nothing is truncated, but the counts no longer hold.
+    const TChecked cut = CheckBytes(s.Vbr.substr(0, frames[frames.size() / 2]));
+    EXPECT_TRUE(cut.Complete);
+    EXPECT_TRUE(cut.IncorrectVBR);
+    EXPECT_NE(cut.Rating, qrGood);
+
+    // A frame count padded by a few frames.
+    const TChecked plain = CheckBytes(s.Vbr);
+    std::string padded = s.Vbr;
+    const size_t xing = padded.find("Xing");
+    ASSERT_NE(xing, std::string::npos);
+    padded[xing + 11] = static_cast<char>(padded[xing + 11] + 5);
+    const TChecked r = CheckBytes(padded);
+    EXPECT_FALSE(plain.IncorrectVBR);
+    EXPECT_TRUE(r.IncorrectVBR);
+
+    // Variable rates without any header.
+    const TChecked none = CheckBytes(s.VbrNoXing);
+    EXPECT_TRUE(none.VBRNotDetected);
+    EXPECT_NE(none.Rating, qrGood);
+}
+
+TEST(MPEGChecker, OtherVersionsAndLayerII) {
+    TempDir dir;
+    MakeWave(dir / "in.wav", 3.0);
+    struct {
+        const char* name;
+        std::vector<std::string> argv;
+        const char* version;
+    } cases[] = {
+        {"MPEG 2", {"lame", "--quiet", "--resample", "22.05", "-b", "64"}, "MPEG 2"},
+        {"MPEG 2.5", {"lame", "--quiet", "--resample", "11.025", "-b", "32"}, "MPEG 2.5"},
+        {"Layer II",
+         {"ffmpeg", "-v", "error", "-y", "-c:a", "mp2", "-b:a", "192k", "-f", "mp2"},
+         "MPEG 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = c.argv;
+        const fs::path out = dir / "out.mp3";
+        if (argv[0] == "ffmpeg") {
+            argv.insert(argv.begin() + 4, {"-i", (dir / "in.wav").string()});
+            argv.push_back(out.string());
+        } else {
+            argv.push_back((dir / "in.wav").string());
+            argv.push_back(out.string());
+        }
+        ASSERT_EQ(RunProcess(argv).exitCode, 0);
+        const TChecked r = CheckFile(out);
+        EXPECT_EQ(r.Rating, qrGood);
+        EXPECT_EQ(r.Version, c.version);
+        EXPECT_EQ(r.SyncErrors, 0u);
+        EXPECT_TRUE(r.Complete);
+    }
+}
+
+TEST(MPEGChecker, BadInputGivesAClearResult) {
+    std::string header = "\xFF\xFB\x90\x64";
+    std::string repeated;
+    for (int i = 0; i < 50; ++i)
+        repeated += header + "xyz";
+    struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"only an ID3v2 tag",
+         std::string("ID3\x03\x00\x00\x00\x00\x00\x0a", 10) + std::string(10, '\0')},
+        {"only junk", Junk(5000)},
+        {"headers whose frames run past the end", repeated},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChecked r = CheckBytes(c.bytes);
+        EXPECT_NE(r.Rating, qrGood);
+        EXPECT_FALSE(r.Complete);
+    }
+    EXPECT_TRUE(CheckBytes("").NullFile);
+    EXPECT_TRUE(CheckBytes(Junk(5000)).NullFile);
+}
+
+TEST(MPEGChecker, AGigabyteOfZeros) {
+    TempDir dir;
+    const fs::path file = dir / "zeros.mp3";
+    {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(1) << 30), 0);
+        ::close(fd);
+    }
+    const TChecked r = CheckFile(file);
+    EXPECT_TRUE(r.NullFile);
+    EXPECT_EQ(r.SyncErrors, 0u);
+    EXPECT_NE(r.Rating, qrGood);
+}
+
+TEST(MPEGChecker, MissingFileThrows) {
+    TMPEGCheckerObject checker;
+    TBitrateItem item;
+    EXPECT_THROW(checker.CheckMPEG("/nonexistent/file.mp3", &item, false), std::exception);
+}
+
+TEST(MPEGChecker, OffsetsBeyondFourGigabytes) {
+#ifdef __SANITIZE_ADDRESS__
+    // Four gigabytes of zeros take minutes under the sanitizers; the other builds run it.
+    GTEST_SKIP() << "too slow under AddressSanitizer";
+#endif
+    // A sparse file: just over 4 GiB of zeros, then a damaged stream.
+    std::string audio = AnalysisSources().CbrNoInfo;
+    TempDir dir;
+    WriteFile(dir / "clean.mp3", audio);
+    const std::vector<uint64_t> frames = PacketOffsets(dir / "clean.mp3");
+    const uint64_t boundary = frames[frames.size() / 2];
+    audio.insert(boundary, Junk(300));
+    const fs::path file = dir / "big.mp3";
+    const uint64_t start = (uint64_t(1) << 32) + 65536;
+    {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, audio.data(), audio.size(), off_t(start)), ssize_t(audio.size()));
+        ::close(fd);
+    }
+    const TChecked r = CheckFile(file);
+    EXPECT_EQ(r.Start, start);
+    ASSERT_EQ(r.SyncErrors, 1u);
+    EXPECT_EQ(r.Errors[0].Offset, start + boundary);
+    EXPECT_TRUE(r.Complete);
+    EXPECT_NE(r.Report.find("<FirstSync value=\"" + std::to_string(start) + "\"/>"),
+              std::string::npos);
+}
+
+TEST(MPEGChecker, CRCErrorsInProtectedFrames) {
+    TempDir dir;
+    MakeWave(dir / "in.wav", 3.0);
+    const std::string wav = (dir / "in.wav").string();
+    struct {
+        const char* name;
+        const char* rate; // the input is resampled to it first
+        std::vector<std::string> argv;
+    } cases[] = {
+        {"Layer II", "", {"twolame", "--quiet", "-p", "-b", "192"}},
+        {"Layer II joint stereo, 32 kHz",
+         "32000",
+         {"twolame", "--quiet", "-p", "-m", "j", "-b", "64"}},
+        {"Layer II mono, 48 kHz",
+         "48000",
+         {"twolame", "--quiet", "-p", "-m", "m", "-a", "-b", "56"}},
+        {"Layer II MPEG 2", "24000", {"twolame", "--quiet", "-p", "-b", "64"}},
+        {"Layer III", "", {"lame", "--quiet", "-p", "-b", "128"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = c.argv;
+        const fs::path out = dir / "out.mp3";
+        std::string input = wav;
+        if (*c.rate) {
+            input = (dir / "resampled.wav").string();
+            ASSERT_EQ(RunProcess({"ffmpeg", "-v", "error", "-y", "-i", wav, "-ar", c.rate, input})
+                          .exitCode,
+                      0);
+        }
+        argv.push_back(input);
+        argv.push_back(out.string());
+        ASSERT_EQ(RunProcess(argv).exitCode, 0);
+        // FFmpeg agrees that the clean file's CRCs hold.
+        const ProcessResult ff = RunProcess({"ffmpeg", "-v", "error", "-err_detect", "crccheck",
+                                             "-i", out.string(), "-f", "null", "-"});
+        EXPECT_EQ(ff.err, "");
+        const TChecked clean = CheckFile(out);
+        EXPECT_EQ(clean.Rating, qrGood);
+        EXPECT_EQ(clean.Report.find("<MPEGCRCError>"), std::string::npos);
+
+        // One bit of a protected field of a frame in the middle.
+        const std::vector<uint64_t> frames = PacketOffsets(out);
+        const uint64_t frame = frames[frames.size() / 2];
+        std::string bytes = ReadFile(out);
+        bytes[frame + 6] = static_cast<char>(bytes[frame + 6] ^ 0x10);
+        WriteFile(out, bytes);
+        const TChecked damaged = CheckFile(out);
+        EXPECT_EQ(damaged.Rating, qrMedium);
+        EXPECT_NE(damaged.Report.find("<MPEGCRCError><Position>" + std::to_string(frame) +
+                                      "</Position></MPEGCRCError>"),
+                  std::string::npos);
+        EXPECT_EQ(damaged.SyncErrors, 0u);
+    }
+}
