@@ -278,6 +278,8 @@ TMPEGAnalyzeForm::TMPEGAnalyzeForm(QWidget* parent, IMainFormDialogs& dialogs)
     FileValue = new QLabel(DetailsPane);
     FileValue->setTextFormat(Qt::PlainText);
     FileValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path must not widen the window; the whole name is in the tool tip.
+    FileValue->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QualityValue = new QLabel(DetailsPane);
     QualityValue->setTextFormat(Qt::PlainText);
     QualityIcon = new QLabel(DetailsPane);
@@ -341,7 +343,10 @@ TMPEGAnalyzeForm::TMPEGAnalyzeForm(QWidget* parent, IMainFormDialogs& dialogs)
 
     connect(ToggleSidebarAction, &QAction::triggered, this, [this] {
         DetailsPane->setVisible(DetailsPane->isHidden());
-        if (DetailsPane->isVisible() && width() < 800) resize(900, height());
+        if (DetailsPane->isVisible() && width() < 800) {
+            resize(900, height());
+            FSplitter->setSizes({280, width() - 280});
+        }
     });
     connect(FileList, &QListWidget::currentRowChanged, this, [this](int row) {
         ShowDetails(row);
@@ -494,6 +499,7 @@ void TMPEGAnalyzeForm::ShowDetails(int row) {
     }
     const TMPEGNode& n = FRows[static_cast<size_t>(row)];
     FileValue->setText(MPEGAText(6) + QLatin1Char(' ') + OneLine(ToQ(n.Filename)));
+    FileValue->setToolTip(ToQ(n.Filename));
     QualityValue->setText(MPEGAText(7) + QLatin1Char(' ') + MPEGAText(n.Quality + 1));
     QualityIcon->setPixmap(RatingIcon(n.Quality).pixmap(16, 16));
     const bool flac = AnalysisKind(n.Filename) == TAnalysisKind::FLAC;
