@@ -77,12 +77,22 @@ class TCancelAt : public QObject {
     bool FConnected = false;
 };
 
+// The report pages the window rendered into the temporary folder.
+int ReportPages() {
+    int pages = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(ACGlobal().GetTempPath(), ec))
+        if (e.path().filename().string().starts_with("mp3a_")) ++pages;
+    return pages;
+}
+
 } // namespace
 
 TEST_F(AnalysisWindow, RatesGoodDamagedAndTruncatedFilesAndShowsTheirFindings) {
     const TFixtures f = MakeFixtures(dir.path());
     WriteFile(dir / "other.wav", "RIFF");
-    ui::TMPEGAnalyzeForm form(nullptr, dialogs);
+    auto owned = std::make_unique<ui::TMPEGAnalyzeForm>(nullptr, dialogs);
+    ui::TMPEGAnalyzeForm& form = *owned;
     for (const fs::path& p : {f.Good, f.Damaged, f.Truncated})
         EXPECT_TRUE(form.AddFileCallback(p.string())) << p;
     EXPECT_FALSE(form.AddFileCallback((dir / "other.wav").string()));
@@ -147,6 +157,12 @@ TEST_F(AnalysisWindow, RatesGoodDamagedAndTruncatedFilesAndShowsTheirFindings) {
     EXPECT_EQ(results[0].Filename, f.Good.string());
     EXPECT_EQ(results[0].Result, 0);
     EXPECT_EQ(results[1].Result, 1);
+
+    // Each page shown was rendered once; the window takes them when it goes.
+    form.FileList->setCurrentRow(0);
+    EXPECT_EQ(ReportPages(), 3);
+    owned.reset();
+    EXPECT_EQ(ReportPages(), 0);
 }
 
 TEST_F(AnalysisWindow, SavesReportsWithoutReplacingFilesUnasked) {
