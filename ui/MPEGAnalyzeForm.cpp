@@ -134,14 +134,8 @@ std::string WithExtension(const std::string& file, const char* extension) {
 } // namespace
 
 bool WriteReportLabels() {
-    static std::set<std::string> written;
-    const std::string templates = ACGlobal().GetTemplatePath();
-    if (written.count(templates)) return true;
-    if (!TMPEGReportProducer::CreateMP3ALabelingFile(templates,
-                                                     CategoryTexts(ACGlobal().TM(), "MP3AXSL")))
-        return false;
-    written.insert(templates);
-    return true;
+    return TMPEGReportProducer::CreateMP3ALabelingFile(ACGlobal().GetTemplatePath(),
+                                                       CategoryTexts(ACGlobal().TM(), "MP3AXSL"));
 }
 
 TBitrateChart::TBitrateChart(QWidget* parent) : QWidget(parent) {
@@ -217,6 +211,7 @@ void TBitrateChart::paintEvent(QPaintEvent*) {
 TMPEGAnalyzeForm::TMPEGAnalyzeForm(QWidget* parent, IMainFormDialogs& dialogs)
     : TUIBaseForm("MPEGAnalyzeForm", true, parent), FDialogs(dialogs) {
     FFLACEXEExists = !FLACTool().empty();
+    // Small, and the language or the templates folder may have changed since start-up.
     WriteReportLabels();
 
     SaveAllReportsAction = Named(new QAction(this), "SaveAllReportsAction");

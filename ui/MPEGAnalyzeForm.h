@@ -20,7 +20,7 @@ class QTextBrowser;
 namespace zelvic::ui {
 
 // Writes the report's labels in the active language (labeling.xsl in the templates
-// folder), once per templates folder and run. False when it cannot be written.
+// folder). False when it cannot be written (logged).
 bool WriteReportLabels();
 
 // The bit-rate distribution of one MPEG file: a bar per bit rate, as long as its share

@@ -2,6 +2,7 @@
 // middle and one cut short; their rows, ratings and rendered reports, the reports
 // saved, the silent analysis after a conversion, and Cancel in the middle of a run.
 
+#include "app/SecretStore.h"
 #include "ui/MPEGAnalyzeForm.h"
 #include "ui/QtText.h"
 #include "ui/SmallProgressForm.h"
@@ -244,6 +245,29 @@ TEST_F(AnalysisWindow, CancelStopsBetweenFilesAndReportsNothing) {
     EXPECT_TRUE(form.ScanAborted());
     for (int i = 0; i < form.FileCount(); ++i)
         EXPECT_EQ(form.Row(i).Quality, qrNotScanned);
+}
+
+TEST_F(AnalysisWindow, ReportLabelsKeepAnAmpersand) {
+    // A language whose report title holds "&": the page still renders, with the "&".
+    std::string language = ReadFile(fs::path(ZELVIC_BIN_DIR) / "Languages" / "native.xml");
+    const std::string title = "<string index=\"1\">MPEG Analysis Report</string>";
+    const size_t at = language.find(title);
+    ASSERT_NE(at, std::string::npos);
+    language.replace(at, title.size(), "<string index=\"1\">Bits &amp; Frames</string>");
+    WriteFile(dir / "amp.xml", language);
+    ACGlobal().Reg().SetString("ActiveLanguage", (dir / "amp.xml").string());
+    const TACPaths paths = ACGlobal().Paths();
+    context.reset();
+    context = std::make_unique<TACGlobalScope>(
+        std::make_unique<TACGlobal>(paths, log, std::make_unique<TSessionSecretStore>()));
+
+    MakeLameMp3(dir / "a.mp3", 1);
+    ui::TMPEGAnalyzeForm form(nullptr, dialogs);
+    ASSERT_TRUE(form.AddFileCallback((dir / "a.mp3").string()));
+    form.ScanFiles();
+    form.show();
+    EXPECT_TRUE(form.ReportBrowser->toPlainText().startsWith("Bits & Frames"))
+        << form.ReportBrowser->toPlainText().left(200).toStdString();
 }
 
 } // namespace zelvic::test
