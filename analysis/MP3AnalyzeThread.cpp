@@ -49,7 +49,7 @@ TMPEGNode AnalyseFile(const std::string& fileName, TMPEGCheckerObject& checker,
             }
             TQFDAudioFile af;
             if (!af.LoadFromFile(fileName)) throw std::runtime_error(af.LoadError());
-            node.FLACHasID3v2 = af.SupportsID3v2();
+            node.FLACHasID3v2 = af.ID3v2Tag().Exists();
             const TFLACTestResult r = flac->Test(fileName);
             node.HasFLACError = !r.Passed;
             if (r.Passed) {

@@ -467,10 +467,11 @@ void TMPEGCheckerObject::WriteOverview(const std::string& fileName, const TQFDAu
         Add("  <" + std::string(name) + " value=\"" + (present ? "1" : "0") + "\" size=\"" +
             std::to_string(present ? size : 0) + "\"/>");
     };
-    tag("ID3v1", af.SupportsID3v1(), 128);
-    tag("ID3v2", af.SupportsID3v2(), af.ID3v2Size());
-    tag("L3v2", af.SupportsLyrics3v2(), af.Lyrics3v2Size());
-    tag("APE2", af.SupportsAPEv2(), af.APEv2Size());
+    // The tags the file carries, not the ones its format could carry.
+    tag("ID3v1", af.ID3v1Tag().Exists(), 128);
+    tag("ID3v2", af.ID3v2Tag().Exists(), af.ID3v2Size());
+    tag("L3v2", af.Lyrics3Tag().Exists(), af.Lyrics3v2Size());
+    tag("APE2", af.APEv2Tag().Exists(), af.APEv2Size());
     Add("</Overview>");
 }
 

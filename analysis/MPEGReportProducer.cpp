@@ -66,6 +66,17 @@ std::string StripAngles(std::string text) {
 
 } // namespace
 
+std::string TMPEGReportProducer::ReportFileName(const std::string& folder,
+                                                const std::string& source,
+                                                std::set<std::string>& taken) {
+    const std::string stem = std::filesystem::path(source).stem().string();
+    std::string name = stem + ".html";
+    for (int n = 1; taken.count(name); ++n)
+        name = stem + " (" + std::to_string(n) + ").html";
+    taken.insert(name);
+    return (std::filesystem::path(folder) / name).string();
+}
+
 std::string TMPEGReportProducer::LoadXSLFromResource() {
     return kReportStylesheet;
 }

@@ -2,6 +2,7 @@
 
 #include "analysis/MPEGCheckerObject.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ class TMPEGReportProducer {
     // error and state texts when it failed.
     static std::string CreateFLACReport(const TMPEGNode& node, const std::string& outputFile,
                                         const TFLACReportTexts& texts = {});
+    // Where the report of source goes in folder: its name with ".html", and
+    // " (1)", " (2)", ... when an earlier report of the same run (in taken) has
+    // that name. The name is added to taken.
+    static std::string ReportFileName(const std::string& folder, const std::string& source,
+                                      std::set<std::string>& taken);
     // The report stylesheet built into the program.
     static std::string LoadXSLFromResource();
     // The label stylesheet: one variable T_001, T_002, ... per label, each text

@@ -4,6 +4,7 @@
 #include "analysis/MP3AnalyzeThread.h"
 #include "analysis/MPEGReportProducer.h"
 #include "app/ACGlobal.h"
+#include "app/CategoryTexts.h"
 #include "app/Process.h"
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
@@ -184,29 +185,6 @@ TUsage ParseArgs(const std::vector<std::string>& args) {
     return u;
 }
 
-// A name for the report of source in folder that no earlier report of the run took.
-std::string ReportName(const fs::path& folder, const std::string& source,
-                       std::set<std::string>& taken) {
-    const std::string stem = fs::path(source).stem().string();
-    std::string name = stem + ".html";
-    for (int n = 1; taken.count(name); ++n)
-        name = stem + " (" + std::to_string(n) + ").html";
-    taken.insert(name);
-    return (folder / name).string();
-}
-
-// The report labels in the active language, native texts where the language lacks them.
-std::vector<std::string> ReportLabels() {
-    const TACTranslationEngine& tm = ACGlobal().TM();
-    std::vector<std::string> labels;
-    const int native = tm.StringCountNative("MP3AXSL");
-    const int own = tm.StringCount("MP3AXSL");
-    for (int i = 0; i < native; ++i)
-        labels.push_back(i < own ? tm.GetStringByIndex("MP3AXSL", i)
-                                 : tm.GetStringByIndexNative("MP3AXSL", i));
-    return labels;
-}
-
 } // namespace
 
 int RunAnalyseCommand(std::vector<std::string> args) {
@@ -270,7 +248,8 @@ int RunAnalyseCommand(std::vector<std::string> args) {
             return 1;
         }
         templates = ACGlobal().GetTemplatePath();
-        if (!TMPEGReportProducer::CreateMP3ALabelingFile(templates, ReportLabels())) {
+        if (!TMPEGReportProducer::CreateMP3ALabelingFile(
+                templates, CategoryTexts(ACGlobal().TM(), "MP3AXSL"))) {
             std::fprintf(stderr, "zelvic analyse: cannot write the report labels into %s\n",
                          templates.c_str());
             return 1;
@@ -319,7 +298,8 @@ int RunAnalyseCommand(std::vector<std::string> args) {
         std::string report;
         bool reportFailed = false;
         if (u.ReportFolder && n.Error.empty() && n.Quality != qrNotScanned) {
-            const std::string target = ReportName(reportFolder, n.Filename, reportNames);
+            const std::string target =
+                TMPEGReportProducer::ReportFileName(reportFolder.string(), n.Filename, reportNames);
             report = AnalysisKind(n.Filename) == TAnalysisKind::FLAC
                          ? TMPEGReportProducer::CreateFLACReport(n, target, flacTexts)
                          : TMPEGReportProducer::CreateReport(n.Report, target, templates);

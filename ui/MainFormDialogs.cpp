@@ -5,6 +5,7 @@
 #include "ui/EncoderSettingsForm.h"
 #include "ui/FileListModel.h"
 #include "ui/FilePropertiesForm.h"
+#include "ui/MPEGAnalyzeForm.h"
 #include "ui/MainForm.h"
 #include "ui/PrecheckForm.h"
 #include "ui/QtText.h"
@@ -54,6 +55,20 @@ std::optional<std::vector<TAddSource>> TQtMainFormDialogs::AddFolders(QWidget* p
 QString TQtMainFormDialogs::ChooseFolder(QWidget* parent, const QString& caption,
                                          const QString& start) {
     return QFileDialog::getExistingDirectory(parent, caption, start);
+}
+
+QString TQtMainFormDialogs::SaveFile(QWidget* parent, const QString& caption,
+                                     const QString& suggested, const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+}
+
+std::vector<TAnalyseResult>
+TQtMainFormDialogs::AnalyseFilesSilent(QWidget* parent, const std::vector<std::string>& files) {
+    return TMPEGAnalyzeForm::AnalyseFilesSilent(parent, *this, files);
+}
+
+void TQtMainFormDialogs::Analyse(QWidget* parent, const std::vector<std::string>& files) {
+    TMPEGAnalyzeForm::Analyse(parent, *this, files);
 }
 
 void TQtMainFormDialogs::OpenUrl(const std::string& url) {

@@ -51,6 +51,13 @@ class IMainFormDialogs {
     virtual std::optional<std::vector<TAddSource>> AddFolders(QWidget* parent) = 0;
     // A folder dialog seeded with start; empty when cancelled.
     virtual QString ChooseFolder(QWidget* parent, const QString& caption, const QString& start) = 0;
+    // A save dialog proposing suggested; it asks before it names an existing file.
+    // Empty when cancelled.
+    virtual QString SaveFile(QWidget* parent, const QString& caption, const QString& suggested,
+                             const QString& filter) {
+        (void)parent, (void)caption, (void)suggested, (void)filter;
+        return {};
+    }
     // Opens a web address with the desktop's browser.
     virtual void OpenUrl(const std::string& url) = 0;
 
@@ -106,10 +113,16 @@ class TQtMainFormDialogs : public IMainFormDialogs {
     QStringList OpenFiles(QWidget* parent, const QString& caption, const QString& filter) override;
     std::optional<std::vector<TAddSource>> AddFolders(QWidget* parent) override;
     QString ChooseFolder(QWidget* parent, const QString& caption, const QString& start) override;
+    QString SaveFile(QWidget* parent, const QString& caption, const QString& suggested,
+                     const QString& filter) override;
     void OpenUrl(const std::string& url) override;
     void ShowSummary(QWidget* parent, const TRunSummary& summary) override;
     bool RunPreChecks(QWidget* parent, TToolFileList& list,
                       std::vector<TPreConvertItem>& skipped) override;
+    std::vector<TAnalyseResult> AnalyseFilesSilent(QWidget* parent,
+                                                   const std::vector<std::string>& files) override;
+    bool CanAnalyse() const override { return true; }
+    void Analyse(QWidget* parent, const std::vector<std::string>& files) override;
     bool CanShowEncoderOptions() const override { return true; }
     bool CanShowProperties() const override { return true; }
     void ShowProperties(QWidget* parent, const std::string& file) override;

@@ -89,6 +89,20 @@ TEST(AnalysisReport, FLACTestFindsADamagedFile) {
         << bad.ErrorText;
     EXPECT_NE(bad.StateText.find("FLAC__STREAM_DECODER_"), std::string::npos) << bad.StateText;
 
+    // An ID3v2 tag in front of a FLAC file is found (and the file still passes).
+    const std::string id3v2("ID3\x03\x00\x00\x00\x00\x00\x0C"
+                            "TIT2\x00\x00\x00\x02\x00\x00\x00x",
+                            22);
+    WriteFile(dir / "tagged.flac", id3v2 + ReadFile(dir / "good.flac"));
+    TMPEGCheckerObject checker;
+    TBitrateItem item;
+    const TFLACTester tester = Tester();
+    for (const char* name : {"good.flac", "tagged.flac"}) {
+        const TMPEGNode n = AnalyseFile((dir / name).string(), checker, &tester, {}, item);
+        EXPECT_EQ(n.FLACHasID3v2, std::string(name) == "tagged.flac") << name;
+        EXPECT_EQ(n.Quality, qrGood) << name;
+    }
+
     // A name that looks like an option is still a file name.
     fs::copy_file(dir / "good.flac", dir / "-t.flac");
     EXPECT_TRUE(Tester().Test((dir / "-t.flac").string()).Passed);
@@ -154,6 +168,7 @@ TEST(AnalysisRun, ResultsInOrderWithProgressAndRatings) {
     EXPECT_NE(r[2].Item.Quality, qrGood);
     EXPECT_EQ(r[2].Item.SyncErrors, 1u);
     EXPECT_EQ(r[3].Item.Quality, qrGood);
+    EXPECT_FALSE(r[3].Item.FLACHasID3v2); // a FLAC file could carry one; this one does not
     EXPECT_EQ(r[4].Item.Quality, qrBad);
     EXPECT_TRUE(r[4].Item.HasFLACError);
     EXPECT_EQ(r[5].Item.Quality, qrNotScanned);

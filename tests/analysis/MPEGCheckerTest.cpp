@@ -106,6 +106,13 @@ TEST(MPEGChecker, CleanFilesAreGoodAndCountTheFramesFFprobeReads) {
     const TChecked tagged = CheckFile(dir / "tagged.mp3");
     EXPECT_NE(tagged.Report.find("<ID3v1 value=\"1\" size=\"128\"/>"), std::string::npos);
     EXPECT_NE(tagged.Report.find("<ID3v2 value=\"1\""), std::string::npos);
+    // Tags an MP3 could carry but this one does not are reported absent.
+    WriteFile(dir / "x.mp3", s.Cbr);
+    const std::string plain = CheckFile(dir / "x.mp3").Report;
+    for (const char* tag : {"ID3v1", "ID3v2", "L3v2", "APE2"})
+        EXPECT_NE(plain.find("<" + std::string(tag) + " value=\"0\" size=\"0\"/>"),
+                  std::string::npos)
+            << tag;
 }
 
 TEST(MPEGChecker, FindsDamageWhereItIs) {

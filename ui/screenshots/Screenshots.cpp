@@ -13,6 +13,7 @@
 #include "ui/FileListView.h"
 #include "ui/FilePropertiesForm.h"
 #include "ui/GuiMain.h"
+#include "ui/MPEGAnalyzeForm.h"
 #include "ui/MainForm.h"
 #include "ui/OptionsForm.h"
 #include "ui/PrecheckForm.h"
@@ -32,6 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTreeView>
 #include <cstdio>
@@ -184,6 +186,29 @@ bool Properties(const QString& out, const QString& suffix, const QString& flac) 
     return ok && form.Loaded();
 }
 
+// The analysis window over a few MP3s, two of them damaged: the list alone, then the
+// details of a damaged file's report and of a VBR file's bit rates.
+bool Analysis(const QString& out, const QString& suffix, const QString& folder) {
+    TQtMainFormDialogs dialogs;
+    TMPEGAnalyzeForm form(nullptr, dialogs);
+    const QStringList files =
+        QDir(folder).entryList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name);
+    for (const QString& f : files)
+        form.AddFileCallback(PathFromQ(QDir(folder).filePath(f)));
+    form.ScanFiles();
+    bool ok = form.FileCount() == 5 && !form.ScanAborted();
+    form.FileList->setCurrentRow(2);
+    ok = Save(form, out + QStringLiteral("/analysis-list") + suffix + QStringLiteral(".png")) && ok;
+    form.ToggleSidebarAction->trigger();
+    form.resize(1000, 660);
+    ok = Save(form, out + QStringLiteral("/analysis-report") + suffix + QStringLiteral(".png")) &&
+         ok;
+    form.FileList->setCurrentRow(1);
+    form.DetailsPages->setCurrentIndex(1);
+    return Save(form, out + QStringLiteral("/analysis-chart") + suffix + QStringLiteral(".png")) &&
+           ok;
+}
+
 // The options dialog and the dialogs it opens, and the wait for the update service.
 bool OptionsDialogs(const QString& out, const QString& suffix) {
     const auto file = [&](const char* name) {
@@ -248,6 +273,8 @@ int main(int argc, char** argv) {
     const QString flac =
         QFileInfo(folder).absolutePath() + QStringLiteral("/Properties/03 - Harbour Lights.flac");
     ok = Properties(out, suffix, flac) && ok;
+    ok =
+        Analysis(out, suffix, QFileInfo(folder).absolutePath() + QStringLiteral("/Analysis")) && ok;
     ok = OptionsDialogs(out, suffix) && ok;
     return ok ? 0 : 1;
 }
