@@ -69,8 +69,13 @@ TOptionsForm::TOptionsForm(QWidget* parent, TOptionsHooks hooks)
     for (QRadioButton* r : {OverwriteRadioButton, SkipRadioButton, AppendNumberRadioButton})
         conflictLayout->addWidget(r);
 
+    VerifyOutputsCheckBox = new QCheckBox(this);
+    VerifyOutputsCheckBox->setObjectName(QStringLiteral("VerifyOutputsCheckBox"));
     DeleteSourceCheckBox = new QCheckBox(this);
     DeleteSourceCheckBox->setObjectName(QStringLiteral("DeleteSourceCheckBox"));
+    // Sources go only for outputs that were checked.
+    connect(VerifyOutputsCheckBox, &QCheckBox::toggled, DeleteSourceCheckBox,
+            &QCheckBox::setEnabled);
     PreChecksCheckBox = new QCheckBox(this);
     PreChecksCheckBox->setObjectName(QStringLiteral("PreChecksCheckBox"));
 
@@ -99,6 +104,7 @@ TOptionsForm::TOptionsForm(QWidget* parent, TOptionsHooks hooks)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(conflicts);
+    layout->addWidget(VerifyOutputsCheckBox);
     layout->addWidget(DeleteSourceCheckBox);
     layout->addWidget(PreChecksCheckBox);
     layout->addSpacing(6);
@@ -122,6 +128,8 @@ void TOptionsForm::LoadSettings() {
     SkipRadioButton->setChecked(conflict == 1);
     AppendNumberRadioButton->setChecked(conflict == 2);
     DeleteSourceCheckBox->setChecked(reg.GetBoolean("DeleteSourceFiles"));
+    VerifyOutputsCheckBox->setChecked(reg.GetBoolean("VerifyOutputs"));
+    DeleteSourceCheckBox->setEnabled(VerifyOutputsCheckBox->isChecked());
     PreChecksCheckBox->setChecked(reg.GetBoolean("PerformConversionPreChecks"));
     TempPathEdit->setText(ToQ(reg.GetString("TempPath")));
     VersionLabel->setText(ToQ(VersionDisplayText()));
@@ -136,6 +144,7 @@ void TOptionsForm::SaveSettings() {
                                                                 : 1;
     reg.SetInteger("ConflictingFilename", conflict);
     reg.SetBoolean("DeleteSourceFiles", DeleteSourceCheckBox->isChecked());
+    reg.SetBoolean("VerifyOutputs", VerifyOutputsCheckBox->isChecked());
     reg.SetBoolean("PerformConversionPreChecks", PreChecksCheckBox->isChecked());
     reg.SetString("TempPath", PathFromQ(TempPathEdit->text()));
 }

@@ -53,6 +53,7 @@ class TOptionsForm : public TUIBaseForm {
     QRadioButton* OverwriteRadioButton;
     QRadioButton* SkipRadioButton;
     QRadioButton* AppendNumberRadioButton;
+    QCheckBox* VerifyOutputsCheckBox;
     QCheckBox* DeleteSourceCheckBox;
     QCheckBox* PreChecksCheckBox;
     QLineEdit* TempPathEdit;
