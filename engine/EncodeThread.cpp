@@ -530,6 +530,7 @@ void TEncodeThread::EncodeFile() {
     FPos = BASS_ChannelGetLength(FChan, BASS_POS_BYTE);
     FLength = MinutesSeconds(BASS_ChannelBytes2Seconds(FChan, FPos));
     FFed = {};
+    FFed.HashAudio = FEncodeParams.VerifyOutputs && IsLosslessOutput(FEncodeParams.EncoderMode);
     BASS_CHANNELINFO info;
     if (BASS_ChannelGetInfo(FChan, &info)) {
         FFed.Rate = info.freq;

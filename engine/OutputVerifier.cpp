@@ -40,6 +40,7 @@ std::string VerifyEncodedOutput(const std::string& output, TEncoderMode mode, TF
     TFedPcm got;
     got.Rate = info.freq;
     got.Channels = info.chans;
+    got.HashAudio = fed.HashAudio && IsLosslessOutput(mode);
     std::vector<std::uint8_t> buffer(1 << 18);
     while (BASS_ChannelIsActive(chan)) {
         const DWORD n = BASS_ChannelGetData(chan, buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -59,7 +60,7 @@ std::string VerifyEncodedOutput(const std::string& output, TEncoderMode mode, TF
         return "the output's length (" + std::to_string(got.Frames()) +
                " samples) differs from the source's (" + std::to_string(std::llround(fedFrames)) +
                ")";
-    if (IsLosslessOutput(mode) && got.Rate == fed.Rate && got.Channels == fed.Channels &&
+    if (got.HashAudio && got.Rate == fed.Rate && got.Channels == fed.Channels &&
         got.Md5.FinalHex() != fed.Md5.FinalHex())
         return "the output's audio differs from the source's";
     return "";

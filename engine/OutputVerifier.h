@@ -14,11 +14,13 @@ struct TFedPcm {
     std::uint64_t Bytes = 0;
     std::uint32_t Rate = 0;
     std::uint32_t Channels = 0;
+    // Only a lossless output is compared sample by sample: the others skip the hash.
+    bool HashAudio = false;
     TMd5 Md5;
 
     void Add(const void* data, std::uint64_t size) {
         Bytes += size;
-        Md5.Update(data, static_cast<std::size_t>(size));
+        if (HashAudio) Md5.Update(data, static_cast<std::size_t>(size));
     }
     std::uint64_t Frames() const { return Channels ? Bytes / (2 * Channels) : 0; }
 };
@@ -31,8 +33,8 @@ std::uint64_t LengthTolerance(TEncoderMode mode);
 bool IsLosslessOutput(TEncoderMode mode);
 
 // Decodes the output and compares it with what was fed: the length, and for a
-// lossless output in the same format the PCM itself. "" when it agrees,
-// otherwise the reason. fed is spent.
+// lossless output in the same format whose fed PCM was hashed, the PCM itself.
+// "" when it agrees, otherwise the reason. fed is spent.
 std::string VerifyEncodedOutput(const std::string& output, TEncoderMode mode, TFedPcm& fed);
 
 } // namespace zelvic

@@ -3,7 +3,6 @@
 #include "app/ACGlobal.h"
 #include "app/Version.h"
 #include "ui/ExceptionReporter.h"
-#include "ui/MPEGAnalyzeForm.h"
 #include "ui/MainForm.h"
 #include "ui/MainFormDialogs.h"
 
@@ -40,8 +39,6 @@ int RunGui(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromStdString(VersionUrlText()));
     QApplication::setDesktopFileName(QStringLiteral("zelvic"));
     UseIconThemeFallback();
-    // The analysis report takes its labels in the active language from here.
-    WriteReportLabels();
     TQtMainFormDialogs dialogs;
     TQRTMainForm window(dialogs);
     window.show();

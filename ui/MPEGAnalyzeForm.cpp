@@ -131,12 +131,14 @@ std::string WithExtension(const std::string& file, const char* extension) {
     return fs::path(file).replace_extension(extension).string();
 }
 
-} // namespace
-
+// Writes the report's labels in the active language (labeling.xsl in the templates
+// folder). False when it cannot be written (logged).
 bool WriteReportLabels() {
     return TMPEGReportProducer::CreateMP3ALabelingFile(ACGlobal().GetTemplatePath(),
                                                        CategoryTexts(ACGlobal().TM(), "MP3AXSL"));
 }
+
+} // namespace
 
 TBitrateChart::TBitrateChart(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
@@ -211,7 +213,7 @@ void TBitrateChart::paintEvent(QPaintEvent*) {
 TMPEGAnalyzeForm::TMPEGAnalyzeForm(QWidget* parent, IMainFormDialogs& dialogs)
     : TUIBaseForm("MPEGAnalyzeForm", true, parent), FDialogs(dialogs) {
     FFLACEXEExists = !FLACTool().empty();
-    // Small, and the language or the templates folder may have changed since start-up.
+    // The report's labels in the active language; small, and written only when needed.
     WriteReportLabels();
 
     SaveAllReportsAction = Named(new QAction(this), "SaveAllReportsAction");

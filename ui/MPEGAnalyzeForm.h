@@ -19,10 +19,6 @@ class QTextBrowser;
 
 namespace zelvic::ui {
 
-// Writes the report's labels in the active language (labeling.xsl in the templates
-// folder). False when it cannot be written (logged).
-bool WriteReportLabels();
-
 // The bit-rate distribution of one MPEG file: a bar per bit rate, as long as its share
 // of the frames.
 class TBitrateChart : public QWidget {

@@ -52,6 +52,7 @@ TEST(OutputVerifier, TheLengthAndTheAudioOfALosslessOutputMustAgree) {
         TFedPcm fed;
         fed.Rate = 44100;
         fed.Channels = 2;
+        fed.HashAudio = true;
         fed.Add(pcm.data(), pcm.size());
         const std::string why = VerifyEncodedOutput(out(c.file), c.mode, fed);
         if (*c.reason == 0)
