@@ -149,7 +149,7 @@ std::string Digits(int value, int width) {
 // The text of one field for fields, made portable, with its placeholder when missing.
 std::string FieldText(TField field, int width, const TNameFields& f) {
     auto text = [](const std::string& value, const char* placeholder) {
-        std::string s = TrimBlanks(PortableText(value, false));
+        std::string s = TrimBlanks(PortableText(TrimBlanks(value), false));
         return s.empty() ? std::string(placeholder) : s;
     };
     switch (field) {
