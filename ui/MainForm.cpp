@@ -690,6 +690,7 @@ void TQRTMainForm::ConvertActionExecute() {
 void TQRTMainForm::StartConversion() {
     FAborted = false;
     FErrorFileList.clear();
+    FTagsNotHeld.clear();
     FAnalyseResultList.clear();
     TToolFileList list;
     list.CopyFromWithSkipCheck(FFileList);
@@ -811,6 +812,7 @@ void TQRTMainForm::ConversionDone() {
             FDialogs.Error(this, lines.join(QLatin1Char('\n')));
         }
         FErrorFileList = s.ErrorFileList();
+        FTagsNotHeld = s.TagsNotHeld();
         RebuildFileListFromResult(s.ResultList(), FFileList);
     }
     DeleteTemporaryPropertyFiles(IncludeTrailingSeparator(ACGlobal().GetTempPath()));
@@ -828,6 +830,7 @@ void TQRTMainForm::ShowSummary() {
     summary.OutputFolder = FOutputFolder;
     summary.FileList = &FFileList;
     summary.Errors = &FErrorFileList;
+    summary.NotHeld = &FTagsNotHeld;
     summary.Skipped = &FSkippedList;
     summary.FormatName = FromQ(GetFormatCaption(false));
     summary.AnalyseResults = &FAnalyseResultList;
