@@ -748,7 +748,11 @@ void TQRTMainForm::StartConversion() {
     FProgressForm = nullptr;
     if (FAborted) return;
 
-    if (g.Reg().GetBoolean("DeleteSourceFiles")) DeleteConvertedSources();
+    if (g.Reg().GetBoolean("DeleteSourceFiles")) {
+        // Never silently: the user asked for the sources to go.
+        if (!FRunVerified) FDialogs.Information(this, MiscText(217));
+        DeleteConvertedSources();
+    }
     if (PostAnalyseCheckBox->isChecked()) {
         std::vector<std::string> outputs;
         FFileList.GetFileList(outputs);
