@@ -105,6 +105,10 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,
     for (const auto& item : run.TagFailures())
         std::fprintf(stderr, "zelvic convert: warning: %s: tags not carried: %s\n",
                      item.Filename.c_str(), OneLine(item.Error).c_str());
+    // Nothing is dropped silently: what the new format could not take is named.
+    for (const auto& item : run.TagsNotHeld())
+        std::fprintf(stderr, "zelvic convert: %s: the new format cannot hold: %s\n",
+                     item.Filename.c_str(), item.Error.c_str());
     if (job.DeleteSourceFile) {
         if (!job.VerifyOutputs)
             std::fprintf(stderr, "zelvic convert: sources kept: the outputs were not verified\n");

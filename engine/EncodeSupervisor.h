@@ -71,6 +71,7 @@ class TEncodeSupervisor {
     const std::vector<std::string>& RunErrorList() const { return FRunErrorList; }
     const TToolFileList& ResultList() const { return FResultList; }
     const TEncoderErrorList& TagFailures() const { return FTagFailures; }
+    const TEncoderErrorList& TagsNotHeld() const { return FTagsNotHeld; }
     const std::vector<std::string>& DestList() const { return FDestList; }
     // The worker's work folder, kept when the run was cancelled.
     const std::string& LocalFolder() const { return FLocalFolder; }
@@ -94,6 +95,7 @@ class TEncodeSupervisor {
     std::vector<std::string> FErrorList;
     TEncoderErrorList FErrorFileList;
     TEncoderErrorList FTagFailures;
+    TEncoderErrorList FTagsNotHeld;
     std::vector<std::string> FRunErrorList;
     TToolFileList FResultList;
     std::vector<std::string> FDestList;

@@ -687,7 +687,13 @@ void TEncodeThread::TransferTags(std::size_t index) {
     const auto& e = FFileList.Item(index);
     if (!FTagTransfer || !NameTaken(e.Filename) || !NameTaken(e.OldFilename)) return;
     try {
-        FTagTransfer(e.Filename, e.OldFilename);
+        if (const auto lost = FTagTransfer(e.Filename, e.OldFilename); !lost.empty()) {
+            std::string names;
+            for (const auto& name : lost)
+                names += (names.empty() ? "" : ", ") + name;
+            WriteLog("Not held by the output: " + names);
+            FTagsNotHeld.push_back({e.Filename, names});
+        }
     } catch (const std::exception& ex) {
         // The conversion itself stands, but the user hears of the lost tags.
         WriteLog(std::string("Tag transfer failed: ") + ex.what());

@@ -25,10 +25,12 @@ struct TEncodeFolders {
 // The folders of the installed application context (setting TempPath, the logs folder).
 TEncodeFolders EncodeFoldersFromContext();
 
-// Copies the tags of source into output while the output is still in the work folder.
-// Called on the encode thread; whatever it throws is logged, listed in TagFailures and
-// does not fail the file.
-using TTagTransferHook = std::function<void(const std::string& source, const std::string& output)>;
+// Copies the tags of source into output while the output is still in the work folder
+// and returns what the output's format could not hold (listed in TagsNotHeld). Called
+// on the encode thread; whatever it throws is logged, listed in TagFailures and does
+// not fail the file.
+using TTagTransferHook =
+    std::function<std::vector<std::string>(const std::string& source, const std::string& output)>;
 
 // How one file of a run ended.
 struct TFileOutcome {
@@ -106,6 +108,8 @@ class TEncodeThread {
     const TToolFileList& FileList() const { return FFileList; }
     // The sources whose tags did not reach their output (the output itself stands).
     const TEncoderErrorList& TagFailures() const { return FTagFailures; }
+    // The sources with properties their output could not hold, the names joined by ", ".
+    const TEncoderErrorList& TagsNotHeld() const { return FTagsNotHeld; }
     const std::vector<std::string>& Log() const { return FLog; }
     // Every entry's OldFilename: after the run the final output names.
     void GetEncodedFileNames(std::vector<std::string>& list) const;
@@ -176,6 +180,7 @@ class TEncodeThread {
     std::vector<double> FFileSeconds;
     std::vector<bool> FFileReported;
     TEncoderErrorList FTagFailures;
+    TEncoderErrorList FTagsNotHeld;
 
     std::vector<std::string> FErrorList;
     TEncoderErrorList FErrorFileList;

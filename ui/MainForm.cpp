@@ -700,6 +700,7 @@ void TQRTMainForm::ConvertActionExecute() {
 void TQRTMainForm::StartConversion() {
     FAborted = false;
     FErrorFileList.clear();
+    FTagsNotHeld.clear();
     FAnalyseResultList.clear();
     TToolFileList list;
     list.CopyFromWithSkipCheck(FFileList);
@@ -764,7 +765,11 @@ void TQRTMainForm::StartConversion() {
     FProgressForm = nullptr;
     if (FAborted) return;
 
-    if (g.Reg().GetBoolean("DeleteSourceFiles")) DeleteConvertedSources();
+    if (g.Reg().GetBoolean("DeleteSourceFiles")) {
+        // Never silently: the user asked for the sources to go.
+        if (!FRunVerified) FDialogs.Information(this, MiscText(217));
+        DeleteConvertedSources();
+    }
     if (PostAnalyseCheckBox->isChecked()) {
         std::vector<std::string> outputs;
         FFileList.GetFileList(outputs);
@@ -828,6 +833,7 @@ void TQRTMainForm::ConversionDone() {
             FDialogs.Error(this, lines.join(QLatin1Char('\n')));
         }
         FErrorFileList = s.ErrorFileList();
+        FTagsNotHeld = s.TagsNotHeld();
         RebuildFileListFromResult(s.ResultList(), FFileList);
     }
     DeleteTemporaryPropertyFiles(IncludeTrailingSeparator(ACGlobal().GetTempPath()));
@@ -845,6 +851,7 @@ void TQRTMainForm::ShowSummary() {
     summary.OutputFolder = FOutputFolder;
     summary.FileList = &FFileList;
     summary.Errors = &FErrorFileList;
+    summary.NotHeld = &FTagsNotHeld;
     summary.Skipped = &FSkippedList;
     summary.FormatName = FromQ(GetFormatCaption(false));
     summary.AnalyseResults = &FAnalyseResultList;

@@ -514,6 +514,16 @@ TEST_F(UiTest, RunsThatStopEarlyOrLoseFiles) {
         {(src / "a.mp3").string(), w->ErrorFileList()[0].Error, ui::srkProblem},
         {(out / "b.wav").string(), ui::FromQ(MiscText(44)), ui::srkPlain}};
     EXPECT_EQ(dialogs.SummaryRows, rows);
+
+    // Outputs that were not checked keep their sources, and the user hears why.
+    ACGlobal().Reg().SetBoolean("VerifyOutputs", false);
+    MakeLameMp3(src / "c.mp3", 1);
+    fs::remove(out / "b.wav");
+    AddAndWait(*w, {{(src / "c.mp3").string(), TAddSource::akFile}});
+    w->ConvertAction->trigger();
+    EXPECT_TRUE(fs::exists(out / "c.wav"));
+    EXPECT_TRUE(fs::exists(src / "c.mp3"));
+    EXPECT_EQ(dialogs.Infos, std::vector<QString>{MiscText(217)});
 }
 
 TEST_F(UiTest, ProgressWindowShowsEachPhase) {
