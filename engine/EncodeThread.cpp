@@ -723,6 +723,9 @@ void TEncodeThread::ReportFileDone(std::size_t index) {
         o.Reason = FRunErrorList.empty() ? "not converted" : FRunErrorList.back();
     for (const auto& t : FTagFailures)
         if (t.Filename == e.Filename) o.Warnings.push_back("tags not carried: " + t.Error);
+    for (const auto& t : FTagsNotHeld)
+        if (t.Filename == e.Filename)
+            o.Warnings.push_back("the new format cannot hold: " + t.Error);
     FFileDone(o);
 }
 

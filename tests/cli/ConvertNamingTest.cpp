@@ -170,6 +170,15 @@ for line in sys.stdin:
                          "summary 1 1 1 3 False True\n")
         << r.out;
 
+    // What the new format cannot hold is a warning of its file (the last "--to" counts).
+    MakeFlac(home / "gain" / "g.flac", {"REPLAYGAIN_TRACK_GAIN=-6.00 dB"});
+    const auto wav =
+        Run({"--to", "wav", "--out", (home / "wav").string(), "--json", (home / "gain").string()});
+    EXPECT_EQ(wav.exitCode, 0) << wav.err;
+    const std::string warned = "\"status\": \"converted\", \"reason\": null, \"warnings\": "
+                               "[\"the new format cannot hold: ReplayGain (track)\"]";
+    EXPECT_NE(wav.out.find(warned), std::string::npos) << wav.out;
+
     // --json and the plan do not mix.
     EXPECT_EQ(Run({"--out", out.string(), "--json", "--dry-run", music.string()}).exitCode, 2);
 }
