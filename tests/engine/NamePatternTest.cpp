@@ -14,10 +14,8 @@ namespace fs = std::filesystem;
 namespace {
 
 TNameFields Tagged() {
-    TNameFields f;
-    f.Artist = "Artist";
-    f.Album = "Album";
-    f.Title = "Title";
+    TNameFields f = ExampleNameFields();
+    f.AlbumArtist.clear(); // falls back to the artist
     f.Track = 7;
     f.Disc = 2;
     f.Year = 1999;
