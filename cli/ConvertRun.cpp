@@ -51,13 +51,15 @@ std::string ProgressLine(const TEncodeProgress& p, const TToolFileList& files,
 
 } // namespace
 
-int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders) {
-    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,
+                  const TRunReporting& reporting) {
+    const bool terminal = !reporting.QuietStdout && ::isatty(STDOUT_FILENO) == 1;
     TToolFileList files;
     if (job.FileList) files.CopyFrom(*job.FileList);
 
     TInterruptScope interrupts;
     TEncodeSupervisor run(job, folders);
+    if (reporting.FileDone) run.SetFileDone(reporting.FileDone);
     const auto started = std::chrono::steady_clock::now();
     run.Start();
     bool cancelling = false;
@@ -113,7 +115,8 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders) {
         TToolFileList rebuilt;
         RebuildFileListFromResult(run.ResultList(), rebuilt);
         for (const auto& source : DeleteConvertedSources(rebuilt, job.VerifyOutputs))
-            std::printf("Deleted source: %s\n", source.c_str());
+            std::fprintf(reporting.QuietStdout ? stderr : stdout, "Deleted source: %s\n",
+                         source.c_str());
     }
     const std::size_t converted = run.ConvertedCount();
     const std::size_t total = run.ResultList().Count();

@@ -159,6 +159,12 @@ struct TEncodeParams {
     bool AppendNumberOnExistingFiles = false;
     // Each output is decoded and compared with what was fed to its encoder.
     bool VerifyOutputs = true;
+    // Outputs of sources found in a folder scan go into the same sub-folders below
+    // CustomFolder as below the folder scanned (their entry's SourceRoot).
+    bool KeepStructure = false;
+    // The output's path below its folder made from the source's tags (see
+    // NamePattern.h); empty: the source's own name.
+    std::string NamePattern;
 };
 
 // One failed file: the source as listed, and the short failure text.

@@ -46,6 +46,8 @@ class TEncodeSupervisor {
     void SetOnDone(TDoneHandler handler) { FOnDone = std::move(handler); }
     // The default carries the tags with TTagTranscoder; an empty hook carries none.
     void SetTagTransfer(TTagTransferHook hook);
+    // Passed on to the worker (see TFileDoneHook); set it before Start.
+    void SetFileDone(TFileDoneHook hook) { FEncodeThread->SetFileDone(std::move(hook)); }
 
     void Start();
     // True once the run has ended and its results are here.

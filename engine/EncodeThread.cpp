@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -156,6 +157,8 @@ TEncodeThread::TEncodeThread(const TEncodeParams& job, TEncodeFolders folders)
     // The copy of the job must not point at the caller's list.
     FEncodeParams.FileList = &FFileList;
     FEncodingChannel = 0;
+    FFileSeconds.assign(FFileList.Count(), 0.0);
+    FFileReported.assign(FFileList.Count(), false);
 }
 
 TEncodeThread::~TEncodeThread() {
@@ -330,14 +333,22 @@ void TEncodeThread::Execute() {
 
 void TEncodeThread::Run() {
     WriteLog("Start of encoding");
-    if (!InitDecoder() || !CreateWorkFolder()) return;
+    if (!InitDecoder() || !CreateWorkFolder()) {
+        for (std::size_t i = 0; i < FFileList.Count(); ++i)
+            ReportFileDone(i);
+        return;
+    }
     for (std::size_t i = 0; i < FFileList.Count() && !Terminated(); ++i) {
         WriteLog("Processing file: " + std::to_string(i + 1));
         FActiveIndex = static_cast<int>(i);
         WaitIfPaused();
         if (Terminated()) break;
+        const auto turn = std::chrono::steady_clock::now();
         ConvertEntry(i);
         TransferTags(i);
+        FFileSeconds[i] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - turn).count();
+        if (!FFileList.Item(i).Modified && !Terminated()) ReportFileDone(i);
     }
     if (!Terminated()) NormalizeFiles();
     if (Terminated()) {
@@ -347,6 +358,8 @@ void TEncodeThread::Run() {
         return;
     }
     MoveOutputsToFinalNames();
+    for (std::size_t i = 0; i < FFileList.Count(); ++i)
+        ReportFileDone(i);
     BASS_Free();
     FBASSInited = false;
 }
@@ -689,6 +702,31 @@ void TEncodeThread::TransferTags(std::size_t index) {
         WriteLog("Tag transfer failed");
         FTagFailures.push_back({e.Filename, "unknown error"});
     }
+}
+
+void TEncodeThread::ReportFileDone(std::size_t index) {
+    if (!FFileDone || FFileReported[index]) return;
+    FFileReported[index] = true;
+    const auto& e = FFileList.Item(index);
+    TFileOutcome o;
+    o.Index = index;
+    o.Converted = e.Modified;
+    o.Seconds = FFileSeconds[index];
+    if (o.Converted) o.Output = e.OldFilename;
+    // The last reason given for the file is the one that ended it.
+    for (auto it = FErrorFileList.rbegin(); !o.Converted && it != FErrorFileList.rend(); ++it)
+        if (it->Filename == e.Filename) {
+            o.Reason = it->Error;
+            break;
+        }
+    if (!o.Converted && o.Reason.empty())
+        o.Reason = FRunErrorList.empty() ? "not converted" : FRunErrorList.back();
+    for (const auto& t : FTagFailures)
+        if (t.Filename == e.Filename) o.Warnings.push_back("tags not carried: " + t.Error);
+    for (const auto& t : FTagsNotHeld)
+        if (t.Filename == e.Filename)
+            o.Warnings.push_back("the new format cannot hold: " + t.Error);
+    FFileDone(o);
 }
 
 void TEncodeThread::NormalizeFiles() {

@@ -32,6 +32,20 @@ TEncodeFolders EncodeFoldersFromContext();
 using TTagTransferHook =
     std::function<std::vector<std::string>(const std::string& source, const std::string& output)>;
 
+// How one file of a run ended.
+struct TFileOutcome {
+    std::size_t Index = 0; // of the entry in the run's list
+    bool Converted = false;
+    std::string Output; // the final name, when converted
+    std::string Reason; // why not, when not
+    std::vector<std::string> Warnings;
+    double Seconds = 0; // the file's own turn: decoding, encoding, checking, tags
+};
+// Called on the worker once for each file as soon as its end is known: a failure
+// right after its turn, a converted file once its output has its final name (after the
+// gain step). Not called for the files of a cancelled run.
+using TFileDoneHook = std::function<void(const TFileOutcome&)>;
+
 // Converts every file of one job on a worker thread: each source is copied privately,
 // decoded, fed to the format's encoder into the run's work folder, its tags are
 // transferred, and after the last file the gain tool runs and the outputs are moved to
@@ -71,6 +85,7 @@ class TEncodeThread {
     // the worker goes on when it returns.
     void SetThreadMethod(TThreadMethod method) { FThreadMethod = std::move(method); }
     void SetTagTransfer(TTagTransferHook hook) { FTagTransfer = std::move(hook); }
+    void SetFileDone(TFileDoneHook hook) { FFileDone = std::move(hook); }
 
     TEncoderOperation EncoderOperation() const { return FEncoderOperation; }
     int CurrentFile() const { return FCurrentFile; }
@@ -119,6 +134,7 @@ class TEncodeThread {
     void Report();
     void EncodeFile();
     void TransferTags(std::size_t index);
+    void ReportFileDone(std::size_t index);
     void NormalizeFiles();
     void AddErrorItem(const std::string& text);
     void FailFile(const std::string& listFormat, const std::string& item, const std::string& log);
@@ -160,6 +176,9 @@ class TEncodeThread {
     int FActiveSplitFile = 0;
     TThreadMethod FThreadMethod;
     TTagTransferHook FTagTransfer;
+    TFileDoneHook FFileDone;
+    std::vector<double> FFileSeconds;
+    std::vector<bool> FFileReported;
     TEncoderErrorList FTagFailures;
     TEncoderErrorList FTagsNotHeld;
 

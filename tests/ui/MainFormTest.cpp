@@ -356,6 +356,39 @@ TEST_F(UiTest, ConvertsTheListWithAVisibleProgress) {
     EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the work folder is gone";
 }
 
+// The window keeps the folders below a folder it added, and names the outputs by the
+// pattern of the options; a file added by itself goes straight into the output folder.
+TEST_F(UiTest, KeepsTheFolderStructureAndNamesOutputsFromTags) {
+    const fs::path src = dir / "music";
+    fs::create_directories(src / "x" / "y");
+    MakeLameMp3(src / "x" / "y" / "a.mp3", 1, {"--tt", "Song: One", "--tn", "4"});
+    MakeLameMp3(src / "x" / "b.mp3", 1);
+    MakeLameMp3(dir / "loose.mp3", 1, {"--tt", "Loose"});
+    ACGlobal().Reg().SetBoolean("KeepFolderStructure", true);
+    ACGlobal().Reg().SetString("OutputNamePattern", "{track:02} {title}");
+    auto w = NewWindow();
+    AddAndWait(*w, {{src.string(), TAddSource::akFolderTree},
+                    {(dir / "loose.mp3").string(), TAddSource::akFile}});
+    ASSERT_EQ(w->Model().rowCount(), 3);
+    ChooseFormat(*w, emToFLAC);
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    w->SaveToFolderEdit->setText(QString::fromStdString(out.string()));
+    w->ConvertAction->trigger();
+
+    EXPECT_TRUE(dialogs.Errors.empty()) << dialogs.Errors.front().toStdString();
+    for (const auto& o : {out / "x" / "y" / "04 Song_ One.flac",
+                          out / "x" / "00 Unknown Title.flac", out / "00 Loose.flac"})
+        EXPECT_TRUE(fs::exists(o)) << o;
+
+    // A pattern that cannot be used stops the run before it starts, with the reason.
+    ACGlobal().Reg().SetString("OutputNamePattern", "{nope}");
+    dialogs.Errors.clear();
+    w->ConvertAction->trigger();
+    ASSERT_EQ(dialogs.Errors.size(), 1u);
+    EXPECT_TRUE(dialogs.Errors[0].contains("{nope}")) << dialogs.Errors[0].toStdString();
+}
+
 // The end of a run names the converted files whose tags were not carried (here the
 // disc has no room for the tag rewrite), as zelvic convert does.
 TEST_F(UiTest, TheEndOfARunListsTheFilesWhoseTagsWereNotCarried) {
