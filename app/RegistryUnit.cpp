@@ -194,6 +194,8 @@ void TACRegistryUnit::RegisterDefaults(const TRegistryEnvironment& env) {
     pick("ConflictingFilename", 1, 0, 2);
     flag("DeleteSourceFiles", false);
     flag("VerifyOutputs", true);
+    // Loudness measured during the conversion, written as ReplayGain 2.0 tags.
+    flag("LoudnessGain", false);
     flag("PerformConversionPreChecks", false);
     pick("PrecheckOption", 0, 0, 1);
     flag("AutoCheckForUpdates", true);

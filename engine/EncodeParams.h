@@ -159,6 +159,9 @@ struct TEncodeParams {
     bool AppendNumberOnExistingFiles = false;
     // Each output is decoded and compared with what was fed to its encoder.
     bool VerifyOutputs = true;
+    // The loudness of each file is measured while it is encoded and written as
+    // ReplayGain 2.0 tags (track and album); the format's gain tool then does not run.
+    bool LoudnessGain = false;
 };
 
 // One failed file: the source as listed, and the short failure text.
