@@ -709,6 +709,7 @@ void TQRTMainForm::StartConversion() {
         return;
     }
     job.VerifyOutputs = g.Reg().GetBoolean("VerifyOutputs");
+    job.LoudnessGain = g.Reg().GetBoolean("LoudnessGain");
     FRunVerified = job.VerifyOutputs;
     // The plan decides every output name before anything runs: what would replace a
     // file the run needs is left out and listed with its reason.

@@ -56,6 +56,7 @@ class TOptionsForm : public TUIBaseForm {
     QCheckBox* VerifyOutputsCheckBox;
     QCheckBox* DeleteSourceCheckBox;
     QCheckBox* PreChecksCheckBox;
+    QCheckBox* LoudnessCheckBox;
     QLineEdit* TempPathEdit;
     QPushButton* BrowseButton;
     QLabel* LanguageLabel;
