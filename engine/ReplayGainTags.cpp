@@ -31,8 +31,8 @@ void WriteMPEG(const std::string& file, const TReplayGainFieldList& fields) {
     TQFDAudioFileID3v2TagClass& id3 = work.ID3v2Tag();
     for (const auto& [name, value] : fields) {
         // One frame of each name, whatever letter case an earlier writer chose.
-        while (id3.Iterator()->FindTXXXFrame(name))
-            id3.DeleteTXXXFrame(name);
+        while (const auto* t = id3.Iterator()->FindTXXXFrame(name))
+            id3.DeleteTXXXFrame(std::string(t->Description()));
         id3.SetTXXX(name, value);
     }
     const std::string cache = tagenv::UniqueCacheName(".ID32");

@@ -28,7 +28,8 @@ std::vector<std::uint8_t> Sine(double peakDb, std::uint32_t rate, std::uint32_t 
     for (std::size_t i = 0; i < frames; ++i)
         for (std::uint32_t c = 0; c < channels; ++c)
             samples[i * channels + c] = static_cast<std::int16_t>(
-                std::lrint(amplitude * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i) / rate)));
+                std::lrint(amplitude * std::sin(2 * std::numbers::pi * 1000.0 *
+                                                static_cast<double>(i) / rate)));
     std::vector<std::uint8_t> bytes(samples.size() * 2);
     std::memcpy(bytes.data(), samples.data(), bytes.size());
     return bytes;
@@ -126,7 +127,7 @@ for k in f.tags.keys():
         v = v[0] if isinstance(v, list) else v
         v = v.text[0] if hasattr(v, "text") else v
         gains.append(v.decode() if isinstance(v, bytes) else str(v))
-title = {"mp3": "TIT2", "m4a": "\xa9nam", "flac": "title", "wv": "Title"}[sys.argv[1][-3:].lstrip(".")]
+title = {"mp3": "TIT2", "m4a": "\xa9nam", "flac": "title", "wv": "Title"}[sys.argv[1].rsplit(".", 1)[1]]
 t = f.tags.get(title)
 t = t.text[0] if hasattr(t, "text") else (t[0] if isinstance(t, list) else str(t))
 pictures = len(getattr(f, "pictures", [])) + len(f.tags.getall("APIC") if hasattr(f.tags, "getall") else [])
