@@ -32,7 +32,10 @@ std::string Fixed(double v, int decimals) {
 TLoudnessMeter::TLoudnessMeter(std::uint32_t rate, std::uint32_t channels) : FChannels(channels) {
     if (rate == 0 || channels == 0) return;
     ebur128_state* meter = ebur128_init(channels, rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
-    if (meter) FState = new TState{meter};
+    if (!meter) return;
+    // A mono file is heard on both speakers: counted once it would read 3 dB quiet.
+    if (channels == 1) ebur128_set_channel(meter, 0, EBUR128_DUAL_MONO);
+    FState = new TState{meter};
 }
 
 TLoudnessMeter::~TLoudnessMeter() {

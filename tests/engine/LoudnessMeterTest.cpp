@@ -60,6 +60,12 @@ TEST(LoudnessMeter, FramesSplitBetweenPassesMeasureAsWholeOnes) {
     EXPECT_DOUBLE_EQ(b.IntegratedLoudness(), a.IntegratedLoudness());
     EXPECT_TRUE(std::isfinite(a.IntegratedLoudness()));
 
+    // Mono counts as the same sound on both speakers.
+    const auto mono = Sine(-23, 48000, 1, 5);
+    TLoudnessMeter one(48000, 1);
+    Feed(one, mono, 20000);
+    EXPECT_NEAR(one.IntegratedLoudness(), whole.IntegratedLoudness(), 0.05);
+
     EXPECT_FALSE(TLoudnessMeter(0, 2).Ok());
     EXPECT_FALSE(TLoudnessMeter(44100, 0).Ok());
 }
