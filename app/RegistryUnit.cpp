@@ -196,6 +196,8 @@ void TACRegistryUnit::RegisterDefaults(const TRegistryEnvironment& env) {
     flag("VerifyOutputs", true);
     flag("KeepFolderStructure", false);
     str("OutputNamePattern", "");
+    // Loudness measured during the conversion, written as ReplayGain 2.0 tags.
+    flag("LoudnessGain", false);
     flag("PerformConversionPreChecks", false);
     pick("PrecheckOption", 0, 0, 1);
     flag("AutoCheckForUpdates", true);

@@ -97,7 +97,11 @@ Format options (each is refused for a format it does not apply to):
                      it must end with the output switch ("-o"). An empty text
                      returns to the quality settings.
   --gain G           MP3, Ogg Vorbis, WAVPack: off, track or album;
-                     FLAC: off or on (replay gain per track)
+                     FLAC: off or on (replay gain per track);
+                     every format: loudness (EBU R128 measured while converting,
+                     written as ReplayGain 2.0 track and album tags; no gain tool
+                     runs; Wave files cannot hold the values). Without --gain the
+                     setting LoudnessGain decides.
   --frequency HZ     WMA: 44100 or 48000
   --channels C       WMA: 2, 5.1 or 7.1
 )";
@@ -246,17 +250,25 @@ class TFormatOptions {
     void ApplyRateMode(bool& cbr) const {
         if (FCbr) cbr = *FCbr;
     }
-    // --gain off|track|album.
+    // --gain off|track|album|loudness.
     void TakeGain(bool& use, bool& track, bool& album) {
         const auto* v = Take("gain");
         if (!v) return;
-        const int g = ParseChoice("gain", *v, {"off", "track", "album"}, false);
-        use = g != 0;
+        const int g = ParseChoice("gain", *v, {"off", "track", "album", "loudness"}, false);
+        Loudness = g == 3;
+        use = g == 1 || g == 2;
         if (use) {
             track = g == 1;
             album = g == 2;
         }
     }
+    // --gain off|loudness, for the formats without a gain tool.
+    void TakeLoudness() {
+        if (const auto* v = Take("gain"))
+            Loudness = ParseChoice("gain", *v, {"off", "loudness"}, false) == 1;
+    }
+    // Set when --gain chose for or against measuring the loudness.
+    std::optional<bool> Loudness;
     void TakeCustom(std::string& custom) {
         if (const auto* v = Take("custom")) custom = *v;
     }
@@ -309,8 +321,9 @@ void ApplyWMAOptions(TFormatOptions& f, TWMAEncodeParams& wma) {
     }
 }
 
-// Applies the format options to the settings of the chosen format.
-void ApplyFormatOptions(const TOptions& o, TEncoderMode mode, TEncoderSettings& s) {
+// Applies the format options to the settings of the chosen format; the loudness
+// choice of --gain, when it made one.
+std::optional<bool> ApplyFormatOptions(const TOptions& o, TEncoderMode mode, TEncoderSettings& s) {
     TFormatOptions f(o);
     switch (mode) {
     case emToMP3:
@@ -318,13 +331,17 @@ void ApplyFormatOptions(const TOptions& o, TEncoderMode mode, TEncoderSettings& 
         break;
     case emToWMA:
         ApplyWMAOptions(f, s.WMA);
+        f.TakeLoudness();
         break;
     case emToFLAC:
         if (const auto* v = f.Take("compression"))
             s.FLAC.FLACCompression = ParseInt("compression", *v, 0, 8);
         f.TakeCustom(s.FLAC.CustomString);
-        if (const auto* v = f.Take("gain"))
-            s.FLAC.UseFLACGain = ParseChoice("gain", *v, {"off", "on", "track"}, false) != 0;
+        if (const auto* v = f.Take("gain")) {
+            const int g = ParseChoice("gain", *v, {"off", "on", "track", "loudness"}, false);
+            f.Loudness = g == 3;
+            s.FLAC.UseFLACGain = g == 1 || g == 2;
+        }
         break;
     case emToOgg:
         if (const auto* v = f.Take("quality")) s.Ogg.OggQuality = ParseInt("quality", *v, 0, 10);
@@ -336,6 +353,7 @@ void ApplyFormatOptions(const TOptions& o, TEncoderMode mode, TEncoderSettings& 
             s.MPC.Quality = ParseChoice("profile", *v,
                                         {"thumb", "radio", "standard", "extreme", "insane"}, true);
         f.TakeCustom(s.MPC.CustomString);
+        f.TakeLoudness();
         break;
     case emToWAVPack:
         if (const auto* v = f.Take("profile"))
@@ -350,12 +368,15 @@ void ApplyFormatOptions(const TOptions& o, TEncoderMode mode, TEncoderSettings& 
         auto& r = mode == emToAAC ? s.AAC : mode == emToMP4 ? s.MP4 : s.M4A;
         if (const auto* v = f.Take("quality")) r.VBRQuality = ParseInt("quality", *v, 0, 10);
         f.TakeCustom(r.CustomString);
+        f.TakeLoudness();
         break;
     }
-    default:
+    default: // Wave
+        f.TakeLoudness();
         break;
     }
     f.RefuseTheRest(FindEncoderFormat(mode)->Name);
+    return f.Loudness;
 }
 
 // Absolute and tidy, without resolving links: the name the user meant.
@@ -455,6 +476,9 @@ void PrintPlan(const std::vector<TPlanEntry>& plan, const TEncodeParams& job,
         else
             std::printf("  argv:     %s\n", JoinShellWords(p.Command.Argv).c_str());
     }
+    if (job.LoudnessGain)
+        std::printf("\nGain step (loudness): EBU R128 measured while each file is encoded;"
+                    " ReplayGain 2.0 track and album tags\n");
     const TGainStep gain = BuildGainStep(job, converting);
     if (gain.Runs && !gain.Commands.empty()) {
         std::printf("\nGain step (%s):\n", gain.IsTrackGain ? "track" : "album");
@@ -471,6 +495,7 @@ void PrintPlan(const std::vector<TPlanEntry>& plan, const TEncodeParams& job,
 
 // The gain tool the job runs after the last file, if any.
 std::string GainToolPath(const TEncodeParams& job) {
+    if (job.LoudnessGain) return {};
     switch (job.EncoderMode) {
     case emToMP3:
         return job.MP3EncodeParams.UseMP3Gain ? job.MP3EncodeParams.MP3GainPath : "";
@@ -534,7 +559,7 @@ int Convert(const std::vector<std::string>& args) {
 
     TACGlobal& g = ACGlobal();
     TEncoderSettings settings = LoadEncoderSettings(g.Reg());
-    ApplyFormatOptions(o, mode, settings);
+    const std::optional<bool> loudness = ApplyFormatOptions(o, mode, settings);
     TConflictPolicy policy = settings.Conflict;
     if (o.OnConflict)
         policy = static_cast<TConflictPolicy>(
@@ -563,6 +588,10 @@ int Convert(const std::vector<std::string>& args) {
                                           g.GetEncoderPaths(), pathEnv ? pathEnv : "");
     if (const auto why = CheckCustomArguments(job); !why.empty()) throw TUsageError(why);
     job.VerifyOutputs = !o.NoVerify && g.Reg().GetBoolean("VerifyOutputs");
+    job.LoudnessGain = loudness.value_or(g.Reg().GetBoolean("LoudnessGain"));
+    if (job.LoudnessGain && mode == emToWAVE)
+        std::fprintf(stderr, "zelvic convert: warning: Wave files hold no ReplayGain values; "
+                             "the loudness is measured and logged only\n");
     job.DeleteSourceFile = o.DeleteSources;
     ApplyNamingOptions(o, g.Reg(), job);
 

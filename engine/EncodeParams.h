@@ -165,6 +165,9 @@ struct TEncodeParams {
     // The output's path below its folder made from the source's tags (see
     // NamePattern.h); empty: the source's own name.
     std::string NamePattern;
+    // The loudness of each file is measured while it is encoded and written as
+    // ReplayGain 2.0 tags (track and album); the format's gain tool then does not run.
+    bool LoudnessGain = false;
 };
 
 // One failed file: the source as listed, and the short failure text.

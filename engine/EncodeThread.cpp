@@ -7,6 +7,7 @@
 #include "base/FileIO.h"
 #include "engine/EncoderCommand.h"
 #include "engine/OutputNaming.h"
+#include "engine/ReplayGainTags.h"
 #include "engine/bass/Bass.h"
 
 #include <algorithm>
@@ -159,6 +160,7 @@ TEncodeThread::TEncodeThread(const TEncodeParams& job, TEncodeFolders folders)
     FEncodingChannel = 0;
     FFileSeconds.assign(FFileList.Count(), 0.0);
     FFileReported.assign(FFileList.Count(), false);
+    FLoudness.resize(FFileList.Count());
 }
 
 TEncodeThread::~TEncodeThread() {
@@ -549,6 +551,14 @@ void TEncodeThread::EncodeFile() {
         FFed.Rate = info.freq;
         FFed.Channels = info.chans;
     }
+    if (FEncodeParams.LoudnessGain) {
+        auto& meter = FLoudness.at(static_cast<std::size_t>(FActiveIndex));
+        meter = std::make_unique<TLoudnessMeter>(FFed.Rate, FFed.Channels);
+        if (meter->Ok())
+            FFed.Loudness = meter.get();
+        else
+            WriteLog("Loudness cannot be measured for this format");
+    }
 
     if (!StartEncoder()) {
         FEncoderString = "Could not start encoder";
@@ -730,6 +740,10 @@ void TEncodeThread::ReportFileDone(std::size_t index) {
 }
 
 void TEncodeThread::NormalizeFiles() {
+    if (FEncodeParams.LoudnessGain) {
+        WriteLoudnessTags();
+        return;
+    }
     const TGainStep gain = BuildGainStep(FEncodeParams, FFileList);
     if (!gain.Runs) return;
     FIsTrackGain = gain.IsTrackGain;
@@ -757,6 +771,35 @@ void TEncodeThread::NormalizeFiles() {
     Report();
     for (const auto& c : gain.Commands)
         run(c);
+}
+
+void TEncodeThread::WriteLoudnessTags() {
+    FIsTrackGain = false;
+    // Only outputs that were written take part in the album.
+    std::vector<const TLoudnessMeter*> meters(FFileList.Count(), nullptr);
+    for (std::size_t i = 0; i < meters.size() && i < FLoudness.size(); ++i)
+        if (FFileList.Item(i).Modified) meters[i] = FLoudness[i].get();
+    const std::vector<TReplayGainValues> values = ReplayGainOf(meters);
+    for (std::size_t i = 0; i < meters.size() && !Terminated(); ++i) {
+        if (!meters[i]) continue;
+        const auto& e = FFileList.Item(i);
+        FEncoderOperation = eoNormalizing;
+        FCurrentFile = static_cast<int>(i);
+        FPercent = static_cast<int>(
+            std::lrint(static_cast<double>(i + 1) * 100.0 / static_cast<double>(meters.size())));
+        Report();
+        const TReplayGainFieldList fields = ReplayGainFields(values[i]);
+        std::string line = "Loudness: " + e.Filename;
+        for (const auto& [name, value] : fields)
+            line += "; " + name + " " + value;
+        WriteLog(line);
+        if (!HoldsReplayGain(e.OldFilename)) continue;
+        if (const std::string why = WriteReplayGainTags(e.OldFilename, fields); !why.empty()) {
+            // The output stands; the user hears that its gain values are missing.
+            WriteLog("Loudness tags not written: " + why);
+            FTagFailures.push_back({e.Filename, "ReplayGain values not written: " + why});
+        }
+    }
 }
 
 } // namespace zelvic

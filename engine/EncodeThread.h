@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EncodeParams.h"
+#include "engine/LoudnessMeter.h"
 #include "engine/OutputVerifier.h"
 #include "engine/ToolFileList.h"
 #include "engine/WorkFolder.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -136,6 +138,8 @@ class TEncodeThread {
     void TransferTags(std::size_t index);
     void ReportFileDone(std::size_t index);
     void NormalizeFiles();
+    // Writes the ReplayGain values measured while the files were encoded.
+    void WriteLoudnessTags();
     void AddErrorItem(const std::string& text);
     void FailFile(const std::string& listFormat, const std::string& item, const std::string& log);
     void EncoderFailed(std::string listText, std::string item, const std::string& log);
@@ -168,6 +172,8 @@ class TEncodeThread {
     std::uint32_t FEncodingChannel = 0;
     std::uint64_t FPos = 0;
     TFedPcm FFed; // what the encoder of the current file was fed
+    // The loudness of each entry's audio, by entry index (with LoudnessGain).
+    std::vector<std::unique_ptr<TLoudnessMeter>> FLoudness;
     std::string FLength;
     std::string FCurrentPosition;
     int FPercent = 0;

@@ -336,7 +336,8 @@ bool GainToolOf(const TEncodeParams& j, TGainTool& t) {
 TGainStep BuildGainStep(const TEncodeParams& j, const TToolFileList& list) {
     TGainStep g;
     TGainTool t;
-    if (!GainToolOf(j, t)) return g;
+    // Measured loudness takes the place of the tools.
+    if (j.LoudnessGain || !GainToolOf(j, t)) return g;
     g = {t.Use, t.Track, t.Show, {}};
     if (!g.Runs || list.Count() == 0) return g;
     auto argvOf = [&](const std::vector<std::string>& args) {

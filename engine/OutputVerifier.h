@@ -2,6 +2,7 @@
 
 #include "base/Md5.h"
 #include "engine/EncodeParams.h"
+#include "engine/LoudnessMeter.h"
 
 #include <cstdint>
 #include <string>
@@ -17,10 +18,13 @@ struct TFedPcm {
     // Only a lossless output is compared sample by sample: the others skip the hash.
     bool HashAudio = false;
     TMd5 Md5;
+    // Measures the loudness of what passes when set (owned by the run).
+    TLoudnessMeter* Loudness = nullptr;
 
     void Add(const void* data, std::uint64_t size) {
         Bytes += size;
         if (HashAudio) Md5.Update(data, static_cast<std::size_t>(size));
+        if (Loudness) Loudness->Add(data, size);
     }
     std::uint64_t Frames() const { return Channels ? Bytes / (2 * Channels) : 0; }
 };

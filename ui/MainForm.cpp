@@ -720,6 +720,7 @@ void TQRTMainForm::StartConversion() {
         return;
     }
     job.VerifyOutputs = g.Reg().GetBoolean("VerifyOutputs");
+    job.LoudnessGain = g.Reg().GetBoolean("LoudnessGain");
     FRunVerified = job.VerifyOutputs;
     job.KeepStructure = g.Reg().GetBoolean("KeepFolderStructure");
     job.NamePattern = TrimBlanks(g.Reg().GetString("OutputNamePattern"));

@@ -98,6 +98,9 @@ TOptionsForm::TOptionsForm(QWidget* parent, TOptionsHooks hooks)
             &QCheckBox::setEnabled);
     PreChecksCheckBox = new QCheckBox(this);
     PreChecksCheckBox->setObjectName(QStringLiteral("PreChecksCheckBox"));
+    // One choice for every format: those without a gain tool get the values too.
+    LoudnessCheckBox = new QCheckBox(this);
+    LoudnessCheckBox->setObjectName(QStringLiteral("LoudnessCheckBox"));
 
     TempPathEdit = new QLineEdit(this);
     TempPathEdit->setObjectName(QStringLiteral("TempPathEdit"));
@@ -128,6 +131,7 @@ TOptionsForm::TOptionsForm(QWidget* parent, TOptionsHooks hooks)
     layout->addWidget(VerifyOutputsCheckBox);
     layout->addWidget(DeleteSourceCheckBox);
     layout->addWidget(PreChecksCheckBox);
+    layout->addWidget(LoudnessCheckBox);
     layout->addSpacing(6);
     layout->addLayout(grid);
     layout->addSpacing(6);
@@ -155,6 +159,7 @@ void TOptionsForm::LoadSettings() {
     VerifyOutputsCheckBox->setChecked(reg.GetBoolean("VerifyOutputs"));
     DeleteSourceCheckBox->setEnabled(VerifyOutputsCheckBox->isChecked());
     PreChecksCheckBox->setChecked(reg.GetBoolean("PerformConversionPreChecks"));
+    LoudnessCheckBox->setChecked(reg.GetBoolean("LoudnessGain"));
     TempPathEdit->setText(ToQ(reg.GetString("TempPath")));
     VersionLabel->setText(ToQ(VersionDisplayText()));
     LanguageLabel->setText(ToQ(LanguageNameOf(ShownLanguageFile())));
@@ -174,6 +179,7 @@ void TOptionsForm::SaveSettings() {
     if (ShowNamePreview())
         reg.SetString("OutputNamePattern", FromQ(NamePatternEdit->text().trimmed()));
     reg.SetBoolean("PerformConversionPreChecks", PreChecksCheckBox->isChecked());
+    reg.SetBoolean("LoudnessGain", LoudnessCheckBox->isChecked());
     reg.SetString("TempPath", PathFromQ(TempPathEdit->text()));
 }
 

@@ -59,6 +59,7 @@ class TOptionsForm : public TUIBaseForm {
     QCheckBox* VerifyOutputsCheckBox;
     QCheckBox* DeleteSourceCheckBox;
     QCheckBox* PreChecksCheckBox;
+    QCheckBox* LoudnessCheckBox;
     QLineEdit* TempPathEdit;
     QPushButton* BrowseButton;
     QLabel* LanguageLabel;

@@ -292,6 +292,15 @@ void TM4ATag::SetCustomContentByKey(std::string_view description, const std::str
                                                             std::string(description), value));
 }
 
+void TM4ATag::ReplaceCustomContentByKey(std::string_view description, const std::string& value) {
+    std::erase_if(FTagList, [&](const auto& f) {
+        const auto* c = dynamic_cast<const TQFDM4ACustomField*>(f.get());
+        return c && c->Mean() == TQFDM4ACustomField::kITunesNamespace &&
+               text::SameText(c->Name(), description);
+    });
+    SetCustomContentByKey(description, value);
+}
+
 const TQFDM4ACustomField* TM4ATag::CustomItem(std::string_view description) const {
     for (const auto& f : FTagList)
         if (const auto* c = dynamic_cast<const TQFDM4ACustomField*>(f.get()))

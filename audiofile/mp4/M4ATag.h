@@ -67,6 +67,8 @@ class TM4ATag : public TQFDAbstractTagClass {
     void SetPictureContentByKey(std::string_view key, const TQFDID3v2AttachedPictureField& picture);
     // A "----" item of the iTunes namespace with that description.
     void SetCustomContentByKey(std::string_view description, const std::string& value);
+    // The same, in place of every iTunes item of that description (letter case ignored).
+    void ReplaceCustomContentByKey(std::string_view description, const std::string& value);
     // The first "----" item with exactly that description, any namespace.
     const TQFDM4ACustomField* CustomItem(std::string_view description) const;
 

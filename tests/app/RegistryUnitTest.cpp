@@ -90,6 +90,7 @@ TEST_F(RegistryUnitTest, FirstRunDefaults) {
         {"VerifyOutputs", rtBoolean, "-1"},
         {"KeepFolderStructure", rtBoolean, "0"},
         {"OutputNamePattern", rtString, ""},
+        {"LoudnessGain", rtBoolean, "0"},
         {"MP3_VerboseGain", rtBoolean, "0"},
         {"FLAC_VerboseGain", rtBoolean, "0"},
         {"OGG_VerboseGain", rtBoolean, "0"},
@@ -102,9 +103,9 @@ TEST_F(RegistryUnitTest, FirstRunDefaults) {
         EXPECT_EQ(reg->GetString(r.key), r.text) << r.key;
         EXPECT_EQ(reg->GetValueType(r.key), r.type) << r.key;
     }
-    // The table, the four gain windows, WebHost, VerifyOutputs, KeepFolderStructure and
-    // OutputNamePattern.
-    EXPECT_EQ(reg->Items().size(), 51u);
+    // The table, the four gain windows, WebHost, VerifyOutputs, KeepFolderStructure,
+    // OutputNamePattern and LoudnessGain.
+    EXPECT_EQ(reg->Items().size(), 52u);
     EXPECT_EQ(reg->Defaults().size(), reg->Items().size());
     EXPECT_TRUE(reg->GetBoolean("MP3_EncodeInCBR"));
     EXPECT_FALSE(reg->GetBoolean("MP3_UseMP3Gain"));

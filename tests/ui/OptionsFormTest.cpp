@@ -75,6 +75,7 @@ TEST_F(OptionsTest, OptionsDialogRoundTrip) {
     EXPECT_TRUE(form.DeleteSourceCheckBox->isChecked());
     EXPECT_TRUE(form.VerifyOutputsCheckBox->isChecked()) << "on by default";
     EXPECT_FALSE(form.PreChecksCheckBox->isChecked());
+    EXPECT_FALSE(form.LoudnessCheckBox->isChecked()) << "off by default";
     EXPECT_TRUE(form.TempPathEdit->isReadOnly());
     EXPECT_EQ(form.LanguageLabel->text(), "English") << "no language file set: the native one";
     EXPECT_EQ(form.findChild<QPushButton*>("OKButton")->text(), "OK");
@@ -88,12 +89,14 @@ TEST_F(OptionsTest, OptionsDialogRoundTrip) {
     form.VerifyOutputsCheckBox->setChecked(false);
     EXPECT_FALSE(form.DeleteSourceCheckBox->isEnabled()) << "sources go only for checked outputs";
     form.PreChecksCheckBox->setChecked(true);
+    form.LoudnessCheckBox->setChecked(true);
     form.findChild<QPushButton*>("OKButton")->click();
     EXPECT_EQ(form.Outcome(), ui::TOptionsForm::ooSaved);
     EXPECT_EQ(Reg().GetInteger("ConflictingFilename", -1), 0);
     EXPECT_FALSE(Reg().GetBoolean("DeleteSourceFiles"));
     EXPECT_FALSE(Reg().GetBoolean("VerifyOutputs"));
     EXPECT_TRUE(Reg().GetBoolean("PerformConversionPreChecks"));
+    EXPECT_TRUE(Reg().GetBoolean("LoudnessGain"));
     EXPECT_EQ(Reg().GetString("TempPath"), "/new/tmp/");
     EXPECT_FALSE(ACGlobal().NeedsRestart());
 
