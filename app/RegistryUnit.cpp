@@ -194,6 +194,8 @@ void TACRegistryUnit::RegisterDefaults(const TRegistryEnvironment& env) {
     pick("ConflictingFilename", 1, 0, 2);
     flag("DeleteSourceFiles", false);
     flag("VerifyOutputs", true);
+    // Files converted at once; 0: one per core.
+    level("Jobs", 0, 0, 64);
     flag("PerformConversionPreChecks", false);
     pick("PrecheckOption", 0, 0, 1);
     flag("AutoCheckForUpdates", true);

@@ -88,6 +88,7 @@ TEST_F(RegistryUnitTest, FirstRunDefaults) {
         {"WMA_Frequency", rtInteger, "44100"},
         {"WarnMixedFileModes", rtBoolean, "-1"},
         {"VerifyOutputs", rtBoolean, "-1"},
+        {"Jobs", rtInteger, "0"},
         {"MP3_VerboseGain", rtBoolean, "0"},
         {"FLAC_VerboseGain", rtBoolean, "0"},
         {"OGG_VerboseGain", rtBoolean, "0"},
@@ -100,8 +101,8 @@ TEST_F(RegistryUnitTest, FirstRunDefaults) {
         EXPECT_EQ(reg->GetString(r.key), r.text) << r.key;
         EXPECT_EQ(reg->GetValueType(r.key), r.type) << r.key;
     }
-    // The table, the four gain windows, WebHost and VerifyOutputs.
-    EXPECT_EQ(reg->Items().size(), 49u);
+    // The table, the four gain windows, WebHost, VerifyOutputs and Jobs.
+    EXPECT_EQ(reg->Items().size(), 50u);
     EXPECT_EQ(reg->Defaults().size(), reg->Items().size());
     EXPECT_TRUE(reg->GetBoolean("MP3_EncodeInCBR"));
     EXPECT_FALSE(reg->GetBoolean("MP3_UseMP3Gain"));

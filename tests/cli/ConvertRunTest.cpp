@@ -278,6 +278,73 @@ TEST_F(ConvertRun, InterruptAndTerminateCancelCleanly) {
     }
 }
 
+TEST_F(ConvertRun, SeveralFilesAtOnceWithABadOneInTheMiddle) {
+    std::vector<fs::path> sources;
+    for (const char* name : {"1", "2", "3", "4", "5", "6"}) {
+        sources.push_back(music / (std::string(name) + ".wav"));
+        if (std::string(name) == "3")
+            WriteFile(sources.back(), "no audio here");
+        else
+            MakeWave(sources.back(), std::string(name) == "1" ? 3 : 0.5);
+    }
+    const auto r = Run({"--to", "mp3", "--jobs", "3", "--out", out.string(), music.string()});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err, "zelvic convert: " + sources[2].string() +
+                         ": The file's format is not recognised/supported.\n");
+    for (const auto& s : sources) {
+        const fs::path o = out / s.filename().replace_extension(".mp3");
+        if (s == sources[2]) continue;
+        EXPECT_FALSE(DecodePcm(o).empty()) << o;
+    }
+    EXPECT_EQ(Tree(out).size(), 5u);
+    EXPECT_EQ(Tree(tmp), std::vector<std::string>{});
+}
+
+TEST_F(ConvertRun, AnInterruptedParallelRunShowsItsFilesAndKeepsNothing) {
+    for (const char* name : {"a", "b", "c"})
+        MakeWave(music / (std::string(name) + ".wav"), 120);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const pid_t pid = Spawn({ZelvicExe().string(), "convert", "--to", "flac", "--compression", "8",
+                             "--jobs", "2", "--out", out.string(), music.string()},
+                            WithEnvironment(Env()), ::ptsname(master));
+    ASSERT_GT(pid, 0);
+    std::mutex lock;
+    std::string screen;
+    std::thread reader([&] {
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            std::lock_guard<std::mutex> l(lock);
+            screen.append(buf, static_cast<std::size_t>(n));
+        }
+    });
+    // Both running files on the line, with the files done of all.
+    bool drawn = false;
+    for (int i = 0; i < 600 && !drawn; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::lock_guard<std::mutex> l(lock);
+        const auto line = screen.rfind("0 of 3 done");
+        drawn = line != std::string::npos && screen.find("a.wav ", line) != std::string::npos &&
+                screen.find("b.wav ", line) != std::string::npos;
+    }
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    reader.join();
+    ::close(master);
+    ASSERT_TRUE(drawn) << screen;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_NE(screen.find("zelvic convert: cancelled"), std::string::npos) << screen;
+    EXPECT_EQ(Tree(tmp), std::vector<std::string>{}) << "no work folder, no private copy";
+    EXPECT_EQ(Tree(out), std::vector<std::string>{});
+}
+
 TEST_F(ConvertRun, AKilledRunsWorkFolderGoesWithTheNextRun) {
     const fs::path src = music / "long.wav";
     MakeWave(src, 240);

@@ -28,8 +28,8 @@ TEST(EffectiveJobs, SettingIsCappedByTheMachineAndTheFiles) {
         std::size_t Files;
         int Expected;
     };
-    for (const TCase c : {TCase{0, 1000, cores}, TCase{1, 10, 1}, TCase{3, 2, 2},
-                          TCase{3, 0, 1}, TCase{1000, 1000, MaxJobs()}, TCase{-5, 1000, cores}}) {
+    for (const TCase c : {TCase{0, 1000, cores}, TCase{1, 10, 1}, TCase{3, 2, 2}, TCase{3, 0, 1},
+                          TCase{1000, 1000, MaxJobs()}, TCase{-5, 1000, cores}}) {
         SCOPED_TRACE(std::to_string(c.Jobs) + " jobs, " + std::to_string(c.Files) + " files");
         EXPECT_EQ(EffectiveJobs(c.Jobs, c.Files), c.Expected);
     }
