@@ -710,6 +710,7 @@ void TQRTMainForm::StartConversion() {
     }
     job.VerifyOutputs = g.Reg().GetBoolean("VerifyOutputs");
     FRunVerified = job.VerifyOutputs;
+    job.Jobs = g.Reg().GetInteger("Jobs", 0);
     // The plan decides every output name before anything runs: what would replace a
     // file the run needs is left out and listed with its reason.
     const auto plan = BuildConversionPlan(list, job);
@@ -736,6 +737,7 @@ void TQRTMainForm::StartConversion() {
     TTranscodeProgressForm form(this);
     FProgressForm = &form;
     form.ProgressBar1->setMaximum(FTotalFiles);
+    form.SetJobs(EffectiveJobs(job.Jobs, FFileList.Count()));
     form.SetActions(StopThreadAction, MinimizeAction);
     FEncodeThread = new TEncodeWaitThread(job, EncodeFoldersFromContext(), this);
     FEncodeThread->SetThreadMethod([this](const TEncodeProgress& p) { UpdateProgress(p); });
@@ -760,11 +762,21 @@ void TQRTMainForm::StartConversion() {
 
 void TQRTMainForm::UpdateProgress(const TEncodeProgress& p) {
     if (!FProgressForm || FAborted) return;
-    const auto index = static_cast<std::size_t>(p.CurrentFile);
-    const std::string source = index < FFileList.Count() ? FFileList.Item(index).Filename : "";
-    FProgressForm->ApplyProgress(p, source);
-    if (p.EncoderOperation == eoTranscoding)
-        SetTaskbarProgress(true, p.CurrentFile + 1, FTotalFiles);
+    auto sourceOf = [&](int file) {
+        const auto index = static_cast<std::size_t>(file);
+        return index < FFileList.Count() ? FFileList.Item(index).Filename : std::string();
+    };
+    if (p.Jobs > 1 && p.EncoderOperation != eoNormalizing) {
+        std::vector<std::string> sources;
+        for (const auto& r : p.Running)
+            sources.push_back(sourceOf(r.File));
+        FProgressForm->ApplyRunning(p, sources);
+        SetTaskbarProgress(true, p.FilesDone, FTotalFiles);
+    } else {
+        FProgressForm->ApplyProgress(p, sourceOf(p.CurrentFile));
+        if (p.EncoderOperation == eoTranscoding)
+            SetTaskbarProgress(true, p.CurrentFile + 1, FTotalFiles);
+    }
     Q_EMIT ProgressShown(p);
 }
 

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTreeWidget;
 
 namespace zelvic::ui {
@@ -56,6 +57,7 @@ class TOptionsForm : public TUIBaseForm {
     QCheckBox* VerifyOutputsCheckBox;
     QCheckBox* DeleteSourceCheckBox;
     QCheckBox* PreChecksCheckBox;
+    QSpinBox* JobsSpinBox; // 0: one file per processor core
     QLineEdit* TempPathEdit;
     QPushButton* BrowseButton;
     QLabel* LanguageLabel;

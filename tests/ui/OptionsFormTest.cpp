@@ -48,6 +48,9 @@ TEST_F(OptionsTest, OptionsDialogRoundTrip) {
     EXPECT_TRUE(form.DeleteSourceCheckBox->isChecked());
     EXPECT_TRUE(form.VerifyOutputsCheckBox->isChecked()) << "on by default";
     EXPECT_FALSE(form.PreChecksCheckBox->isChecked());
+    EXPECT_EQ(form.JobsSpinBox->value(), 0);
+    EXPECT_EQ(form.JobsSpinBox->text(), MiscText(240, {CoreCount()})) << "0 reads as automatic";
+    EXPECT_EQ(form.JobsSpinBox->maximum(), MaxJobs());
     EXPECT_TRUE(form.TempPathEdit->isReadOnly());
     EXPECT_EQ(form.LanguageLabel->text(), "English") << "no language file set: the native one";
     EXPECT_EQ(form.findChild<QPushButton*>("OKButton")->text(), "OK");
@@ -61,12 +64,14 @@ TEST_F(OptionsTest, OptionsDialogRoundTrip) {
     form.VerifyOutputsCheckBox->setChecked(false);
     EXPECT_FALSE(form.DeleteSourceCheckBox->isEnabled()) << "sources go only for checked outputs";
     form.PreChecksCheckBox->setChecked(true);
+    form.JobsSpinBox->setValue(3);
     form.findChild<QPushButton*>("OKButton")->click();
     EXPECT_EQ(form.Outcome(), ui::TOptionsForm::ooSaved);
     EXPECT_EQ(Reg().GetInteger("ConflictingFilename", -1), 0);
     EXPECT_FALSE(Reg().GetBoolean("DeleteSourceFiles"));
     EXPECT_FALSE(Reg().GetBoolean("VerifyOutputs"));
     EXPECT_TRUE(Reg().GetBoolean("PerformConversionPreChecks"));
+    EXPECT_EQ(Reg().GetInteger("Jobs", -1), 3);
     EXPECT_EQ(Reg().GetString("TempPath"), "/new/tmp/");
     EXPECT_FALSE(ACGlobal().NeedsRestart());
 
