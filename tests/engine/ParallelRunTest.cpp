@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace zelvic {
@@ -166,6 +167,24 @@ TEST_F(ParallelRun, AlbumGainRunsOnceOverEveryOutput) {
                                          "stream_tags=REPLAYGAIN_ALBUM_GAIN", "-of", "csv=p=0", f});
         EXPECT_NE(r.out.find("dB"), std::string::npos) << f << " has no album gain";
     }
+}
+
+// A worker that fails as a whole stops the run as one worker's failure does: nothing
+// is kept, and the run says why.
+TEST_F(ParallelRun, AFailingWorkerStopsTheRunAndKeepsNothing) {
+    std::vector<fs::path> sources;
+    for (const char* name : {"a", "b", "c"}) {
+        sources.push_back(src / (std::string(name) + ".wav"));
+        test::MakeWave(sources.back(), 1);
+    }
+    TToolFileList list = ListOf(sources);
+    TEncodeThread run(Job(emToFLAC, list, 2), Folders());
+    run.SetThreadMethod([] { throw std::runtime_error("the window is gone"); });
+    run.Execute();
+    EXPECT_EQ(run.RunErrorList(),
+              std::vector<std::string>{"The conversion stopped: the window is gone"});
+    EXPECT_EQ(ListTree(out), std::vector<std::string>{});
+    EXPECT_EQ(ListTree(tmp), std::vector<std::string>{});
 }
 
 // Cancel reaches every worker, running or paused; a pause holds every worker.
