@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -93,6 +94,63 @@ pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env,
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }
+
+// A run on a terminal of its own, where the progress line is drawn; what it draws is
+// collected as it comes.
+class TerminalRun {
+  public:
+    TerminalRun(std::vector<std::string> args, std::vector<std::string> env) {
+        FMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (FMaster < 0 || ::grantpt(FMaster) != 0 || ::unlockpt(FMaster) != 0) return;
+        FPid = Spawn(std::move(args), std::move(env), ::ptsname(FMaster));
+        if (FPid <= 0) return;
+        FReader = std::thread([this] {
+            char buf[4096];
+            for (;;) {
+                const ssize_t n = ::read(FMaster, buf, sizeof buf);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break; // EIO once the program and its children are gone
+                std::lock_guard<std::mutex> l(FLock);
+                FScreen.append(buf, static_cast<std::size_t>(n));
+            }
+        });
+    }
+    ~TerminalRun() {
+        if (FPid > 0 && !FEnded) Stop(SIGKILL);
+        if (FMaster >= 0) ::close(FMaster);
+    }
+    bool Started() const { return FPid > 0; }
+    // Waits up to 30 s until seen(screen) holds.
+    bool WaitFor(const std::function<bool(const std::string&)>& seen) {
+        for (int i = 0; i < 600; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::lock_guard<std::mutex> l(FLock);
+            if (seen(FScreen)) return true;
+        }
+        return false;
+    }
+    // Sends the signal and returns the wait status once the run has ended.
+    int Stop(int signal) {
+        ::kill(FPid, signal);
+        int status = 0;
+        ::waitpid(FPid, &status, 0);
+        FEnded = true;
+        if (FReader.joinable()) FReader.join();
+        return status;
+    }
+    std::string Screen() {
+        std::lock_guard<std::mutex> l(FLock);
+        return FScreen;
+    }
+
+  private:
+    int FMaster = -1;
+    pid_t FPid = -1;
+    bool FEnded = false;
+    std::thread FReader;
+    std::mutex FLock;
+    std::string FScreen;
+};
 
 // Waits until the work folder holds an output that is being written.
 bool WaitUntilEncoding(const fs::path& tmp, const char* ext) {
@@ -233,38 +291,15 @@ TEST_F(ConvertRun, InterruptAndTerminateCancelCleanly) {
     };
     for (const TCase c : {TCase{SIGINT, 130}, TCase{SIGTERM, 143}}) {
         SCOPED_TRACE(c.Signal);
-        // On a terminal, where the progress line is drawn.
-        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(::grantpt(master), 0);
-        ASSERT_EQ(::unlockpt(master), 0);
-        const pid_t pid = Spawn({ZelvicExe().string(), "convert", "--to", "flac", "--compression",
-                                 "8", "--out", out.string(), src.string()},
-                                WithEnvironment(Env()), ::ptsname(master));
-        ASSERT_GT(pid, 0);
-        std::mutex lock;
-        std::string screen;
-        std::thread reader([&] {
-            char buf[4096];
-            for (;;) {
-                const ssize_t n = ::read(master, buf, sizeof buf);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break; // EIO once the program and its children are gone
-                std::lock_guard<std::mutex> l(lock);
-                screen.append(buf, static_cast<std::size_t>(n));
-            }
+        TerminalRun run({ZelvicExe().string(), "convert", "--to", "flac", "--compression", "8",
+                         "--out", out.string(), src.string()},
+                        WithEnvironment(Env()));
+        ASSERT_TRUE(run.Started());
+        const bool drawn = run.WaitFor([](const std::string& screen) {
+            return screen.find("File 1 of 1") != std::string::npos;
         });
-        bool drawn = false;
-        for (int i = 0; i < 600 && !drawn; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            std::lock_guard<std::mutex> l(lock);
-            drawn = screen.find("File 1 of 1") != std::string::npos;
-        }
-        ::kill(pid, c.Signal);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        reader.join();
-        ::close(master);
+        const int status = run.Stop(c.Signal);
+        const std::string screen = run.Screen();
         ASSERT_TRUE(drawn) << "the run never got going";
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.Status);
@@ -303,40 +338,18 @@ TEST_F(ConvertRun, SeveralFilesAtOnceWithABadOneInTheMiddle) {
 TEST_F(ConvertRun, AnInterruptedParallelRunShowsItsFilesAndKeepsNothing) {
     for (const char* name : {"a", "b", "c"})
         MakeWave(music / (std::string(name) + ".wav"), 120);
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const pid_t pid = Spawn({ZelvicExe().string(), "convert", "--to", "flac", "--compression", "8",
-                             "--jobs", "2", "--out", out.string(), music.string()},
-                            WithEnvironment(Env()), ::ptsname(master));
-    ASSERT_GT(pid, 0);
-    std::mutex lock;
-    std::string screen;
-    std::thread reader([&] {
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            std::lock_guard<std::mutex> l(lock);
-            screen.append(buf, static_cast<std::size_t>(n));
-        }
-    });
+    TerminalRun run({ZelvicExe().string(), "convert", "--to", "flac", "--compression", "8",
+                     "--jobs", "2", "--out", out.string(), music.string()},
+                    WithEnvironment(Env()));
+    ASSERT_TRUE(run.Started());
     // Both running files on the line, with the files done of all.
-    bool drawn = false;
-    for (int i = 0; i < 600 && !drawn; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::lock_guard<std::mutex> l(lock);
+    const bool drawn = run.WaitFor([](const std::string& screen) {
         const auto line = screen.rfind("0 of 3 done");
-        drawn = line != std::string::npos && screen.find("a.wav ", line) != std::string::npos &&
-                screen.find("b.wav ", line) != std::string::npos;
-    }
-    ::kill(pid, SIGINT);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    reader.join();
-    ::close(master);
+        return line != std::string::npos && screen.find("a.wav ", line) != std::string::npos &&
+               screen.find("b.wav ", line) != std::string::npos;
+    });
+    const int status = run.Stop(SIGINT);
+    const std::string screen = run.Screen();
     ASSERT_TRUE(drawn) << screen;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);

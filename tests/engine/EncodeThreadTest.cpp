@@ -25,30 +25,7 @@ namespace fs = std::filesystem;
 using test::ListTree;
 using test::TempDir;
 
-class EncodeRun : public ::testing::Test {
-  protected:
-    TempDir dir;
-    fs::path src = dir / "src";
-    fs::path out = dir / "out";
-    fs::path tmp = dir / "tmp";
-    fs::path logs = dir / "logs";
-
-    void SetUp() override {
-        for (const auto& p : {src, out, tmp, logs})
-            fs::create_directories(p);
-    }
-    TEncodeFolders Folders() const { return {tmp.string(), logs.string()}; }
-    TEncodeParams Job(TEncoderMode mode, TToolFileList& list) {
-        return test::MakeJob(mode, list, out.string() + "/");
-    }
-    static TToolFileList ListOf(const std::vector<fs::path>& files) {
-        TToolFileList list;
-        for (const auto& f : files)
-            list.AddFile(f.string(), -1, false);
-        return list;
-    }
-    std::vector<std::string> Outputs() const { return ListTree(out); }
-};
+using test::EncodeRun;
 
 // Whether the lines hold the given prefixes in this order.
 ::testing::AssertionResult HasInOrder(const std::vector<std::string>& lines,

@@ -36,29 +36,12 @@ TEST(EffectiveJobs, SettingIsCappedByTheMachineAndTheFiles) {
     }
 }
 
-class ParallelRun : public ::testing::Test {
+class ParallelRun : public test::EncodeRun {
   protected:
-    TempDir dir;
-    fs::path src = dir / "src";
-    fs::path out = dir / "out";
-    fs::path tmp = dir / "tmp";
-    fs::path logs = dir / "logs";
-
-    void SetUp() override {
-        for (const auto& p : {src, out, tmp, logs})
-            fs::create_directories(p);
-    }
-    TEncodeFolders Folders() const { return {tmp.string(), logs.string()}; }
     TEncodeParams Job(TEncoderMode mode, TToolFileList& list, int jobs) {
-        TEncodeParams job = test::MakeJob(mode, list, out.string() + "/");
+        TEncodeParams job = EncodeRun::Job(mode, list);
         job.Jobs = jobs;
         return job;
-    }
-    static TToolFileList ListOf(const std::vector<fs::path>& files) {
-        TToolFileList list;
-        for (const auto& f : files)
-            list.AddFile(f.string(), -1, false);
-        return list;
     }
 };
 

@@ -54,6 +54,13 @@ void ChooseFormat(ui::TQRTMainForm& w, TEncoderMode mode) {
     w.OutputFormatComboBox->setCurrentIndex(ListIndexOfEncoderMode(mode));
 }
 
+// Sets the window to convert to FLAC into out, which is made here.
+void ConvertToFlacInto(ui::TQRTMainForm& w, const fs::path& out) {
+    ChooseFormat(w, emToFLAC);
+    fs::create_directories(out);
+    w.SaveToFolderEdit->setText(QString::fromStdString(out.string()));
+}
+
 // Waits until a run that was cancelled has ended.
 void WaitForRunEnd(const ui::TQRTMainForm& w) {
     for (int i = 0; i < 600 && w.RunActive(); ++i)
@@ -366,10 +373,8 @@ TEST_F(UiTest, TheEndOfARunListsTheFilesWhoseTagsWereNotCarried) {
     auto w = NewWindow();
     w->show();
     AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
-    ChooseFormat(*w, emToFLAC);
     const fs::path out = dir / "out";
-    fs::create_directories(out);
-    w->SaveToFolderEdit->setText(QString::fromStdString(out.string()));
+    ConvertToFlacInto(*w, out);
     SetAvailableBytesProbe([](const std::string&, uint64_t& bytes) {
         bytes = 0;
         return TFileStatus{};
@@ -395,10 +400,8 @@ TEST_F(UiTest, CancelAsksAndACancelledRunKeepsNothing) {
     ACGlobal().Reg().SetInteger("Jobs", 1); // one file after the other
     auto w = NewWindow();
     AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
-    ChooseFormat(*w, emToFLAC);
     const fs::path out = dir / "out";
-    fs::create_directories(out);
-    w->SaveToFolderEdit->setText(QString::fromStdString(out.string()));
+    ConvertToFlacInto(*w, out);
 
     // The first question is answered No: the run goes on from where it stood. The
     // second, on the second file, Yes.
@@ -438,10 +441,8 @@ TEST_F(UiTest, AParallelRunShowsItsFilesAndCancelsEveryWorker) {
     ACGlobal().Reg().SetInteger("Jobs", 2);
     auto w = NewWindow();
     AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
-    ChooseFormat(*w, emToFLAC);
     const fs::path out = dir / "out";
-    fs::create_directories(out);
-    w->SaveToFolderEdit->setText(QString::fromStdString(out.string()));
+    ConvertToFlacInto(*w, out);
 
     dialogs.ConfirmAnswers = {true};
     QStringList shownNames;
