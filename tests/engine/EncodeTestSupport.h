@@ -36,6 +36,21 @@ std::string FileDigest(const std::filesystem::path& file);
 // Every name below folder, sorted.
 std::vector<std::string> ListTree(const std::filesystem::path& folder);
 
+// A small tmpfs mounted for the test's life; Mounted() is false where the machine does
+// not allow mounting.
+class TScopedTmpfs {
+  public:
+    TScopedTmpfs(const std::filesystem::path& where, const std::string& options);
+    ~TScopedTmpfs();
+    TScopedTmpfs(const TScopedTmpfs&) = delete;
+    TScopedTmpfs& operator=(const TScopedTmpfs&) = delete;
+    bool Mounted() const { return FMounted; }
+
+  private:
+    std::filesystem::path FWhere;
+    bool FMounted = false;
+};
+
 // A run's folders in a temporary folder: sources, outputs, work folders and logs.
 class EncodeRun : public ::testing::Test {
   protected:

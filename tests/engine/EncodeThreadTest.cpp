@@ -285,25 +285,7 @@ TEST_F(EncodeRun, AnEncoderThatDiesIsNotRunning) {
     EXPECT_EQ(ListTree(tmp), std::vector<std::string>{});
 }
 
-// A small tmpfs mounted for the test's life; Mounted() is false where the machine does
-// not allow mounting.
-class TScopedTmpfs {
-  public:
-    TScopedTmpfs(const fs::path& where, const std::string& options) : FWhere(where) {
-        fs::create_directories(where);
-        FMounted =
-            test::RunProcess({"mount", "-t", "tmpfs", "-o", options, "tmpfs", where.string()})
-                .exitCode == 0;
-    }
-    ~TScopedTmpfs() {
-        if (FMounted) test::RunProcess({"umount", FWhere.string()});
-    }
-    bool Mounted() const { return FMounted; }
-
-  private:
-    fs::path FWhere;
-    bool FMounted = false;
-};
+using test::TScopedTmpfs;
 
 TEST_F(EncodeRun, AnOutputThatCannotBeMovedIsAFailureThatSaysWhy) {
     test::MakeWave(src / "small.wav", 0.02);

@@ -170,6 +170,45 @@ TEST_F(ParallelRun, AFailingWorkerStopsTheRunAndKeepsNothing) {
     EXPECT_EQ(ListTree(tmp), std::vector<std::string>{});
 }
 
+// The work folder's disc fills up while two workers convert: each file either converts
+// whole or fails naming the cause; nothing partial reaches a final name or stays behind.
+TEST_F(ParallelRun, AFullDiscFailsFilesCleanly) {
+    test::TScopedTmpfs mount(tmp, "size=1400k");
+    if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    std::vector<fs::path> sources;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        sources.push_back(src / (std::string(name) + ".wav"));
+        test::MakeWave(sources.back(), 3); // about 520 KB, its FLAC not much less
+    }
+    TToolFileList list = ListOf(sources);
+    TEncodeSupervisor run(Job(emToFLAC, list, 2), Folders());
+    run.Start();
+    run.Wait();
+
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        SCOPED_TRACE(sources[i].string());
+        const fs::path output = out / (sources[i].stem().string() + ".flac");
+        if (run.ResultList().Item(i).Modified) {
+            EXPECT_TRUE(test::DecodePcm(output) == test::DecodePcm(sources[i])) << "whole";
+            continue;
+        }
+        ++failed;
+        EXPECT_FALSE(fs::exists(output)) << "nothing partial under a final name";
+    }
+    EXPECT_GE(failed, 1u);
+    ASSERT_EQ(run.ErrorFileList().size(), failed);
+    // Which cause a file sees depends on when the other worker frees its room.
+    std::size_t namedSpace = 0;
+    for (const auto& item : run.ErrorFileList()) {
+        EXPECT_FALSE(item.Error.empty());
+        namedSpace += item.Error.find("no space left on device") != std::string::npos;
+    }
+    EXPECT_GE(namedSpace, 1u) << ::testing::PrintToString(run.ErrorList());
+    EXPECT_TRUE(run.RunErrorList().empty());
+    EXPECT_EQ(ListTree(tmp), std::vector<std::string>{}) << "no work folder stays";
+}
+
 // Cancel reaches every worker, running or paused; a pause holds every worker.
 TEST_F(ParallelRun, CancelLeavesNoOutputAndNoWorkFolder) {
     std::vector<fs::path> sources;
