@@ -21,7 +21,7 @@
 # the arguments zelvic gives it) against `zelvic convert --jobs N` for 1, 2 and 4, in
 # rounds that take turns; the median of each round's ratio to the loop is the figure
 # (target with 2 or more jobs on 2 cores: <= 0.55). zelvic verifies its outputs, as it
-# does by default.
+# does by default; a run of 2 jobs with --no-verify shows what that costs.
 #
 # Besides hyperfine's runs (all of one command, then all of the other) each case is
 # timed in RUNS interleaved pairs, so that a machine whose load drifts treats both
@@ -142,12 +142,15 @@ def serial():
         ffmpeg.stdout.close()
         if ffmpeg.wait() != 0:
             raise SystemExit("ffmpeg failed on " + f)
-def zelvic_jobs(n):
+def zelvic_jobs(n, *extra):
     return lambda: subprocess.run([zelvic, "convert", "--to", "mp3", "--bitrate", "320", "--jobs",
-                                   str(n), "--on-conflict", "overwrite", "--out", work + "/out",
-                                   work + "/src"], check=True, stdout=subprocess.DEVNULL)
+                                   str(n), *extra, "--on-conflict", "overwrite", "--out",
+                                   work + "/out", work + "/src"], check=True,
+                                  stdout=subprocess.DEVNULL)
 cases = [("ffmpeg | lame, serial", serial)] + [("zelvic --jobs %d" % n, zelvic_jobs(n))
                                                  for n in (1, 2, 4)]
+# What verifying the outputs costs here: the same run without it.
+cases.append(("zelvic --jobs 2 --no-verify", zelvic_jobs(2, "--no-verify")))
 times = {name: [] for name, _ in cases}
 for r in range(rounds):
     # Each round starts with another case, so that a drifting load treats all alike.
@@ -157,10 +160,10 @@ for r in range(rounds):
         run()
         times[name].append(time.monotonic() - t)
 base = times[cases[0][0]]
-print("%-24s %8s %10s" % ("case", "ratio", "median s"))
+print("%-28s %8s %10s" % ("case", "ratio", "median s"))
 for name, _ in cases:
     ratio = statistics.median(t / b for t, b in zip(times[name], base))
-    print("%-24s %8.3f %10.2f" % (name, ratio, statistics.median(times[name])))
+    print("%-28s %8.3f %10.2f" % (name, ratio, statistics.median(times[name])))
 PY
 }
 if [ "${ONLY:-}" = jobs ]; then
