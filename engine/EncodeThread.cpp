@@ -468,7 +468,7 @@ void TEncodeThread::ConvertShare() {
     while (!Terminated() && FShare->Take(i)) {
         const bool went = ConvertOne(i);
         if (went) HandOver(i);
-        TFileOutcome o;
+        TSharedFileResult o;
         o.Entry = FFileList.Item(i);
         o.Log = std::exchange(FLog, {});
         o.Errors = std::exchange(FErrorList, {});

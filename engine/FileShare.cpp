@@ -12,7 +12,7 @@ bool TFileShare::Take(std::size_t& index) {
     return true;
 }
 
-void TFileShare::Deliver(std::size_t index, TFileOutcome outcome) {
+void TFileShare::Deliver(std::size_t index, TSharedFileResult outcome) {
     std::lock_guard<std::mutex> g(FLock);
     if (index >= FOutcomes.size()) return;
     outcome.Delivered = true;
@@ -45,7 +45,7 @@ std::size_t TFileShare::DeliveredCount() const {
     return FDelivered;
 }
 
-std::vector<TFileOutcome> TFileShare::TakeOutcomes() {
+std::vector<TSharedFileResult> TFileShare::TakeOutcomes() {
     std::lock_guard<std::mutex> g(FLock);
     // Files after a gap still log, in order.
     for (; FLogged < FOutcomes.size(); ++FLogged)

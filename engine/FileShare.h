@@ -12,7 +12,7 @@
 namespace zelvic {
 
 // What one file's turn left behind on the worker that converted it.
-struct TFileOutcome {
+struct TSharedFileResult {
     bool Delivered = false;
     TFileListItemEx Entry;
     std::vector<std::string> Log;
@@ -34,21 +34,21 @@ class TFileShare {
 
     // The next file; false once every file is taken or the run failed.
     bool Take(std::size_t& index);
-    void Deliver(std::size_t index, TFileOutcome outcome);
+    void Deliver(std::size_t index, TSharedFileResult outcome);
     // A worker failed as a whole: no further file is handed out.
     void Fail(const std::string& why);
     std::string Failure() const;
     std::size_t DeliveredCount() const;
     // Once the workers have ended: logs what a gap (a file never taken) held back and
     // returns every outcome in file order.
-    std::vector<TFileOutcome> TakeOutcomes();
+    std::vector<TSharedFileResult> TakeOutcomes();
 
   private:
     void FlushInOrder();
 
     mutable std::mutex FLock;
     TLogSink FLog;
-    std::vector<TFileOutcome> FOutcomes;
+    std::vector<TSharedFileResult> FOutcomes;
     std::size_t FNext = 0;   // the next file to hand out
     std::size_t FLogged = 0; // files whose lines are in the log
     std::size_t FDelivered = 0;
