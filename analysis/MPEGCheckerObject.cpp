@@ -5,6 +5,8 @@
 #include "base/XmlEscape.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <stdexcept>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace zelvic {
 
@@ -28,8 +31,8 @@ constexpr uint64_t kMaxWAVEHeader = 4096;
 // How far the VBR header's length may be off the length from the file size.
 constexpr double kVBRLengthTolerance = 20.0;
 
-// A read-only view of a whole file. Large files are mapped; the scan then
-// touches each page once and makes no system call per frame.
+// A read-only view of a whole file. The scan touches each page once and makes no
+// system call per frame.
 class TMappedFile {
   public:
     explicit TMappedFile(const std::string& fileName) {
@@ -41,8 +44,10 @@ class TMappedFile {
             throw std::runtime_error(fileName + ": " + ErrnoReason(errno));
         size_ = static_cast<size_t>(st.st_size);
         if (size_ == 0) return;
-        // Mapped in one go: cheaper than a fault for every few pages the scan touches.
-        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
+        // A small file is mapped in one go: cheaper than a fault for every few pages.
+        // A large one is mapped and dropped piecewise by a TPageStreamer beside the scan.
+        const int populate = size_ < kStreamedSize ? MAP_POPULATE : 0;
+        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | populate, fd.get(), 0);
         if (p == MAP_FAILED) throw std::runtime_error(fileName + ": " + ErrnoReason(errno));
         ::madvise(p, size_, MADV_SEQUENTIAL);
         data_ = static_cast<const char*>(p);
@@ -53,10 +58,65 @@ class TMappedFile {
     TMappedFile(const TMappedFile&) = delete;
     TMappedFile& operator=(const TMappedFile&) = delete;
     std::string_view View() const { return {data_, size_}; }
+    bool Streamed() const { return data_ && size_ >= kStreamedSize; }
+
+    static constexpr size_t kStreamedSize = size_t(16) << 20;
 
   private:
     const char* data_ = nullptr;
     size_t size_ = 0;
+};
+
+// Setting up and tearing down the page tables of a large mapping costs about as
+// much as the scan itself. This thread does both on another core while the scan
+// runs: it maps the pages a little ahead of the scan and drops those behind it.
+// A dropped page that is read again is mapped again from the page cache, so a
+// late read stays correct, only slower.
+class TPageStreamer {
+  public:
+    explicit TPageStreamer(std::string_view data) : data_(data) {
+        if (!data_.empty()) thread_ = std::thread([this] { Run(); });
+    }
+    ~TPageStreamer() {
+        done_.store(true, std::memory_order_relaxed);
+        if (thread_.joinable()) thread_.join();
+    }
+    TPageStreamer(const TPageStreamer&) = delete;
+    TPageStreamer& operator=(const TPageStreamer&) = delete;
+    // Where the scan reads now; called for every frame.
+    std::atomic<uint64_t>& Position() { return position_; }
+
+  private:
+    static constexpr size_t kChunk = size_t(2) << 20;
+    static constexpr size_t kAhead = size_t(8) << 20;
+    static constexpr size_t kBehind = size_t(2) << 20;
+
+    void Run() {
+        auto* base = const_cast<char*>(data_.data());
+        size_t front = 0;
+        size_t back = 0;
+        bool populate = true;
+        while (!done_.load(std::memory_order_relaxed)) {
+            const size_t at =
+                std::min<uint64_t>(position_.load(std::memory_order_relaxed), data_.size());
+            if (populate && front < data_.size() && front < at + kAhead) {
+                const size_t n = std::min(kChunk, data_.size() - front);
+                // Without it (before Linux 5.14) the scan's own faults map the pages.
+                if (::madvise(base + front, n, MADV_POPULATE_READ) != 0) populate = false;
+                front += n;
+            } else if (back + kChunk + kBehind <= at) {
+                ::madvise(base + back, kChunk, MADV_DONTNEED);
+                back += kChunk;
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        }
+    }
+
+    std::string_view data_;
+    std::atomic<uint64_t> position_{0};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
 };
 
 // A stream over bytes someone else owns, for the first-frame search.
@@ -251,7 +311,12 @@ std::string TMPEGCheckerObject::CheckMPEG(const std::string& fileName, TBitrateI
         WriteOverview(fileName, af);
         WriteMPEGOverview();
     }
-    ScanFrames(data, duration);
+    if (file.Streamed()) {
+        TPageStreamer streamer(data);
+        ScanFrames(data, duration, &streamer.Position());
+    } else {
+        ScanFrames(data, duration, nullptr);
+    }
     CheckXingCounts();
 
     Add("<MPEGHeader>");
@@ -344,7 +409,8 @@ void TMPEGCheckerObject::AddSyncError(uint64_t position, uint32_t durationLimit)
     FSyncErrorList.push_back({position - 4, uint64_t(FSyncsRead), score});
 }
 
-void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimit) {
+void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimit,
+                                    std::atomic<uint64_t>* scanned) {
     Add("<MPEGSyncErrors>");
     ByteReader reader(data);
     bool firstPending = true;
@@ -356,6 +422,7 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
     uint64_t position = FBadLeadingData ? FFirstFrameOffset : FMPEGStart;
     TMPEGFrame frame;
     while (position < FMPEGEnd) {
+        if (scanned) scanned->store(position, std::memory_order_relaxed);
         reader.Seek(position);
         // Only the first frame carries the VBR headers; the header decode sets
         // every field the later frames use.

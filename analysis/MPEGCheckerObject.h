@@ -3,6 +3,7 @@
 #include "analysis/MPEGFrame.h"
 #include "analysis/MPEGInfoClass.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -138,7 +139,8 @@ class TMPEGCheckerObject {
     void Add(std::string line) { FReportLog.push_back(std::move(line)); }
     void CheckLeadingData(std::string_view data, uint64_t firstFrame);
     void CheckVBRHeader(const TQFDAudioFile& af);
-    void ScanFrames(std::string_view data, uint32_t durationLimit);
+    // scanned, when given, follows the scan's position.
+    void ScanFrames(std::string_view data, uint32_t durationLimit, std::atomic<uint64_t>* scanned);
     void CheckXingCounts();
     void WriteOverview(const std::string& fileName, const TQFDAudioFile& af);
     void WriteMPEGOverview();

@@ -78,6 +78,8 @@ struct TMPEGFrame {
     bool FIsBlank = false;
     uint8_t h_id = 0;
     uint8_t h_mode = 0;
+    // The four header bytes as read, most significant first.
+    uint32_t FRawHeader = 0;
 
     bool FIsVBRI = false;
     uint16_t FVBRIVersion = 0;

@@ -196,6 +196,8 @@ void TACRegistryUnit::RegisterDefaults(const TRegistryEnvironment& env) {
     flag("VerifyOutputs", true);
     // Files converted at once; 0: one per core.
     level("Jobs", 0, 0, 64);
+    flag("KeepFolderStructure", false);
+    str("OutputNamePattern", "");
     flag("PerformConversionPreChecks", false);
     pick("PrecheckOption", 0, 0, 1);
     flag("AutoCheckForUpdates", true);

@@ -6,10 +6,12 @@
 #include "app/TextUtil.h"
 #include "base/Ascii.h"
 #include "cli/Commands.h"
+#include "cli/ConvertJson.h"
 #include "cli/ConvertRun.h"
 #include "engine/ConversionPlan.h"
 #include "engine/EncoderCommand.h"
 #include "engine/EncoderSettings.h"
+#include "engine/NamePattern.h"
 #include "engine/OutputNaming.h"
 #include "engine/ToolFileList.h"
 
@@ -32,8 +34,8 @@ namespace fs = std::filesystem;
 
 const char* const kConvertHelp = R"(Usage: zelvic convert --to FORMAT [--out DIR | --beside]
                       [--on-conflict skip|overwrite|number] [FORMAT OPTIONS]
-                      [--no-verify] [--delete-sources] [--jobs N] [--dry-run]
-                      FILES|FOLDERS...
+                      [--no-verify] [--delete-sources] [--jobs N] [--keep-structure]
+                      [--name PATTERN] [--json] [--dry-run] FILES|FOLDERS...
 
 Converts audio files into one output format. Folders are searched with all their
 subfolders for the file types of the setting AddFolderFormats (letter case does not
@@ -58,6 +60,20 @@ as the graphical user interface does; nothing given here is saved.
   --jobs N           convert N files at once, each with its own encoder process
                      (by default the setting Jobs; its 0 means one per processor
                      core); more than four per core, or 64, is capped
+  --keep-structure   outputs of the files found in a folder go into the same
+                     sub-folders below the output folder (A/x/y.flac given as A
+                     becomes OUT/x/y.mp3); files given by themselves go into the
+                     output folder (setting KeepFolderStructure;
+                     --no-keep-structure turns it off)
+  --name PATTERN     output names from the source's tags, such as
+                     "{albumartist}/{album}/{track:02} - {title}" (setting
+                     OutputNamePattern; --name "" uses the source's name). Fields:
+                     {artist} {albumartist} {album} {title} {track} {disc} {year}
+                     {genre} {filename}; {track:NN} and {disc:NN} pad with zeros.
+                     Characters file systems refuse become "_", a missing tag
+                     "Unknown Artist", "Unknown Album", "Unknown Title", "00", ...
+  --json             one JSON object per line for each file as it ends, then a
+                     summary object (nothing else on standard output)
   --dry-run          show the plan and change nothing: for each source its output
                      name, the decision on an existing name and the exact command
                      (as shell words) that will run
@@ -96,6 +112,9 @@ struct TUsageError : std::runtime_error {
 struct TOptions {
     std::optional<std::string> To, Out, OnConflict, Jobs;
     bool Beside = false, DryRun = false, Help = false, NoVerify = false, DeleteSources = false;
+    std::optional<bool> KeepStructure;
+    std::optional<std::string> NamePattern;
+    bool Json = false;
     std::map<std::string, std::string> Format; // format option name without "--" -> value
     std::vector<std::string> Inputs;
 };
@@ -145,6 +164,14 @@ TOptions ParseArgs(const std::vector<std::string>& args) {
             flag(o.DeleteSources);
         else if (name == "beside")
             flag(o.Beside);
+        else if (name == "keep-structure" || name == "no-keep-structure") {
+            bool on = false;
+            flag(on);
+            o.KeepStructure = name == "keep-structure";
+        } else if (name == "name")
+            o.NamePattern = value();
+        else if (name == "json")
+            flag(o.Json);
         else if (name == "to")
             o.To = value();
         else if (name == "out")
@@ -508,6 +535,16 @@ std::string MissingToolText(const std::string& exe) {
                             : " (Debian package " + package + ")");
 }
 
+// --keep-structure and --name over the settings KeepFolderStructure and
+// OutputNamePattern; a pattern that cannot be used is a usage error.
+void ApplyNamingOptions(const TOptions& o, const TACRegistryUnit& reg, TEncodeParams& job) {
+    job.KeepStructure = o.KeepStructure.value_or(reg.GetBoolean("KeepFolderStructure"));
+    job.NamePattern = o.NamePattern.value_or(reg.GetString("OutputNamePattern"));
+    if (job.NamePattern.empty()) return;
+    if (const auto why = NamePatternProblem(job.NamePattern); !why.empty())
+        throw TUsageError((o.NamePattern ? "--name: " : "setting OutputNamePattern: ") + why);
+}
+
 int Convert(const std::vector<std::string>& args) {
     const TOptions o = ParseArgs(args);
     if (o.Help) {
@@ -519,6 +556,7 @@ int Convert(const std::vector<std::string>& args) {
     if (o.Out && o.Beside) throw TUsageError("--out and --beside exclude each other");
     // 0: not given, the setting decides.
     const int jobs = o.Jobs ? ParseJobs(*o.Jobs) : 0;
+    if (o.Json && o.DryRun) throw TUsageError("--json and --dry-run exclude each other");
 
     TACGlobal& g = ACGlobal();
     TEncoderSettings settings = LoadEncoderSettings(g.Reg());
@@ -553,6 +591,7 @@ int Convert(const std::vector<std::string>& args) {
     job.VerifyOutputs = !o.NoVerify && g.Reg().GetBoolean("VerifyOutputs");
     job.DeleteSourceFile = o.DeleteSources;
     job.Jobs = jobs > 0 ? jobs : g.Reg().GetInteger("Jobs", 0);
+    ApplyNamingOptions(o, g.Reg(), job);
 
     const std::string workFolder = NewWorkFolderName(g.GetTempPath());
     const auto plan = BuildPlan(list, job, workFolder);
@@ -566,11 +605,18 @@ int Convert(const std::vector<std::string>& args) {
                 std::fprintf(stderr, "zelvic convert: %s\n", MissingToolText(exe).c_str());
             return 1;
         }
+        std::optional<TConvertJsonReport> json;
+        if (o.Json) json.emplace(stdout);
         for (const auto& p : plan)
-            if (!p.File.Converts())
+            if (!p.File.Converts()) {
                 std::fprintf(stderr, "zelvic convert: skipped (%s): %s\n",
                              PlanSkipReason(p.File.Decision).c_str(), p.File.Source.c_str());
-        if (converting.Count() == 0) return 0;
+                if (json) json->Skipped(p.File.Source, PlanSkipReason(p.File.Decision));
+            }
+        if (converting.Count() == 0) {
+            if (json) json->Summary(false);
+            return 0;
+        }
         if (!outFolder.empty()) {
             std::error_code ec;
             fs::create_directories(outFolder, ec);
@@ -579,7 +625,13 @@ int Convert(const std::vector<std::string>& args) {
                                   "': " + ec.message());
         }
         job.FileList = &converting;
-        return RunConversion(job, EncodeFoldersFromContext());
+        if (!json) return RunConversion(job, EncodeFoldersFromContext());
+        std::vector<std::string> sources;
+        converting.GetFileList(sources);
+        const int status = RunConversion(job, EncodeFoldersFromContext(),
+                                         {json->FileHook(std::move(sources)), true});
+        json->Summary(status > 128);
+        return status;
     }
     PrintPlan(plan, job, Description(settings, mode), policy, workFolder, willCreate, converting);
     for (const auto& exe : missing)

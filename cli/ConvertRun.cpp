@@ -72,13 +72,15 @@ std::string ProgressLine(const TEncodeProgress& p, const TToolFileList& files,
 
 } // namespace
 
-int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders) {
-    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,
+                  const TRunReporting& reporting) {
+    const bool terminal = !reporting.QuietStdout && ::isatty(STDOUT_FILENO) == 1;
     TToolFileList files;
     if (job.FileList) files.CopyFrom(*job.FileList);
 
     TInterruptScope interrupts;
     TEncodeSupervisor run(job, folders);
+    if (reporting.FileDone) run.SetFileDone(reporting.FileDone);
     const auto started = std::chrono::steady_clock::now();
     run.Start();
     bool cancelling = false;
@@ -124,13 +126,18 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders) {
     for (const auto& item : run.TagFailures())
         std::fprintf(stderr, "zelvic convert: warning: %s: tags not carried: %s\n",
                      item.Filename.c_str(), OneLine(item.Error).c_str());
+    // Nothing is dropped silently: what the new format could not take is named.
+    for (const auto& item : run.TagsNotHeld())
+        std::fprintf(stderr, "zelvic convert: %s: the new format cannot hold: %s\n",
+                     item.Filename.c_str(), item.Error.c_str());
     if (job.DeleteSourceFile) {
         if (!job.VerifyOutputs)
             std::fprintf(stderr, "zelvic convert: sources kept: the outputs were not verified\n");
         TToolFileList rebuilt;
         RebuildFileListFromResult(run.ResultList(), rebuilt);
         for (const auto& source : DeleteConvertedSources(rebuilt, job.VerifyOutputs))
-            std::printf("Deleted source: %s\n", source.c_str());
+            std::fprintf(reporting.QuietStdout ? stderr : stdout, "Deleted source: %s\n",
+                         source.c_str());
     }
     const std::size_t converted = run.ConvertedCount();
     const std::size_t total = run.ResultList().Count();

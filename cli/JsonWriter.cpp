@@ -108,6 +108,11 @@ void TJsonWriter::Place() {
     }
     if (FLevels.empty()) return;
     TLevel& level = FLevels.back();
+    if (FCompact) {
+        if (!level.Empty) FOut += ", ";
+        level.Empty = false;
+        return;
+    }
     FOut += level.Empty ? "\n" : ",\n";
     level.Empty = false;
     FOut.append(2 * FLevels.size(), ' ');
@@ -122,7 +127,7 @@ void TJsonWriter::Open(char bracket) {
 void TJsonWriter::Close(char bracket) {
     const bool empty = FLevels.back().Empty;
     FLevels.pop_back();
-    if (!empty) {
+    if (!empty && !FCompact) {
         FOut += '\n';
         FOut.append(2 * FLevels.size(), ' ');
     }
@@ -169,6 +174,11 @@ void TJsonWriter::UInt(std::uint64_t value) {
     Place();
     char buf[24];
     FOut.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+}
+
+void TJsonWriter::Null() {
+    Place();
+    FOut += "null";
 }
 
 void TJsonWriter::Real(double value) {

@@ -11,10 +11,11 @@ namespace zelvic::cli {
 // Writes one JSON document piece by piece into a text the caller empties when it
 // likes (e.g. after each file), so that nothing grows with the document. The
 // layout is nlohmann::json's dump(2): two spaces per level, "key": value, empty
-// objects and arrays as {} and [].
+// objects and arrays as {} and []. A compact writer puts everything on one line
+// ("key": value, ...), for one document per line.
 class TJsonWriter {
   public:
-    explicit TJsonWriter(std::string& out) : FOut(out) {}
+    explicit TJsonWriter(std::string& out, bool compact = false) : FOut(out), FCompact(compact) {}
 
     void BeginObject();
     void EndObject();
@@ -28,6 +29,7 @@ class TJsonWriter {
     void Int(std::int64_t value);
     void UInt(std::uint64_t value);
     void Real(double value);
+    void Null();
 
     template <class T> void Member(std::string_view key, const T& value) {
         Key(key);
@@ -62,6 +64,7 @@ class TJsonWriter {
     std::string& FOut;
     std::vector<TLevel> FLevels;
     bool FAfterKey = false;
+    bool FCompact = false;
 };
 
 } // namespace zelvic::cli

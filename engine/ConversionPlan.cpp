@@ -65,7 +65,7 @@ std::vector<TPlannedFile> BuildConversionPlan(TToolFileList& list, const TEncode
         auto& e = list.Item(i);
         TPlannedFile p;
         p.Source = e.Filename;
-        p.FinalName = GetFinalFilename(e.Filename, job.CustomFolder, job.EncoderMode);
+        p.FinalName = PlannedOutputName(e, job);
         const auto id = TFileIdentity::Of(p.FinalName);
         const bool sameName = claimed.count(id) > 0;
         const auto source = sources.find(id);
@@ -112,8 +112,11 @@ std::vector<TInputProblem> AddSources(const std::vector<std::string>& inputs,
             TRecursiveScan scan;
             scan.SetExcludedFolder(outputFolder);
             scan.AddDirectories(path, masks);
-            for (const auto& f : scan.FileList())
+            for (const auto& f : scan.FileList()) {
+                const std::size_t before = list.Count();
                 list.AddFile(f, -1, true);
+                if (list.Count() > before) list.Item(before).SourceRoot = path;
+            }
         } else if (const auto why = FileReadProblem(path); !why.empty()) {
             problems.push_back({i, why});
         } else if (!TRecursiveScan::Matches(path, audio)) {

@@ -161,6 +161,12 @@ struct TEncodeParams {
     bool VerifyOutputs = true;
     // Files converted at once, each by its own worker and encoder; 0: one per core.
     int Jobs = 1;
+    // Outputs of sources found in a folder scan go into the same sub-folders below
+    // CustomFolder as below the folder scanned (their entry's SourceRoot).
+    bool KeepStructure = false;
+    // The output's path below its folder made from the source's tags (see
+    // NamePattern.h); empty: the source's own name.
+    std::string NamePattern;
 };
 
 // The processor cores this machine offers (at least one).

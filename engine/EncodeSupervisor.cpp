@@ -12,6 +12,7 @@ TEncodeSupervisor::TEncodeSupervisor(const TEncodeParams& job, TEncodeFolders fo
     FEncodeThread->SetTagTransfer([](const std::string& source, const std::string& output) {
         const TTagTransferResult r = TTagTranscoder::TranscodeTags(source, output);
         if (!r.Ok) throw std::runtime_error(r.Error);
+        return r.NotHeld;
     });
     FProgress.FileCount = FEncodeThread->FileCount();
     FProgress.Jobs = EffectiveJobs(job.Jobs, static_cast<std::size_t>(FProgress.FileCount));
@@ -67,6 +68,7 @@ void TEncodeSupervisor::OnInternalThreadDone() {
         FErrorFileList = w.ErrorFileList();
         FRunErrorList = w.RunErrorList();
         FTagFailures = w.TagFailures();
+        FTagsNotHeld = w.TagsNotHeld();
         w.GetEncodedFileNames(FDestList);
         FResultList.CopyFrom(w.FileList());
         FFinished = true;

@@ -52,6 +52,8 @@ class TEncodeSupervisor {
     void SetOnDone(TDoneHandler handler) { FOnDone = std::move(handler); }
     // The default carries the tags with TTagTranscoder; an empty hook carries none.
     void SetTagTransfer(TTagTransferHook hook);
+    // Passed on to the worker (see TFileDoneHook); set it before Start.
+    void SetFileDone(TFileDoneHook hook) { FEncodeThread->SetFileDone(std::move(hook)); }
 
     void Start();
     // True once the run has ended and its results are here.
@@ -75,6 +77,7 @@ class TEncodeSupervisor {
     const std::vector<std::string>& RunErrorList() const { return FRunErrorList; }
     const TToolFileList& ResultList() const { return FResultList; }
     const TEncoderErrorList& TagFailures() const { return FTagFailures; }
+    const TEncoderErrorList& TagsNotHeld() const { return FTagsNotHeld; }
     const std::vector<std::string>& DestList() const { return FDestList; }
     // The worker's work folder, kept when the run was cancelled.
     const std::string& LocalFolder() const { return FLocalFolder; }
@@ -98,6 +101,7 @@ class TEncodeSupervisor {
     std::vector<std::string> FErrorList;
     TEncoderErrorList FErrorFileList;
     TEncoderErrorList FTagFailures;
+    TEncoderErrorList FTagsNotHeld;
     std::vector<std::string> FRunErrorList;
     TToolFileList FResultList;
     std::vector<std::string> FDestList;

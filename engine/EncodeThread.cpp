@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -158,6 +159,8 @@ TEncodeThread::TEncodeThread(const TEncodeParams& job, TEncodeFolders folders)
     // The copy of the job must not point at the caller's list.
     FEncodeParams.FileList = &FFileList;
     FEncodingChannel = 0;
+    FFileSeconds.assign(FFileList.Count(), 0.0);
+    FFileReported.assign(FFileList.Count(), false);
 }
 
 TEncodeThread::TEncodeThread(const TEncodeParams& job, TEncodeFolders folders, TFileShare* share)
@@ -353,7 +356,11 @@ void TEncodeThread::Run() {
         return;
     }
     WriteLog("Start of encoding");
-    if (!InitDecoder() || !CreateWorkFolder()) return;
+    if (!InitDecoder() || !CreateWorkFolder()) {
+        for (std::size_t i = 0; i < FFileList.Count(); ++i)
+            ReportFileDone(i);
+        return;
+    }
     ConvertFiles();
     if (!Terminated()) NormalizeFiles();
     if (Terminated()) {
@@ -363,6 +370,8 @@ void TEncodeThread::Run() {
         return;
     }
     MoveOutputsToFinalNames();
+    for (std::size_t i = 0; i < FFileList.Count(); ++i)
+        ReportFileDone(i);
     BASS_Free();
     FBASSInited = false;
 }
@@ -382,8 +391,13 @@ bool TEncodeThread::ConvertOne(std::size_t i) {
     FActiveIndex = static_cast<int>(i);
     WaitIfPaused();
     if (Terminated()) return false;
+    const auto turn = std::chrono::steady_clock::now();
     ConvertEntry(i);
     TransferTags(i);
+    FFileSeconds[i] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - turn).count();
+    // A worker's files are told of by the run, once they are back.
+    if (!FShare && !FFileList.Item(i).Modified && !Terminated()) ReportFileDone(i);
     return true;
 }
 
@@ -448,6 +462,9 @@ void TEncodeThread::ConvertFilesAtOnce(int jobs) {
         FErrorList.insert(FErrorList.end(), o.Errors.begin(), o.Errors.end());
         FErrorFileList.insert(FErrorFileList.end(), o.ErrorItems.begin(), o.ErrorItems.end());
         FTagFailures.insert(FTagFailures.end(), o.TagFailures.begin(), o.TagFailures.end());
+        FTagsNotHeld.insert(FTagsNotHeld.end(), o.TagsNotHeld.begin(), o.TagsNotHeld.end());
+        FFileSeconds[i] = o.Seconds;
+        if (!e.Modified && !Terminated()) ReportFileDone(i);
     }
     {
         std::lock_guard<std::mutex> g(FReportLock);
@@ -474,6 +491,8 @@ void TEncodeThread::ConvertShare() {
         o.Errors = std::exchange(FErrorList, {});
         o.ErrorItems = std::exchange(FErrorFileList, {});
         o.TagFailures = std::exchange(FTagFailures, {});
+        o.TagsNotHeld = std::exchange(FTagsNotHeld, {});
+        o.Seconds = FFileSeconds[i];
         FShare->Deliver(i, std::move(o));
         FEncoderOperation = eoUndefined;
         Report();
@@ -852,7 +871,13 @@ void TEncodeThread::TransferTags(std::size_t index) {
     const auto& e = FFileList.Item(index);
     if (!FTagTransfer || !NameTaken(e.Filename) || !NameTaken(e.OldFilename)) return;
     try {
-        FTagTransfer(e.Filename, e.OldFilename);
+        if (const auto lost = FTagTransfer(e.Filename, e.OldFilename); !lost.empty()) {
+            std::string names;
+            for (const auto& name : lost)
+                names += (names.empty() ? "" : ", ") + name;
+            WriteLog("Not held by the output: " + names);
+            FTagsNotHeld.push_back({e.Filename, names});
+        }
     } catch (const std::exception& ex) {
         // The conversion itself stands, but the user hears of the lost tags.
         WriteLog(std::string("Tag transfer failed: ") + ex.what());
@@ -861,6 +886,31 @@ void TEncodeThread::TransferTags(std::size_t index) {
         WriteLog("Tag transfer failed");
         FTagFailures.push_back({e.Filename, "unknown error"});
     }
+}
+
+void TEncodeThread::ReportFileDone(std::size_t index) {
+    if (!FFileDone || FFileReported[index]) return;
+    FFileReported[index] = true;
+    const auto& e = FFileList.Item(index);
+    TFileOutcome o;
+    o.Index = index;
+    o.Converted = e.Modified;
+    o.Seconds = FFileSeconds[index];
+    if (o.Converted) o.Output = e.OldFilename;
+    // The last reason given for the file is the one that ended it.
+    for (auto it = FErrorFileList.rbegin(); !o.Converted && it != FErrorFileList.rend(); ++it)
+        if (it->Filename == e.Filename) {
+            o.Reason = it->Error;
+            break;
+        }
+    if (!o.Converted && o.Reason.empty())
+        o.Reason = FRunErrorList.empty() ? "not converted" : FRunErrorList.back();
+    for (const auto& t : FTagFailures)
+        if (t.Filename == e.Filename) o.Warnings.push_back("tags not carried: " + t.Error);
+    for (const auto& t : FTagsNotHeld)
+        if (t.Filename == e.Filename)
+            o.Warnings.push_back("the new format cannot hold: " + t.Error);
+    FFileDone(o);
 }
 
 void TEncodeThread::NormalizeFiles() {

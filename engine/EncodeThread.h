@@ -27,10 +27,26 @@ struct TEncodeFolders {
 // The folders of the installed application context (setting TempPath, the logs folder).
 TEncodeFolders EncodeFoldersFromContext();
 
-// Copies the tags of source into output while the output is still in the work folder.
-// Called on the encode thread; whatever it throws is logged, listed in TagFailures and
-// does not fail the file.
-using TTagTransferHook = std::function<void(const std::string& source, const std::string& output)>;
+// Copies the tags of source into output while the output is still in the work folder
+// and returns what the output's format could not hold (listed in TagsNotHeld). Called
+// on the encode thread; whatever it throws is logged, listed in TagFailures and does
+// not fail the file.
+using TTagTransferHook =
+    std::function<std::vector<std::string>(const std::string& source, const std::string& output)>;
+
+// How one file of a run ended.
+struct TFileOutcome {
+    std::size_t Index = 0; // of the entry in the run's list
+    bool Converted = false;
+    std::string Output; // the final name, when converted
+    std::string Reason; // why not, when not
+    std::vector<std::string> Warnings;
+    double Seconds = 0; // the file's own turn: decoding, encoding, checking, tags
+};
+// Called on the worker once for each file as soon as its end is known: a failure
+// right after its turn, a converted file once its output has its final name (after the
+// gain step). Not called for the files of a cancelled run.
+using TFileDoneHook = std::function<void(const TFileOutcome&)>;
 
 // A file that one of the workers of a run is converting at the moment.
 struct TRunningFile {
@@ -85,6 +101,7 @@ class TEncodeThread {
     // the worker goes on when it returns.
     void SetThreadMethod(TThreadMethod method) { FThreadMethod = std::move(method); }
     void SetTagTransfer(TTagTransferHook hook) { FTagTransfer = std::move(hook); }
+    void SetFileDone(TFileDoneHook hook) { FFileDone = std::move(hook); }
 
     TEncoderOperation EncoderOperation() const { return FEncoderOperation; }
     int CurrentFile() const { return FCurrentFile; }
@@ -112,6 +129,8 @@ class TEncodeThread {
     const TToolFileList& FileList() const { return FFileList; }
     // The sources whose tags did not reach their output (the output itself stands).
     const TEncoderErrorList& TagFailures() const { return FTagFailures; }
+    // The sources with properties their output could not hold, the names joined by ", ".
+    const TEncoderErrorList& TagsNotHeld() const { return FTagsNotHeld; }
     const std::vector<std::string>& Log() const { return FLog; }
     // Every entry's OldFilename: after the run the final output names.
     void GetEncodedFileNames(std::vector<std::string>& list) const;
@@ -147,6 +166,7 @@ class TEncodeThread {
     void Report();
     void EncodeFile();
     void TransferTags(std::size_t index);
+    void ReportFileDone(std::size_t index);
     void NormalizeFiles();
     void AddErrorItem(const std::string& text);
     void FailFile(const std::string& listFormat, const std::string& item, const std::string& log);
@@ -188,7 +208,11 @@ class TEncodeThread {
     int FActiveSplitFile = 0;
     TThreadMethod FThreadMethod;
     TTagTransferHook FTagTransfer;
+    TFileDoneHook FFileDone;
+    std::vector<double> FFileSeconds;
+    std::vector<bool> FFileReported;
     TEncoderErrorList FTagFailures;
+    TEncoderErrorList FTagsNotHeld;
 
     std::vector<std::string> FErrorList;
     TEncoderErrorList FErrorFileList;

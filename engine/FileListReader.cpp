@@ -82,12 +82,14 @@ void TFileListReader::Wait() {
 std::vector<std::string> TFileListReader::CollectFiles(const std::vector<TAddSource>& sources,
                                                        const std::string& folderMasks,
                                                        const std::string& audioMasks,
-                                                       const std::atomic<bool>* cancel) {
+                                                       const std::atomic<bool>* cancel,
+                                                       std::vector<std::string>* roots) {
     const auto audio = TRecursiveScan::SplitMasks(audioMasks);
     std::vector<std::string> files;
     TRecursiveScan scan;
     auto take = [&] { files.insert(files.end(), scan.FileList().begin(), scan.FileList().end()); };
     for (const auto& s : sources) {
+        const std::size_t first = files.size();
         if (cancel && cancel->load()) break;
         struct stat st {};
         // A look, never an open: a pipe or a device must not make the reader wait.
@@ -113,6 +115,10 @@ std::vector<std::string> TFileListReader::CollectFiles(const std::vector<TAddSou
             take();
             break;
         }
+        // Only a scan finds files under another name than the one given.
+        if (roots)
+            for (std::size_t i = first; i < files.size(); ++i)
+                roots->push_back(files[i] == s.Path ? std::string() : s.Path);
     }
     return files;
 }
@@ -128,12 +134,14 @@ void TFileListReader::Run(const TBatchHandler& onBatch, const TDoneHandler& onDo
             TLogLevel::Info);
     std::string failure;
     try {
-        const auto files = CollectFiles(FSources, FFolderMasks, FAudioMasks, &FCancelled);
+        std::vector<std::string> roots;
+        const auto files = CollectFiles(FSources, FFolderMasks, FAudioMasks, &FCancelled, &roots);
         std::vector<TFileListRow> batch;
         auto last = std::chrono::steady_clock::now();
-        for (const auto& f : files) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
             if (FCancelled) break;
-            batch.push_back(ReadFileListRow(f));
+            batch.push_back(ReadFileListRow(files[i]));
+            batch.back().SourceRoot = roots[i];
             const auto now = std::chrono::steady_clock::now();
             if (batch.size() >= kBatchRows || now - last >= kBatchInterval) {
                 onBatch(std::move(batch));

@@ -58,10 +58,13 @@ class TFileListReader {
     void Wait();
 
     // The files sources stand for, in order (the scan alone, on the calling thread).
+    // roots, when given, gets for each file the folder searched in which it was found
+    // (empty for a file named by itself).
     static std::vector<std::string> CollectFiles(const std::vector<TAddSource>& sources,
                                                  const std::string& folderMasks,
                                                  const std::string& audioMasks,
-                                                 const std::atomic<bool>* cancel = nullptr);
+                                                 const std::atomic<bool>* cancel = nullptr,
+                                                 std::vector<std::string>* roots = nullptr);
 
   private:
     void Run(const TBatchHandler& onBatch, const TDoneHandler& onDone);

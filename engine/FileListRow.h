@@ -36,6 +36,8 @@ struct TFileListRow {
     std::string Format;         // the type text of the parser that recognised the file
     // Why the file could not be read ("no such file or folder"); empty when it could.
     std::string ReadError;
+    // The folder searched in which the file was found; empty for a file added by itself.
+    std::string SourceRoot;
 };
 
 // Reads the row of one file. Never throws for a file that is missing, unreadable or

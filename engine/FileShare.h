@@ -19,6 +19,8 @@ struct TSharedFileResult {
     std::vector<std::string> Errors;
     TEncoderErrorList ErrorItems;
     TEncoderErrorList TagFailures;
+    TEncoderErrorList TagsNotHeld;
+    double Seconds = 0;
 };
 
 // The files of one run, shared among the workers that convert them at once: each

@@ -3,6 +3,7 @@
 #include "app/ACGlobal.h"
 #include "app/Logger.h"
 #include "engine/FileIdentity.h"
+#include "engine/NamePattern.h"
 #include "engine/ToolFileList.h"
 
 #include <cerrno>
@@ -42,7 +43,52 @@ bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// Creates the missing folders of path's parent, listing in created those it made
+// (outermost first).
+TFileStatus CreateParentFolders(const std::string& path, std::vector<std::string>& created) {
+    std::vector<fs::path> missing;
+    for (fs::path p = fs::path(path).parent_path(); !p.empty() && !NameTaken(p.string());
+         p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST)
+            return FileFailure("Cannot create the folder", it->string(), errno);
+        created.push_back(it->string());
+    }
+    return {};
+}
+
+// Removes the folders a failed move created, innermost first, as long as they are empty.
+void RemoveCreatedFolders(std::vector<std::string>& created) {
+    for (auto it = created.rbegin(); it != created.rend(); ++it)
+        if (::rmdir(it->c_str()) != 0) break;
+    created.clear();
+}
+
 } // namespace
+
+std::string PlannedOutputName(const TFileListItemEx& entry, const TEncodeParams& job) {
+    if (job.NamePattern.empty() && !job.KeepStructure)
+        return GetFinalFilename(entry.Filename, job.CustomFolder, job.EncoderMode);
+    const fs::path source(entry.Filename);
+    std::string folder =
+        job.CustomFolder.empty() ? source.parent_path().string() : job.CustomFolder;
+    if (job.KeepStructure && !job.CustomFolder.empty() && !entry.SourceRoot.empty()) {
+        const fs::path below = source.parent_path().lexically_normal().lexically_relative(
+            fs::path(entry.SourceRoot).lexically_normal());
+        // Only a folder really below the root is mirrored.
+        if (!below.empty() && below != "." && *below.begin() != "..")
+            folder = IncludeTrailingSeparator(folder) + below.string();
+    }
+    const std::string name =
+        job.NamePattern.empty()
+            ? source.stem().string()
+            : ExpandNamePattern(job.NamePattern, ReadNameFields(entry.Filename));
+    return IncludeTrailingSeparator(folder) + name +
+           TEncodingHelpers::GetFileExtByType(job.EncoderMode);
+}
 
 bool NameTaken(const std::string& path) {
     struct stat st {};
@@ -243,7 +289,10 @@ std::vector<TMoveFailure> RenameEncodedFiles(TToolFileList& list, const TEncodeP
                 renumber();
         }
         TFileStatus moveStatus;
-        if (refusal.empty()) moveStatus = MoveFileSafely(e.OldFilename, finalName, replace);
+        std::vector<std::string> createdFolders;
+        if (refusal.empty()) moveStatus = CreateParentFolders(finalName, createdFolders);
+        if (refusal.empty() && moveStatus)
+            moveStatus = MoveFileSafely(e.OldFilename, finalName, replace);
         // A name taken between the look and the move: numbering looks again.
         for (int again = 0; refusal.empty() && moveStatus.Errno == EEXIST &&
                             job.AppendNumberOnExistingFiles && again < 100;
@@ -256,6 +305,7 @@ std::vector<TMoveFailure> RenameEncodedFiles(TToolFileList& list, const TEncodeP
             e.OldFilename = finalName;
             moved.insert(TFileIdentity::Of(finalName));
         } else {
+            RemoveCreatedFolders(createdFolders);
             log("Unable to rename file: " + e.OldFilename, true);
             ProgramLog("  " + (refusal.empty() ? moveStatus.Error : finalName + ": " + refusal));
             failures.push_back({i, finalName, refusal.empty() ? moveStatus.Cause : refusal});

@@ -32,6 +32,15 @@ std::string IncludeTrailingSeparator(const std::string& folder);
 std::string GetFinalFilename(const std::string& source, const std::string& customFolder,
                              TEncoderMode mode);
 
+struct TFileListItemEx;
+
+// The final output name of entry under job before any conflict is looked at: the
+// output folder (empty: the source's own folder), then with KeepStructure the folders
+// between the entry's SourceRoot and the source, then the name from the job's
+// NamePattern (read from the source's tags) or else the source's own name, with the
+// format's extension. The job's NamePattern must have passed NamePatternProblem.
+std::string PlannedOutputName(const TFileListItemEx& entry, const TEncodeParams& job);
+
 // text with each of \ / : * ? " < > | replaced by replacement.
 std::string ReplaceIllegalChars(const std::string& text, const std::string& replacement);
 
@@ -85,7 +94,8 @@ struct TMoveFailure {
 
 // Moves every converted entry's temporary output (OldFilename) to its final name (the
 // entry's FinalName when the plan chose one, else GetFinalFilename) by the job's
-// conflict fields, records the final name in OldFilename, logs each step to the program
+// conflict fields, creating the folders the name needs (and removing those it created
+// when the move fails), records the final name in OldFilename, logs each step to the program
 // log and to runLog, and finally deletes workFolder. Whatever the policy, a move never
 // replaces a source of the run, an output it has moved already or a name planned for
 // another entry: numbering picks the next free name, else the move is refused.

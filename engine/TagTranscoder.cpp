@@ -5,8 +5,10 @@
 #include "base/XmlEscape.h"
 #include "engine/OutputNaming.h"
 #include "engine/TagTransferEnv.h"
+#include "tags/PropertyTable.h"
 #include "tags/Stream.h"
 
+#include <bitset>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -14,6 +16,7 @@
 #include <execinfo.h>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <typeinfo>
 #include <vector>
 
@@ -44,6 +47,92 @@ void DeleteCaches(std::initializer_list<const std::string*> caches) {
     }
 }
 
+TTagTransferResult Failed(std::string error) {
+    TTagTransferResult r;
+    r.Ok = false;
+    r.Error = std::move(error);
+    return r;
+}
+
+// Moves what the file's own tags hold into the ID3v2 model, where every target's
+// writer and the comparison below find it.
+void FoldIntoModel(TQFDAudioFile& f) {
+    const TQFDAudioFileFileTypes type = f.ActiveFileType();
+    if (!IsMPEG(type)) {
+        f.RemapTagContentsToID3v2();
+        f.RemapSeveralValuesToID3v2();
+    }
+    // Unknown fields and pictures of every Vorbis comment (FLAC and Ogg alike),
+    // and the pictures of the other native tags, travel in the model too.
+    if (type == aftFLAC || type == aftOGG) {
+        f.RemapVorbisCommentsToID3v2();
+        f.RemapVorbisPicturesToID3v2();
+    } else if (type == aftWMA) {
+        f.RemapWMAPicturesToID3v2();
+    } else if (type == aftM4A) {
+        f.RemapM4APicturesToID3v2();
+    } else if (f.APEv2Tag().Exists()) {
+        f.RemapAPEPicturesToID3v2();
+    }
+}
+
+// What a file shows a reader: which properties have a value, how many pictures.
+struct TTagContents {
+    std::bitset<pPropertyCount> Has;
+    int Pictures = 0;
+    bool TrackGain = false;
+    bool AlbumGain = false;
+};
+
+TTagContents ContentsOf(const TQFDAudioFile& f) {
+    TTagContents c;
+    for (const TPropertyDef& p : kProperties) {
+        switch (p.Kind) {
+        case TPropertyKind::Text:
+        case TPropertyKind::Lines:
+        case TPropertyKind::Custom:
+            c.Has[p.Id] = !f.GetText(p.Id).empty();
+            break;
+        case TPropertyKind::Track:
+            c.Has[p.Id] = f.GetNumber(p.Id) > 0;
+            break;
+        case TPropertyKind::Byte:
+        case TPropertyKind::Enumeration:
+            c.Has[p.Id] = f.GetNumber(p.Id) != 0;
+            break;
+        case TPropertyKind::Date:
+            c.Has[p.Id] = f.GetDate(p.Id).Year > 0;
+            break;
+        case TPropertyKind::Featured:
+            // Made from the artist; it has no field of its own to lose.
+            break;
+        }
+    }
+    c.Pictures = f.ID3v2Tag().Iterator()->APICCount();
+    c.TrackGain = f.ReplayTrackGain() != 0 || f.ReplayTrackPeak() != 0;
+    c.AlbumGain = f.ReplayAlbumGain() != 0 || f.ReplayAlbumPeak() != 0;
+    return c;
+}
+
+// The names of what the source has and the written output does not show.
+std::vector<std::string> NotHeld(const TTagContents& source, const std::string& output) {
+    TQFDAudioFile out;
+    if (!out.LoadFromFile(output, false))
+        throw std::runtime_error("the written tags could not be read back: " + out.LoadError());
+    FoldIntoModel(out);
+    const TTagContents held = ContentsOf(out);
+    std::vector<std::string> lost;
+    for (const TPropertyDef& p : kProperties)
+        if (source.Has[p.Id] && !held.Has[p.Id]) lost.emplace_back(p.Name);
+    if (source.Pictures > held.Pictures) {
+        const int n = source.Pictures - held.Pictures;
+        lost.push_back(std::to_string(n) + (n == 1 ? " picture" : " pictures"));
+    }
+    if (source.TrackGain && !held.TrackGain) lost.emplace_back("ReplayGain (track)");
+    if (source.AlbumGain && !held.AlbumGain) lost.emplace_back("ReplayGain (album)");
+    return lost;
+}
+
 } // namespace
 
 TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
@@ -55,27 +144,12 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
     const TQFDAudioFileFileTypes dstType = dst.DetectFileType(destination);
     try {
         if (!src.LoadFromFile(source, false))
-            return {false, "the tags of the source could not be read: " + src.LoadError()};
+            return Failed("the tags of the source could not be read: " + src.LoadError());
     } catch (const std::exception& e) {
-        return {false, std::string("the tags of the source could not be read: ") + e.what()};
+        return Failed(std::string("the tags of the source could not be read: ") + e.what());
     }
-    const TQFDAudioFileFileTypes srcType = src.ActiveFileType();
-    if (!IsMPEG(srcType)) {
-        src.RemapTagContentsToID3v2();
-        src.RemapSeveralValuesToID3v2();
-    }
-    // Unknown fields and pictures of every Vorbis comment (FLAC and Ogg alike),
-    // and the pictures of the other native tags, travel in the model too.
-    if (srcType == aftFLAC || srcType == aftOGG) {
-        src.RemapVorbisCommentsToID3v2();
-        src.RemapVorbisPicturesToID3v2();
-    } else if (srcType == aftWMA) {
-        src.RemapWMAPicturesToID3v2();
-    } else if (srcType == aftM4A) {
-        src.RemapM4APicturesToID3v2();
-    } else if (src.APEv2Tag().Exists()) {
-        src.RemapAPEPicturesToID3v2();
-    }
+    FoldIntoModel(src);
+    const TTagContents contents = ContentsOf(src);
     const bool iTunes = tagenv::SaveITunesTags();
     if (IsMPEG(dstType)) {
         // What every other reader of an MP3 file looks at: the comment without
@@ -109,7 +183,7 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
     } catch (const std::exception& e) {
         // A cache that cannot be written (a full disc) fails the transfer only.
         DeleteCaches({&id3v2Cache, &id3v1Cache, &lyrics3Cache});
-        return {false, std::string("the tag cache could not be written: ") + e.what()};
+        return Failed(std::string("the tag cache could not be written: ") + e.what());
     }
     // Whatever the encoder put in (its name, say) gives way to the source's tags.
     try {
@@ -125,8 +199,15 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
     if (!TThrededTagUpdateManager::ApplyCachedTags(destination, id3v2Cache, id3v1Cache,
                                                    lyrics3Cache, tagenv::UseAPE2AndID3v1(),
                                                    tagenv::IgnoreReadOnly(), &error))
-        return {false, error};
-    return {};
+        return Failed(error);
+    // Nothing is dropped silently: what the format could not take is named.
+    TTagTransferResult result;
+    try {
+        result.NotHeld = NotHeld(contents, destination);
+    } catch (const std::exception& e) {
+        return Failed(e.what());
+    }
+    return result;
 }
 
 bool TThrededTagUpdateManager::ApplyCachedTags(const std::string& file,

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace zelvic {
 
@@ -10,6 +11,9 @@ struct TTagTransferResult {
     bool Ok = true;
     // One line for the user, naming the cause.
     std::string Error;
+    // What the source has and the output's format could not take (property names,
+    // "2 pictures", "ReplayGain (track)"), in the order of the property table.
+    std::vector<std::string> NotHeld;
 };
 
 // Carries the tags of a source into a newly encoded file: the source's tags are

@@ -25,6 +25,9 @@ struct TFileListItemEx {
     // The output name the conversion plan chose; empty: the naming rule decides when
     // the output is moved.
     std::string FinalName;
+    // The folder given to be searched in which the source was found; empty for a file
+    // given by itself. Folders below it are mirrored when the job keeps the structure.
+    std::string SourceRoot;
 };
 
 // The list of files that travels through a conversion. It owns its entries; passing

@@ -1,9 +1,11 @@
 #include "ui/MainForm.h"
 
 #include "app/ColumnLayout.h"
+#include "app/TextUtil.h"
 #include "base/FileIO.h"
 #include "engine/ConversionPlan.h"
 #include "engine/EncoderCommand.h"
+#include "engine/NamePattern.h"
 #include "engine/OutputNaming.h"
 #include "ui/EncodeWaitThread.h"
 #include "ui/FileListModel.h"
@@ -38,6 +40,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <unordered_map>
 
 namespace zelvic::ui {
 
@@ -475,6 +478,13 @@ void TQRTMainForm::BuildFileList(bool selectionOnly) {
         for (const auto& r : FModel->Rows())
             paths.push_back(r.Filename);
     BuildToolFileList(paths, FFileList);
+    // The folder each file was found in, for a run that keeps the folder structure.
+    std::unordered_map<std::string, std::string> roots;
+    for (const auto& r : FModel->Rows())
+        if (!r.SourceRoot.empty()) roots.emplace(r.Filename, r.SourceRoot);
+    for (std::size_t i = 0; i < FFileList.Count() && !roots.empty(); ++i)
+        if (const auto it = roots.find(FFileList.Item(i).Filename); it != roots.end())
+            FFileList.Item(i).SourceRoot = it->second;
 }
 
 QString TQRTMainForm::GetFormatCaption(bool withCount) const {
@@ -690,6 +700,7 @@ void TQRTMainForm::ConvertActionExecute() {
 void TQRTMainForm::StartConversion() {
     FAborted = false;
     FErrorFileList.clear();
+    FTagsNotHeld.clear();
     FAnalyseResultList.clear();
     TToolFileList list;
     list.CopyFromWithSkipCheck(FFileList);
@@ -711,6 +722,13 @@ void TQRTMainForm::StartConversion() {
     job.VerifyOutputs = g.Reg().GetBoolean("VerifyOutputs");
     FRunVerified = job.VerifyOutputs;
     job.Jobs = g.Reg().GetInteger("Jobs", 0);
+    job.KeepStructure = g.Reg().GetBoolean("KeepFolderStructure");
+    job.NamePattern = TrimBlanks(g.Reg().GetString("OutputNamePattern"));
+    if (const std::string why = NamePatternProblem(job.NamePattern);
+        !job.NamePattern.empty() && !why.empty()) {
+        FDialogs.Error(this, MiscText(251, {why}));
+        return;
+    }
     // The plan decides every output name before anything runs: what would replace a
     // file the run needs is left out and listed with its reason.
     const auto plan = BuildConversionPlan(list, job);
@@ -749,7 +767,11 @@ void TQRTMainForm::StartConversion() {
     FProgressForm = nullptr;
     if (FAborted) return;
 
-    if (g.Reg().GetBoolean("DeleteSourceFiles")) DeleteConvertedSources();
+    if (g.Reg().GetBoolean("DeleteSourceFiles")) {
+        // Never silently: the user asked for the sources to go.
+        if (!FRunVerified) FDialogs.Information(this, MiscText(217));
+        DeleteConvertedSources();
+    }
     if (PostAnalyseCheckBox->isChecked()) {
         std::vector<std::string> outputs;
         FFileList.GetFileList(outputs);
@@ -823,6 +845,7 @@ void TQRTMainForm::ConversionDone() {
             FDialogs.Error(this, lines.join(QLatin1Char('\n')));
         }
         FErrorFileList = s.ErrorFileList();
+        FTagsNotHeld = s.TagsNotHeld();
         RebuildFileListFromResult(s.ResultList(), FFileList);
     }
     DeleteTemporaryPropertyFiles(IncludeTrailingSeparator(ACGlobal().GetTempPath()));
@@ -840,6 +863,7 @@ void TQRTMainForm::ShowSummary() {
     summary.OutputFolder = FOutputFolder;
     summary.FileList = &FFileList;
     summary.Errors = &FErrorFileList;
+    summary.NotHeld = &FTagsNotHeld;
     summary.Skipped = &FSkippedList;
     summary.FormatName = FromQ(GetFormatCaption(false));
     summary.AnalyseResults = &FAnalyseResultList;

@@ -157,6 +157,7 @@ class TQRTMainForm : public QMainWindow {
     TTranscodeProgressForm* FProgressForm = nullptr;
     TEncodeWaitThread* FEncodeThread = nullptr;
     TEncoderErrorList FErrorFileList;
+    TEncoderErrorList FTagsNotHeld;
     std::vector<TPreConvertItem> FSkippedList;
     std::vector<TAnalyseResult> FAnalyseResultList;
     std::string FOutputFolder; // of the last run; empty: beside the sources

@@ -30,6 +30,8 @@ struct TRunSummary {
     const std::vector<TPreConvertItem>* Skipped = nullptr;
     std::string FormatName;
     const std::vector<TAnalyseResult>* AnalyseResults = nullptr;
+    // Sources with properties their output's format could not hold.
+    const TEncoderErrorList* NotHeld = nullptr;
 };
 
 // Everything the main window asks of the user and of the windows around it. The

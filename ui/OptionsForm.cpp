@@ -3,6 +3,7 @@
 #include "app/LanguageList.h"
 #include "app/Version.h"
 #include "engine/EncodeParams.h"
+#include "engine/NamePattern.h"
 #include "ui/DialogButtons.h"
 #include "ui/QtText.h"
 
@@ -71,6 +72,25 @@ TOptionsForm::TOptionsForm(QWidget* parent, TOptionsHooks hooks)
     for (QRadioButton* r : {OverwriteRadioButton, SkipRadioButton, AppendNumberRadioButton})
         conflictLayout->addWidget(r);
 
+    auto* names = new QGroupBox(this);
+    names->setObjectName(QStringLiteral("OutputNamesGroupBox"));
+    KeepStructureCheckBox = new QCheckBox(names);
+    KeepStructureCheckBox->setObjectName(QStringLiteral("KeepStructureCheckBox"));
+    NamePatternEdit = new QLineEdit(names);
+    NamePatternEdit->setObjectName(QStringLiteral("NamePatternEdit"));
+    NamePatternPreviewLabel = NamedLabel(names, "NamePatternPreviewLabel");
+    NamePatternPreviewLabel->setTextFormat(Qt::PlainText);
+    auto* fields = NamedLabel(names, "NamePatternFieldsLabel");
+    fields->setWordWrap(true);
+    auto* namesLayout = new QGridLayout(names);
+    namesLayout->addWidget(KeepStructureCheckBox, 0, 0, 1, 2);
+    namesLayout->addWidget(NamedLabel(names, "NamePatternLabel"), 1, 0);
+    namesLayout->addWidget(NamePatternEdit, 1, 1);
+    namesLayout->addWidget(NamePatternPreviewLabel, 2, 1);
+    namesLayout->addWidget(fields, 3, 1);
+    namesLayout->setColumnStretch(1, 1);
+    connect(NamePatternEdit, &QLineEdit::textChanged, this, [this] { ShowNamePreview(); });
+
     VerifyOutputsCheckBox = new QCheckBox(this);
     VerifyOutputsCheckBox->setObjectName(QStringLiteral("VerifyOutputsCheckBox"));
     DeleteSourceCheckBox = new QCheckBox(this);
@@ -115,6 +135,7 @@ TOptionsForm::TOptionsForm(QWidget* parent, TOptionsHooks hooks)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(conflicts);
+    layout->addWidget(names);
     layout->addWidget(VerifyOutputsCheckBox);
     layout->addWidget(DeleteSourceCheckBox);
     layout->addWidget(PreChecksCheckBox);
@@ -139,6 +160,9 @@ void TOptionsForm::LoadSettings() {
     SkipRadioButton->setChecked(conflict == 1);
     AppendNumberRadioButton->setChecked(conflict == 2);
     DeleteSourceCheckBox->setChecked(reg.GetBoolean("DeleteSourceFiles"));
+    KeepStructureCheckBox->setChecked(reg.GetBoolean("KeepFolderStructure"));
+    NamePatternEdit->setText(ToQ(reg.GetString("OutputNamePattern")));
+    ShowNamePreview();
     VerifyOutputsCheckBox->setChecked(reg.GetBoolean("VerifyOutputs"));
     DeleteSourceCheckBox->setEnabled(VerifyOutputsCheckBox->isChecked());
     PreChecksCheckBox->setChecked(reg.GetBoolean("PerformConversionPreChecks"));
@@ -157,13 +181,38 @@ void TOptionsForm::SaveSettings() {
     reg.SetInteger("ConflictingFilename", conflict);
     reg.SetBoolean("DeleteSourceFiles", DeleteSourceCheckBox->isChecked());
     reg.SetBoolean("VerifyOutputs", VerifyOutputsCheckBox->isChecked());
+    reg.SetBoolean("KeepFolderStructure", KeepStructureCheckBox->isChecked());
+    // A pattern that cannot be used is never stored (accept refuses it).
+    if (ShowNamePreview())
+        reg.SetString("OutputNamePattern", FromQ(NamePatternEdit->text().trimmed()));
     reg.SetBoolean("PerformConversionPreChecks", PreChecksCheckBox->isChecked());
     reg.SetInteger("Jobs", JobsSpinBox->value());
     reg.SetString("TempPath", PathFromQ(TempPathEdit->text()));
 }
 
 void TOptionsForm::accept() {
+    // The dialog stays open on a pattern that cannot be used; the preview says why.
+    if (!ShowNamePreview()) {
+        NamePatternEdit->setFocus();
+        return;
+    }
     Finish(ooSaved);
+}
+
+bool TOptionsForm::ShowNamePreview() {
+    const std::string pattern = FromQ(NamePatternEdit->text().trimmed());
+    if (pattern.empty()) {
+        NamePatternPreviewLabel->setText(MiscText(250, {"Filename.mp3"}));
+        return true;
+    }
+    const std::string why = NamePatternProblem(pattern);
+    if (!why.empty()) {
+        NamePatternPreviewLabel->setText(MiscText(251, {why}));
+        return false;
+    }
+    NamePatternPreviewLabel->setText(
+        MiscText(250, {ExpandNamePattern(pattern, ExampleNameFields()) + ".mp3"}));
+    return true;
 }
 
 void TOptionsForm::Finish(TOutcome outcome) {

@@ -30,8 +30,8 @@ struct TOptionsHooks {
     std::function<bool(QWidget* parent)> CheckForUpdates;
 };
 
-// The options dialog: conflicting names, deleting sources, conversion warnings, the
-// temporary folder, the language and the update check.
+// The options dialog: conflicting names, output names and folders, deleting sources, conversion
+// warnings, the temporary folder, the language and the update check.
 class TOptionsForm : public TUIBaseForm {
     Q_OBJECT
   public:
@@ -54,6 +54,9 @@ class TOptionsForm : public TUIBaseForm {
     QRadioButton* OverwriteRadioButton;
     QRadioButton* SkipRadioButton;
     QRadioButton* AppendNumberRadioButton;
+    QCheckBox* KeepStructureCheckBox;
+    QLineEdit* NamePatternEdit;
+    QLabel* NamePatternPreviewLabel;
     QCheckBox* VerifyOutputsCheckBox;
     QCheckBox* DeleteSourceCheckBox;
     QCheckBox* PreChecksCheckBox;
@@ -69,6 +72,9 @@ class TOptionsForm : public TUIBaseForm {
     void accept() override;
 
   private:
+    // Shows the name the pattern gives for made-up tags, or why it cannot be used;
+    // false for the latter.
+    bool ShowNamePreview();
     void Browse();
     void ChangeLanguage();
     void CheckForUpdates();

@@ -30,6 +30,13 @@ bool AnyProblem(const TRunSummary& s, const std::vector<TSummaryRow>& rows) {
     return false;
 }
 
+const TEncoderErrorItem* ItemFor(const TEncoderErrorList* list, const std::string& source) {
+    if (list)
+        for (const auto& item : *list)
+            if (text::SameText(item.Filename, source)) return &item;
+    return nullptr;
+}
+
 } // namespace
 
 std::vector<TSummaryRow> SummaryRows(const TRunSummary& s) {
@@ -42,25 +49,22 @@ std::vector<TSummaryRow> SummaryRows(const TRunSummary& s) {
             for (const auto& r : *s.AnalyseResults)
                 results.emplace(r.Filename, r.Result);
         for (const auto& e : s.FileList->Items()) {
+            // A converted file names what its new format could not take.
+            const TEncoderErrorItem* notHeld = ItemFor(s.NotHeld, e.OldFilename);
+            const std::string done = notHeld ? FromQ(MiscText(216, {notHeld->Error})) : converted;
             if (analysed) {
                 const auto it = results.find(e.Filename);
                 if (it != results.end() && it->second == 1)
                     rows.push_back({e.Filename, FromQ(MiscText(43)), srkProblem});
                 else
-                    rows.push_back({e.Filename, converted, srkPlain});
+                    rows.push_back({e.Filename, done, srkPlain});
                 continue;
             }
-            const TEncoderErrorItem* error = nullptr;
-            if (s.Errors)
-                for (const auto& item : *s.Errors)
-                    if (text::SameText(item.Filename, e.OldFilename)) {
-                        error = &item;
-                        break;
-                    }
+            const TEncoderErrorItem* error = ItemFor(s.Errors, e.OldFilename);
             if (error && !error->Error.empty())
                 rows.push_back({e.OldFilename, error->Error, srkProblem});
             else
-                rows.push_back({e.Filename, converted, srkPlain});
+                rows.push_back({e.Filename, done, srkPlain});
         }
     }
     if (s.Skipped)

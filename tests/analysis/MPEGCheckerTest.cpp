@@ -153,6 +153,32 @@ TEST(MPEGChecker, FindsDamageWhereItIs) {
     EXPECT_NE(cut.Report.find("<BadLastFrame value=\"1\"/>"), std::string::npos);
 }
 
+// A large file is scanned while its pages are mapped ahead of the scan and dropped
+// behind it: what the scan finds must not depend on that.
+TEST(MPEGChecker, LargeFilesFindTheSameAsSmallOnes) {
+    const std::string& clean = AnalysisSources().CbrNoInfo;
+    TempDir dir;
+    WriteFile(dir / "clean.mp3", clean);
+    const std::vector<uint64_t> frames = PacketOffsets(dir / "clean.mp3");
+    const int64_t syncs = CheckFile(dir / "clean.mp3").Syncs;
+    std::string big;
+    const size_t copies = (size_t(40) << 20) / clean.size() + 1;
+    for (size_t i = 0; i < copies; ++i)
+        big += clean;
+    // Junk early, in the middle and near the end, where earlier pages have been dropped.
+    const uint64_t at[] = {frames[10], (copies / 2) * clean.size() + frames[30],
+                           (copies - 1) * clean.size() + frames[50]};
+    for (int i = 2; i >= 0; --i)
+        big.insert(at[i], Junk(300));
+    const TChecked r = CheckBytes(big);
+    ASSERT_EQ(r.SyncErrors, 3u);
+    EXPECT_EQ(r.Errors[0].Offset, at[0]);
+    EXPECT_EQ(r.Errors[1].Offset, at[1] + 300);
+    EXPECT_EQ(r.Errors[2].Offset, at[2] + 600);
+    EXPECT_EQ(r.Syncs, syncs * int64_t(copies));
+    EXPECT_TRUE(r.Complete);
+}
+
 TEST(MPEGChecker, LeadingBytes) {
     const std::string& clean = AnalysisSources().CbrNoInfo;
     struct {

@@ -89,6 +89,8 @@ TEST_F(RegistryUnitTest, FirstRunDefaults) {
         {"WarnMixedFileModes", rtBoolean, "-1"},
         {"VerifyOutputs", rtBoolean, "-1"},
         {"Jobs", rtInteger, "0"},
+        {"KeepFolderStructure", rtBoolean, "0"},
+        {"OutputNamePattern", rtString, ""},
         {"MP3_VerboseGain", rtBoolean, "0"},
         {"FLAC_VerboseGain", rtBoolean, "0"},
         {"OGG_VerboseGain", rtBoolean, "0"},
@@ -101,8 +103,9 @@ TEST_F(RegistryUnitTest, FirstRunDefaults) {
         EXPECT_EQ(reg->GetString(r.key), r.text) << r.key;
         EXPECT_EQ(reg->GetValueType(r.key), r.type) << r.key;
     }
-    // The table, the four gain windows, WebHost, VerifyOutputs and Jobs.
-    EXPECT_EQ(reg->Items().size(), 50u);
+    // The table, the four gain windows, WebHost, VerifyOutputs, Jobs, KeepFolderStructure
+    // and OutputNamePattern.
+    EXPECT_EQ(reg->Items().size(), 52u);
     EXPECT_EQ(reg->Defaults().size(), reg->Items().size());
     EXPECT_TRUE(reg->GetBoolean("MP3_EncodeInCBR"));
     EXPECT_FALSE(reg->GetBoolean("MP3_UseMP3Gain"));

@@ -68,6 +68,7 @@ TEST_F(EncodeRun, ConvertsLogsAndReportsAsDesigned) {
         EXPECT_TRUE(fs::exists(to)) << "the output is still in the work folder";
         EXPECT_EQ(fs::path(to).parent_path().string() + "/", worker.InternalLocalFolder());
         tagCalls.emplace_back(from, to);
+        return std::vector<std::string>{};
     });
     worker.Start();
     worker.WaitFor();
@@ -562,7 +563,10 @@ TEST_F(SupervisedRun, CancelLeavesNoWorkFolderNoCopyAndNoOutput) {
             else
                 run.TerminateThread();
         });
-        run.SetTagTransfer([&](const std::string&, const std::string&) { ++tagCalls; });
+        run.SetTagTransfer([&](const std::string&, const std::string&) {
+            ++tagCalls;
+            return std::vector<std::string>{};
+        });
         run.Start();
         WaitForAction();
         if (c.WhilePaused) {

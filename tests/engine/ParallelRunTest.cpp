@@ -74,6 +74,7 @@ TEST_F(ParallelRun, SixFilesWithABadOneInTheMiddle) {
     run.SetTagTransfer([&](const std::string&, const std::string& output) {
         std::lock_guard<std::mutex> g(lock);
         outputFolders.insert(fs::path(output).parent_path().string());
+        return std::vector<std::string>{};
     });
     run.Start();
     run.Wait();

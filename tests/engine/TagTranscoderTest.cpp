@@ -326,8 +326,9 @@ TEST(TagTranscoder, ARunListsTheFilesWhoseTagsWereNotCarriedAndStillConvertsThem
     fs::create_directories(dir / "out");
     TEncodeSupervisor run(test::MakeJob(emToFLAC, list, (dir / "out").string() + "/"),
                           TEncodeFolders{dir.path().string(), ""});
-    run.SetTagTransfer(
-        [](const std::string&, const std::string&) { throw std::runtime_error("disc full"); });
+    run.SetTagTransfer([](const std::string&, const std::string&) -> std::vector<std::string> {
+        throw std::runtime_error("disc full");
+    });
     run.Start();
     run.Wait();
     ASSERT_EQ(run.ConvertedCount(), 1u)

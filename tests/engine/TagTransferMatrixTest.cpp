@@ -57,12 +57,21 @@ constexpr TOutput kOutputs[] = {
     {emToWMA, "wma", false},
 };
 
-// What an output format cannot hold: a LIST INFO chunk has no picture, no identifier
-// and no ReplayGain field; mutagen does not show the MP4 atom of the custom field.
+// What mutagen does not find in an output: a LIST INFO chunk has no picture, no
+// identifier and no ReplayGain field; mutagen does not show the MP4 atom of the custom
+// field (which the output holds).
 const std::map<std::string, std::set<std::string>> kOutputCannotHold = {
     {"wav", {"cover", "mbid", "rg_gain", "rg_peak"}},
     {"m4a", {"custom"}},
     {"mp4", {"custom"}},
+};
+
+// How the run names a key the output's format cannot hold.
+const std::map<std::string, std::string> kReportedAs = {
+    {"cover", "picture"},
+    {"mbid", "MusicBrainz"},
+    {"rg_gain", "ReplayGain (track)"},
+    {"rg_peak", "ReplayGain (track)"},
 };
 
 struct TSource {
@@ -176,6 +185,22 @@ TEST_P(TagTransferMatrix, EveryOutputHoldsTheTagsItsFormatCan) {
             if (held) {
                 EXPECT_EQ(Normal(key, arrived), Normal(key, value)) << key;
             }
+        }
+        // What the format cannot hold is named, and nothing else.
+        std::set<std::string> dropped;
+        if (limits != kOutputCannotHold.end())
+            for (const auto& key : limits->second)
+                if (!source.CannotHold.count(key) && written.count(key) && kReportedAs.count(key))
+                    dropped.insert(key);
+        const TEncoderErrorList& notHeld = r.Run->TagsNotHeld();
+        if (dropped.empty()) {
+            EXPECT_TRUE(notHeld.empty()) << "named as not held: " << notHeld[0].Error;
+        } else {
+            ASSERT_EQ(notHeld.size(), 1u);
+            EXPECT_EQ(notHeld[0].Filename, src.string());
+            for (const auto& key : dropped)
+                EXPECT_NE(notHeld[0].Error.find(kReportedAs.at(key)), std::string::npos)
+                    << key << " not named in: " << notHeld[0].Error;
         }
         if (r.Out->Lossless && source.Lossless) {
             EXPECT_TRUE(test::DecodePcm(output) == sourcePcm) << "audio changed";

@@ -364,6 +364,39 @@ TEST_F(UiTest, ConvertsTheListWithAVisibleProgress) {
     EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the work folder is gone";
 }
 
+// The window keeps the folders below a folder it added, and names the outputs by the
+// pattern of the options; a file added by itself goes straight into the output folder.
+TEST_F(UiTest, KeepsTheFolderStructureAndNamesOutputsFromTags) {
+    const fs::path src = dir / "music";
+    fs::create_directories(src / "x" / "y");
+    MakeLameMp3(src / "x" / "y" / "a.mp3", 1, {"--tt", "Song: One", "--tn", "4"});
+    MakeLameMp3(src / "x" / "b.mp3", 1);
+    MakeLameMp3(dir / "loose.mp3", 1, {"--tt", "Loose"});
+    ACGlobal().Reg().SetBoolean("KeepFolderStructure", true);
+    ACGlobal().Reg().SetString("OutputNamePattern", "{track:02} {title}");
+    auto w = NewWindow();
+    AddAndWait(*w, {{src.string(), TAddSource::akFolderTree},
+                    {(dir / "loose.mp3").string(), TAddSource::akFile}});
+    ASSERT_EQ(w->Model().rowCount(), 3);
+    ChooseFormat(*w, emToFLAC);
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    w->SaveToFolderEdit->setText(QString::fromStdString(out.string()));
+    w->ConvertAction->trigger();
+
+    EXPECT_TRUE(dialogs.Errors.empty()) << dialogs.Errors.front().toStdString();
+    for (const auto& o : {out / "x" / "y" / "04 Song_ One.flac",
+                          out / "x" / "00 Unknown Title.flac", out / "00 Loose.flac"})
+        EXPECT_TRUE(fs::exists(o)) << o;
+
+    // A pattern that cannot be used stops the run before it starts, with the reason.
+    ACGlobal().Reg().SetString("OutputNamePattern", "{nope}");
+    dialogs.Errors.clear();
+    w->ConvertAction->trigger();
+    ASSERT_EQ(dialogs.Errors.size(), 1u);
+    EXPECT_TRUE(dialogs.Errors[0].contains("{nope}")) << dialogs.Errors[0].toStdString();
+}
+
 // The end of a run names the converted files whose tags were not carried (here the
 // disc has no room for the tag rewrite), as zelvic convert does.
 TEST_F(UiTest, TheEndOfARunListsTheFilesWhoseTagsWereNotCarried) {
@@ -563,6 +596,16 @@ TEST_F(UiTest, RunsThatStopEarlyOrLoseFiles) {
         {(src / "a.mp3").string(), w->ErrorFileList()[0].Error, ui::srkProblem},
         {(out / "b.wav").string(), ui::FromQ(MiscText(44)), ui::srkPlain}};
     EXPECT_EQ(dialogs.SummaryRows, rows);
+
+    // Outputs that were not checked keep their sources, and the user hears why.
+    ACGlobal().Reg().SetBoolean("VerifyOutputs", false);
+    MakeLameMp3(src / "c.mp3", 1);
+    fs::remove(out / "b.wav");
+    AddAndWait(*w, {{(src / "c.mp3").string(), TAddSource::akFile}});
+    w->ConvertAction->trigger();
+    EXPECT_TRUE(fs::exists(out / "c.wav"));
+    EXPECT_TRUE(fs::exists(src / "c.mp3"));
+    EXPECT_EQ(dialogs.Infos, std::vector<QString>{MiscText(217)});
 }
 
 TEST_F(UiTest, ProgressWindowShowsEachPhase) {

@@ -33,6 +33,33 @@ class OptionsTest : public UiTest {
     TACRegistryUnit& Reg() { return ACGlobal().Reg(); }
 };
 
+TEST_F(OptionsTest, OutputNameSettingsPreviewAndRefuseABadPattern) {
+    ui::TOptionsForm form(nullptr, {});
+    EXPECT_FALSE(form.KeepStructureCheckBox->isChecked()) << "off by default";
+    EXPECT_EQ(form.NamePatternEdit->text(), "");
+    EXPECT_EQ(form.NamePatternPreviewLabel->text(), "Example: Filename.mp3");
+    form.NamePatternEdit->setText("{albumartist}/{album}/{track:02} - {title}");
+    EXPECT_EQ(form.NamePatternPreviewLabel->text(), "Example: Artist/Album/01 - Title.mp3");
+
+    // A pattern that cannot be used keeps the dialog open and says why.
+    form.KeepStructureCheckBox->setChecked(true);
+    form.NamePatternEdit->setText("{artist}/../{title}");
+    EXPECT_TRUE(form.NamePatternPreviewLabel->text().startsWith("This pattern cannot be used: "))
+        << form.NamePatternPreviewLabel->text().toStdString();
+    form.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(form.Outcome(), ui::TOptionsForm::ooCancelled);
+    EXPECT_EQ(Reg().GetString("OutputNamePattern"), "");
+
+    form.NamePatternEdit->setText(" {artist}/{title} ");
+    form.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(form.Outcome(), ui::TOptionsForm::ooSaved);
+    EXPECT_TRUE(Reg().GetBoolean("KeepFolderStructure"));
+    EXPECT_EQ(Reg().GetString("OutputNamePattern"), "{artist}/{title}");
+    ui::TOptionsForm again(nullptr, {});
+    EXPECT_TRUE(again.KeepStructureCheckBox->isChecked());
+    EXPECT_EQ(again.NamePatternEdit->text(), "{artist}/{title}");
+}
+
 TEST_F(OptionsTest, OptionsDialogRoundTrip) {
     Reg().SetInteger("ConflictingFilename", 2);
     Reg().SetBoolean("DeleteSourceFiles", true);

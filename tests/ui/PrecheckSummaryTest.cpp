@@ -228,6 +228,7 @@ TEST_F(RunFrame, SummaryRowsTitleAndDetails) {
     // b's output was not analysable: c's result is still c's.
     const std::vector<ui::TAnalyseResult> analysed = {{"/out/a.mp3", 0}, {"/out/c.mp3", 1}};
     const std::vector<ui::TAnalyseResult> clean = {{"/out/a.mp3", 0}};
+    const TEncoderErrorList notHeld = {{"/in/a.mp3", "Rating, 1 picture"}};
     const std::string ok = FromQ(MiscText(44)), bad = FromQ(MiscText(43));
     const TToolFileList none;
     using R = ui::TSummaryRow;
@@ -256,6 +257,12 @@ TEST_F(RunFrame, SummaryRowsTitleAndDetails) {
          {"/out/", &none, nullptr, &skipped, "MP3", nullptr},
          {{"/in/d.mp3", "Skipped: exists", ui::srkSkipped}},
          MiscText(38)},
+        {"what the new format could not take is named on the converted row",
+         {"/out/", &list, &errors, nullptr, "MP3", nullptr, &notHeld},
+         {{"/out/a.mp3", FromQ(MiscText(216, {"Rating, 1 picture"})), ui::srkPlain},
+          {"/in/b.mp3", "encoder failed", ui::srkProblem},
+          {"/out/c.mp3", ok, ui::srkPlain}},
+         MiscText(37)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

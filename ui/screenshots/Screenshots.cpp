@@ -24,6 +24,7 @@
 #include "ui/TranscodeSummaryForm.h"
 #include "ui/UpdateCheckForm.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileSystemModel>
@@ -238,6 +239,8 @@ bool OptionsDialogs(const QString& out, const QString& suffix) {
     hooks.ChooseLanguage = TLanguageSelectForm::ChooseLanguage;
     hooks.CheckForUpdates = [](QWidget*) { return false; };
     TOptionsForm options(nullptr, hooks);
+    options.KeepStructureCheckBox->setChecked(true);
+    options.NamePatternEdit->setText(QStringLiteral("{albumartist}/{album}/{track:02} - {title}"));
     bool ok = Save(options, file("options"));
     TLanguageSelectForm language(nullptr);
     ok = Save(language, file("language-select")) && ok;
