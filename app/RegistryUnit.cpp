@@ -194,6 +194,8 @@ void TACRegistryUnit::RegisterDefaults(const TRegistryEnvironment& env) {
     pick("ConflictingFilename", 1, 0, 2);
     flag("DeleteSourceFiles", false);
     flag("VerifyOutputs", true);
+    // Files converted at once; 0: one per core.
+    level("Jobs", 0, 0, 64);
     flag("KeepFolderStructure", false);
     str("OutputNamePattern", "");
     // Loudness measured during the conversion, written as ReplayGain 2.0 tags.

@@ -7,6 +7,7 @@
 #   RUNS=10 MINUTES=5 bench/convert.sh      more runs, longer sources (default 5 and 3)
 #   ONLY=transfer bench/convert.sh          only the cost of the tag transfer
 #   ONLY=verify bench/convert.sh            only the cost of verifying the outputs
+#   ONLY=jobs bench/convert.sh              only several files at once (RUNS rounds, default 3)
 #
 # The tag transfer's cost: a 4-minute FLAC with a typical tag set and a 150 KB cover,
 # converted as it is and as a copy without any tag, in interleaved pairs; the median
@@ -14,6 +15,13 @@
 #
 # The cost of verification: a 4-minute FLAC converted with the check and with
 # --no-verify, in interleaved pairs (target for MP3 <= 1.10).
+#
+# Several files at once: 8 sources of 60 s FLAC to MP3 at 320 kbit/s, the serial loop
+# `ffmpeg -i f.flac -f wav - | lame -h -b 320 - out.mp3` over the 8 files (lame with
+# the arguments zelvic gives it) against `zelvic convert --jobs N` for 1, 2 and 4, in
+# rounds that take turns; the median of each round's ratio to the loop is the figure
+# (target with 2 or more jobs on 2 cores: <= 0.55). zelvic verifies its outputs, as it
+# does by default; a run of 2 jobs with --no-verify shows what that costs.
 #
 # Besides hyperfine's runs (all of one command, then all of the other) each case is
 # timed in RUNS interleaved pairs, so that a machine whose load drifts treats both
@@ -110,6 +118,58 @@ print("%-22s %8.3f %10.2f %10.2f" % ("FLAC to " + to, statistics.median(pairs),
 PY
     done
 }
+jobs_figures() {
+    local rounds=${RUNS:-3}
+    echo
+    echo "Making 8 sources of 60 s FLAC ..."
+    mkdir -p "$work/jobs/src" "$work/jobs/ref" "$work/jobs/out"
+    for i in 1 2 3 4 5 6 7 8; do
+        ffmpeg -v error -y -f lavfi -i "aevalsrc=0.3*sin(2*PI*(200+40*$i)*t)+0.1*random(0)|0.3*sin(2*PI*(300+30*$i)*t)+0.1*random(1):s=44100:d=60" \
+            -c:a flac -compression_level 5 "$work/jobs/src/0$i.flac"
+    done
+    echo "== 8 files at once or one after the other: $rounds rounds on $(nproc) cores"
+    /usr/bin/python3 - "$rounds" "$zelvic" "$work/jobs" <<'PY'
+import glob, os, statistics, subprocess, sys, time
+rounds, zelvic, work = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+sources = sorted(glob.glob(work + "/src/*.flac"))
+def serial():
+    for f in sources:
+        out = work + "/ref/" + os.path.basename(f)[:-5] + ".mp3"
+        ffmpeg = subprocess.Popen(["ffmpeg", "-v", "error", "-i", f, "-f", "wav", "-"],
+                                  stdout=subprocess.PIPE)
+        subprocess.run(["lame", "--silent", "-h", "-b", "320", "-", out], stdin=ffmpeg.stdout,
+                       check=True)
+        ffmpeg.stdout.close()
+        if ffmpeg.wait() != 0:
+            raise SystemExit("ffmpeg failed on " + f)
+def zelvic_jobs(n, *extra):
+    return lambda: subprocess.run([zelvic, "convert", "--to", "mp3", "--bitrate", "320", "--jobs",
+                                   str(n), *extra, "--on-conflict", "overwrite", "--out",
+                                   work + "/out", work + "/src"], check=True,
+                                  stdout=subprocess.DEVNULL)
+cases = [("ffmpeg | lame, serial", serial)] + [("zelvic --jobs %d" % n, zelvic_jobs(n))
+                                                 for n in (1, 2, 4)]
+# What verifying the outputs costs here: the same run without it.
+cases.append(("zelvic --jobs 2 --no-verify", zelvic_jobs(2, "--no-verify")))
+times = {name: [] for name, _ in cases}
+for r in range(rounds):
+    # Each round starts with another case, so that a drifting load treats all alike.
+    order = cases[r % len(cases):] + cases[:r % len(cases)]
+    for name, run in order:
+        t = time.monotonic()
+        run()
+        times[name].append(time.monotonic() - t)
+base = times[cases[0][0]]
+print("%-28s %8s %10s" % ("case", "ratio", "median s"))
+for name, _ in cases:
+    ratio = statistics.median(t / b for t, b in zip(times[name], base))
+    print("%-28s %8.3f %10.2f" % (name, ratio, statistics.median(times[name])))
+PY
+}
+if [ "${ONLY:-}" = jobs ]; then
+    jobs_figures
+    exit 0
+fi
 if [ "${ONLY:-}" = transfer ]; then
     transfer_figures
     exit 0
@@ -184,3 +244,4 @@ done
 printf 'Peak memory converting a 60-minute WAV to FLAC: %d MB (target <= 64 MB)\n' $((peak_kb / 1024))
 transfer_figures
 verify_figures
+jobs_figures

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 
 const char* const kConvertHelp = R"(Usage: zelvic convert --to FORMAT [--out DIR | --beside]
                       [--on-conflict skip|overwrite|number] [FORMAT OPTIONS]
-                      [--no-verify] [--delete-sources] [--keep-structure]
+                      [--no-verify] [--delete-sources] [--jobs N] [--keep-structure]
                       [--name PATTERN] [--json] [--dry-run] FILES|FOLDERS...
 
 Converts audio files into one output format. Folders are searched with all their
@@ -57,6 +57,9 @@ as the graphical user interface does; nothing given here is saved.
   --delete-sources   delete each source whose output was written and verified (not
                      with --no-verify; only with this option, whatever the setting
                      DeleteSourceFiles says)
+  --jobs N           convert N files at once, each with its own encoder process
+                     (by default the setting Jobs; its 0 means one per processor
+                     core); more than four per core, or 64, is capped
   --keep-structure   outputs of the files found in a folder go into the same
                      sub-folders below the output folder (A/x/y.flac given as A
                      becomes OUT/x/y.mp3); files given by themselves go into the
@@ -111,7 +114,7 @@ struct TUsageError : std::runtime_error {
 };
 
 struct TOptions {
-    std::optional<std::string> To, Out, OnConflict;
+    std::optional<std::string> To, Out, OnConflict, Jobs;
     bool Beside = false, DryRun = false, Help = false, NoVerify = false, DeleteSources = false;
     std::optional<bool> KeepStructure;
     std::optional<std::string> NamePattern;
@@ -179,6 +182,8 @@ TOptions ParseArgs(const std::vector<std::string>& args) {
             o.Out = value();
         else if (name == "on-conflict")
             o.OnConflict = value();
+        else if (name == "jobs")
+            o.Jobs = value();
         else if (kFormatOptions.count(name))
             o.Format[name] = value();
         else
@@ -210,6 +215,25 @@ int ParseInt(const std::string& option, const std::string& text, int low, int hi
         throw TUsageError("--" + option + " needs a whole number from " + std::to_string(low) +
                           " to " + std::to_string(high) + ", not '" + text + "'");
     return v;
+}
+
+// --jobs N: at least one; more than the machine can use is capped, with a note.
+int ParseJobs(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        throw TUsageError("--jobs needs a whole number of files to convert at once, not '" + text +
+                          "'");
+    const std::size_t first = text.find_first_not_of('0');
+    if (first == std::string::npos)
+        throw TUsageError("--jobs needs at least 1 (leave it out to take the setting Jobs)");
+    const int cap = MaxJobs();
+    // Longer than the cap's digits: above it, however large.
+    const int wanted = text.size() - first > 6 ? cap + 1 : std::stoi(text.substr(first));
+    if (wanted <= cap) return wanted;
+    std::fprintf(stderr,
+                 "zelvic convert: note: --jobs %s is more than this machine can use; %d "
+                 "files are converted at once\n",
+                 text.c_str(), cap);
+    return cap;
 }
 
 // The index of text among choices (any letter case), else a whole number in range.
@@ -555,6 +579,8 @@ int Convert(const std::vector<std::string>& args) {
     if (!o.To) throw TUsageError("--to FORMAT is required");
     const TEncoderMode mode = ParseFormat(*o.To);
     if (o.Out && o.Beside) throw TUsageError("--out and --beside exclude each other");
+    // 0: not given, the setting decides.
+    const int jobs = o.Jobs ? ParseJobs(*o.Jobs) : 0;
     if (o.Json && o.DryRun) throw TUsageError("--json and --dry-run exclude each other");
 
     TACGlobal& g = ACGlobal();
@@ -593,6 +619,7 @@ int Convert(const std::vector<std::string>& args) {
         std::fprintf(stderr, "zelvic convert: warning: Wave files hold no ReplayGain values; "
                              "the loudness is measured and logged only\n");
     job.DeleteSourceFile = o.DeleteSources;
+    job.Jobs = jobs > 0 ? jobs : g.Reg().GetInteger("Jobs", 0);
     ApplyNamingOptions(o, g.Reg(), job);
 
     const std::string workFolder = NewWorkFolderName(g.GetTempPath());

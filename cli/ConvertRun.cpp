@@ -21,8 +21,30 @@ namespace zelvic::cli {
 
 namespace {
 
+// Several files at once: the files done, then each running file with its share.
+std::string ParallelProgressLine(const TEncodeProgress& p, const TToolFileList& files,
+                                 std::chrono::steady_clock::duration elapsed, bool cancelling) {
+    std::string line = std::to_string(p.FilesDone) + " of " + std::to_string(p.FileCount) +
+                       " done  " + Elapsed(elapsed);
+    if (cancelling) return line + "  cancelling...";
+    for (const auto& r : p.Running) {
+        const auto index = static_cast<std::size_t>(r.File);
+        if (index >= files.Count()) continue;
+        line += "  " + std::filesystem::path(files.Item(index).Filename).filename().string() + " " +
+                (r.Operation == eoTranscodingTags ? std::string("tags")
+                                                  : std::to_string(r.Percent) + "%");
+    }
+    return line;
+}
+
 std::string ProgressLine(const TEncodeProgress& p, const TToolFileList& files,
                          std::chrono::steady_clock::duration elapsed, bool cancelling) {
+    const auto width = static_cast<std::size_t>(TerminalWidth() - 1);
+    if (p.Jobs > 1 && p.EncoderOperation != eoNormalizing) {
+        std::string line = ParallelProgressLine(p, files, elapsed, cancelling);
+        if (line.size() > width) line.resize(width);
+        return line;
+    }
     std::string phase;
     switch (p.EncoderOperation) {
     case eoNormalizing:
@@ -44,7 +66,6 @@ std::string ProgressLine(const TEncodeProgress& p, const TToolFileList& files,
         if (index < files.Count())
             line += "  " + std::filesystem::path(files.Item(index).Filename).filename().string();
     }
-    const auto width = static_cast<std::size_t>(TerminalWidth() - 1);
     if (line.size() > width) line.resize(width);
     return line;
 }

@@ -1,7 +1,9 @@
 #include "engine/EncodeParams.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <thread>
 
 namespace zelvic {
 
@@ -251,6 +253,21 @@ int QualityValue(const TAACEncodeParams& p) {
 
 std::string QualityArgument(const TAACEncodeParams& p) {
     return Format("-q %d", QualityValue(p));
+}
+
+int CoreCount() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(std::min(n, 1024u));
+}
+
+int MaxJobs() {
+    return std::min(4 * CoreCount(), 64);
+}
+
+int EffectiveJobs(int jobs, std::size_t files) {
+    const int wanted = jobs > 0 ? jobs : CoreCount();
+    const auto capped = static_cast<std::size_t>(std::min(wanted, MaxJobs()));
+    return static_cast<int>(std::max<std::size_t>(1, std::min(capped, files)));
 }
 
 } // namespace zelvic

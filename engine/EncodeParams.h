@@ -159,6 +159,8 @@ struct TEncodeParams {
     bool AppendNumberOnExistingFiles = false;
     // Each output is decoded and compared with what was fed to its encoder.
     bool VerifyOutputs = true;
+    // Files converted at once, each by its own worker and encoder; 0: one per core.
+    int Jobs = 1;
     // Outputs of sources found in a folder scan go into the same sub-folders below
     // CustomFolder as below the folder scanned (their entry's SourceRoot).
     bool KeepStructure = false;
@@ -169,6 +171,14 @@ struct TEncodeParams {
     // ReplayGain 2.0 tags (track and album); the format's gain tool then does not run.
     bool LoudnessGain = false;
 };
+
+// The processor cores this machine offers (at least one).
+int CoreCount();
+// The most files converted at once: four per core, and never more than 64.
+int MaxJobs();
+// How many workers a run of files uses: jobs (0: one per core), capped at MaxJobs and
+// at the number of files, and at least one.
+int EffectiveJobs(int jobs, std::size_t files);
 
 // One failed file: the source as listed, and the short failure text.
 struct TEncoderErrorItem {

@@ -15,6 +15,7 @@ TEncodeSupervisor::TEncodeSupervisor(const TEncodeParams& job, TEncodeFolders fo
         return r.NotHeld;
     });
     FProgress.FileCount = FEncodeThread->FileCount();
+    FProgress.Jobs = EffectiveJobs(job.Jobs, static_cast<std::size_t>(FProgress.FileCount));
 }
 
 TEncodeSupervisor::~TEncodeSupervisor() {
@@ -42,6 +43,16 @@ void TEncodeSupervisor::OnInternalThreadUpdate() {
     p.CurrentPosition = w.CurrentPosition();
     p.IsTrackGain = w.IsTrackGain();
     p.ActiveSplitFile = w.ActiveSplitFile();
+    p.Jobs = w.Jobs();
+    if (p.Jobs > 1) {
+        p.FilesDone = w.FilesDone();
+        p.Running = w.RunningFiles();
+    } else if (p.EncoderOperation == eoTranscoding || p.EncoderOperation == eoTranscodingTags) {
+        p.FilesDone = p.CurrentFile;
+        p.Running.push_back(
+            {p.CurrentFile, p.EncoderOperation, p.Percent, p.CurrentPosition, p.TrackLength});
+    }
+    if (p.EncoderOperation == eoNormalizing) p.FilesDone = p.FileCount;
     {
         std::lock_guard<std::mutex> g(FLock);
         FProgress = p;

@@ -22,6 +22,12 @@ struct TEncodeProgress {
     std::string CurrentPosition;
     bool IsTrackGain = false;
     int ActiveSplitFile = 0;
+    // Files converted at once (1: one after the other), how many of them are done, and
+    // the ones being converted, in file order. With one job the current file is the
+    // one running file while the files are converted.
+    int Jobs = 1;
+    int FilesDone = 0;
+    std::vector<TRunningFile> Running;
 };
 
 // Runs one conversion: starts the encode thread, relays its progress, passes on pause,

@@ -18,9 +18,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <signal.h>
+#include <stdexcept>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zelvic {
 
@@ -163,6 +165,12 @@ TEncodeThread::TEncodeThread(const TEncodeParams& job, TEncodeFolders folders)
     FLoudness.resize(FFileList.Count());
 }
 
+TEncodeThread::TEncodeThread(const TEncodeParams& job, TEncodeFolders folders, TFileShare* share)
+    : TEncodeThread(job, std::move(folders)) {
+    FShare = share;
+    FRunFolder = IncludeTrailingSeparator(FFolders.TempFolder);
+}
+
 TEncodeThread::~TEncodeThread() {
     if (FThread.joinable()) {
         Terminate();
@@ -187,6 +195,9 @@ void TEncodeThread::Pause() {
     std::lock_guard<std::mutex> g(FPauseLock);
     FPauseEventSet = false;
     FIsPaused = true;
+    std::lock_guard<std::mutex> w(FWorkersLock);
+    for (auto& worker : FWorkers)
+        worker->Pause();
 }
 
 void TEncodeThread::Unpause() {
@@ -196,6 +207,9 @@ void TEncodeThread::Unpause() {
         FIsPaused = false;
     }
     FPauseEvent.notify_all();
+    std::lock_guard<std::mutex> w(FWorkersLock);
+    for (auto& worker : FWorkers)
+        worker->Unpause();
 }
 
 void TEncodeThread::Terminate() {
@@ -205,6 +219,9 @@ void TEncodeThread::Terminate() {
     }
     // A paused worker must see the stop too, or a cancel while paused never ends.
     FPauseEvent.notify_all();
+    std::lock_guard<std::mutex> w(FWorkersLock);
+    for (auto& worker : FWorkers)
+        worker->Terminate();
 }
 
 void TEncodeThread::WaitIfPaused() {
@@ -282,6 +299,8 @@ void TEncodeThread::StopRun(const std::string& why) {
     // The worker's boundary: nothing escapes, and nothing half-done stays behind.
     WriteLog("Unexpected failure: " + why);
     RunFailed("The conversion stopped: " + why);
+    // A worker's failure stops the run it belongs to, which says why.
+    if (FShare) FShare->Fail(why);
     if (FChan) BASS_StreamFree(FChan);
     FChan = 0;
     DeleteFolder(FLocalFolder);
@@ -334,24 +353,17 @@ void TEncodeThread::Execute() {
 }
 
 void TEncodeThread::Run() {
+    if (FShare) {
+        ConvertShare();
+        return;
+    }
     WriteLog("Start of encoding");
     if (!InitDecoder() || !CreateWorkFolder()) {
         for (std::size_t i = 0; i < FFileList.Count(); ++i)
             ReportFileDone(i);
         return;
     }
-    for (std::size_t i = 0; i < FFileList.Count() && !Terminated(); ++i) {
-        WriteLog("Processing file: " + std::to_string(i + 1));
-        FActiveIndex = static_cast<int>(i);
-        WaitIfPaused();
-        if (Terminated()) break;
-        const auto turn = std::chrono::steady_clock::now();
-        ConvertEntry(i);
-        TransferTags(i);
-        FFileSeconds[i] =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - turn).count();
-        if (!FFileList.Item(i).Modified && !Terminated()) ReportFileDone(i);
-    }
+    ConvertFiles();
     if (!Terminated()) NormalizeFiles();
     if (Terminated()) {
         // Nothing of a cancelled run is kept: its outputs are incomplete or unwanted.
@@ -364,6 +376,180 @@ void TEncodeThread::Run() {
         ReportFileDone(i);
     BASS_Free();
     FBASSInited = false;
+}
+
+void TEncodeThread::ConvertFiles() {
+    const int jobs = EffectiveJobs(FEncodeParams.Jobs, FFileList.Count());
+    if (jobs > 1) {
+        ConvertFilesAtOnce(jobs);
+        return;
+    }
+    for (std::size_t i = 0; i < FFileList.Count() && !Terminated(); ++i)
+        if (!ConvertOne(i)) break;
+}
+
+bool TEncodeThread::ConvertOne(std::size_t i) {
+    WriteLog("Processing file: " + std::to_string(i + 1));
+    FActiveIndex = static_cast<int>(i);
+    WaitIfPaused();
+    if (Terminated()) return false;
+    const auto turn = std::chrono::steady_clock::now();
+    ConvertEntry(i);
+    TransferTags(i);
+    FFileSeconds[i] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - turn).count();
+    // A worker's files are told of by the run, once they are back.
+    if (!FShare && !FFileList.Item(i).Modified && !Terminated()) ReportFileDone(i);
+    return true;
+}
+
+void TEncodeThread::ConvertFilesAtOnce(int jobs) {
+    WriteLog("Files converted at once: " + std::to_string(jobs));
+    // The workers' lines reach this run's log one worker at a time while this thread
+    // only waits for them.
+    TFileShare share(FFileList.Count(), [this](const std::string& line) { WriteLog(line); });
+    {
+        std::lock_guard<std::mutex> g(FReportLock);
+        FJobs = jobs;
+        FFilesDone = 0;
+        FRunning.assign(static_cast<std::size_t>(jobs), {});
+    }
+    std::vector<std::unique_ptr<TEncodeThread>> made;
+    for (int k = 0; k < jobs; ++k) {
+        std::unique_ptr<TEncodeThread> w(
+            new TEncodeThread(FEncodeParams, {FLocalFolder, ""}, &share));
+        w->FTagTransfer = FTagTransfer;
+        w->FThreadMethod = [this, slot = static_cast<std::size_t>(k), worker = w.get()] {
+            WorkerReport(slot, *worker);
+        };
+        made.push_back(std::move(w));
+    }
+    // However this ends, no worker outlives the share it takes its files from.
+    struct TJoinAll {
+        TEncodeThread& Run;
+        ~TJoinAll() {
+            std::vector<std::unique_ptr<TEncodeThread>> ended;
+            {
+                std::lock_guard<std::mutex> g(Run.FWorkersLock);
+                if (std::uncaught_exceptions() > 0)
+                    for (auto& w : Run.FWorkers)
+                        w->Terminate();
+                ended.swap(Run.FWorkers);
+            }
+            for (auto& w : ended)
+                w->WaitFor();
+        }
+    } joinAll{*this};
+    {
+        // A pause or cancel that came first holds for the workers too.
+        std::lock_guard<std::mutex> g(FWorkersLock);
+        FWorkers = std::move(made);
+        for (auto& w : FWorkers) {
+            if (IsPaused()) w->Pause();
+            if (Terminated()) w->Terminate();
+            w->Start();
+        }
+    }
+    for (auto& w : FWorkers)
+        w->WaitFor();
+
+    auto outcomes = share.TakeOutcomes();
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        auto& o = outcomes[i];
+        if (!o.Delivered) continue;
+        auto& e = FFileList.Item(i);
+        e.OldFilename = o.Entry.OldFilename;
+        e.Modified = o.Entry.Modified;
+        e.CopyOriginalContents = o.Entry.CopyOriginalContents;
+        FErrorList.insert(FErrorList.end(), o.Errors.begin(), o.Errors.end());
+        FErrorFileList.insert(FErrorFileList.end(), o.ErrorItems.begin(), o.ErrorItems.end());
+        FTagFailures.insert(FTagFailures.end(), o.TagFailures.begin(), o.TagFailures.end());
+        FTagsNotHeld.insert(FTagsNotHeld.end(), o.TagsNotHeld.begin(), o.TagsNotHeld.end());
+        FLoudness.at(i) = std::move(o.Loudness);
+        FFileSeconds[i] = o.Seconds;
+        if (!e.Modified && !Terminated()) ReportFileDone(i);
+    }
+    {
+        std::lock_guard<std::mutex> g(FReportLock);
+        FFilesDone = static_cast<int>(share.DeliveredCount());
+        FRunning.clear();
+    }
+    if (const std::string why = share.Failure(); !why.empty()) throw std::runtime_error(why);
+}
+
+// A worker's turn: files taken one by one, each handed back with what it left.
+void TEncodeThread::ConvertShare() {
+    std::error_code ec;
+    fs::create_directories(FLocalFolder, ec);
+    if (ec)
+        throw std::runtime_error("Unable to create the work folder " + FLocalFolder + ": " +
+                                 ec.message());
+    std::size_t i = 0;
+    while (!Terminated() && FShare->Take(i)) {
+        const bool went = ConvertOne(i);
+        if (went) HandOver(i);
+        TSharedFileResult o;
+        o.Entry = FFileList.Item(i);
+        o.Log = std::exchange(FLog, {});
+        o.Errors = std::exchange(FErrorList, {});
+        o.ErrorItems = std::exchange(FErrorFileList, {});
+        o.TagFailures = std::exchange(FTagFailures, {});
+        o.TagsNotHeld = std::exchange(FTagsNotHeld, {});
+        o.Loudness = std::move(FLoudness.at(i));
+        o.Seconds = FFileSeconds[i];
+        FShare->Deliver(i, std::move(o));
+        FEncoderOperation = eoUndefined;
+        Report();
+        if (!went) break;
+    }
+    DeleteFolder(FLocalFolder);
+}
+
+// The gain step and the moves work on the run's folder: a finished output joins the
+// others there.
+void TEncodeThread::HandOver(std::size_t i) {
+    auto& e = FFileList.Item(i);
+    if (!e.Modified) return;
+    const std::string target = FRunFolder + fs::path(e.OldFilename).filename().string();
+    std::error_code ec;
+    fs::rename(e.OldFilename, target, ec);
+    if (!ec) {
+        e.OldFilename = target;
+        return;
+    }
+    e.Modified = false;
+    const std::string text =
+        "Unable to move the output into the run's work folder: " + ec.message();
+    FailFile(text + ".", text, text);
+}
+
+void TEncodeThread::WorkerReport(std::size_t slot, const TEncodeThread& w) {
+    std::lock_guard<std::mutex> g(FReportLock);
+    if (slot >= FRunning.size()) return;
+    FRunning[slot] = {w.FCurrentFile, w.FEncoderOperation, w.FPercent, w.FCurrentPosition,
+                      w.FLength};
+    FFilesDone = static_cast<int>(w.FShare->DeliveredCount());
+    // The single-file values follow the first file still running.
+    const TRunningFile* first = nullptr;
+    for (const auto& r : FRunning)
+        if (r.Operation != eoUndefined && (!first || r.File < first->File)) first = &r;
+    if (first) {
+        FEncoderOperation = first->Operation;
+        FCurrentFile = first->File;
+        FPercent = first->Percent;
+        FCurrentPosition = first->CurrentPosition;
+        FLength = first->TrackLength;
+    }
+    Report();
+}
+
+std::vector<TRunningFile> TEncodeThread::RunningFiles() const {
+    std::vector<TRunningFile> list;
+    for (const auto& r : FRunning)
+        if (r.Operation != eoUndefined) list.push_back(r);
+    std::sort(list.begin(), list.end(),
+              [](const TRunningFile& a, const TRunningFile& b) { return a.File < b.File; });
+    return list;
 }
 
 bool TEncodeThread::InitDecoder() {

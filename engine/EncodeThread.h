@@ -2,6 +2,7 @@
 
 #include "engine/EncodeParams.h"
 #include "engine/LoudnessMeter.h"
+#include "engine/FileShare.h"
 #include "engine/OutputVerifier.h"
 #include "engine/ToolFileList.h"
 #include "engine/WorkFolder.h"
@@ -48,10 +49,24 @@ struct TFileOutcome {
 // gain step). Not called for the files of a cancelled run.
 using TFileDoneHook = std::function<void(const TFileOutcome&)>;
 
+// A file that one of the workers of a run is converting at the moment.
+struct TRunningFile {
+    int File = 0; // index in the file list
+    TEncoderOperation Operation = eoUndefined;
+    int Percent = 0;
+    std::string CurrentPosition;
+    std::string TrackLength;
+};
+
 // Converts every file of one job on a worker thread: each source is copied privately,
 // decoded, fed to the format's encoder into the run's work folder, its tags are
 // transferred, and after the last file the gain tool runs and the outputs are moved to
 // their final names. Sources are only ever read.
+//
+// With more than one job (TEncodeParams::Jobs) the files are shared among that many
+// workers, each an object of this class with its own work folder inside the run's and
+// its own encoder process; the run gathers what they leave in file order, then runs
+// the gain step and the moves once, as a run of one worker does.
 //
 // The progress values (EncoderOperation() to ActiveSplitFile()) are written by the
 // worker only; read them inside the progress callback, which runs on the worker
@@ -98,6 +113,11 @@ class TEncodeThread {
     bool IsTrackGain() const { return FIsTrackGain; }
     int ActiveSplitFile() const { return FActiveSplitFile; }
     const std::string& EncodedFileName() const { return FEncodedFileName; }
+    // While several workers convert: how many, the files handed back so far and the
+    // files being converted, in file order (Jobs() is 1 and the rest empty otherwise).
+    int Jobs() const { return FJobs; }
+    int FilesDone() const { return FFilesDone; }
+    std::vector<TRunningFile> RunningFiles() const;
     // The run's work folder (named when the object is made; any thread).
     const std::string& InternalLocalFolder() const { return FLocalFolder; }
 
@@ -117,7 +137,18 @@ class TEncodeThread {
     void GetEncodedFileNames(std::vector<std::string>& list) const;
 
   private:
+    // A worker that converts the files it takes from share, in its own folder inside
+    // the run's work folder (folders.TempFolder).
+    TEncodeThread(const TEncodeParams& job, TEncodeFolders folders, TFileShare* share);
+
     void Run();
+    // The file phase: one file after the other, or shared among workers.
+    void ConvertFiles();
+    bool ConvertOne(std::size_t index);
+    void ConvertFilesAtOnce(int jobs);
+    void ConvertShare();
+    void HandOver(std::size_t index);
+    void WorkerReport(std::size_t slot, const TEncodeThread& worker);
     // The steps of a run.
     bool InitDecoder();
     bool CreateWorkFolder();
@@ -197,6 +228,17 @@ class TEncodeThread {
     bool FBASSInited = false;
 
     std::thread FThread;
+
+    // A worker: where its files come from and its outputs go.
+    TFileShare* FShare = nullptr;
+    std::string FRunFolder;
+    // The run: its workers, while they live.
+    std::mutex FWorkersLock;
+    std::vector<std::unique_ptr<TEncodeThread>> FWorkers;
+    std::mutex FReportLock; // one worker's report at a time
+    int FJobs = 1;
+    int FFilesDone = 0;
+    std::vector<TRunningFile> FRunning; // one slot per worker; Operation eoUndefined: idle
 };
 
 // The texts of the decoding library's error codes as the run reports them.

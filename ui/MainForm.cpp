@@ -722,6 +722,7 @@ void TQRTMainForm::StartConversion() {
     job.VerifyOutputs = g.Reg().GetBoolean("VerifyOutputs");
     job.LoudnessGain = g.Reg().GetBoolean("LoudnessGain");
     FRunVerified = job.VerifyOutputs;
+    job.Jobs = g.Reg().GetInteger("Jobs", 0);
     job.KeepStructure = g.Reg().GetBoolean("KeepFolderStructure");
     job.NamePattern = TrimBlanks(g.Reg().GetString("OutputNamePattern"));
     if (const std::string why = NamePatternProblem(job.NamePattern);
@@ -755,6 +756,7 @@ void TQRTMainForm::StartConversion() {
     TTranscodeProgressForm form(this);
     FProgressForm = &form;
     form.ProgressBar1->setMaximum(FTotalFiles);
+    form.SetJobs(EffectiveJobs(job.Jobs, FFileList.Count()));
     form.SetActions(StopThreadAction, MinimizeAction);
     FEncodeThread = new TEncodeWaitThread(job, EncodeFoldersFromContext(), this);
     FEncodeThread->SetThreadMethod([this](const TEncodeProgress& p) { UpdateProgress(p); });
@@ -783,11 +785,21 @@ void TQRTMainForm::StartConversion() {
 
 void TQRTMainForm::UpdateProgress(const TEncodeProgress& p) {
     if (!FProgressForm || FAborted) return;
-    const auto index = static_cast<std::size_t>(p.CurrentFile);
-    const std::string source = index < FFileList.Count() ? FFileList.Item(index).Filename : "";
-    FProgressForm->ApplyProgress(p, source);
-    if (p.EncoderOperation == eoTranscoding)
-        SetTaskbarProgress(true, p.CurrentFile + 1, FTotalFiles);
+    auto sourceOf = [&](int file) {
+        const auto index = static_cast<std::size_t>(file);
+        return index < FFileList.Count() ? FFileList.Item(index).Filename : std::string();
+    };
+    if (p.Jobs > 1 && p.EncoderOperation != eoNormalizing) {
+        std::vector<std::string> sources;
+        for (const auto& r : p.Running)
+            sources.push_back(sourceOf(r.File));
+        FProgressForm->ApplyRunning(p, sources);
+        SetTaskbarProgress(true, p.FilesDone, FTotalFiles);
+    } else {
+        FProgressForm->ApplyProgress(p, sourceOf(p.CurrentFile));
+        if (p.EncoderOperation == eoTranscoding)
+            SetTaskbarProgress(true, p.CurrentFile + 1, FTotalFiles);
+    }
     Q_EMIT ProgressShown(p);
 }
 

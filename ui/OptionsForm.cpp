@@ -2,6 +2,7 @@
 
 #include "app/LanguageList.h"
 #include "app/Version.h"
+#include "engine/EncodeParams.h"
 #include "engine/NamePattern.h"
 #include "ui/DialogButtons.h"
 #include "ui/QtText.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -102,6 +104,11 @@ TOptionsForm::TOptionsForm(QWidget* parent, TOptionsHooks hooks)
     LoudnessCheckBox = new QCheckBox(this);
     LoudnessCheckBox->setObjectName(QStringLiteral("LoudnessCheckBox"));
 
+    JobsSpinBox = new QSpinBox(this);
+    JobsSpinBox->setObjectName(QStringLiteral("JobsSpinBox"));
+    JobsSpinBox->setRange(0, MaxJobs());
+    JobsSpinBox->setSpecialValueText(MiscText(240, {CoreCount()}));
+
     TempPathEdit = new QLineEdit(this);
     TempPathEdit->setObjectName(QStringLiteral("TempPathEdit"));
     TempPathEdit->setReadOnly(true);
@@ -114,15 +121,19 @@ TOptionsForm::TOptionsForm(QWidget* parent, TOptionsHooks hooks)
     UpdatesButton = NamedButton(this, "UpdatesButton");
 
     auto* grid = new QGridLayout;
-    grid->addWidget(NamedLabel(this, "TempPathLabel"), 0, 0);
-    grid->addWidget(TempPathEdit, 0, 1);
-    grid->addWidget(BrowseButton, 0, 2);
-    grid->addWidget(NamedLabel(this, "LanguageTitleLabel"), 1, 0);
-    grid->addWidget(LanguageLabel, 1, 1);
-    grid->addWidget(ChangeLanguageButton, 1, 2);
-    grid->addWidget(NamedLabel(this, "VersionTitleLabel"), 2, 0);
-    grid->addWidget(VersionLabel, 2, 1);
-    grid->addWidget(UpdatesButton, 2, 2);
+    QLabel* jobsLabel = NamedLabel(this, "JobsLabel");
+    jobsLabel->setBuddy(JobsSpinBox);
+    grid->addWidget(jobsLabel, 0, 0);
+    grid->addWidget(JobsSpinBox, 0, 1, Qt::AlignLeft);
+    grid->addWidget(NamedLabel(this, "TempPathLabel"), 1, 0);
+    grid->addWidget(TempPathEdit, 1, 1);
+    grid->addWidget(BrowseButton, 1, 2);
+    grid->addWidget(NamedLabel(this, "LanguageTitleLabel"), 2, 0);
+    grid->addWidget(LanguageLabel, 2, 1);
+    grid->addWidget(ChangeLanguageButton, 2, 2);
+    grid->addWidget(NamedLabel(this, "VersionTitleLabel"), 3, 0);
+    grid->addWidget(VersionLabel, 3, 1);
+    grid->addWidget(UpdatesButton, 3, 2);
     grid->setColumnStretch(1, 1);
 
     auto* layout = new QVBoxLayout(this);
@@ -160,6 +171,7 @@ void TOptionsForm::LoadSettings() {
     DeleteSourceCheckBox->setEnabled(VerifyOutputsCheckBox->isChecked());
     PreChecksCheckBox->setChecked(reg.GetBoolean("PerformConversionPreChecks"));
     LoudnessCheckBox->setChecked(reg.GetBoolean("LoudnessGain"));
+    JobsSpinBox->setValue(reg.GetInteger("Jobs", 0));
     TempPathEdit->setText(ToQ(reg.GetString("TempPath")));
     VersionLabel->setText(ToQ(VersionDisplayText()));
     LanguageLabel->setText(ToQ(LanguageNameOf(ShownLanguageFile())));
@@ -180,6 +192,7 @@ void TOptionsForm::SaveSettings() {
         reg.SetString("OutputNamePattern", FromQ(NamePatternEdit->text().trimmed()));
     reg.SetBoolean("PerformConversionPreChecks", PreChecksCheckBox->isChecked());
     reg.SetBoolean("LoudnessGain", LoudnessCheckBox->isChecked());
+    reg.SetInteger("Jobs", JobsSpinBox->value());
     reg.SetString("TempPath", PathFromQ(TempPathEdit->text()));
 }
 

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTreeWidget;
 
 namespace zelvic::ui {
@@ -60,6 +61,7 @@ class TOptionsForm : public TUIBaseForm {
     QCheckBox* DeleteSourceCheckBox;
     QCheckBox* PreChecksCheckBox;
     QCheckBox* LoudnessCheckBox;
+    QSpinBox* JobsSpinBox; // 0: one file per processor core
     QLineEdit* TempPathEdit;
     QPushButton* BrowseButton;
     QLabel* LanguageLabel;

@@ -4,11 +4,14 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zelvic::ui {
 
@@ -111,6 +114,82 @@ void TTranscodeProgressForm::SetActions(QAction* cancel, QAction* minimize) {
     }
 }
 
+void TTranscodeProgressForm::SetJobs(int jobs) {
+    if (jobs <= 1 || FRowsBox) return;
+    FRowsBox = new QWidget(this);
+    FRowsBox->setObjectName(QStringLiteral("RunningFiles"));
+    auto* grid = new QGridLayout(FRowsBox);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(4);
+    for (int i = 0; i < std::min(jobs, kMaxRows); ++i) {
+        TRow r{new QLabel(FRowsBox), MakeBar("RowBar", FRowsBox), new QLabel(FRowsBox)};
+        r.Name->setTextFormat(Qt::PlainText);
+        r.Name->setText(QStringLiteral(" "));
+        r.Bar->setRange(0, 100);
+        r.Bar->setFixedSize(140, r.Name->sizeHint().height());
+        r.Position->setText(QStringLiteral(" "));
+        grid->addWidget(r.Name, i, 0);
+        grid->addWidget(r.Bar, i, 1);
+        grid->addWidget(r.Position, i, 2);
+        FRows.push_back(r);
+    }
+    grid->setColumnStretch(0, 1);
+    // A position such as "02:13 of 03:54" keeps its column from shifting.
+    const int positionWidth = FRows.front().Position->fontMetrics().horizontalAdvance(
+        MiscText(5, {"00:00", "00:00"}) + QStringLiteral("00"));
+    grid->setColumnMinimumWidth(2, positionWidth);
+    // What is left for a name in the window's fixed width (the margins are 2 x 16).
+    FNameRoom = kWidth - 32 - 140 - positionWidth - 2 * grid->horizontalSpacing();
+    static_cast<QVBoxLayout*>(layout())->insertWidget(1, FRowsBox);
+    ShowRows(true);
+}
+
+void TTranscodeProgressForm::ShowRows(bool show) {
+    if (!FRowsBox) return;
+    // The rows and the single file's widgets take turns; neither keeps room for the other.
+    for (QWidget* w : {static_cast<QWidget*>(Label5), static_cast<QWidget*>(ProgressBar2),
+                       static_cast<QWidget*>(Label4)}) {
+        QSizePolicy p = w->sizePolicy();
+        p.setRetainSizeWhenHidden(!show);
+        w->setSizePolicy(p);
+        w->setVisible(!show);
+    }
+    FRowsBox->setVisible(show);
+    FitHeight();
+}
+
+void TTranscodeProgressForm::FitHeight() {
+    layout()->activate();
+    setFixedSize(kWidth, sizeHint().height());
+}
+
+void TTranscodeProgressForm::ApplyRunning(const TEncodeProgress& p,
+                                          const std::vector<std::string>& sources) {
+    if (!FRowsBox) return;
+    const int files = ProgressBar1->maximum();
+    Label3->setText(MiscText(49));
+    ProgressBar1->setValue(p.FilesDone);
+    Label2->setText(MiscText(241, {p.FilesDone, files}));
+    for (std::size_t i = 0; i < FRows.size(); ++i) {
+        const TRow& r = FRows[i];
+        if (i < p.Running.size() && i < sources.size()) {
+            const QString path = OneLine(ToQ(sources[i]));
+            r.Name->setToolTip(path);
+            r.Name->setText(r.Name->fontMetrics().elidedText(QFileInfo(path).fileName(),
+                                                             Qt::ElideMiddle, FNameRoom));
+            r.Bar->setValue(p.Running[i].Percent);
+            r.Position->setText(
+                MiscText(5, {p.Running[i].CurrentPosition, p.Running[i].TrackLength}));
+        } else {
+            r.Name->setText(QStringLiteral(" "));
+            r.Name->setToolTip(QString());
+            r.Bar->setValue(0);
+            r.Position->setText(QStringLiteral(" "));
+        }
+    }
+}
+
 void TTranscodeProgressForm::SetPath(const QString& fullPath) {
     const QString path = OneLine(fullPath);
     FPath = path;
@@ -133,6 +212,7 @@ void TTranscodeProgressForm::ApplyProgress(const TEncodeProgress& p, const std::
         Label4->setText(MiscText(5, {p.CurrentPosition, p.TrackLength}));
         break;
     case eoNormalizing:
+        if (FRowsBox && !FRowsBox->isHidden()) ShowRows(false);
         ProgressBar1->setValue(ProgressBar1->maximum());
         if (p.IsTrackGain) {
             Label3->setText(MiscText(50));

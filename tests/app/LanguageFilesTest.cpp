@@ -122,6 +122,8 @@ std::vector<TTextUse> UsedTexts() {
         {"MiscStrings", 225, "s"},
         {"MiscStrings", 226, ""},
         {"MiscStrings", 227, ""},
+        {"MiscStrings", 240, "d"},
+        {"MiscStrings", 241, "dd"},
         {"MiscStrings", 213, "s"},
         // properties window
         {"Properties", 13, "d"},

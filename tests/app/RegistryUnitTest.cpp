@@ -88,6 +88,7 @@ TEST_F(RegistryUnitTest, FirstRunDefaults) {
         {"WMA_Frequency", rtInteger, "44100"},
         {"WarnMixedFileModes", rtBoolean, "-1"},
         {"VerifyOutputs", rtBoolean, "-1"},
+        {"Jobs", rtInteger, "0"},
         {"KeepFolderStructure", rtBoolean, "0"},
         {"OutputNamePattern", rtString, ""},
         {"LoudnessGain", rtBoolean, "0"},
@@ -103,9 +104,9 @@ TEST_F(RegistryUnitTest, FirstRunDefaults) {
         EXPECT_EQ(reg->GetString(r.key), r.text) << r.key;
         EXPECT_EQ(reg->GetValueType(r.key), r.type) << r.key;
     }
-    // The table, the four gain windows, WebHost, VerifyOutputs, KeepFolderStructure,
+    // The table, the four gain windows, WebHost, VerifyOutputs, Jobs, KeepFolderStructure,
     // OutputNamePattern and LoudnessGain.
-    EXPECT_EQ(reg->Items().size(), 52u);
+    EXPECT_EQ(reg->Items().size(), 53u);
     EXPECT_EQ(reg->Defaults().size(), reg->Items().size());
     EXPECT_TRUE(reg->GetBoolean("MP3_EncodeInCBR"));
     EXPECT_FALSE(reg->GetBoolean("MP3_UseMP3Gain"));

@@ -351,6 +351,12 @@ TEST_F(Convert, BadInputGivesAClearErrorAndNoPlan) {
         {{"--to", "mp3", "--beside", "--frobnicate", src}, "unknown option '--frobnicate'"},
         {{"--to"}, "--to needs a value"},
         {{"--to", "mp3", "--dry-run=yes", src}, "takes no value"},
+        {{"--to", "mp3", "--beside", "--jobs", "0", src}, "--jobs needs at least 1"},
+        {{"--to", "mp3", "--beside", "--jobs", "00", src}, "--jobs needs at least 1"},
+        {{"--to", "mp3", "--beside", "--jobs", "two", src}, "--jobs needs a whole number"},
+        {{"--to", "mp3", "--beside", "--jobs", "-1", src}, "--jobs needs a whole number"},
+        {{"--to", "mp3", "--beside", "--jobs=", src}, "--jobs needs a whole number"},
+        {{"--to", "mp3", src, "--jobs"}, "--jobs needs a value"},
     };
     for (const auto& c : cases) {
         const auto r = Run(c.args);
@@ -466,6 +472,20 @@ TEST_F(Convert, DeleteSourcesTakesOnlySourcesOfVerifiedOutputs) {
     EXPECT_TRUE(fs::exists(home / "out" / "tone.flac"));
 }
 
+TEST_F(Convert, TooManyJobsAreCappedWithANote) {
+    const auto src = Source("x.flac").string();
+    for (const char* jobs : {"65", "1000", "99999999999999999999"}) {
+        const auto r = Run({"--to", "mp3", "--beside", "--jobs", jobs, "--dry-run", src});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find(std::string("note: --jobs ") + jobs + " is more than"),
+                  std::string::npos)
+            << r.err;
+    }
+    const auto r = Run({"--to", "mp3", "--beside", "--jobs", "1", "--dry-run", src});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("note"), std::string::npos) << r.err;
+}
+
 TEST_F(Convert, HelpDocumentsEveryOption) {
     const auto r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
@@ -486,6 +506,7 @@ TEST_F(Convert, HelpDocumentsEveryOption) {
                                "--channels",
                                "--no-verify",
                                "--delete-sources",
+                               "--jobs",
                                "AddFolderFormats",
                                "Ogg Vorbis (or ogg)",
                                "(or wav)",

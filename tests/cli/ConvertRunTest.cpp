@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -93,6 +94,63 @@ pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env,
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }
+
+// A run on a terminal of its own, where the progress line is drawn; what it draws is
+// collected as it comes.
+class TerminalRun {
+  public:
+    TerminalRun(std::vector<std::string> args, std::vector<std::string> env) {
+        FMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (FMaster < 0 || ::grantpt(FMaster) != 0 || ::unlockpt(FMaster) != 0) return;
+        FPid = Spawn(std::move(args), std::move(env), ::ptsname(FMaster));
+        if (FPid <= 0) return;
+        FReader = std::thread([this] {
+            char buf[4096];
+            for (;;) {
+                const ssize_t n = ::read(FMaster, buf, sizeof buf);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break; // EIO once the program and its children are gone
+                std::lock_guard<std::mutex> l(FLock);
+                FScreen.append(buf, static_cast<std::size_t>(n));
+            }
+        });
+    }
+    ~TerminalRun() {
+        if (FPid > 0 && !FEnded) Stop(SIGKILL);
+        if (FMaster >= 0) ::close(FMaster);
+    }
+    bool Started() const { return FPid > 0; }
+    // Waits up to 30 s until seen(screen) holds.
+    bool WaitFor(const std::function<bool(const std::string&)>& seen) {
+        for (int i = 0; i < 600; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::lock_guard<std::mutex> l(FLock);
+            if (seen(FScreen)) return true;
+        }
+        return false;
+    }
+    // Sends the signal and returns the wait status once the run has ended.
+    int Stop(int signal) {
+        ::kill(FPid, signal);
+        int status = 0;
+        ::waitpid(FPid, &status, 0);
+        FEnded = true;
+        if (FReader.joinable()) FReader.join();
+        return status;
+    }
+    std::string Screen() {
+        std::lock_guard<std::mutex> l(FLock);
+        return FScreen;
+    }
+
+  private:
+    int FMaster = -1;
+    pid_t FPid = -1;
+    bool FEnded = false;
+    std::thread FReader;
+    std::mutex FLock;
+    std::string FScreen;
+};
 
 // Waits until the work folder holds an output that is being written.
 bool WaitUntilEncoding(const fs::path& tmp, const char* ext) {
@@ -233,38 +291,15 @@ TEST_F(ConvertRun, InterruptAndTerminateCancelCleanly) {
     };
     for (const TCase c : {TCase{SIGINT, 130}, TCase{SIGTERM, 143}}) {
         SCOPED_TRACE(c.Signal);
-        // On a terminal, where the progress line is drawn.
-        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(::grantpt(master), 0);
-        ASSERT_EQ(::unlockpt(master), 0);
-        const pid_t pid = Spawn({ZelvicExe().string(), "convert", "--to", "flac", "--compression",
-                                 "8", "--out", out.string(), src.string()},
-                                WithEnvironment(Env()), ::ptsname(master));
-        ASSERT_GT(pid, 0);
-        std::mutex lock;
-        std::string screen;
-        std::thread reader([&] {
-            char buf[4096];
-            for (;;) {
-                const ssize_t n = ::read(master, buf, sizeof buf);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break; // EIO once the program and its children are gone
-                std::lock_guard<std::mutex> l(lock);
-                screen.append(buf, static_cast<std::size_t>(n));
-            }
+        TerminalRun run({ZelvicExe().string(), "convert", "--to", "flac", "--compression", "8",
+                         "--out", out.string(), src.string()},
+                        WithEnvironment(Env()));
+        ASSERT_TRUE(run.Started());
+        const bool drawn = run.WaitFor([](const std::string& screen) {
+            return screen.find("File 1 of 1") != std::string::npos;
         });
-        bool drawn = false;
-        for (int i = 0; i < 600 && !drawn; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            std::lock_guard<std::mutex> l(lock);
-            drawn = screen.find("File 1 of 1") != std::string::npos;
-        }
-        ::kill(pid, c.Signal);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        reader.join();
-        ::close(master);
+        const int status = run.Stop(c.Signal);
+        const std::string screen = run.Screen();
         ASSERT_TRUE(drawn) << "the run never got going";
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.Status);
@@ -276,6 +311,51 @@ TEST_F(ConvertRun, InterruptAndTerminateCancelCleanly) {
         EXPECT_EQ(Tree(out), std::vector<std::string>{});
         EXPECT_TRUE(ReadFile(src) == bytes);
     }
+}
+
+TEST_F(ConvertRun, SeveralFilesAtOnceWithABadOneInTheMiddle) {
+    std::vector<fs::path> sources;
+    for (const char* name : {"1", "2", "3", "4", "5", "6"}) {
+        sources.push_back(music / (std::string(name) + ".wav"));
+        if (std::string(name) == "3")
+            WriteFile(sources.back(), "no audio here");
+        else
+            MakeWave(sources.back(), std::string(name) == "1" ? 3 : 0.5);
+    }
+    const auto r = Run({"--to", "mp3", "--jobs", "3", "--out", out.string(), music.string()});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err, "zelvic convert: " + sources[2].string() +
+                         ": The file's format is not recognised/supported.\n");
+    for (const auto& s : sources) {
+        const fs::path o = out / s.filename().replace_extension(".mp3");
+        if (s == sources[2]) continue;
+        EXPECT_FALSE(DecodePcm(o).empty()) << o;
+    }
+    EXPECT_EQ(Tree(out).size(), 5u);
+    EXPECT_EQ(Tree(tmp), std::vector<std::string>{});
+}
+
+TEST_F(ConvertRun, AnInterruptedParallelRunShowsItsFilesAndKeepsNothing) {
+    for (const char* name : {"a", "b", "c"})
+        MakeWave(music / (std::string(name) + ".wav"), 120);
+    TerminalRun run({ZelvicExe().string(), "convert", "--to", "flac", "--compression", "8",
+                     "--jobs", "2", "--out", out.string(), music.string()},
+                    WithEnvironment(Env()));
+    ASSERT_TRUE(run.Started());
+    // Both running files on the line, with the files done of all.
+    const bool drawn = run.WaitFor([](const std::string& screen) {
+        const auto line = screen.rfind("0 of 3 done");
+        return line != std::string::npos && screen.find("a.wav ", line) != std::string::npos &&
+               screen.find("b.wav ", line) != std::string::npos;
+    });
+    const int status = run.Stop(SIGINT);
+    const std::string screen = run.Screen();
+    ASSERT_TRUE(drawn) << screen;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_NE(screen.find("zelvic convert: cancelled"), std::string::npos) << screen;
+    EXPECT_EQ(Tree(tmp), std::vector<std::string>{}) << "no work folder, no private copy";
+    EXPECT_EQ(Tree(out), std::vector<std::string>{});
 }
 
 TEST_F(ConvertRun, AKilledRunsWorkFolderGoesWithTheNextRun) {

@@ -84,4 +84,15 @@ std::vector<std::string> ListTree(const fs::path& folder) {
     return names;
 }
 
+TScopedTmpfs::TScopedTmpfs(const std::filesystem::path& where, const std::string& options)
+    : FWhere(where) {
+    std::filesystem::create_directories(where);
+    FMounted =
+        RunProcess({"mount", "-t", "tmpfs", "-o", options, "tmpfs", where.string()}).exitCode == 0;
+}
+
+TScopedTmpfs::~TScopedTmpfs() {
+    if (FMounted) RunProcess({"umount", FWhere.string()});
+}
+
 } // namespace zelvic::test

@@ -3,10 +3,12 @@
 // Real audio files and jobs for the encode thread tests.
 
 #include "engine/EncodeParams.h"
+#include "engine/EncodeThread.h"
 #include "engine/ToolFileList.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -33,5 +35,46 @@ std::string ProbeStream(const std::filesystem::path& file, const std::string& fi
 std::string FileDigest(const std::filesystem::path& file);
 // Every name below folder, sorted.
 std::vector<std::string> ListTree(const std::filesystem::path& folder);
+
+// A small tmpfs mounted for the test's life; Mounted() is false where the machine does
+// not allow mounting.
+class TScopedTmpfs {
+  public:
+    TScopedTmpfs(const std::filesystem::path& where, const std::string& options);
+    ~TScopedTmpfs();
+    TScopedTmpfs(const TScopedTmpfs&) = delete;
+    TScopedTmpfs& operator=(const TScopedTmpfs&) = delete;
+    bool Mounted() const { return FMounted; }
+
+  private:
+    std::filesystem::path FWhere;
+    bool FMounted = false;
+};
+
+// A run's folders in a temporary folder: sources, outputs, work folders and logs.
+class EncodeRun : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::filesystem::path src = dir / "src";
+    std::filesystem::path out = dir / "out";
+    std::filesystem::path tmp = dir / "tmp";
+    std::filesystem::path logs = dir / "logs";
+
+    void SetUp() override {
+        for (const auto& p : {src, out, tmp, logs})
+            std::filesystem::create_directories(p);
+    }
+    TEncodeFolders Folders() const { return {tmp.string(), logs.string()}; }
+    TEncodeParams Job(TEncoderMode mode, TToolFileList& list) {
+        return MakeJob(mode, list, out.string() + "/");
+    }
+    static TToolFileList ListOf(const std::vector<std::filesystem::path>& files) {
+        TToolFileList list;
+        for (const auto& f : files)
+            list.AddFile(f.string(), -1, false);
+        return list;
+    }
+    std::vector<std::string> Outputs() const { return ListTree(out); }
+};
 
 } // namespace zelvic::test

@@ -25,30 +25,7 @@ namespace fs = std::filesystem;
 using test::ListTree;
 using test::TempDir;
 
-class EncodeRun : public ::testing::Test {
-  protected:
-    TempDir dir;
-    fs::path src = dir / "src";
-    fs::path out = dir / "out";
-    fs::path tmp = dir / "tmp";
-    fs::path logs = dir / "logs";
-
-    void SetUp() override {
-        for (const auto& p : {src, out, tmp, logs})
-            fs::create_directories(p);
-    }
-    TEncodeFolders Folders() const { return {tmp.string(), logs.string()}; }
-    TEncodeParams Job(TEncoderMode mode, TToolFileList& list) {
-        return test::MakeJob(mode, list, out.string() + "/");
-    }
-    static TToolFileList ListOf(const std::vector<fs::path>& files) {
-        TToolFileList list;
-        for (const auto& f : files)
-            list.AddFile(f.string(), -1, false);
-        return list;
-    }
-    std::vector<std::string> Outputs() const { return ListTree(out); }
-};
+using test::EncodeRun;
 
 // Whether the lines hold the given prefixes in this order.
 ::testing::AssertionResult HasInOrder(const std::vector<std::string>& lines,
@@ -309,25 +286,7 @@ TEST_F(EncodeRun, AnEncoderThatDiesIsNotRunning) {
     EXPECT_EQ(ListTree(tmp), std::vector<std::string>{});
 }
 
-// A small tmpfs mounted for the test's life; Mounted() is false where the machine does
-// not allow mounting.
-class TScopedTmpfs {
-  public:
-    TScopedTmpfs(const fs::path& where, const std::string& options) : FWhere(where) {
-        fs::create_directories(where);
-        FMounted =
-            test::RunProcess({"mount", "-t", "tmpfs", "-o", options, "tmpfs", where.string()})
-                .exitCode == 0;
-    }
-    ~TScopedTmpfs() {
-        if (FMounted) test::RunProcess({"umount", FWhere.string()});
-    }
-    bool Mounted() const { return FMounted; }
-
-  private:
-    fs::path FWhere;
-    bool FMounted = false;
-};
+using test::TScopedTmpfs;
 
 TEST_F(EncodeRun, AnOutputThatCannotBeMovedIsAFailureThatSaysWhy) {
     test::MakeWave(src / "small.wav", 0.02);

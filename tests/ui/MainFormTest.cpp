@@ -54,6 +54,13 @@ void ChooseFormat(ui::TQRTMainForm& w, TEncoderMode mode) {
     w.OutputFormatComboBox->setCurrentIndex(ListIndexOfEncoderMode(mode));
 }
 
+// Sets the window to convert to FLAC into out, which is made here.
+void ConvertToFlacInto(ui::TQRTMainForm& w, const fs::path& out) {
+    ChooseFormat(w, emToFLAC);
+    fs::create_directories(out);
+    w.SaveToFolderEdit->setText(QString::fromStdString(out.string()));
+}
+
 // Waits until a run that was cancelled has ended.
 void WaitForRunEnd(const ui::TQRTMainForm& w) {
     for (int i = 0; i < 600 && w.RunActive(); ++i)
@@ -304,6 +311,7 @@ TEST_F(UiTest, ConvertsTheListWithAVisibleProgress) {
     std::vector<fs::path> sources = {src / "a.mp3", src / "b\xe4 song.mp3", src / "cd2" / "c.mp3"};
     for (const auto& s : sources)
         MakeLameMp3(s, 2, {"--tt", "Track"});
+    ACGlobal().Reg().SetInteger("Jobs", 1); // one file after the other
     auto w = NewWindow();
     w->show();
     AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
@@ -398,10 +406,8 @@ TEST_F(UiTest, TheEndOfARunListsTheFilesWhoseTagsWereNotCarried) {
     auto w = NewWindow();
     w->show();
     AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
-    ChooseFormat(*w, emToFLAC);
     const fs::path out = dir / "out";
-    fs::create_directories(out);
-    w->SaveToFolderEdit->setText(QString::fromStdString(out.string()));
+    ConvertToFlacInto(*w, out);
     SetAvailableBytesProbe([](const std::string&, uint64_t& bytes) {
         bytes = 0;
         return TFileStatus{};
@@ -424,12 +430,11 @@ TEST_F(UiTest, CancelAsksAndACancelledRunKeepsNothing) {
     const fs::path src = dir / "music";
     for (const char* n : {"a.mp3", "b.mp3", "c.mp3"})
         MakeLameMp3(src / n, 3);
+    ACGlobal().Reg().SetInteger("Jobs", 1); // one file after the other
     auto w = NewWindow();
     AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
-    ChooseFormat(*w, emToFLAC);
     const fs::path out = dir / "out";
-    fs::create_directories(out);
-    w->SaveToFolderEdit->setText(QString::fromStdString(out.string()));
+    ConvertToFlacInto(*w, out);
 
     // The first question is answered No: the run goes on from where it stood. The
     // second, on the second file, Yes.
@@ -459,6 +464,83 @@ TEST_F(UiTest, CancelAsksAndACancelledRunKeepsNothing) {
     EXPECT_TRUE(dialogs.Errors.empty());
     EXPECT_FALSE(w->Taskbar().Shown());
     EXPECT_TRUE(w->ConvertAction->isEnabled());
+}
+
+// Several files at once: a row for each running file; a cancel reaches every worker.
+TEST_F(UiTest, AParallelRunShowsItsFilesAndCancelsEveryWorker) {
+    const fs::path src = dir / "music";
+    for (const char* n : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
+        MakeLameMp3(src / n, 20);
+    ACGlobal().Reg().SetInteger("Jobs", 2);
+    auto w = NewWindow();
+    AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
+    const fs::path out = dir / "out";
+    ConvertToFlacInto(*w, out);
+
+    dialogs.ConfirmAnswers = {true};
+    QStringList shownNames;
+    QString filesDone;
+    bool asked = false;
+    QObject::connect(w.get(), &ui::TQRTMainForm::ProgressShown, [&](const TEncodeProgress& p) {
+        if (asked || p.Running.size() < 2 || p.Running[1].Percent < 10) return;
+        const auto& rows = w->ProgressForm()->Rows();
+        ASSERT_EQ(rows.size(), 2u);
+        shownNames = {rows[0].Name->text(), rows[1].Name->text()};
+        filesDone = w->ProgressForm()->Label2->text();
+        EXPECT_EQ(rows[1].Bar->value(), p.Running[1].Percent);
+        asked = true;
+        w->StopThreadAction->trigger();
+    });
+    w->ConvertAction->trigger();
+    WaitForRunEnd(*w);
+
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(shownNames, (QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}));
+    EXPECT_EQ(filesDone, MiscText(241, {0, 4}));
+    EXPECT_TRUE(w->Aborted());
+    EXPECT_TRUE(fs::is_empty(out)) << "no output under a final name";
+    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "no work folder";
+    EXPECT_EQ(dialogs.Summaries, 0);
+}
+
+TEST_F(UiTest, ProgressWindowShowsARowPerRunningFile) {
+    ui::TTranscodeProgressForm single;
+    single.SetJobs(1);
+    EXPECT_TRUE(single.Rows().empty());
+    ui::TTranscodeProgressForm many;
+    many.SetJobs(100);
+    EXPECT_EQ(many.Rows().size(), static_cast<std::size_t>(ui::TTranscodeProgressForm::kMaxRows));
+
+    ui::TTranscodeProgressForm f;
+    f.ProgressBar1->setMaximum(5);
+    f.SetJobs(3);
+    ASSERT_EQ(f.Rows().size(), 3u);
+    EXPECT_TRUE(f.ProgressBar2->isHidden()) << "the rows take the single file's place";
+    TEncodeProgress p;
+    p.EncoderOperation = eoTranscoding;
+    p.Jobs = 3;
+    p.FilesDone = 2;
+    p.Running = {{2, eoTranscoding, 30, "00:03", "00:10"},
+                 {4, eoTranscoding, 70, "00:07", "00:10"}};
+    f.ApplyRunning(p, {"/music/c.mp3", "/music/e.mp3"});
+    EXPECT_EQ(f.ProgressBar1->value(), 2);
+    EXPECT_EQ(f.Label2->text(), MiscText(241, {2, 5}));
+    EXPECT_EQ(f.Rows()[0].Name->text(), QStringLiteral("c.mp3"));
+    EXPECT_EQ(f.Rows()[0].Name->toolTip(), QStringLiteral("/music/c.mp3"));
+    EXPECT_EQ(f.Rows()[1].Bar->value(), 70);
+    EXPECT_EQ(f.Rows()[1].Position->text(), MiscText(5, {"00:07", "00:10"}));
+    EXPECT_EQ(f.Rows()[2].Name->text().trimmed(), QString()) << "an idle worker's row is empty";
+    EXPECT_EQ(f.Rows()[2].Bar->value(), 0);
+
+    // The gain step runs once, with the single file's widgets.
+    p.EncoderOperation = eoNormalizing;
+    p.IsTrackGain = true;
+    p.CurrentFile = 0;
+    p.Percent = 20;
+    f.ApplyProgress(p, "/music/a.mp3");
+    EXPECT_FALSE(f.Rows()[0].Name->isVisibleTo(&f));
+    EXPECT_FALSE(f.ProgressBar2->isHidden());
+    EXPECT_EQ(f.Label4->text(), MiscText(6, {1, 5}));
 }
 
 TEST_F(UiTest, RunsThatStopEarlyOrLoseFiles) {

@@ -76,6 +76,9 @@ TEST_F(OptionsTest, OptionsDialogRoundTrip) {
     EXPECT_TRUE(form.VerifyOutputsCheckBox->isChecked()) << "on by default";
     EXPECT_FALSE(form.PreChecksCheckBox->isChecked());
     EXPECT_FALSE(form.LoudnessCheckBox->isChecked()) << "off by default";
+    EXPECT_EQ(form.JobsSpinBox->value(), 0);
+    EXPECT_EQ(form.JobsSpinBox->text(), MiscText(240, {CoreCount()})) << "0 reads as automatic";
+    EXPECT_EQ(form.JobsSpinBox->maximum(), MaxJobs());
     EXPECT_TRUE(form.TempPathEdit->isReadOnly());
     EXPECT_EQ(form.LanguageLabel->text(), "English") << "no language file set: the native one";
     EXPECT_EQ(form.findChild<QPushButton*>("OKButton")->text(), "OK");
@@ -90,6 +93,7 @@ TEST_F(OptionsTest, OptionsDialogRoundTrip) {
     EXPECT_FALSE(form.DeleteSourceCheckBox->isEnabled()) << "sources go only for checked outputs";
     form.PreChecksCheckBox->setChecked(true);
     form.LoudnessCheckBox->setChecked(true);
+    form.JobsSpinBox->setValue(3);
     form.findChild<QPushButton*>("OKButton")->click();
     EXPECT_EQ(form.Outcome(), ui::TOptionsForm::ooSaved);
     EXPECT_EQ(Reg().GetInteger("ConflictingFilename", -1), 0);
@@ -97,6 +101,7 @@ TEST_F(OptionsTest, OptionsDialogRoundTrip) {
     EXPECT_FALSE(Reg().GetBoolean("VerifyOutputs"));
     EXPECT_TRUE(Reg().GetBoolean("PerformConversionPreChecks"));
     EXPECT_TRUE(Reg().GetBoolean("LoudnessGain"));
+    EXPECT_EQ(Reg().GetInteger("Jobs", -1), 3);
     EXPECT_EQ(Reg().GetString("TempPath"), "/new/tmp/");
     EXPECT_FALSE(ACGlobal().NeedsRestart());
 

@@ -96,7 +96,27 @@ bool Progress(const QString& out, const QString& suffix, const QString& folder) 
     p.TrackLength = "03:54";
     form.ApplyProgress(p, PathFromQ(folder) +
                               "/Northern Lights/03 - Harbour Lights (Extended Mix).mp3");
-    return Save(form, out + QStringLiteral("/progress") + suffix + QStringLiteral(".png"));
+    bool ok = Save(form, out + QStringLiteral("/progress") + suffix + QStringLiteral(".png"));
+
+    // Four files at once, 17 of 40 done.
+    TTranscodeProgressForm parallel;
+    parallel.SetActions(&cancel, &minimize);
+    parallel.ProgressBar1->setMaximum(40);
+    parallel.setWindowTitle(MiscText(3, {40, "MP3"}));
+    parallel.SetJobs(4);
+    p.Jobs = 4;
+    p.FilesDone = 17;
+    p.Running = {{17, eoTranscoding, 81, "03:14", "03:58"},
+                 {18, eoTranscoding, 46, "01:50", "03:58"},
+                 {19, eoTranscoding, 12, "00:25", "03:21"},
+                 {20, eoTranscoding, 3, "00:08", "04:47"}};
+    const std::string album = PathFromQ(folder) + "/City Sketches/";
+    parallel.ApplyRunning(p, {album + "08 - Street Lamps.mp3", album + "09 - Last Call.mp3",
+                              album + "10 - Dawn.mp3",
+                              PathFromQ(folder) + "/Deep Water/01 - Undertow.mp3"});
+    return Save(parallel,
+                out + QStringLiteral("/progress-parallel") + suffix + QStringLiteral(".png")) &&
+           ok;
 }
 
 bool AddFolders(const QString& out, const QString& suffix, const QString& folder) {
