@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/EncodeParams.h"
-#include "engine/LoudnessMeter.h"
 #include "engine/FileShare.h"
+#include "engine/LoudnessMeter.h"
 #include "engine/OutputVerifier.h"
 #include "engine/ToolFileList.h"
 #include "engine/WorkFolder.h"

@@ -181,11 +181,13 @@ bool Summary(const QString& out, const QString& suffix, const QString& folder) {
     const std::vector<TPreConvertItem> skipped = {
         {in + "05 - Corner Café.mp3", FromQ(MiscText(42)) + " " + FromQ(MiscText(41))},
         {in + "06 - Underpass.mp3", FromQ(MiscText(42)) + " " + FromQ(MiscText(41))}};
+    const TEncoderErrorList notHeld = {{in + "02 - Neon Rain.mp3", "Obscure, 1 picture"}};
     TRunSummary summary;
     summary.OutputFolder = to;
     summary.FileList = &list;
     summary.Errors = &errors;
     summary.Skipped = &skipped;
+    summary.NotHeld = &notHeld;
     summary.FormatName = "Flac";
     TTranscodeSummaryForm form(nullptr, summary, {}, [](const std::string&) {});
     return Save(form, out + QStringLiteral("/summary") + suffix + QStringLiteral(".png"));
