@@ -132,8 +132,8 @@ jobs_figures() {
 import glob, os, statistics, subprocess, sys, time
 rounds, zelvic, work = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 sources = sorted(glob.glob(work + "/src/*.flac"))
-def serial():
-    for f in sources:
+def serial(files=None):
+    for f in sources if files is None else files:
         out = work + "/ref/" + os.path.basename(f)[:-5] + ".mp3"
         ffmpeg = subprocess.Popen(["ffmpeg", "-v", "error", "-i", f, "-f", "wav", "-"],
                                   stdout=subprocess.PIPE)
@@ -151,6 +151,16 @@ cases = [("ffmpeg | lame, serial", serial)] + [("zelvic --jobs %d" % n, zelvic_j
                                                  for n in (1, 2, 4)]
 # What verifying the outputs costs here: the same run without it.
 cases.append(("zelvic --jobs 2 --no-verify", zelvic_jobs(2, "--no-verify")))
+# What this machine gives two of the peer's loops at once, each over half the files:
+# the best a split into two can do here.
+def two_loops():
+    import threading
+    halves = [threading.Thread(target=serial, args=(sources[k::2],)) for k in (0, 1)]
+    for h in halves:
+        h.start()
+    for h in halves:
+        h.join()
+cases.append(("ffmpeg | lame, 2 loops at once", two_loops))
 times = {name: [] for name, _ in cases}
 for r in range(rounds):
     # Each round starts with another case, so that a drifting load treats all alike.
@@ -160,10 +170,10 @@ for r in range(rounds):
         run()
         times[name].append(time.monotonic() - t)
 base = times[cases[0][0]]
-print("%-28s %8s %10s" % ("case", "ratio", "median s"))
+print("%-32s %8s %10s" % ("case", "ratio", "median s"))
 for name, _ in cases:
     ratio = statistics.median(t / b for t, b in zip(times[name], base))
-    print("%-28s %8.3f %10.2f" % (name, ratio, statistics.median(times[name])))
+    print("%-32s %8.3f %10.2f" % (name, ratio, statistics.median(times[name])))
 PY
 }
 if [ "${ONLY:-}" = jobs ]; then
