@@ -5,6 +5,7 @@
 #include "audiofile/AudioFile.h"
 #include "base/Ascii.h"
 #include "base/Utf8.h"
+#include "engine/OutputNaming.h"
 
 #include <algorithm>
 #include <array>
@@ -119,7 +120,7 @@ std::string PortableText(const std::string& value, bool keepSeparator) {
     const std::string valid = text::SanitizeUtf8(value);
     text::ForEachCodePoint(valid, [&](char32_t cp, std::size_t at, std::size_t length) {
         const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
-        const bool refused = cp < 0x80 && std::strchr("\\/:*?\"<>|", static_cast<char>(cp)) &&
+        const bool refused = cp < 0x80 && std::strchr(kRefusedNameChars, static_cast<char>(cp)) &&
                              !(keepSeparator && cp == '/');
         if (control || refused)
             out += '_';

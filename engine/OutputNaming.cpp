@@ -139,7 +139,7 @@ std::string ReplaceIllegalChars(const std::string& text, const std::string& repl
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
-        if (std::strchr("\\/:*?\"<>|", c) && c != '\0')
+        if (std::strchr(kRefusedNameChars, c) && c != '\0')
             out += replacement;
         else
             out += c;

@@ -41,7 +41,9 @@ struct TFileListItemEx;
 // format's extension. The job's NamePattern must have passed NamePatternProblem.
 std::string PlannedOutputName(const TFileListItemEx& entry, const TEncodeParams& job);
 
-// text with each of \ / : * ? " < > | replaced by replacement.
+// The characters some file system refuses in a name.
+inline constexpr char kRefusedNameChars[] = "\\/:*?\"<>|";
+// text with each of kRefusedNameChars replaced by replacement.
 std::string ReplaceIllegalChars(const std::string& text, const std::string& replacement);
 
 // A name in folder that does not exist yet: prefix + name with its extension changed to
