@@ -98,8 +98,11 @@ std::string ReadOptionsFile(const fs::path& file, std::string& bytes) {
         problem = "is not a regular file";
     else if (static_cast<std::uintmax_t>(st.st_size) > limit)
         problem = "is larger than " + std::to_string(limit) + " bytes";
-    // Read one byte more than the limit, to see a file that grew meanwhile.
-    bytes.resize(problem.empty() ? limit + 1 : 0);
+    // Room for one byte more than the file holds, to see one that grew meanwhile;
+    // the room grows with what is read, up to one byte past the limit. Sized from
+    // the file, not the limit: the start does not wait for a megabyte of zeros.
+    const size_t room = problem.empty() ? static_cast<size_t>(st.st_size) + 1 : 0;
+    bytes.resize(room);
     size_t done = 0;
     while (problem.empty() && done < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
@@ -107,6 +110,8 @@ std::string ReadOptionsFile(const fs::path& file, std::string& bytes) {
         if (n < 0) problem = std::string("could not be read: ") + std::strerror(errno);
         if (n <= 0) break;
         done += static_cast<size_t>(n);
+        if (done == bytes.size() && done <= limit)
+            bytes.resize(std::min<size_t>(2 * done, limit + 1));
     }
     ::close(fd);
     bytes.resize(done);
