@@ -5,16 +5,16 @@
 #include "base/XmlEscape.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 
 namespace zelvic {
@@ -67,57 +67,57 @@ class TMappedFile {
     size_t size_ = 0;
 };
 
+} // namespace
+
 // Setting up and tearing down the page tables of a large mapping costs about as
-// much as the scan itself. This thread does both on another core while the scan
-// runs: it maps the pages a little ahead of the scan and drops those behind it.
-// A dropped page that is read again is mapped again from the page cache, so a
-// late read stays correct, only slower.
-class TPageStreamer {
+// much as the scan itself. Each stretch of the scan has them set up a few
+// megabytes ahead of it, one system call for each piece rather than a fault for
+// every few pages, and drops those well behind it, which also keeps what a huge
+// file holds mapped small. A dropped page read again is mapped again from the
+// page cache: a late read stays correct, only slower.
+class TPageAhead {
   public:
-    explicit TPageStreamer(std::string_view data) : data_(data) {
-        if (!data_.empty()) thread_ = std::thread([this] { Run(); });
+    TPageAhead(std::string_view data, uint64_t from)
+        : data_(data), back_(std::min<uint64_t>(from & ~kPageMask, data.size())), front_(back_) {}
+    ~TPageAhead() { Finish(); }
+    TPageAhead(const TPageAhead&) = delete;
+    TPageAhead& operator=(const TPageAhead&) = delete;
+
+    void Reach(uint64_t position) {
+        while (front_ < data_.size() && front_ < position + kAhead) {
+            const uint64_t n = std::min<uint64_t>(kChunk, data_.size() - front_);
+            // Without it (before Linux 5.14) the scan's own faults map the pages.
+            if (::madvise(Base() + front_, n, MADV_POPULATE_READ) != 0) {
+                front_ = data_.size();
+                break;
+            }
+            front_ += n;
+        }
+        if (position > back_ + kBehind + kChunk) Drop(position - kBehind);
     }
-    ~TPageStreamer() {
-        done_.store(true, std::memory_order_relaxed);
-        if (thread_.joinable()) thread_.join();
-    }
-    TPageStreamer(const TPageStreamer&) = delete;
-    TPageStreamer& operator=(const TPageStreamer&) = delete;
-    // Where the scan reads now; called for every frame.
-    std::atomic<uint64_t>& Position() { return position_; }
+    // Drops what this stretch has mapped.
+    void Finish() { Drop(front_); }
 
   private:
-    static constexpr size_t kChunk = size_t(2) << 20;
-    static constexpr size_t kAhead = size_t(8) << 20;
-    static constexpr size_t kBehind = size_t(2) << 20;
+    static constexpr uint64_t kPageMask = 4095;
+    static constexpr uint64_t kChunk = uint64_t(1) << 20;
+    static constexpr uint64_t kAhead = uint64_t(4) << 20;
+    static constexpr uint64_t kBehind = uint64_t(8) << 20;
 
-    void Run() {
-        auto* base = const_cast<char*>(data_.data());
-        size_t front = 0;
-        size_t back = 0;
-        bool populate = true;
-        while (!done_.load(std::memory_order_relaxed)) {
-            const size_t at =
-                std::min<uint64_t>(position_.load(std::memory_order_relaxed), data_.size());
-            if (populate && front < data_.size() && front < at + kAhead) {
-                const size_t n = std::min(kChunk, data_.size() - front);
-                // Without it (before Linux 5.14) the scan's own faults map the pages.
-                if (::madvise(base + front, n, MADV_POPULATE_READ) != 0) populate = false;
-                front += n;
-            } else if (back + kChunk + kBehind <= at) {
-                ::madvise(base + back, kChunk, MADV_DONTNEED);
-                back += kChunk;
-            } else {
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
-            }
-        }
+    char* Base() const { return const_cast<char*>(data_.data()); }
+    void Drop(uint64_t to) {
+        to = std::min<uint64_t>(to, data_.size()) & ~kPageMask;
+        if (to <= back_) return;
+        ::madvise(Base() + back_, to - back_, MADV_DONTNEED);
+        back_ = to;
     }
 
     std::string_view data_;
-    std::atomic<uint64_t> position_{0};
-    std::atomic<bool> done_{false};
-    std::thread thread_;
+    uint64_t back_;
+    uint64_t front_;
 };
+
+namespace {
 
 // A stream over bytes someone else owns, for the first-frame search.
 class TViewStream : public TQFDStream {
@@ -263,7 +263,7 @@ std::string TMPEGCheckerObject::CheckMPEG(const std::string& fileName, TBitrateI
     FMPEGErrorScore = 0;
     StartReport();
     FNumberList.clear();
-    FBitrateList.clear();
+    FRates = {};
     FSyncErrorList.clear();
     FCRCErrorList.clear();
     FFirstFrame = {};
@@ -311,12 +311,7 @@ std::string TMPEGCheckerObject::CheckMPEG(const std::string& fileName, TBitrateI
         WriteOverview(fileName, af);
         WriteMPEGOverview();
     }
-    if (file.Streamed()) {
-        TPageStreamer streamer(data);
-        ScanFrames(data, duration, &streamer.Position());
-    } else {
-        ScanFrames(data, duration, nullptr);
-    }
+    ScanFrames(data, duration, file.Streamed());
     CheckXingCounts();
 
     Add("<MPEGHeader>");
@@ -387,51 +382,44 @@ void TMPEGCheckerObject::CheckVBRHeader(const TQFDAudioFile& af) {
         !(expected >= length - kVBRLengthTolerance && expected <= length + kVBRLengthTolerance);
 }
 
-void TMPEGCheckerObject::AddSyncError(uint64_t position, uint32_t durationLimit) {
+void TMPEGCheckerObject::AddSyncError(const TScanPart::TSyncLoss& loss, uint32_t durationLimit) {
     ++FMPEGSyncErrors;
     const char* score = FMPEGSyncErrors == 1 ? "low" : FMPEGSyncErrors < 8 ? "medium" : "high";
-    uint64_t sum = 0;
-    for (const uint32_t rate : FBitrateList)
-        sum += rate / 1000;
-    const double average =
-        FBitrateList.empty() ? 0 : std::round(double(sum) / double(FBitrateList.size()));
-    double seconds = average > 0 ? double(position) * 8 / average / 1000 : 0;
+    const double average = loss.Rated ? std::round(double(loss.KbpsSum) / double(loss.Rated)) : 0;
+    double seconds = average > 0 ? double(loss.Position) * 8 / average / 1000 : 0;
     seconds = std::min(seconds, double(durationLimit));
     const auto whole = static_cast<uint64_t>(seconds);
     const uint64_t inSeconds = whole > 2 ? whole - 2 : 0;
     Add("  <MPEGSyncError score=\"" + std::string(score) + "\">");
-    Add("    <Position>" + std::to_string(position) + "</Position>");
-    Add("    <SyncNo>" + std::to_string(FSyncsRead) + "</SyncNo>");
+    Add("    <Position>" + std::to_string(loss.Position) + "</Position>");
+    Add("    <SyncNo>" + std::to_string(loss.SyncsRead) + "</SyncNo>");
     Add("    <Time>" + MinutesSeconds(whole) + "</Time>");
     Add("    <TimeInSeconds>" + std::to_string(inSeconds) + "</TimeInSeconds>");
     Add("  </MPEGSyncError>");
     ++FMPEGErrorScore;
-    FSyncErrorList.push_back({position - 4, uint64_t(FSyncsRead), score});
+    FSyncErrorList.push_back({loss.Position - 4, uint64_t(loss.SyncsRead), score});
 }
 
-void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimit,
-                                    std::atomic<uint64_t>* scanned) {
-    Add("<MPEGSyncErrors>");
+void TMPEGCheckerObject::ScanPart(std::string_view data, TScanPart& result, uint64_t stop,
+                                  bool untilFirstFrame, TPageAhead* ahead) {
+    // Worked on in a copy on this thread's own stack: the two stretches' states lie
+    // side by side in the caller's frame, and writing them there for every frame
+    // would pass their cache lines back and forth between the cores.
+    TScanPart part = std::move(result);
     ByteReader reader(data);
-    bool firstPending = true;
-    bool seenValid = false;
-    bool inBadStretch = false;
-    FSyncsRead = 0;
-    // Junk in front of the first frame is reported as such; a sync word that
-    // turns up by chance inside it must not be taken for the stream's first frame.
-    uint64_t position = FBadLeadingData ? FFirstFrameOffset : FMPEGStart;
-    TMPEGFrame frame;
-    while (position < FMPEGEnd) {
-        if (scanned) scanned->store(position, std::memory_order_relaxed);
+    TMPEGFrame& frame = part.Frame;
+    uint64_t position = part.Position;
+    while (position < FMPEGEnd && position < stop) {
+        if (ahead) ahead->Reach(position);
         reader.Seek(position);
         // Only the first frame carries the VBR headers; the header decode sets
         // every field the later frames use.
-        if (firstPending) frame = {};
+        if (part.FirstPending) frame = {};
         DecodeFrameHeader(frame, reader);
         uint64_t next = reader.Position();
         // Inside damaged audio a sync word turns up by chance; a real frame of
         // the stream has the first frame's version, layer and sample rate.
-        if (frame.FIsValid && !firstPending &&
+        if (frame.FIsValid && !part.FirstPending &&
             (frame.FMPEGVersion != FFirstFrame.FMPEGVersion ||
              frame.FMPEGLayer != FFirstFrame.FMPEGLayer ||
              frame.FSampleRate != FFirstFrame.FSampleRate || frame.FMPEGLayer == layReserved))
@@ -440,7 +428,8 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
             // Whole bytes; Layer I frames are counted in four-byte slots.
             const auto length = static_cast<uint64_t>(frame.FFrameLength);
             bool carriesXing = false;
-            if (firstPending) {
+            const bool first = part.FirstPending;
+            if (first) {
                 DecodeVBRIHeader(frame, reader);
                 DecodeXingHeader(frame, reader);
                 DecodeLAMETag(frame, reader);
@@ -457,35 +446,38 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
                     // needed, each would keep it waiting on memory most of its
                     // time. The headers a few frames on are guessed from this
                     // frame's length.
-                    for (const uint64_t ahead :
+                    for (const uint64_t on :
                          {4 * length, 4 * length + 64, 8 * length, 8 * length + 64})
-                        if (next + ahead < data.size())
-                            __builtin_prefetch(data.data() + next + ahead);
+                        if (next + on < data.size()) __builtin_prefetch(data.data() + next + on);
                 }
-                if (frame.FBitrate != 0) FBitrateList.push_back(frame.FBitrate * 1000);
+                if (frame.FBitrate != 0) part.Rates.Add(frame.FBitrate);
                 if (frame.FCRCProtected &&
-                    CheckFrameCRC(frame, data.substr(frame.FOffset,
-                                                     std::max<uint64_t>(length, 6))) == false) {
-                    FCRCErrorList.push_back(frame.FOffset);
-                    ++FMPEGErrorScore;
-                }
-                seenValid = true;
-                ++FAudioFrames;
+                    CheckFrameCRC(
+                        frame, data.substr(frame.FOffset, std::max<uint64_t>(length, 6))) == false)
+                    part.CRCErrors.push_back(frame.FOffset);
+                part.SeenValid = true;
+                ++part.AudioFrames;
             } else {
                 // The VBR header frame holds no audio: go on behind it, or behind
                 // its headers when its length says less than they took.
                 next = std::max<uint64_t>(reader.Position(), frame.FOffset + length);
             }
-            FHasLastFrame = true;
-            FFrameBytes += length;
-            FLastFrameOffset = frame.FOffset;
-            FLastFrameEnd = frame.FOffset + std::max<uint64_t>(length, 4);
-            firstPending = false;
-            inBadStretch = false;
-            ++FSyncsRead;
+            part.HasLastFrame = true;
+            part.FrameBytes += length;
+            part.LastFrameOffset = frame.FOffset;
+            part.LastFrameEnd = frame.FOffset + std::max<uint64_t>(length, 4);
+            part.FirstPending = false;
+            part.InBadStretch = false;
+            ++part.SyncsRead;
+            if (first && untilFirstFrame) {
+                part.Position = next;
+                result = std::move(part);
+                return;
+            }
         } else {
-            if (!inBadStretch && !frame.FIsBlank && seenValid && position + 4 < FFileSize)
-                AddSyncError(next, durationLimit);
+            if (!part.InBadStretch && !frame.FIsBlank && part.SeenValid && position + 4 < FFileSize)
+                part.SyncLosses.push_back(
+                    {next, part.SyncsRead, part.Rates.KbpsSum, part.Rates.Rated});
             // One byte on; inside a bad stretch nothing more is counted until a
             // header, so the bytes that cannot start one are passed at once.
             if (next < FFileSize) {
@@ -493,11 +485,137 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
                 const void* ff = std::memchr(data.data() + next, 0xFF, FMPEGEnd - next);
                 next = ff ? uint64_t(static_cast<const char*>(ff) - data.data()) : FMPEGEnd;
             }
-            inBadStretch = true;
+            part.InBadStretch = true;
         }
-        if (next == position) break;
+        if (next == position) {
+            part.Stuck = true;
+            break;
+        }
         position = next;
     }
+    part.Position = position;
+    result = std::move(part);
+}
+
+uint64_t TMPEGCheckerObject::FindResumePoint(std::string_view data, uint64_t from) const {
+    // Five frames in a row, each where the one before ends, do not turn up by
+    // chance. Looked for within a megabyte; damage there means no second stretch.
+    constexpr int kRun = 5;
+    const uint64_t end = std::min<uint64_t>(FMPEGEnd, from + (uint64_t(1) << 20));
+    ByteReader reader(data);
+    for (uint64_t p = from; p + 4 <= end; ++p) {
+        const void* ff = std::memchr(data.data() + p, 0xFF, end - p);
+        if (!ff) return 0;
+        p = uint64_t(static_cast<const char*>(ff) - data.data());
+        uint64_t at = p;
+        int run = 0;
+        for (; run < kRun; ++run) {
+            TMPEGFrame frame;
+            reader.Seek(at);
+            DecodeFrameHeader(frame, reader);
+            const auto length = static_cast<uint64_t>(frame.FFrameLength);
+            if (!frame.FIsValid || frame.FMPEGVersion != FFirstFrame.FMPEGVersion ||
+                frame.FMPEGLayer != FFirstFrame.FMPEGLayer ||
+                frame.FSampleRate != FFirstFrame.FSampleRate || frame.FMPEGLayer == layReserved ||
+                length == 0 || at + length > FMPEGEnd)
+                break;
+            at += length;
+        }
+        if (run == kRun) return p;
+    }
+    return 0;
+}
+
+void TMPEGCheckerObject::JoinParts(TScanPart& head, TScanPart& tail) {
+    for (TScanPart::TSyncLoss& loss : tail.SyncLosses) {
+        loss.SyncsRead += head.SyncsRead;
+        loss.KbpsSum += head.Rates.KbpsSum;
+        loss.Rated += head.Rates.Rated;
+        head.SyncLosses.push_back(loss);
+    }
+    head.Rates.Add(tail.Rates);
+    head.CRCErrors.insert(head.CRCErrors.end(), tail.CRCErrors.begin(), tail.CRCErrors.end());
+    head.SyncsRead += tail.SyncsRead;
+    head.AudioFrames += tail.AudioFrames;
+    head.FrameBytes += tail.FrameBytes;
+    // The tail began with a frame, so it has the last one.
+    head.HasLastFrame = tail.HasLastFrame;
+    head.LastFrameOffset = tail.LastFrameOffset;
+    head.LastFrameEnd = tail.LastFrameEnd;
+    head.Position = tail.Position;
+    head.Stuck = tail.Stuck;
+    head.SeenValid = tail.SeenValid;
+    head.InBadStretch = tail.InBadStretch;
+    head.Frame = tail.Frame;
+}
+
+void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimit, bool streamed) {
+    TScanPart head;
+    // Junk in front of the first frame is reported as such; a sync word that
+    // turns up by chance inside it must not be taken for the stream's first frame.
+    head.Position = FBadLeadingData ? FFirstFrameOffset : FMPEGStart;
+    std::optional<TPageAhead> headAhead;
+    if (streamed) headAhead.emplace(data, head.Position);
+    TPageAhead* ahead = headAhead ? &*headAhead : nullptr;
+    FLastSplit = TScanSplit::None;
+
+    ScanPart(data, head, FMPEGEnd, true, ahead);
+    const uint64_t rest = FMPEGEnd - std::min(head.Position, FMPEGEnd);
+    const uint64_t resume = !head.Stuck && FSplitSize > 0 && rest >= FSplitSize &&
+                                    std::thread::hardware_concurrency() > 1
+                                ? FindResumePoint(data, head.Position + rest / 2)
+                                : 0;
+    if (resume > head.Position) {
+        TScanPart tail;
+        tail.Position = resume;
+        tail.FirstPending = false;
+        tail.SeenValid = true;
+        bool tailDone = false;
+        std::thread worker;
+        try {
+            worker = std::thread([&] {
+                try {
+                    std::optional<TPageAhead> tailAhead;
+                    if (streamed) tailAhead.emplace(data, resume);
+                    ScanPart(data, tail, FMPEGEnd, false, tailAhead ? &*tailAhead : nullptr);
+                    tailDone = true;
+                } catch (...) {
+                    // Out of memory in the tail: the head goes on alone.
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the head goes on alone.
+        }
+        ScanPart(data, head, worker.joinable() ? resume : FMPEGEnd, false, ahead);
+        if (worker.joinable()) {
+            // The head's pages are dropped while the tail still runs, not after.
+            if (ahead) ahead->Finish();
+            worker.join();
+        }
+        // A frame at the tail's start is a frame to both: from there on both
+        // stretches read the same frames.
+        if (tailDone && !head.Stuck && head.Position == resume) {
+            JoinParts(head, tail);
+            FLastSplit = TScanSplit::Joined;
+        } else {
+            FLastSplit = TScanSplit::Rescanned;
+        }
+    }
+    if (!head.Stuck) ScanPart(data, head, FMPEGEnd, false, ahead);
+
+    FSyncsRead = head.SyncsRead;
+    FAudioFrames = head.AudioFrames;
+    FFrameBytes = head.FrameBytes;
+    FHasLastFrame = head.HasLastFrame;
+    FLastFrameOffset = head.LastFrameOffset;
+    FLastFrameEnd = head.LastFrameEnd;
+    FRates = head.Rates;
+    FCRCErrorList = std::move(head.CRCErrors);
+    FMPEGErrorScore += static_cast<int>(FCRCErrorList.size());
+
+    Add("<MPEGSyncErrors>");
+    for (const TScanPart::TSyncLoss& loss : head.SyncLosses)
+        AddSyncError(loss, durationLimit);
     Add("</MPEGSyncErrors>");
     Add("<MPEGCRCErrors>");
     for (const uint64_t offset : FCRCErrorList)
@@ -560,23 +678,21 @@ void TMPEGCheckerObject::WriteMPEGOverview() {
     Add("</MPEGOverview>");
 }
 
+void TMPEGCheckerObject::TRateCounts::Add(const TRateCounts& other) {
+    for (uint32_t kbps = 0; kbps <= kMaxKbps; ++kbps)
+        Frames[kbps] += other.Frames[kbps];
+    Rated += other.Rated;
+    KbpsSum += other.KbpsSum;
+}
+
 void TMPEGCheckerObject::WriteBitrateDistribution(TBitrateItem& item) {
-    uint64_t sum = 0;
-    for (const uint32_t rate : FBitrateList) {
-        const int kbps = static_cast<int>(rate / 1000);
-        sum += static_cast<uint64_t>(kbps);
-        auto it = std::find_if(FNumberList.begin(), FNumberList.end(),
-                               [&](const TNumberItem& n) { return n.Number == kbps; });
-        if (it == FNumberList.end())
-            FNumberList.push_back({kbps, 1});
-        else
-            ++it->Count;
-    }
+    for (uint32_t kbps = 0; kbps <= TRateCounts::kMaxKbps; ++kbps)
+        if (FRates.Frames[kbps])
+            FNumberList.push_back({static_cast<int>(kbps), static_cast<int>(FRates.Frames[kbps])});
     FCalculatedBitrate =
-        FBitrateList.empty()
-            ? 0
-            : static_cast<int>(std::lround(double(sum) / double(FBitrateList.size())));
-    const int frames = static_cast<int>(FBitrateList.size());
+        FRates.Rated ? static_cast<int>(std::lround(double(FRates.KbpsSum) / double(FRates.Rated)))
+                     : 0;
+    const int frames = static_cast<int>(FRates.Rated);
     std::stable_sort(FNumberList.begin(), FNumberList.end(),
                      [](const TNumberItem& a, const TNumberItem& b) { return a.Count > b.Count; });
     FIsVBRButNotDetected = FNumberList.size() >= 2 &&

@@ -3,7 +3,8 @@
 #include "analysis/MPEGFrame.h"
 #include "analysis/MPEGInfoClass.h"
 
-#include <atomic>
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 namespace zelvic {
 
 class TQFDAudioFile;
+class TPageAhead;
 
 enum TQualityRating : uint8_t { qrNotScanned = 0, qrGood = 1, qrMedium = 2, qrPoor = 3, qrBad = 4 };
 
@@ -134,23 +136,82 @@ class TMPEGCheckerObject {
     const TMPEGFrame& FirstFrame() const { return FFirstFrame; }
     const TMPEGInfoClass& MPEGInfo() const { return FMPEGInfoClass; }
 
+    // Streams at least this long are scanned in two stretches side by side when
+    // the machine has a second core; 0 scans every stream in one.
+    void SetSplitSize(uint64_t bytes) { FSplitSize = bytes; }
+    static constexpr uint64_t kDefaultSplitSize = uint64_t(16) << 20;
+    // How the last scan ran: in one stretch, in two joined, or in two where the
+    // first did not meet the second and went on alone.
+    enum class TScanSplit { None, Joined, Rescanned };
+    TScanSplit LastSplit() const { return FLastSplit; }
+
   private:
     void StartReport();
     void Add(std::string line) { FReportLog.push_back(std::move(line)); }
     void CheckLeadingData(std::string_view data, uint64_t firstFrame);
     void CheckVBRHeader(const TQFDAudioFile& af);
-    // scanned, when given, follows the scan's position.
-    void ScanFrames(std::string_view data, uint32_t durationLimit, std::atomic<uint64_t>* scanned);
+    // What one stretch of the frame scan found. A long stream is scanned in two
+    // stretches side by side; the second is joined to the first when the first
+    // arrives at the frame where the second began.
+    // How many audio frames have each bit rate (in kbit/s; MPEG goes up to 448),
+    // and their sum, to give the average up to any frame.
+    struct TRateCounts {
+        static constexpr uint32_t kMaxKbps = 448;
+        std::array<uint64_t, kMaxKbps + 1> Frames{};
+        uint64_t Rated = 0;
+        uint64_t KbpsSum = 0;
+        void Add(uint32_t kbps) {
+            ++Frames[std::min(kbps, kMaxKbps)];
+            ++Rated;
+            KbpsSum += kbps;
+        }
+        void Add(const TRateCounts& other);
+    };
+    struct TScanPart {
+        // A loss of sync and what was known when it happened, to report it once
+        // the stretches before it are known too.
+        struct TSyncLoss {
+            uint64_t Position;
+            int64_t SyncsRead;
+            uint64_t KbpsSum;
+            uint64_t Rated;
+        };
+        uint64_t Position = 0;
+        bool Stuck = false; // a frame of length 0 ends the scan where it is
+        bool FirstPending = true;
+        bool SeenValid = false;
+        bool InBadStretch = false;
+        TMPEGFrame Frame;
+        TRateCounts Rates;
+        std::vector<TSyncLoss> SyncLosses;
+        std::vector<uint64_t> CRCErrors;
+        int64_t SyncsRead = 0;
+        uint64_t AudioFrames = 0;
+        uint64_t FrameBytes = 0;
+        bool HasLastFrame = false;
+        uint64_t LastFrameOffset = 0;
+        uint64_t LastFrameEnd = 0;
+    };
+    void ScanFrames(std::string_view data, uint32_t durationLimit, bool streamed);
+    // Scans from part.Position until stop, or only to the stream's first frame.
+    void ScanPart(std::string_view data, TScanPart& part, uint64_t stop, bool untilFirstFrame,
+                  TPageAhead* ahead);
+    // A frame at or behind from that starts a run of frames like the first
+    // frame, where a second stretch can begin; 0 when there is none near.
+    uint64_t FindResumePoint(std::string_view data, uint64_t from) const;
+    static void JoinParts(TScanPart& head, TScanPart& tail);
     void CheckXingCounts();
     void WriteOverview(const std::string& fileName, const TQFDAudioFile& af);
     void WriteMPEGOverview();
     void WriteBitrateDistribution(TBitrateItem& item);
     void WriteSummary(bool badPictures);
-    void AddSyncError(uint64_t position, uint32_t durationLimit);
+    void AddSyncError(const TScanPart::TSyncLoss& loss, uint32_t durationLimit);
 
     TRatingTexts FTexts;
+    uint64_t FSplitSize = kDefaultSplitSize;
+    TScanSplit FLastSplit = TScanSplit::None;
     std::vector<TNumberItem> FNumberList;
-    std::vector<uint32_t> FBitrateList; // bit/s of every frame scanned
+    TRateCounts FRates; // of every audio frame scanned
     std::vector<std::string> FReportLog;
     std::vector<TMPEGSyncError> FSyncErrorList;
     std::vector<uint64_t> FCRCErrorList;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -29,10 +30,14 @@ struct TChecked {
     uint64_t Start = 0;
     std::string Version;
     std::string Report;
+    std::vector<uint64_t> CRCErrors;
+    TMPEGCheckerObject::TScanSplit Split = TMPEGCheckerObject::TScanSplit::None;
 };
 
-TChecked CheckFile(const fs::path& file) {
+TChecked CheckFile(const fs::path& file,
+                   uint64_t splitSize = TMPEGCheckerObject::kDefaultSplitSize) {
     TMPEGCheckerObject checker;
+    checker.SetSplitSize(splitSize);
     TBitrateItem item;
     TChecked c;
     c.Text = checker.CheckMPEG(file.string(), &item, false);
@@ -50,6 +55,8 @@ TChecked CheckFile(const fs::path& file) {
     c.Start = checker.MPEGStart();
     c.Version = checker.MPEGInfo().MPEGVersion();
     c.Report = checker.ExtractReport();
+    c.CRCErrors = checker.CRCErrorList();
+    c.Split = checker.LastSplit();
     return c;
 }
 
@@ -177,6 +184,91 @@ TEST(MPEGChecker, LargeFilesFindTheSameAsSmallOnes) {
     EXPECT_EQ(r.Errors[2].Offset, at[2] + 600);
     EXPECT_EQ(r.Syncs, syncs * int64_t(copies));
     EXPECT_TRUE(r.Complete);
+}
+
+// A stream scanned in two stretches side by side must give the report of one
+// scan, whether the first stretch meets the second or has to go on alone.
+TEST(MPEGChecker, ScanInTwoStretchesFindsWhatOneFinds) {
+    using TSplit = TMPEGCheckerObject::TScanSplit;
+    const TAnalysisSources& src = AnalysisSources();
+    std::string cbr;
+    for (int i = 0; i < 8; ++i)
+        cbr += src.CbrNoInfo;
+    const auto junkAt = [&](std::vector<double> fractions) {
+        std::string bytes = cbr;
+        std::sort(fractions.rbegin(), fractions.rend());
+        for (const double f : fractions)
+            bytes.insert(static_cast<size_t>(f * double(cbr.size())), Junk(300));
+        return bytes;
+    };
+    // 320 kbit/s frames whose payload holds a run of 32 kbit/s frames: where the
+    // second stretch starts on that run, the first never arrives there.
+    const auto frameHeader = [](char rate) { return std::string{'\xFF', '\xFB', rate, '\xC0'}; };
+    std::string fake = frameHeader('\xE8');
+    for (int i = 0; i < 9; ++i)
+        fake += frameHeader('\x18') + std::string(140, '\0');
+    fake.resize(1440, '\0');
+    std::string nested;
+    for (int i = 0; i < 200; ++i)
+        nested += fake;
+
+    TempDir dir;
+    const fs::path layer2 = dir / "layer2.mp3";
+    MakeWave(dir / "in.wav", 4.0);
+    ASSERT_EQ(RunProcess({"twolame", "--quiet", "-p", "-b", "192", (dir / "in.wav").string(),
+                          layer2.string()})
+                  .exitCode,
+              0);
+    std::string crc = ReadFile(layer2);
+    const std::vector<uint64_t> l2frames = PacketOffsets(layer2);
+    for (const size_t i : {l2frames.size() / 4, l2frames.size() * 3 / 4})
+        crc[l2frames[i] + 6] = static_cast<char>(crc[l2frames[i] + 6] ^ 0x10);
+
+    struct {
+        std::string name;
+        std::string bytes;
+    } cases[] = {
+        {"clean", cbr},
+        {"Info frame first", src.Cbr + cbr},
+        {"VBR with a Xing header", src.Vbr + src.VbrNoXing + src.VbrNoXing},
+        {"junk in both halves", junkAt({0.2, 0.8})},
+        {"junk around the middle", junkAt({0.45, 0.5, 0.52, 0.55})},
+        {"cut last frame", cbr.substr(0, cbr.size() - 100)},
+        {"CRC errors in both halves", crc},
+    };
+    std::vector<std::pair<std::string, std::string>> all;
+    for (const auto& c : cases)
+        all.emplace_back(c.name, c.bytes);
+    // Junk at the end moves the middle through the frames.
+    for (size_t junk = 0; junk < 3000; junk += 300)
+        all.emplace_back("frames in frames, " + std::to_string(junk) + " bytes of junk at the end",
+                         nested + Junk(junk));
+
+    std::set<TSplit> seen;
+    for (const auto& [name, bytes] : all) {
+        SCOPED_TRACE(name);
+        WriteFile(dir / "file.mp3", bytes);
+        const TChecked one = CheckFile(dir / "file.mp3", 0);
+        const TChecked two = CheckFile(dir / "file.mp3", 1);
+        EXPECT_EQ(one.Split, TSplit::None);
+        EXPECT_NE(two.Split, TSplit::None);
+        seen.insert(two.Split);
+        EXPECT_EQ(two.Report, one.Report);
+        EXPECT_EQ(two.Syncs, one.Syncs);
+        EXPECT_EQ(two.SyncErrors, one.SyncErrors);
+        ASSERT_EQ(two.Errors.size(), one.Errors.size());
+        for (size_t i = 0; i < one.Errors.size(); ++i)
+            EXPECT_EQ(two.Errors[i].Offset, one.Errors[i].Offset);
+        EXPECT_EQ(two.CRCErrors, one.CRCErrors);
+        EXPECT_EQ(two.Complete, one.Complete);
+        EXPECT_EQ(two.Rating, one.Rating);
+    }
+    EXPECT_EQ(seen, (std::set<TSplit>{TSplit::Joined, TSplit::Rescanned}));
+    // The cases find what they were made to show.
+    EXPECT_EQ(CheckBytes(junkAt({0.45, 0.5, 0.52, 0.55})).SyncErrors, 4u);
+    EXPECT_EQ(CheckFile(dir / "file.mp3", 1).SyncErrors, 1u);
+    WriteFile(dir / "crc.mp3", crc);
+    EXPECT_EQ(CheckFile(dir / "crc.mp3", 1).CRCErrors.size(), 2u);
 }
 
 TEST(MPEGChecker, LeadingBytes) {
