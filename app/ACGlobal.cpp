@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <sys/random.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -111,7 +112,7 @@ TACGlobal::TACGlobal(TACPaths paths, std::shared_ptr<TLogger> logger,
     if (!FLogger->IsOpen()) {
         const std::string logs = GetLogsFolder();
         if (FLogger->Open(logs, kRunLogPrefix))
-            RemoveOldRunLogs(logs, kRunLogPrefix, kKeptRunLogs, FLogger.get());
+            StartLogCleanup(logs);
         else
             FLogger->Log("Could not open a log file in " + logs, TLogLevel::Warning);
     }
@@ -156,7 +157,20 @@ const TTranslationLoadResult& TACGlobal::TranslationStatus() const {
     return FTranslationStatus;
 }
 
+void TACGlobal::StartLogCleanup(const std::string& logs) {
+    // Listing and dating a hundred old logs need not hold up the start.
+    const auto cleanup = [logs, log = FLogger] {
+        RemoveOldRunLogs(logs, kRunLogPrefix, kKeptRunLogs, log.get());
+    };
+    try {
+        FLogCleanup = std::jthread(cleanup);
+    } catch (const std::system_error&) {
+        cleanup();
+    }
+}
+
 TACGlobal::~TACGlobal() {
+    if (FLogCleanup.joinable()) FLogCleanup.join();
     if (gInstalled == this) gInstalled = nullptr;
     FReg->SaveSettings();
     FReg.reset();

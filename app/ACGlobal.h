@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace zelvic {
@@ -166,6 +167,7 @@ class TACGlobal {
   private:
     void SeedTemplates();
     void LoadTexts() const;
+    void StartLogCleanup(const std::string& logs);
 
     TACPaths FPaths;
     std::shared_ptr<TLogger> FLogger;
@@ -177,6 +179,7 @@ class TACGlobal {
     std::string FActiveLanguage;
     bool FNeedsRestart = false;
     TProcessLauncher FLauncher;
+    std::jthread FLogCleanup; // removes the oldest run logs; joins when it goes
 };
 
 // The installed context. ACGlobal() must only be called while one is installed.

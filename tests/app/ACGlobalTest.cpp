@@ -360,7 +360,8 @@ TEST_F(ACGlobalTest, OnlyTheNewestRunLogsAreKept) {
     EXPECT_TRUE(fs::is_directory(logs / "qrt-log_folder.mjf"));
 
     // The next run with a log of its own keeps 100 too: the oldest survivor goes.
-    TACGlobal next(Paths(), std::make_shared<TLogger>(), std::make_unique<TSessionSecretStore>());
+    // The old logs are removed beside the start, done when the context goes.
+    TACGlobal(Paths(), std::make_shared<TLogger>(), std::make_unique<TSessionSecretStore>());
     EXPECT_FALSE(fs::exists(old[21]));
     EXPECT_TRUE(fs::exists(old[22]));
     EXPECT_TRUE(fs::exists(current));
