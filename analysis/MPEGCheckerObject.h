@@ -150,9 +150,6 @@ class TMPEGCheckerObject {
     void Add(std::string line) { FReportLog.push_back(std::move(line)); }
     void CheckLeadingData(std::string_view data, uint64_t firstFrame);
     void CheckVBRHeader(const TQFDAudioFile& af);
-    // What one stretch of the frame scan found. A long stream is scanned in two
-    // stretches side by side; the second is joined to the first when the first
-    // arrives at the frame where the second began.
     // How many audio frames have each bit rate (in kbit/s; MPEG goes up to 448),
     // and their sum, to give the average up to any frame.
     struct TRateCounts {
@@ -167,6 +164,9 @@ class TMPEGCheckerObject {
         }
         void Add(const TRateCounts& other);
     };
+    // What one stretch of the frame scan found. A long stream is scanned in two
+    // stretches side by side; the second is joined to the first when the first
+    // arrives at the frame where the second began.
     struct TScanPart {
         // A loss of sync and what was known when it happened, to report it once
         // the stretches before it are known too.

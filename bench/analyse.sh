@@ -40,7 +40,7 @@ zelvic=$build/bin/zelvic
 
 for f in cbr vbr; do
     file=$files/$f.mp3
-    size=$(stat -c %s "$file")
+    size=$(stat -L -c %s "$file")
     echo "== $f.mp3 ($((size / 1000000)) MB): $("$zelvic" analyse "$file" | sed 's/^.*: //')"
     cat "$file" >/dev/null
     echo "-- zelvic analyse vs mp3val (throughput target >= 1.5: ratio <= 0.667)"

@@ -1,5 +1,6 @@
 // Runs the MPEG checker over arbitrary bytes saved as an .mp3 file and insists
-// that the report it builds is well-formed XML.
+// that the report it builds is well-formed XML, and that a scan in two stretches
+// side by side builds the same report as a scan in one.
 
 #include "AudioFileReading.h"
 #include "analysis/MPEGCheckerObject.h"
@@ -19,14 +20,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "/tmp/zelvic-fuzz-checker-" + std::to_string(::getpid()) + ".mp3";
     if (!fuzz::Spill(path, {reinterpret_cast<const char*>(data), size})) return 0;
     static TMPEGCheckerObject checker;
-    TBitrateItem item;
+    static TMPEGCheckerObject split;
+    split.SetSplitSize(1);
+    TBitrateItem item, splitItem;
+    std::string rating;
     try {
-        checker.CheckMPEG(path, &item, false);
+        rating = checker.CheckMPEG(path, &item, false);
     } catch (const std::runtime_error&) {
         // Tags that cannot be decoded and unreadable files are reported this way.
         return 0;
     }
     const std::string report = checker.ExtractReport();
+    if (split.CheckMPEG(path, &splitItem, false) != rating || split.ExtractReport() != report)
+        std::abort();
     xmlDoc* doc = xmlReadMemory(report.data(), static_cast<int>(report.size()), "report.xml",
                                 nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!doc) std::abort();

@@ -269,6 +269,23 @@ TEST(MPEGChecker, ScanInTwoStretchesFindsWhatOneFinds) {
     EXPECT_EQ(CheckFile(dir / "file.mp3", 1).SyncErrors, 1u);
     WriteFile(dir / "crc.mp3", crc);
     EXPECT_EQ(CheckFile(dir / "crc.mp3", 1).CRCErrors.size(), 2u);
+
+    // A loss of sync in the second stretch is told with the counts of the whole
+    // stream before it: the frames read, and the time at 128 kbit/s.
+    WriteFile(dir / "one.mp3", src.CbrNoInfo);
+    const std::vector<uint64_t> frames = PacketOffsets(dir / "one.mp3");
+    const uint64_t at = 6 * src.CbrNoInfo.size() + frames[5];
+    std::string late = cbr;
+    late.insert(at, Junk(300));
+    WriteFile(dir / "late.mp3", late);
+    const TChecked r = CheckFile(dir / "late.mp3", 1);
+    EXPECT_EQ(r.Split, TSplit::Joined);
+    EXPECT_NE(r.Report.find("<Position>" + std::to_string(at + 4) + "</Position>\r\n    <SyncNo>" +
+                            std::to_string(6 * frames.size() + 5) + "</SyncNo>"),
+              std::string::npos);
+    EXPECT_NE(r.Report.find("<TimeInSeconds>" + std::to_string((at + 4) / 16000 - 2) +
+                            "</TimeInSeconds>"),
+              std::string::npos);
 }
 
 TEST(MPEGChecker, LeadingBytes) {
