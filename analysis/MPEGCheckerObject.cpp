@@ -411,19 +411,28 @@ void TMPEGCheckerObject::ScanPart(std::string_view data, TScanPart& result, uint
     uint64_t position = part.Position;
     while (position < FMPEGEnd && position < stop) {
         if (ahead) ahead->Reach(position);
-        reader.Seek(position);
-        // Only the first frame carries the VBR headers; the header decode sets
-        // every field the later frames use.
-        if (part.FirstPending) frame = {};
-        DecodeFrameHeader(frame, reader);
-        uint64_t next = reader.Position();
-        // Inside damaged audio a sync word turns up by chance; a real frame of
-        // the stream has the first frame's version, layer and sample rate.
-        if (frame.FIsValid && !part.FirstPending &&
-            (frame.FMPEGVersion != FFirstFrame.FMPEGVersion ||
-             frame.FMPEGLayer != FFirstFrame.FMPEGLayer ||
-             frame.FSampleRate != FFirstFrame.FSampleRate || frame.FMPEGLayer == layReserved))
-            frame.FIsValid = false;
+        uint64_t next = position + 4;
+        if (frame.FIsValid && !part.FirstPending && next <= data.size() &&
+            RawFrameHeader(data.data() + position) == frame.FRawHeader) {
+            // The header of the frame before, decoded and held against the first
+            // frame already: most frames of a stream repeat it.
+            frame.FOffset = position;
+            frame.FIsXing = false;
+        } else {
+            reader.Seek(position);
+            // Only the first frame carries the VBR headers; the header decode sets
+            // every field the later frames use.
+            if (part.FirstPending) frame = {};
+            DecodeFrameHeader(frame, reader);
+            next = reader.Position();
+            // Inside damaged audio a sync word turns up by chance; a real frame of
+            // the stream has the first frame's version, layer and sample rate.
+            if (frame.FIsValid && !part.FirstPending &&
+                (frame.FMPEGVersion != FFirstFrame.FMPEGVersion ||
+                 frame.FMPEGLayer != FFirstFrame.FMPEGLayer ||
+                 frame.FSampleRate != FFirstFrame.FSampleRate || frame.FMPEGLayer == layReserved))
+                frame.FIsValid = false;
+        }
         if (frame.FIsValid) {
             // Whole bytes; Layer I frames are counted in four-byte slots.
             const auto length = static_cast<uint64_t>(frame.FFrameLength);

@@ -179,7 +179,7 @@ void DecodeFrameHeader(TMPEGFrame& frame, ByteReader& data) {
     }
     const auto b0 = static_cast<uint8_t>(b[0]), b1 = static_cast<uint8_t>(b[1]),
                b2 = static_cast<uint8_t>(b[2]), b3 = static_cast<uint8_t>(b[3]);
-    const uint32_t raw = uint32_t(b0) << 24 | uint32_t(b1) << 16 | uint32_t(b2) << 8 | b3;
+    const uint32_t raw = RawFrameHeader(b.data());
     // Most frames of a stream repeat the header before them: what it says is known.
     if (frame.FIsValid && raw == frame.FRawHeader) return;
     frame.FRawHeader = raw;

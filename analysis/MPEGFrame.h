@@ -94,6 +94,12 @@ struct TMPEGFrame {
     uint32_t FVBRITOCSize = 0;
 };
 
+// The four header bytes at p as one number, as TMPEGFrame::FRawHeader holds them.
+inline uint32_t RawFrameHeader(const char* p) {
+    return uint32_t(uint8_t(p[0])) << 24 | uint32_t(uint8_t(p[1])) << 16 |
+           uint32_t(uint8_t(p[2])) << 8 | uint8_t(p[3]);
+}
+
 // The per-frame decoder, in the order the analyser calls it. Each reads from the
 // reader's position; reads past the end of the data find nothing.
 //
