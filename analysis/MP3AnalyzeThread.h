@@ -49,6 +49,9 @@ class TMP3AnalyzeThread {
     TMP3AnalyzeThread& operator=(const TMP3AnalyzeThread&) = delete;
 
     void Start();
+    // Analyses on the calling thread instead, for a caller with nothing else to
+    // do meanwhile: a thread of its own would only make it wait for the start.
+    void Run() { Execute(); }
     // Asks the run to stop before the next file.
     void Terminate() { FTerminated = true; }
     bool Terminated() const { return FTerminated; }

@@ -5,8 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zelvic {
@@ -172,44 +178,59 @@ std::string TLogger::FormatLine(const std::string& timeStamp, TLogLevel level,
 
 void RemoveOldRunLogs(const std::filesystem::path& folder, const std::string& prefix,
                       std::size_t keep, TLogger* log) {
-    namespace fs = std::filesystem;
+    // Read through the folder itself, by names relative to it: this runs at every
+    // start, and a hundred stats by full path cost more than the rest of it.
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        if (log)
+            log->Log("Could not list the old logs in " + folder.string() + ": " +
+                         std::strerror(errno),
+                     TLogLevel::Warning);
+        return;
+    }
+    const int fd = ::dirfd(dir);
     struct TRunLog {
-        fs::file_time_type Time;
-        fs::path Path;
+        std::int64_t Time; // nanoseconds
+        std::string Name;
     };
     std::vector<TRunLog> logs;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+        std::string_view name = entry->d_name;
         // "Copy of (N) " comes before the name when two runs start in one second.
-        if (name.rfind("Copy of (", 0) == 0) {
+        if (name.starts_with("Copy of (")) {
             const auto close = name.find(") ");
-            if (close == std::string::npos) continue;
-            name.erase(0, close + 2);
+            if (close == std::string_view::npos) continue;
+            name.remove_prefix(close + 2);
         }
-        if (name.size() <= prefix.size() + 5 || name.compare(0, prefix.size(), prefix) != 0 ||
+        if (name.size() <= prefix.size() + 5 || !name.starts_with(prefix) ||
             name[prefix.size()] != '_' || !name.ends_with(".mjf"))
             continue;
-        std::error_code fileError;
-        if (!it->is_regular_file(fileError)) continue;
-        const auto time = it->last_write_time(fileError);
-        if (!fileError) logs.push_back({time, it->path()});
+        logs.push_back({0, entry->d_name});
     }
-    if (ec && log)
-        log->Log("Could not list the old logs in " + folder.string() + ": " + ec.message(),
-                 TLogLevel::Warning);
-    if (logs.size() <= keep) return;
-    // Newest first; the name decides between equal times.
-    std::sort(logs.begin(), logs.end(), [](const TRunLog& a, const TRunLog& b) {
-        return a.Time != b.Time ? a.Time > b.Time : a.Path > b.Path;
-    });
-    for (std::size_t i = keep; i < logs.size(); ++i) {
-        std::error_code removeError;
-        if (!fs::remove(logs[i].Path, removeError) && removeError && log)
-            log->Log("Could not remove the old log " + logs[i].Path.string() + ": " +
-                         removeError.message(),
-                     TLogLevel::Warning);
+    // Only when there are too many are they dated.
+    if (logs.size() > keep) {
+        std::erase_if(logs, [&](TRunLog& l) {
+            struct stat st {};
+            if (::fstatat(fd, l.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(st.st_mode))
+                return true;
+            l.Time = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            return false;
+        });
     }
+    if (logs.size() > keep) {
+        // Newest first; the name decides between equal times.
+        std::sort(logs.begin(), logs.end(), [](const TRunLog& a, const TRunLog& b) {
+            return a.Time != b.Time ? a.Time > b.Time : a.Name > b.Name;
+        });
+        for (std::size_t i = keep; i < logs.size(); ++i)
+            if (::unlinkat(fd, logs[i].Name.c_str(), 0) != 0 && log)
+                log->Log("Could not remove the old log " + (folder / logs[i].Name).string() + ": " +
+                             std::strerror(errno),
+                         TLogLevel::Warning);
+    }
+    ::closedir(dir);
 }
 
 void Log(const std::string& message, TLogLevel level, bool detailedOnly) {

@@ -15,10 +15,8 @@
 #include "engine/ToolFileList.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -259,7 +257,6 @@ int RunAnalyseCommand(std::vector<std::string> args) {
     }
 
     const bool terminal = ::isatty(STDOUT_FILENO) == 1 && !u.Json;
-    std::mutex outputLock;
     size_t shown = 0; // width of the progress line on the terminal
     const auto clearProgress = [&] {
         if (terminal && shown) std::printf("\r%*s\r", static_cast<int>(shown), "");
@@ -281,10 +278,10 @@ int RunAnalyseCommand(std::vector<std::string> args) {
     std::set<std::string> reportNames;
     size_t good = 0, analysed = 0;
 
+    TMP3AnalyzeThread* running = nullptr;
     TAnalyzeCallbacks callbacks;
     callbacks.Progress = [&](size_t i, size_t count, const std::string& name) {
         if (!terminal) return;
-        const std::lock_guard lock(outputLock);
         std::string line = "Analysing file " + std::to_string(i + 1) + " of " +
                            std::to_string(count) + "  " + fs::path(name).filename().string();
         const auto width = static_cast<size_t>(TerminalWidth() - 1);
@@ -305,7 +302,6 @@ int RunAnalyseCommand(std::vector<std::string> args) {
                          : TMPEGReportProducer::CreateReport(n.Report, target, templates);
             reportFailed = report.empty();
         }
-        const std::lock_guard lock(outputLock);
         ++analysed;
         if (n.Quality == qrGood) ++good;
         if (n.Quality != qrGood || reportFailed) status = 1;
@@ -323,26 +319,16 @@ int RunAnalyseCommand(std::vector<std::string> args) {
         if (reportFailed)
             std::fprintf(stderr, "zelvic analyse: %s: the report could not be written\n",
                          n.Filename.c_str());
+        // Ctrl+C stops the run between files.
+        if (gInterrupted && running) running->Terminate();
     };
 
     TInterruptScope interrupts;
     const auto started = std::chrono::steady_clock::now();
-    std::mutex doneLock;
-    std::condition_variable doneSignal;
-    bool done = false;
-    TMP3AnalyzeWaitThread run(files, {}, std::move(flac), callbacks, [&] {
-        const std::lock_guard lock(doneLock);
-        done = true;
-        doneSignal.notify_all();
-    });
-    run.Start();
-    {
-        // Ctrl+C asks the worker to stop between files.
-        std::unique_lock lock(doneLock);
-        while (!doneSignal.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; }))
-            if (gInterrupted) run.Terminate();
-    }
-    run.WaitFor();
+    // The files are analysed on this thread.
+    TMP3AnalyzeThread run(files, {}, std::move(flac), callbacks);
+    running = &run;
+    run.Run();
 
     if (u.Json) {
         w.EndArray();
