@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace zelvic {
 
@@ -78,7 +79,8 @@ class TMappedFile {
 class TPageAhead {
   public:
     TPageAhead(std::string_view data, uint64_t from)
-        : data_(data), back_(std::min<uint64_t>(from & ~kPageMask, data.size())), front_(back_) {}
+        : data_(data), pageMask_(static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) - 1),
+          back_(std::min<uint64_t>(from & ~pageMask_, data.size())), front_(back_) {}
     ~TPageAhead() { Finish(); }
     TPageAhead(const TPageAhead&) = delete;
     TPageAhead& operator=(const TPageAhead&) = delete;
@@ -99,20 +101,20 @@ class TPageAhead {
     void Finish() { Drop(front_); }
 
   private:
-    static constexpr uint64_t kPageMask = 4095;
     static constexpr uint64_t kChunk = uint64_t(1) << 20;
     static constexpr uint64_t kAhead = uint64_t(4) << 20;
     static constexpr uint64_t kBehind = uint64_t(8) << 20;
 
     char* Base() const { return const_cast<char*>(data_.data()); }
     void Drop(uint64_t to) {
-        to = std::min<uint64_t>(to, data_.size()) & ~kPageMask;
+        to = std::min<uint64_t>(to, data_.size()) & ~pageMask_;
         if (to <= back_) return;
         ::madvise(Base() + back_, to - back_, MADV_DONTNEED);
         back_ = to;
     }
 
     std::string_view data_;
+    uint64_t pageMask_;
     uint64_t back_;
     uint64_t front_;
 };
