@@ -562,9 +562,9 @@ std::string MissingToolText(const std::string& exe) {
 
 // --keep-structure and --name over the settings KeepFolderStructure and
 // OutputNamePattern; a pattern that cannot be used is a usage error.
-void ApplyNamingOptions(const TOptions& o, const TACRegistryUnit& reg, TEncodeParams& job) {
-    job.KeepStructure = o.KeepStructure.value_or(reg.GetBoolean("KeepFolderStructure"));
-    job.NamePattern = o.NamePattern.value_or(reg.GetString("OutputNamePattern"));
+void ApplyNamingOptions(const TOptions& o, TEncodeParams& job) {
+    if (o.KeepStructure) job.KeepStructure = *o.KeepStructure;
+    if (o.NamePattern) job.NamePattern = *o.NamePattern;
     if (job.NamePattern.empty()) return;
     if (const auto why = NamePatternProblem(job.NamePattern); !why.empty())
         throw TUsageError((o.NamePattern ? "--name: " : "setting OutputNamePattern: ") + why);
@@ -613,14 +613,15 @@ int Convert(const std::vector<std::string>& args) {
     TEncodeParams job = BuildEncodeParams(settings, mode, outFolder, policy, &list,
                                           g.GetEncoderPaths(), pathEnv ? pathEnv : "");
     if (const auto why = CheckCustomArguments(job); !why.empty()) throw TUsageError(why);
-    job.VerifyOutputs = !o.NoVerify && g.Reg().GetBoolean("VerifyOutputs");
-    job.LoudnessGain = loudness.value_or(g.Reg().GetBoolean("LoudnessGain"));
+    ApplyRunSettings(g.Reg(), job);
+    if (o.NoVerify) job.VerifyOutputs = false;
+    if (loudness) job.LoudnessGain = *loudness;
     if (job.LoudnessGain && mode == emToWAVE)
         std::fprintf(stderr, "zelvic convert: warning: Wave files hold no ReplayGain values; "
                              "the loudness is measured and logged only\n");
     job.DeleteSourceFile = o.DeleteSources;
-    job.Jobs = jobs > 0 ? jobs : g.Reg().GetInteger("Jobs", 0);
-    ApplyNamingOptions(o, g.Reg(), job);
+    if (jobs > 0) job.Jobs = jobs;
+    ApplyNamingOptions(o, job);
 
     const std::string workFolder = NewWorkFolderName(g.GetTempPath());
     const auto plan = BuildPlan(list, job, workFolder);

@@ -1,6 +1,7 @@
 #include "engine/EncoderSettings.h"
 
 #include "app/RegistryUnit.h"
+#include "app/TextUtil.h"
 #include "engine/EncoderCommand.h"
 
 namespace zelvic {
@@ -103,6 +104,14 @@ TEncodeParams BuildEncodeParams(const TEncoderSettings& s, TEncoderMode mode,
     j.OggEncodeParams.VerboseVorbisGain = false;
     SetEncoderPaths(j, encodersFolder, searchPath);
     return j;
+}
+
+void ApplyRunSettings(const TACRegistryUnit& reg, TEncodeParams& job) {
+    job.VerifyOutputs = reg.GetBoolean("VerifyOutputs");
+    job.LoudnessGain = reg.GetBoolean("LoudnessGain");
+    job.Jobs = reg.GetInteger("Jobs", 0);
+    job.KeepStructure = reg.GetBoolean("KeepFolderStructure");
+    job.NamePattern = TrimBlanks(reg.GetString("OutputNamePattern"));
 }
 
 } // namespace zelvic

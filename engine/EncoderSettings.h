@@ -49,4 +49,9 @@ TEncodeParams BuildEncodeParams(const TEncoderSettings& s, TEncoderMode mode,
                                 TToolFileList* list, const std::string& encodersFolder,
                                 const std::string& searchPath);
 
+// The run's choices from the options dialog: verification, loudness tags, files at
+// once, folder structure and the name pattern (blanks at its ends trimmed, not
+// checked). The command line's switches go over them.
+void ApplyRunSettings(const TACRegistryUnit& reg, TEncodeParams& job);
+
 } // namespace zelvic

@@ -49,9 +49,10 @@ void TLoudnessMeter::Add(const void* data, std::uint64_t bytes) {
     const std::size_t frameBytes = 2 * static_cast<std::size_t>(FChannels);
     auto feed = [this](const std::uint8_t* p, std::size_t frames) {
         // The decoding layer's samples are native-endian 16-bit; copied to be aligned.
-        std::vector<short> samples(frames * FChannels);
-        std::memcpy(samples.data(), p, samples.size() * sizeof(short));
-        ebur128_add_frames_short(FState->Meter, samples.data(), frames);
+        const std::size_t count = frames * FChannels;
+        if (FSamples.size() < count) FSamples.resize(count);
+        std::memcpy(FSamples.data(), p, count * sizeof(short));
+        ebur128_add_frames_short(FState->Meter, FSamples.data(), frames);
     };
     const auto* p = static_cast<const std::uint8_t*>(data);
     std::uint64_t left = bytes;

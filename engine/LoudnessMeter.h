@@ -39,6 +39,7 @@ class TLoudnessMeter {
     TState* FState = nullptr;
     std::uint32_t FChannels = 0;
     std::vector<std::uint8_t> FPartial; // the start of a frame the last call cut off
+    std::vector<short> FSamples;        // aligned samples, kept from call to call
 };
 
 // The ReplayGain values of one output; a gain is left out (NaN) for silence.

@@ -28,6 +28,8 @@ void SetAPEv2(TQFDAudioFile& work, const TReplayGainFieldList& fields) {
 void WriteMPEG(const std::string& file, const TReplayGainFieldList& fields) {
     TQFDAudioFile work;
     Load(work, file);
+    // Rewriting the ID3v2 tag neither adds nor removes an APEv2 tag.
+    const bool hasAPEv2 = work.APEv2Tag().Exists();
     TQFDAudioFileID3v2TagClass& id3 = work.ID3v2Tag();
     for (const auto& [name, value] : fields) {
         // One frame of each name, whatever letter case an earlier writer chose.
@@ -46,10 +48,12 @@ void WriteMPEG(const std::string& file, const TReplayGainFieldList& fields) {
     work.SaveID3v2CacheAsFile(cache, true);
     TQFDAudioFile writer;
     writer.ApplyID3AndLyricsTagsToMPEGFile(file, cache, "", "", false);
-    // Readers that look at an APEv2 tag (mp3gain writes its values there) see the same.
+    // Readers that look at an APEv2 tag (mp3gain writes its values there) see the same;
+    // the file is read again for it, as the rewrite moved the tag.
+    if (!hasAPEv2) return;
     TQFDAudioFile ape;
     Load(ape, file);
-    if (ape.APEv2Tag().Exists()) SetAPEv2(ape, fields);
+    SetAPEv2(ape, fields);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "ui/MainForm.h"
 
 #include "app/ColumnLayout.h"
-#include "app/TextUtil.h"
 #include "base/FileIO.h"
 #include "engine/ConversionPlan.h"
 #include "engine/EncoderCommand.h"
@@ -719,12 +718,8 @@ void TQRTMainForm::StartConversion() {
         FDialogs.Error(this, ToQ(why));
         return;
     }
-    job.VerifyOutputs = g.Reg().GetBoolean("VerifyOutputs");
-    job.LoudnessGain = g.Reg().GetBoolean("LoudnessGain");
+    ApplyRunSettings(g.Reg(), job);
     FRunVerified = job.VerifyOutputs;
-    job.Jobs = g.Reg().GetInteger("Jobs", 0);
-    job.KeepStructure = g.Reg().GetBoolean("KeepFolderStructure");
-    job.NamePattern = TrimBlanks(g.Reg().GetString("OutputNamePattern"));
     if (const std::string why = NamePatternProblem(job.NamePattern);
         !job.NamePattern.empty() && !why.empty()) {
         FDialogs.Error(this, MiscText(251, {why}));

@@ -206,6 +206,28 @@ TEST(ReplayGainTags, ReplaceTheValuesOfEarlierWritersAndKeepTheRest) {
         EXPECT_EQ(got, c.Expected + "\n") << c.Name;
         EXPECT_EQ(test::DecodePcm(file), pcm) << c.Name;
     }
+    // An MP3 file with an APEv2 tag gets the values there too; one without gets none.
+    const char* apev2 = R"(
+import sys
+from mutagen.apev2 import APEv2, APENoHeaderError
+from mutagen.id3 import ID3
+if sys.argv[1] == "add":
+    t = APEv2(); t["replaygain_track_gain"] = "+1.00 dB"; t.save(sys.argv[2])
+else:
+    try:
+        ape = str(APEv2(sys.argv[2])["REPLAYGAIN_TRACK_GAIN"])
+    except APENoHeaderError:
+        ape = "none"
+    print(ape, ID3(sys.argv[2])["TXXX:REPLAYGAIN_TRACK_GAIN"].text[0], sep=";")
+)";
+    const std::string withAPE = (dir / "b.mp3").string();
+    run({"lame", "--quiet", wav.string(), withAPE});
+    run({"/usr/bin/python3", "-c", apev2, "add", withAPE});
+    EXPECT_EQ(WriteReplayGainTags(withAPE, fields), "");
+    EXPECT_EQ(run({"/usr/bin/python3", "-c", apev2, "read", withAPE}), "-3.21 dB;-3.21 dB\n");
+    EXPECT_EQ(run({"/usr/bin/python3", "-c", apev2, "read", (dir / "a.mp3").string()}),
+              "none;-3.21 dB\n");
+
     // A Wave file cannot hold them: it is said, and the file stays as it was.
     const std::string before = test::ReadFile(wav);
     EXPECT_FALSE(HoldsReplayGain(wav.string()));
