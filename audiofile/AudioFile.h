@@ -434,6 +434,11 @@ class TQFDAudioFile {
     void CopyID3v1ToID3v2(bool overwrite, const TQFDID3v1Tag* tag = nullptr);
     // Writes the resolved value of every common property into the model.
     void RemapTagContentsToID3v2();
+    // Fills every property the ID3v2 model lacks from the file's other tags
+    // (APEv2, Lyrics3v2, ID3v1) by the container's priorities; what the model
+    // holds stays. The ID3v1 year also becomes the recording date when no tag
+    // has one, as every other reader takes it.
+    void MergeTagContentsIntoID3v2();
     // A text property whose native field holds several values (Vorbis, ASF,
     // MP4, APEv2) keeps them apart in its ID3v2 frame; run after
     // RemapTagContentsToID3v2.

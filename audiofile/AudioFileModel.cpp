@@ -269,6 +269,36 @@ void TQFDAudioFile::RemapTagContentsToID3v2() {
     }
 }
 
+void TQFDAudioFile::MergeTagContentsIntoID3v2() {
+    const TQFDAudioFileAbstractPropertyGetter& model = *FID3v2Tag->PropertyGetter();
+    for (const TQFDProperty p : kRemapOrder) {
+        switch (Property(p).Kind) {
+        case TPropertyKind::Track:
+            if (model.GetNumber(p) < 0)
+                if (const int32_t v = GetNumber(p); v >= 0) SetNumber(p, v);
+            break;
+        case TPropertyKind::Byte:
+        case TPropertyKind::Enumeration:
+            if (model.GetNumber(p) <= 0)
+                if (const int32_t v = GetNumber(p); v > 0) SetNumber(p, v);
+            break;
+        case TPropertyKind::Date:
+            if (TQFDAudioFileHelper::GetDateIsEmpty(model.GetDate(p)))
+                if (const auto v = GetDate(p); !TQFDAudioFileHelper::GetDateIsEmpty(v))
+                    SetDate(p, v);
+            break;
+        default:
+            if (model.GetText(p).empty())
+                if (std::string v = GetText(p); !v.empty()) SetText(p, v);
+            break;
+        }
+    }
+    if (!FID3v1Tag->Exists() || !TQFDAudioFileHelper::GetDateIsEmpty(GetRecordingDate())) return;
+    if (const auto year = FID3v1Tag->PropertyGetter()->GetDate(pReleaseDate);
+        !TQFDAudioFileHelper::GetDateIsEmpty(year))
+        SetRecordingDate(year);
+}
+
 namespace {
 
 // The values of the first text item of that key in an MP4 tag.

@@ -58,9 +58,16 @@ TTagTransferResult Failed(std::string error) {
 // writer and the comparison below find it.
 void FoldIntoModel(TQFDAudioFile& f) {
     const TQFDAudioFileFileTypes type = f.ActiveFileType();
-    if (!IsMPEG(type)) {
+    // An MPEG file's ID3v2 tag is the model already; what it lacks comes from
+    // its other tags. Every other file's tags are copied in whole.
+    if (IsMPEG(type)) {
+        const bool hadID3v2 = f.ID3v2Tag().Exists();
+        f.MergeTagContentsIntoID3v2();
+        if (!hadID3v2) f.RemapSeveralValuesToID3v2();
+    } else {
         f.RemapTagContentsToID3v2();
         f.RemapSeveralValuesToID3v2();
+        f.MergeTagContentsIntoID3v2();
     }
     // Unknown fields and pictures of every Vorbis comment (FLAC and Ogg alike),
     // and the pictures of the other native tags, travel in the model too.
