@@ -444,6 +444,7 @@ void TQFDAudioFileID3v2TagClass::LoadFromStream(TQFDStream& stream, const std::s
                             "\r\rOriginal error message: " + e.what() +
                             "\rOriginal error class: " + ErrorClassName(e));
     }
+    MergeRepeatedTextFrames();
     if (MajorVersion != 2) {
         ConvertMultipleArtists();
         JoinID3v23Date();

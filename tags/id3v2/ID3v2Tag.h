@@ -111,6 +111,7 @@ class TQFDAudioFileID3v2TagClass : public TQFDAbstractTagClass {
     void RemoveFrame(TQFDAbstractTagField* frame);
     TQFDID3v2TXXXWXXXField* AppendTXXX(const std::string& description, const std::string& value);
     TQFDID3v2TextField* AppendText(const std::string& key, const std::string& value);
+    void MergeRepeatedTextFrames();
     void ConvertMultipleArtists();
     void JoinID3v23Date();
     void LoadTimeConversions();

@@ -9,8 +9,32 @@
 #include "tags/id3v2/frames/ID3v2TextField.h"
 #include "tags/id3v2/frames/ID3v2UndefinedField.h"
 
+#include <unordered_map>
+
 namespace zelvic {
 
+void TQFDAudioFileID3v2TagClass::MergeRepeatedTextFrames() {
+    // Taggers that know no separator write one frame per value; every other
+    // reader takes them all as the values of the first.
+    std::unordered_map<std::string, TQFDID3v2TextField*> first;
+    for (auto i = FTagList.begin(); i != FTagList.end();) {
+        auto* frame = dynamic_cast<TQFDID3v2TextField*>(i->get());
+        if (!frame) {
+            ++i;
+            continue;
+        }
+        const auto [at, added] = first.emplace(frame->Key(), frame);
+        if (added) {
+            ++i;
+            continue;
+        }
+        at->second->AppendValuesOf(*frame);
+        i = FTagList.erase(i);
+    }
+}
+
+// The values stay the frame's own; no private list of them is added, which
+// the file does not hold and other readers do not know.
 void TQFDAudioFileID3v2TagClass::ConvertMultipleArtists() {
     auto* tpe1 = FindTextFrame("TPE1");
     if (!tpe1 || tpe1->Content().find('\0') == std::string::npos) return;
@@ -24,17 +48,10 @@ void TQFDAudioFileID3v2TagClass::ConvertMultipleArtists() {
         start = zero + 1;
     }
     if (!parts.empty() && text::Trim(parts.back()).empty()) parts.pop_back();
-    std::string packed;
-    for (size_t i = 0; i < parts.size(); ++i)
-        packed += (i ? ",|" : "|") + parts[i] + "|";
     // Joined by "," as the content; kept apart as the frame's values.
     tpe1->SetValues(std::move(parts));
+    HasConvertedMultipleArtists = true;
     FID3v2Iterator->UpdateFieldLinks();
-    if (!FID3v2Iterator->FindTXXXFrame("#Zelvic Multiple Artists")) {
-        HasConvertedMultipleArtists = true;
-        AppendTXXX("#Zelvic Multiple Artists", packed);
-        FID3v2Iterator->UpdateFieldLinks();
-    }
 }
 
 void TQFDAudioFileID3v2TagClass::JoinID3v23Date() {

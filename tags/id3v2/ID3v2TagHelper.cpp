@@ -243,6 +243,17 @@ std::string TID3v2TagHelper::UnsynchronizeData(std::string_view data) {
     return out;
 }
 
+std::string TID3v2TagHelper::GenreReference(const std::string& ref) {
+    if (ref == "RX") return "Remix";
+    if (ref == "CR") return "Cover";
+    int n;
+    if (ref.empty() ||
+        !std::all_of(ref.begin(), ref.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        !text::TryStrToInt(ref, n))
+        return ref;
+    return TGenreObject::GetGenre(n);
+}
+
 std::string TID3v2TagHelper::TranslateGenre(const std::string& value) {
     if (value.empty() || value[0] != '(') return text::Trim(value);
     std::string result;
@@ -257,9 +268,7 @@ std::string TID3v2TagHelper::TranslateGenre(const std::string& value) {
             rest.clear();
             break;
         }
-        const std::string ref = rest.substr(0, close);
-        int n;
-        result += (text::TryStrToInt(ref, n) ? TGenreObject::GetGenre(n) : ref) + ", ";
+        result += GenreReference(rest.substr(0, close)) + ", ";
         rest.erase(0, close + 1);
     }
     if (!rest.empty()) {

@@ -63,6 +63,10 @@ struct TID3v2TagHelper {
 
     // "(17)(6)" -> "Rock, Grunge"; plain names are returned trimmed.
     static std::string TranslateGenre(const std::string& value);
+    // One genre reference: a number of the list ("13" -> "Pop"), "RX" ->
+    // "Remix", "CR" -> "Cover"; "" for a number beyond the list, anything
+    // else unchanged.
+    static std::string GenreReference(const std::string& ref);
     static std::string TranslateMedia(const std::string& value) { return value; }
     // The copy quality as the words another library keeps it in a comment:
     // 1 "Poor copy" to 5 "Excellent copy"; "" and 0 for anything else.

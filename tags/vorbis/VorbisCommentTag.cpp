@@ -204,7 +204,6 @@ void TQFDAudioFileVorbisCommentTag::LoadFromBody(ByteReader& body, const std::st
 void TQFDAudioFileVorbisCommentTag::ParseFields(ByteReader& body, uint32_t count) {
     // Keys are upper-case from here on: the index finds the field to add to.
     std::unordered_map<std::string, TQFDVorbisCommentField*> byKey;
-    bool repeatedArtist = false;
     for (uint32_t i = 0; i < count && !body.AtEnd(); ++i) {
         const uint32_t length = body.U32LE();
         // A length past the end reads as an empty field; the next length is
@@ -229,7 +228,6 @@ void TQFDAudioFileVorbisCommentTag::ParseFields(ByteReader& body, uint32_t count
         if (auto it = byKey.find(key); it != byKey.end()) {
             it->second->AddValue(std::move(value));
             it->second->TagLength = length;
-            if (key == "ARTIST") repeatedArtist = true;
             continue;
         }
         TQFDVorbisCommentField* field = AppendField(key, {});
@@ -237,16 +235,12 @@ void TQFDAudioFileVorbisCommentTag::ParseFields(ByteReader& body, uint32_t count
         field->TagLength = length;
         byKey.emplace(std::move(key), field);
     }
-    ConvertAfterLoad(repeatedArtist);
+    ConvertAfterLoad();
 }
 
-void TQFDAudioFileVorbisCommentTag::ConvertAfterLoad(bool repeatedArtist) {
-    if (repeatedArtist && !FindField("Q9_MULTIPLE_ARTISTS")) {
-        std::string packed;
-        for (const std::string& artist : FindField("ARTIST")->Values())
-            packed += (packed.empty() ? "|" : ",|") + artist + "|";
-        AppendField("Q9_MULTIPLE_ARTISTS", packed);
-    }
+// Several ARTIST fields stay the field's values: no list of them is made up as
+// a field of its own, which the file does not hold and other readers do not know.
+void TQFDAudioFileVorbisCommentTag::ConvertAfterLoad() {
     if (const auto* rating = FindField("RATING"); rating && !FindField("Q9_RATING")) {
         const int64_t value = int64_t{text::StrToIntDef(text::Trim(rating->Content()), 0)} * 51;
         AppendField("Q9_RATING", value < 1 ? std::string() : std::to_string(value));

@@ -119,7 +119,7 @@ class TQFDAudioFileVorbisCommentTag : public TQFDAbstractTagClass {
   private:
     TQFDVorbisCommentField* AppendField(std::string key, std::string value);
     void ParseFields(ByteReader& body, uint32_t count);
-    void ConvertAfterLoad(bool repeatedArtist);
+    void ConvertAfterLoad();
     void TakeOggPictures();
     std::vector<TQFDVorbisCommentField> OggPictureFields() const;
 

@@ -111,7 +111,8 @@ TEST_F(FLACFile, MutagenTagsLoadWithEveryValueRight) {
     // Every value of a repeated name, joined as ID3v2 joins its values.
     EXPECT_EQ(f.GetArtist(), "First Artist,\xD0\x91\xD1\x8C\xD0\xBE\xD1\x80\xD0\xBA");
     EXPECT_EQ(f.GetGenre(), "Rock,\xC3\x89lectronique");
-    EXPECT_EQ(f.GetMultipleArtists(), "|First Artist|,|\xD0\x91\xD1\x8C\xD0\xBE\xD1\x80\xD0\xBA|");
+    // No private list is made of them.
+    EXPECT_EQ(f.GetMultipleArtists(), "");
     EXPECT_EQ(f.GetAlbumArtist(), "Album \xC3\x84rtist");
     EXPECT_EQ(f.GetComment(), LongComment());
     EXPECT_EQ(f.GetLyrics(), "Line one\r\nLine two\nLine three");
@@ -162,7 +163,7 @@ TEST_F(FLACFile, SavedTagReadsBackIdenticallyWithTheAudioUnchanged) {
         tag.SetValuesByKey("GENRE", genres);
     });
 
-    // What mutagen wrote, with our changes and the two fields the load derives.
+    // What mutagen wrote, with our changes and the rating field the load derives.
     json expected = json::array();
     bool genresDone = false;
     for (const auto& kv : before["fields"]) {
@@ -180,8 +181,6 @@ TEST_F(FLACFile, SavedTagReadsBackIdenticallyWithTheAudioUnchanged) {
             expected.push_back(kv);
         }
     }
-    expected.push_back(
-        {"Q9_MULTIPLE_ARTISTS", "|First Artist|,|\xD0\x91\xD1\x8C\xD0\xBE\xD1\x80\xD0\xBA|"});
     const json after = VorbisDump(file);
     EXPECT_EQ(after["fields"], expected);
     EXPECT_EQ(after["vendor"], before["vendor"]);

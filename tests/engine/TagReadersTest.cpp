@@ -4,7 +4,6 @@
 // read back with mutagen.
 
 #include "engine/TagTranscoder.h"
-
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +47,8 @@ TEST(TagReaders, TheOtherTagsOfAnMPEGSourceFillWhatItsID3v2TagLacks) {
         const char* Expected;
     };
     const TCase cases[] = {
-        {"ID3v1 only (eyeD3)", nullptr,
+        {"ID3v1 only (eyeD3)",
+         nullptr,
          {"eyeD3", "-Q", "--to-v1.1", "-1", "-t", "V1Title", "-a", "V1Artist", "-A", "V1Album",
           "-n", "4", "-Y", "1999"},
          "V1Title|V1Artist|V1Album|1999|4"},

@@ -252,7 +252,8 @@ TEST(ID3v2MultipleValues, StayApartInEveryEncoding) {
         EXPECT_EQ(g.GetText(pGenre), "Rock,\xC3\x89lectronique");
         EXPECT_EQ(g.GetText(pComposer), "Anna,Bj\xC3\xB6rn,Cl\xC3\xA9o");
         EXPECT_EQ(g.GetText(pArtist), "First,Second");
-        EXPECT_EQ(g.GetText(pMultipleArtists), "|First|,|Second|");
+        // The artists are the frame's values; no private list is made of them.
+        EXPECT_EQ(g.GetText(pMultipleArtists), "");
         using Values = std::vector<std::string>;
         EXPECT_EQ(tag.FindTextFrame("TCON")->Values(), (Values{"Rock", "\xC3\x89lectronique"}));
         EXPECT_EQ(tag.FindTextFrame("TCOM")->Values(),

@@ -122,8 +122,9 @@ TEST(ID3v2Tag, LoadTimeConversions) {
     auto tag = LoadBytes(Tag(4, frames));
     const auto& g = *tag->Getter();
     EXPECT_EQ(g.GetText(pArtist), "A,B");
-    EXPECT_EQ(g.GetText(pMultipleArtists), "|A|,|B|");
+    EXPECT_EQ(g.GetText(pMultipleArtists), "");
     EXPECT_TRUE(tag->HasConvertedMultipleArtists);
+    EXPECT_FALSE(tag->Iterator()->FindTXXXFrame("#Zelvic Multiple Artists"));
     EXPECT_EQ(g.GetNumber(pCurrentTrack), 5);
     EXPECT_EQ(g.GetNumber(pCurrentCD), 2);
     EXPECT_EQ(g.GetNumber(pRating), 127);
@@ -280,7 +281,7 @@ TEST(ID3v2Frames, TextFrameRules) {
     EXPECT_EQ(H::TranslateGenre("(17)Rock"), "Rock");
     EXPECT_EQ(H::TranslateGenre("(17)Hard"), "Rock, Hard");
     EXPECT_EQ(H::TranslateGenre("(200)"), "");
-    EXPECT_EQ(H::TranslateGenre("(RX)"), "RX");
+    EXPECT_EQ(H::TranslateGenre("(RX)(CR)"), "Remix, Cover");
 
     struct Bpm {
         std::string in, out;

@@ -27,8 +27,13 @@ void TQFDID3v2CommentField::Parse(ByteReader& body, bool /*unsynchronised*/) {
     if (n == 0) return;
     FTextEncoding = H::EncodingFromByte(body.U8());
     bool hasLanguage = false;
+    // Some taggers leave the language out (a zero byte in its place); others
+    // fill it with three zero bytes, which is a language field all the same.
     if (!body.AtEnd() && body.Peek(1)[0] != 0) {
         FLanguage = text::Latin1ToUtf8(body.Bytes(3));
+        hasLanguage = true;
+    } else if (body.Peek(3) == std::string_view("\0\0\0", 3)) {
+        body.Skip(3);
         hasLanguage = true;
     } else {
         body.Skip(1);

@@ -48,7 +48,25 @@ std::string JoinValues(const std::vector<std::string>& values) {
     return joined;
 }
 
+// Frames whose own conversions and getters take the NUL separators.
+bool KeepsSeparators(std::string_view key) {
+    return key == "TMCL" || key == "TIPL" || key == "TPE1";
+}
+
 } // namespace
+
+void TQFDID3v2TextField::AppendValuesOf(const TQFDID3v2TextField& other) {
+    std::vector<std::string> values = FValues;
+    values.insert(values.end(), other.FValues.begin(), other.FValues.end());
+    if (!KeepsSeparators(FKey)) {
+        SetValues(std::move(values));
+        return;
+    }
+    FContent.clear();
+    for (size_t i = 0; i < values.size(); ++i)
+        (FContent += (i ? std::string(1, '\0') : std::string())) += values[i];
+    FValues = std::move(values);
+}
 
 void TQFDID3v2TextField::SetContent(std::string content) {
     FContent = std::move(content);
@@ -104,8 +122,15 @@ void TQFDID3v2TextField::Parse(ByteReader& body, bool /*unsynchronised*/) {
     // in the list and joined for the content, except in the frames whose own
     // conversions and getters take the NUL separators.
     std::vector<std::string> values = SplitValues(content);
-    const bool keepsSeparators = FKey == "TMCL" || FKey == "TIPL" || FKey == "TPE1";
-    if (!keepsSeparators)
+    // Version 2.4 names a genre of the list by its bare number, and both
+    // versions know the keywords "RX" and "CR": every reader shows the names.
+    if (FKey == "TCON" && !values.empty()) {
+        for (std::string& v : values)
+            if (std::string name = TID3v2TagHelper::GenreReference(v); !name.empty())
+                v = std::move(name);
+        if (values.size() == 1) content = values.front();
+    }
+    if (!KeepsSeparators(FKey))
         content = values.size() > 1 ? JoinValues(values) : text::RemoveChar(content, '\0');
     if (FKey == "TBPM") content = NormaliseBPM(content);
     FContent = text::Trim(content);

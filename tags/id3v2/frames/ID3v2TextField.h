@@ -34,6 +34,9 @@ class TQFDID3v2TextField : public TQFDID3v2BaseTagField {
     void SetContent(std::string content);
     // Several values; the content becomes them joined by ",".
     void SetValues(std::vector<std::string> values);
+    // The values of another frame of the same key follow this frame's, kept
+    // as the frame's own values are when read.
+    void AppendValuesOf(const TQFDID3v2TextField& other);
     TID3v2TextEncoding TextEncoding() const { return FTextEncoding; }
 
     void CalculateFrameSize(TID3v2TagModes modes) override;
