@@ -257,6 +257,7 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
     }
     case aftWAVE:
         FWAVFile->LoadFromStream(stream, FActiveFilename, 0);
+        if (FWAVFile->ID3Position() != 0) LoadWAVID3Chunk(stream, kind);
         if (kind == TLoadKind::Full) {
             if (FWAVFile->LISTPosition() != 0) {
                 FWAVTag->LoadInfoChunks(stream, FWAVFile->InfoChunks());
@@ -269,6 +270,20 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
         break;
     default:
         break;
+    }
+}
+
+void TQFDAudioFile::LoadWAVID3Chunk(TQFDStream& stream, TLoadKind kind) {
+    FID3v2Tag->FastDecoding = kind == TLoadKind::Light || FFastScanID3v2;
+    try {
+        FID3v2Tag->LoadFromStream(stream, FActiveFilename,
+                                  static_cast<int64_t>(FWAVFile->ID3Position()),
+                                  TSeekOrigin::soBeginning);
+    } catch (const EQFDAudioFile& e) {
+        // A broken ID3 chunk must not hide the audio and the LIST INFO tag.
+        LogWarning(std::string("The ID3 chunk of \"") + FActiveFilename +
+                   "\" could not be read: " + e.what());
+        FID3v2Tag->Clear();
     }
 }
 
@@ -457,6 +472,8 @@ uint64_t TQFDAudioFile::AudioStartPosition() const {
     // A Musepack file's ID3v2 tag is dropped from the model, but its bytes are
     // no audio either.
     if (FActiveFileType == aftMPEGPlus) return static_cast<uint64_t>(FMPCFile->Offset());
+    // A WAV file's ID3 chunk lies among its other chunks, not before them.
+    if (FActiveFileType == aftWAVE) return 0;
     return FID3v2Tag->Exists() ? static_cast<uint64_t>(std::max<int64_t>(0, FID3v2Tag->GetSize()))
                                : 0;
 }

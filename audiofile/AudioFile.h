@@ -511,6 +511,7 @@ class TQFDAudioFile {
     // stream is left behind it.
     int64_t LeadingID3v2Size(TQFDStream& stream) const;
     void RunUnknownFallback(TQFDStream& stream, const TQFDAbstractFile* parser);
+    void LoadWAVID3Chunk(TQFDStream& stream, TLoadKind kind);
     void LoadWMA(TQFDStream& stream, TLoadKind kind);
     void WriteVorbisTag(const std::string& fileName, const std::string& cacheName,
                         bool copyOriginalFields, bool flac);

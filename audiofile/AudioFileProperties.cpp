@@ -70,7 +70,10 @@ std::optional<TTagFormat> TQFDAudioFile::NativeTag() const {
     }
 }
 
+// A WAV file's ID3 chunk holds what LIST INFO cannot; it comes first, as the
+// richer tag, as for every other reader.
 size_t TQFDAudioFile::TextChain(TChain& out) const {
+    if (FActiveFileType == aftWAVE) return Append(out, 0, {tfID3v2, tfWAV});
     if (const auto native = NativeTag()) return Append(out, 0, {*native});
     switch (FActiveFileType) {
     case aftMPEG:
@@ -90,6 +93,7 @@ size_t TQFDAudioFile::TextChain(TChain& out) const {
 }
 
 size_t TQFDAudioFile::NumberChain(TChain& out) const {
+    if (FActiveFileType == aftWAVE) return Append(out, 0, {tfID3v2, tfWAV});
     if (const auto native = NativeTag()) return Append(out, 0, {*native});
     if (FActiveFileType == aftID3v2Cache)
         return Append(out, 0, {tfID3v2, tfAPEv2, tfM4A, tfVorbis, tfASF});

@@ -153,8 +153,18 @@ void TQFDAudioFile::WriteTagToWAVFileFromID3v2Tag(const std::string& fileName,
     TQFDWavTag target;
     const auto model = LoadModel(cacheName);
     ConvertModelToWavTag(*model, work.WAVTag(), target, copyOriginalFields);
+    // What LIST INFO cannot take travels in an ID3 chunk beside it, the whole
+    // model as version 2.4, as other taggers write it.
+    std::string id3;
+    if (!WavTagHoldsModel(*model, target)) {
+        TQFDAudioFileID3v2TagClass& tag = model->ID3v2Tag();
+        tag.ID3v2TagModes.Set(tmSaveID3v24, true);
+        TQFDMemoryStream bytes;
+        tag.SaveToStream(bytes);
+        id3 = bytes.Data();
+    }
     const TSaveGuard guard(fileName, RewriteSize(fileName, cacheName), FOverrideReadOnly);
-    TQFDWAVFile::SaveTag(fileName, target, true);
+    TQFDWAVFile::SaveTag(fileName, target, true, id3);
 }
 
 void TQFDAudioFile::WriteM4ATagToFileFromID3v2Tag(const std::string& fileName,

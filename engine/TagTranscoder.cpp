@@ -58,9 +58,10 @@ TTagTransferResult Failed(std::string error) {
 // writer and the comparison below find it.
 void FoldIntoModel(TQFDAudioFile& f) {
     const TQFDAudioFileFileTypes type = f.ActiveFileType();
-    // An MPEG file's ID3v2 tag is the model already; what it lacks comes from
-    // its other tags. Every other file's tags are copied in whole.
-    if (IsMPEG(type)) {
+    // An MPEG file's ID3v2 tag, and a WAV file's ID3 chunk, is the model
+    // already; what it lacks comes from the file's other tags. Every other
+    // file's tags are copied in whole.
+    if (IsMPEG(type) || (type == aftWAVE && f.ID3v2Tag().Exists())) {
         const bool hadID3v2 = f.ID3v2Tag().Exists();
         f.MergeTagContentsIntoID3v2();
         if (!hadID3v2) f.RemapSeveralValuesToID3v2();

@@ -776,7 +776,7 @@ inline constexpr TFormatKey kWAVKeys[] = {
     {pObscure, "OBSC", "OBSC"},
     {pReleaseType, "RELT", "RELT"},
     {pQuality, "QUAL", "QUAL"},
-    {pRecordingDate, "RECY", "RECY"},
+    {pRecordingDate, "RECY|ICRD", "RECY"},
     {pOriginalRecordingDate, "ORGY", "ORGY"},
     {pReleaseDate, "ICRD", "ICRD"},
     {pTaggingTime, "TDTG", ""},

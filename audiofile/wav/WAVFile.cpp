@@ -43,6 +43,11 @@ bool IsInfoList(TQFDStream& in, const TChunkHeader& h, uint64_t dataStart) {
     return in.Read(type, 4) == 4 && std::string_view(type, 4) == "INFO";
 }
 
+// An ID3v2 tag in a chunk of its own, as other taggers write one ("id3 " or "ID3 ").
+bool IsID3Chunk(const TChunkHeader& h) {
+    return text::SameText(h.Id, "id3 ");
+}
+
 // Where the RIFF chunk ends: its size says so, unless that is 0, beyond the
 // file, or contradicted by a chunk that ends later inside the file (writers
 // that never filled the size in).
@@ -93,14 +98,15 @@ void Copy(TQFDStream& in, uint64_t from, uint64_t count, TQFDStream& out) {
     }
 }
 
-void Replace(const std::string& fileName, const TQFDWavTag* tag, bool modifyTime) {
+void Replace(const std::string& fileName, const TQFDWavTag* tag, bool modifyTime,
+             const std::string& id3) {
     struct stat before {};
     const bool keepTime = !modifyTime && ::stat(fileName.c_str(), &before) == 0;
     TQFDBufferedFileStream in(fileName);
     const TFileStatus s = ReplaceFile(fileName, [&](int fd) {
         try {
             TFdOutStream out(fd, fileName);
-            TQFDWAVFile::Rewrite(in, fileName, tag, out);
+            TQFDWAVFile::Rewrite(in, fileName, tag, out, id3);
         } catch (const EQFDFileWrite& e) {
             return TFileStatus{e.what(), "", 0};
         } catch (const EQFDReadPastEnd& e) {
@@ -153,6 +159,7 @@ void TQFDWAVFile::LoadFromStream(TQFDStream& stream, const std::string& fileName
     FLISTPosition = 0;
     FLISTSize = 0;
     FInfoChunks.clear();
+    FID3Position = 0;
     FWaveFmtHeader = {};
     FRIFFSize = 0;
 
@@ -189,6 +196,8 @@ void TQFDWAVFile::LoadFromStream(TQFDStream& stream, const std::string& fileName
             FLISTPosition = dataStart + 4;
             FLISTSize = h.Size;
             FInfoChunks.push_back({FLISTPosition, h.Size});
+        } else if (IsID3Chunk(h) && FID3Position == 0 && h.Size >= 10) {
+            FID3Position = dataStart;
         }
         if (dataStart + h.Size >= end) break;
         position = dataStart + h.Size + (h.Size & 1);
@@ -213,7 +222,7 @@ void TQFDWAVFile::LoadFromStream(TQFDStream& stream, const std::string& fileName
 }
 
 void TQFDWAVFile::Rewrite(TQFDStream& in, const std::string& fileName, const TQFDWavTag* tag,
-                          TQFDStream& out) {
+                          TQFDStream& out, const std::string& id3) {
     const auto fileSize = static_cast<uint64_t>(in.GetSize());
     in.Seek(0, TSeekOrigin::soBeginning);
     uint8_t head[12];
@@ -246,6 +255,8 @@ void TQFDWAVFile::Rewrite(TQFDStream& in, const std::string& fileName, const TQF
         if (dataStart + h.Size > end && dataStart + h.Size <= fileSize) end = fileSize;
         if (IsInfoList(in, h, dataStart)) {
             if (!written) writeTag();
+        } else if (IsID3Chunk(h)) {
+            // The old ID3 chunks give way to the new one at the end.
         } else if (dataStart + h.Size > end) {
             // A chunk that claims more than the file holds (a stream whose
             // writer never came back to fill its size in) gets its real size,
@@ -271,6 +282,14 @@ void TQFDWAVFile::Rewrite(TQFDStream& in, const std::string& fileName, const TQF
         position = dataStart + h.Size + (h.Size & 1);
     }
     if (!written) writeTag();
+    if (!id3.empty()) {
+        if (id3.size() > 0xFFFFFFF0)
+            throw EQFDAudioFile("The ID3 chunk for \"" + fileName + "\" is too large");
+        out.Write("id3 ");
+        out.WriteU32LE(static_cast<uint32_t>(id3.size()));
+        out.Write(id3);
+        if (id3.size() % 2) out.WriteByte(0);
+    }
     // Bytes too few for a chunk header at the end of the RIFF chunk, then
     // whatever lies behind it, are kept as they are.
     if (position < end) Copy(in, position, end - position, out);
@@ -283,8 +302,9 @@ void TQFDWAVFile::Rewrite(TQFDStream& in, const std::string& fileName, const TQF
     out.Seek(0, TSeekOrigin::soEnd);
 }
 
-void TQFDWAVFile::SaveTag(const std::string& fileName, const TQFDWavTag& tag, bool modifyTime) {
-    Replace(fileName, &tag, modifyTime);
+void TQFDWAVFile::SaveTag(const std::string& fileName, const TQFDWavTag& tag, bool modifyTime,
+                          const std::string& id3) {
+    Replace(fileName, &tag, modifyTime, id3);
 }
 
 void TQFDWAVFile::DeleteTag(const std::string& fileName, bool modifyTime) {
@@ -294,9 +314,9 @@ void TQFDWAVFile::DeleteTag(const std::string& fileName, bool modifyTime) {
         wav.LoadFromStream(in, fileName, 0);
         if (!wav.Valid())
             throw EQFDAudioFile("The file \"" + fileName + "\" is not a RIFF WAVE file");
-        if (wav.InfoChunks().empty()) return;
+        if (wav.InfoChunks().empty() && wav.ID3Position() == 0) return;
     }
-    Replace(fileName, nullptr, modifyTime);
+    Replace(fileName, nullptr, modifyTime, {});
 }
 
 } // namespace zelvic

@@ -38,19 +38,25 @@ class TQFDWAVFile : public TQFDAbstractFile {
     uint32_t LISTSize() const { return FLISTSize; }
     // Every LIST INFO chunk, in file order.
     const std::vector<TWavInfoChunk>& InfoChunks() const { return FInfoChunks; }
+    // Where the first "id3 " (or "ID3 ") chunk's ID3v2 tag starts; 0 when
+    // there is none.
+    uint64_t ID3Position() const { return FID3Position; }
 
     // Replaces the file's LIST INFO chunks by the tag (at the place of the
-    // first; appended when there is none) through a temporary file beside it
-    // that replaces it in one step. Unless modifyTime, the file keeps its
-    // modification time. A file that is not a RIFF WAVE file is refused with
-    // EQFDAudioFile naming it and stays as it was.
-    static void SaveTag(const std::string& fileName, const TQFDWavTag& tag, bool modifyTime);
-    // Removes every LIST INFO chunk the same way; a file without one is not
-    // touched.
+    // first; appended when there is none) and its ID3 chunks by id3 (a whole
+    // ID3v2 tag, appended as an "id3 " chunk; none when empty) through a
+    // temporary file beside it that replaces it in one step. Unless
+    // modifyTime, the file keeps its modification time. A file that is not a
+    // RIFF WAVE file is refused with EQFDAudioFile naming it and stays as it was.
+    static void SaveTag(const std::string& fileName, const TQFDWavTag& tag, bool modifyTime,
+                        const std::string& id3 = {});
+    // Removes every LIST INFO and ID3 chunk the same way; a file without one
+    // is not touched.
     static void DeleteTag(const std::string& fileName, bool modifyTime);
-    // The new file for a tag (nullptr: without LIST INFO), from in to out.
+    // The new file for a tag (nullptr: without LIST INFO) and an ID3v2 tag
+    // (empty: without ID3 chunk), from in to out.
     static void Rewrite(TQFDStream& in, const std::string& fileName, const TQFDWavTag* tag,
-                        TQFDStream& out);
+                        TQFDStream& out, const std::string& id3 = {});
     // The name of a compression code.
     static std::string CompressionName(uint16_t code);
 
@@ -61,6 +67,7 @@ class TQFDWAVFile : public TQFDAbstractFile {
     uint64_t FLISTPosition = 0;
     uint32_t FLISTSize = 0;
     std::vector<TWavInfoChunk> FInfoChunks;
+    uint64_t FID3Position = 0;
 };
 
 } // namespace zelvic

@@ -2,7 +2,10 @@
 
 #include "audiofile/AudioFile.h"
 #include "audiofile/wav/WavTag.h"
+#include "base/Ascii.h"
 #include "tags/AudioFileHelper.h"
+#include "tags/id3v2/frames/ID3v2TXXXWXXXField.h"
+#include "tags/id3v2/frames/ID3v2TextField.h"
 
 namespace zelvic {
 
@@ -131,6 +134,60 @@ void ConvertModelToWavTag(const TQFDAudioFile& model, const TQFDWavTag& destinat
             }
         }
     }
+}
+
+namespace {
+
+// A TXXX description some property of the model reads or writes.
+bool IsPropertyTXXX(std::string_view description) {
+    for (const TPropertyDef& def : kProperties) {
+        const TPropertyKeys& keys = Keys(tfID3v2, def.Id);
+        const auto same = [&](std::string_view key) {
+            return key.starts_with("TXXX:") && text::SameText(key.substr(5), description);
+        };
+        if (AnyKey(keys.Read, same) || AnyKey(keys.Write, same)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool WavTagHoldsModel(const TQFDAudioFile& model, const TQFDWavTag& tag) {
+    const TQFDAudioFileAbstractPropertyGetter& held = *tag.PropertyGetter();
+    for (const TPropertyDef& def : kProperties) {
+        const TQFDProperty p = def.Id;
+        switch (def.Kind) {
+        case TPropertyKind::Featured:
+            break;
+        case TPropertyKind::Track:
+            if (model.GetNumber(p) > 0 && held.GetNumber(p) <= 0) return false;
+            break;
+        case TPropertyKind::Byte:
+        case TPropertyKind::Enumeration:
+            if (model.GetNumber(p) > 0 && held.GetNumber(p) <= 0) return false;
+            break;
+        case TPropertyKind::Date:
+            if (model.GetDate(p).Year > 0 && held.GetDate(p).Year <= 0) return false;
+            break;
+        default:
+            if (!model.GetText(p).empty() && held.GetText(p).empty()) return false;
+            break;
+        }
+    }
+    const TID3v2TagIterator& it = *model.ID3v2Tag().Iterator();
+    if (it.APICCount() > 0) return false;
+    for (int i = 0; i < it.TXXXCount(); ++i) {
+        const TQFDID3v2TXXXWXXXField* f = it.TXXX(i);
+        if (f && !f->Content().empty() &&
+            (text::SameText(f->Description().substr(0, 11), "replaygain_") ||
+             !IsPropertyTXXX(f->Description())))
+            return false;
+    }
+    for (const auto& f : model.ID3v2Tag().TagList())
+        if (const auto* t = dynamic_cast<const TQFDID3v2TextField*>(f.get());
+            t && t->Values().size() > 1)
+            return false;
+    return true;
 }
 
 } // namespace zelvic

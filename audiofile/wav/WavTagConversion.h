@@ -14,4 +14,9 @@ class TQFDWavTag;
 void ConvertModelToWavTag(const TQFDAudioFile& model, const TQFDWavTag& destination,
                           TQFDWavTag& target, bool copyOriginalFields);
 
+// Whether a LIST INFO tag shows everything the model holds: every property
+// with a value, and no pictures, replay gain, several values of one field or
+// fields of the user's own, which LIST INFO has no place for.
+bool WavTagHoldsModel(const TQFDAudioFile& model, const TQFDWavTag& tag);
+
 } // namespace zelvic

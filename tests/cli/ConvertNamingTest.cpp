@@ -171,13 +171,14 @@ for line in sys.stdin:
         << r.out;
 
     // What the new format cannot hold is a warning of its file (the last "--to" counts).
-    MakeFlac(home / "gain" / "g.flac", {"REPLAYGAIN_TRACK_GAIN=-6.00 dB"});
-    const auto wav =
-        Run({"--to", "wav", "--out", (home / "wav").string(), "--json", (home / "gain").string()});
-    EXPECT_EQ(wav.exitCode, 0) << wav.err;
+    // (The ASF attributes have no field for the time of tagging.)
+    MakeFlac(home / "gain" / "g.flac", {"TAGGING_TIME=2020-01-02T03:04:05"});
+    const auto wma =
+        Run({"--to", "wma", "--out", (home / "wma").string(), "--json", (home / "gain").string()});
+    EXPECT_EQ(wma.exitCode, 0) << wma.err;
     const std::string warned = "\"status\": \"converted\", \"reason\": null, \"warnings\": "
-                               "[\"the new format cannot hold: ReplayGain (track)\"]";
-    EXPECT_NE(wav.out.find(warned), std::string::npos) << wav.out;
+                               "[\"the new format cannot hold: TaggingTime\"]";
+    EXPECT_NE(wma.out.find(warned), std::string::npos) << wma.out;
 
     // --json and the plan do not mix.
     EXPECT_EQ(Run({"--out", out.string(), "--json", "--dry-run", music.string()}).exitCode, 2);

@@ -92,5 +92,94 @@ TEST(TagReaders, TheOtherTagsOfAnMPEGSourceFillWhatItsID3v2TagLacks) {
     }
 }
 
+// A PNG cover made by FFmpeg.
+std::string MakePng(const TempDir& dir) {
+    const std::string png = (dir / "cover.png").string();
+    RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=16x16", "-frames:v",
+             "1", png});
+    return png;
+}
+
+// Title, artists, date and the pictures of a file as mutagen reads them.
+const char* kReadWithPictures = R"(
+import sys, mutagen
+from mutagen.wave import WAVE
+p = sys.argv[1]
+if p.endswith(".wav"):
+    t = WAVE(p).tags
+    if t is None:
+        print("no ID3 chunk")
+        sys.exit(0)
+    print(t["TIT2"].text[0], "|".join(t["TPE1"].text), t["TDRC"].text[0], len(t.getall("APIC")))
+else:
+    f = mutagen.File(p)
+    print(f["title"][0], "|".join(f["artist"]), f["date"][0], len(f.pictures))
+)";
+
+TEST(TagReaders, AWavID3ChunkIsReadAndWrittenWhenListInfoCannotHoldTheTags) {
+    TempDir dir;
+    const std::string wav = (dir / "tone.wav").string();
+    test::MakeWave(wav, 0.5);
+    const std::string png = MakePng(dir);
+    // mutagen writes its WAV tags as an ID3 chunk.
+    const std::string id3Wav = (dir / "id3.wav").string();
+    fs::copy_file(wav, id3Wav);
+    Python(R"(
+import sys
+from mutagen.wave import WAVE
+from mutagen.id3 import TIT2, TPE1, TDRC, APIC
+w = WAVE(sys.argv[1]); w.add_tags()
+w.tags.add(TIT2(encoding=3, text="Wav title")); w.tags.add(TPE1(encoding=3, text=["One", "Two"]))
+w.tags.add(TDRC(encoding=3, text="2011"))
+w.tags.add(APIC(encoding=3, mime="image/png", type=3, desc="", data=open(sys.argv[2], "rb").read()))
+w.save()
+)",
+           {id3Wav, png});
+    const std::string flac = (dir / "src.flac").string();
+    RunTool({"flac", "-s", "-f", "-o", flac, wav});
+    Python(R"(
+import sys
+from mutagen.flac import FLAC, Picture
+f = FLAC(sys.argv[1]); f["TITLE"] = "Flac title"; f["ARTIST"] = ["One", "Two"]; f["DATE"] = "2012"
+p = Picture(); p.type = 3; p.mime = "image/png"; p.data = open(sys.argv[2], "rb").read()
+f.add_picture(p); f.save()
+)",
+           {flac, png});
+    const std::string plainFlac = (dir / "plain.flac").string();
+    RunTool({"flac", "-s", "-f", "-o", plainFlac, wav});
+    Python("import sys\nfrom mutagen.flac import FLAC\nf = FLAC(sys.argv[1])\nf['TITLE'] = 'T'\n"
+           "f['ARTIST'] = 'A'\nf['DATE'] = '2013'\nf.save()",
+           {plainFlac});
+    ASSERT_FALSE(HasFatalFailure());
+
+    struct TCase {
+        std::string Source;
+        const char* Ext;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {id3Wav, "flac", "Wav title One|Two 2011 1\n"},
+        {flac, "wav", "Flac title One|Two 2012 1\n"},
+        // LIST INFO holds all of it: no ID3 chunk beside it.
+        {plainFlac, "wav", "no ID3 chunk\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Source + " -> " + c.Ext);
+        const std::string out = (dir / (std::string("out.") + c.Ext)).string();
+        if (std::string(c.Ext) == "flac")
+            RunTool({"flac", "-s", "-f", "-o", out, wav});
+        else
+            fs::copy_file(wav, out, fs::copy_options::overwrite_existing);
+        const std::string pcm = test::DecodePcm(out);
+        const TTagTransferResult r = TTagTranscoder::TranscodeTags(c.Source, out);
+        ASSERT_TRUE(r.Ok) << r.Error;
+        EXPECT_TRUE(r.NotHeld.empty()) << r.NotHeld.front();
+        EXPECT_EQ(Python(kReadWithPictures, {out}), c.Expected);
+        std::string errors;
+        EXPECT_EQ(test::DecodePcm(out, &errors), pcm);
+        EXPECT_EQ(errors, "");
+    }
+}
+
 } // namespace
 } // namespace zelvic

@@ -57,11 +57,10 @@ constexpr TOutput kOutputs[] = {
     {emToWMA, "wma", false},
 };
 
-// What mutagen does not find in an output: a LIST INFO chunk has no picture, no
-// identifier and no ReplayGain field; mutagen does not show the MP4 atom of the custom
-// field (which the output holds).
+// What mutagen does not find in an output: it does not show the MP4 atom of the
+// custom field (which the output holds). A WAV output carries what its LIST INFO
+// chunk cannot in an ID3 chunk.
 const std::map<std::string, std::set<std::string>> kOutputCannotHold = {
-    {"wav", {"cover", "mbid", "rg_gain", "rg_peak"}},
     {"m4a", {"custom"}},
     {"mp4", {"custom"}},
 };

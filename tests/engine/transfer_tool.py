@@ -211,9 +211,9 @@ def pair(n, total):
     return n
 
 
-def dump_id3(path):
+def dump_id3(path, t=None):
     from mutagen.id3 import ID3
-    t = ID3(path)
+    t = t if t is not None else ID3(path)
     txxx = {f.desc.lower(): str(f.text[0]) for f in t.getall("TXXX")}
     comm = [str(f.text[0]) for f in t.getall("COMM") if f.desc == ""]
     uslt = t.getall("USLT")
@@ -321,6 +321,13 @@ def dump_wav(path):
             if sub in WAV_KEYS:
                 out[WAV_KEYS[sub]] = value
             pos += 8 + size + (size & 1)
+    # What LIST INFO cannot hold comes in an ID3 chunk, read as mutagen reads it.
+    from mutagen.wave import WAVE
+    tags = WAVE(path).tags
+    if tags is not None:
+        for k, v in dump_id3(path, tags).items():
+            if v:
+                out[k] = v
     return out
 
 
