@@ -41,9 +41,9 @@ class TACSession {
     bool FIgnoreReadOnly = false;
     bool FDetailedLogging = false;
     std::string FFLACPath;
-    std::string FAllAudioFilesFilter =
-        "*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;*.mp4;*.m4b;*.wav;"
-        "*.wave;*.wv;*.wvc;*.aac";
+    std::string FAllAudioFilesFilter = "*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.OGA;*.WMA;*.flac;*.fla;*."
+                                       "ape;*.m4a;*.m4p;*.mp4;*.m4b;*.wav;"
+                                       "*.wave;*.wv;*.wvc;*.aac";
 };
 
 // The folders the context builds on. FromSystem() fills them for a real run; tests

@@ -193,8 +193,8 @@ void TACRegistryUnit::RegisterDefaults(const TRegistryEnvironment& env) {
     pick("ActiveEncoderType", 3, 0, 9);
     flag("OutputToSameFolder", false);
     flag("PostAnalyse", false);
-    str("AddFolderFormats", "*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;"
-                            "*.mp4;*.m4b;*.wav;*.wave;*.wv;*.wvc;*.aac");
+    str("AddFolderFormats", "*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.OGA;*.WMA;*.flac;*.fla;*.ape;*.m4a;"
+                            "*.m4p;*.mp4;*.m4b;*.wav;*.wave;*.wv;*.wvc;*.aac");
     // An unknown policy skips, never overwrites.
     pick("ConflictingFilename", 1, 0, 2);
     flag("DeleteSourceFiles", false);

@@ -1,5 +1,7 @@
 #include "audiofile/AACFile.h"
 
+#include <algorithm>
+
 namespace zelvic {
 
 namespace {
@@ -35,13 +37,15 @@ void TQFDAACFile::LoadFromStream(TQFDStream& stream, const std::string& fileName
     FHeaderTypeID = FMPEGVersionID = FProfileID = FBitRateTypeID = 0;
     FBitRate = FTotalFrames = FRate = 0;
 
-    const std::string head = ReadStreamAt(stream, 0, 32);
+    // The stream starts at offset, behind a leading ID3v2 tag.
+    const int64_t start = std::max<int64_t>(offset, 0);
+    const std::string head = ReadStreamAt(stream, start, 32);
     if (head.starts_with("ADIF")) {
         FHeaderTypeID = 1;
         ReadADIF(head);
     } else if (head.size() >= 2 && Bits(head, 0, 12) == 0xFFF) {
         FHeaderTypeID = 2;
-        WalkADTS(stream);
+        WalkADTS(stream, start);
     }
 
     FVersion = kVersionNames[FMPEGVersionID];
@@ -68,9 +72,9 @@ void TQFDAACFile::ReadADIF(const std::string& head) {
                                      Bits(head, p + 14, 4) + Bits(head, p + 18, 2));
 }
 
-void TQFDAACFile::WalkADTS(TQFDStream& stream) {
+void TQFDAACFile::WalkADTS(TQFDStream& stream, int64_t start) {
     const int64_t size = stream.GetSize();
-    int64_t at = 0;
+    int64_t at = start;
     uint32_t frames = 0;
     while (frames < kMaxFrames && at < size) {
         const std::string h = ReadStreamAt(stream, at, 9);
@@ -100,7 +104,7 @@ void TQFDAACFile::WalkADTS(TQFDStream& stream) {
     }
     FTotalFrames = frames;
     // Each frame holds 1,024 samples.
-    if (frames > 0) FBitRate = RoundToU32(double(at) * 8.0 / 1024.0 / frames * FRate);
+    if (frames > 0) FBitRate = RoundToU32(double(at - start) * 8.0 / 1024.0 / frames * FRate);
 }
 
 void TQFDAACFile::RecalculateDuration(uint64_t audioBytes) {

@@ -38,7 +38,7 @@ class TQFDAACFile : public TQFDAbstractFile {
 
   private:
     void ReadADIF(const std::string& head);
-    void WalkADTS(TQFDStream& stream);
+    void WalkADTS(TQFDStream& stream, int64_t start);
 
     uint8_t FHeaderTypeID = 0;
     uint8_t FMPEGVersionID = 0;

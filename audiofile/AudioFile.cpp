@@ -22,11 +22,12 @@ struct TExtension {
 
 // In the order they are compared.
 constexpr TExtension kExtensions[] = {
-    {".MP3", aftMPEG}, {".MP2", aftMPEG},        {".MPC", aftMPEGPlus},    {".MP+", aftMPEGPlus},
-    {".WMA", aftWMA},  {".APE", aftMonkey},      {".FLAC", aftFLAC},       {".FLA", aftFLAC},
-    {".OGG", aftOGG},  {".ID32", aftID3v2Cache}, {".L3", aftLyrics3Cache}, {".M4B", aftM4A},
-    {".MP4", aftM4A},  {".M4A", aftM4A},         {".M4P", aftM4A},         {".AAC", aftAAC},
-    {".WAV", aftWAVE}, {".WAVE", aftWAVE},       {".WV", aftWavePack},     {".WVC", aftWavePack},
+    {".MP3", aftMPEG},     {".MP2", aftMPEG},   {".MPC", aftMPEGPlus},    {".MP+", aftMPEGPlus},
+    {".WMA", aftWMA},      {".APE", aftMonkey}, {".FLAC", aftFLAC},       {".FLA", aftFLAC},
+    {".OGG", aftOGG},      {".OGA", aftOGG},    {".ID32", aftID3v2Cache}, {".L3", aftLyrics3Cache},
+    {".M4B", aftM4A},      {".MP4", aftM4A},    {".M4A", aftM4A},         {".M4P", aftM4A},
+    {".AAC", aftAAC},      {".WAV", aftWAVE},   {".WAVE", aftWAVE},       {".WV", aftWavePack},
+    {".WVC", aftWavePack},
 };
 
 constexpr const char* kTypeNames[] = {
@@ -236,11 +237,19 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
         RunUnknownFallback(stream, &parser);
         break;
     }
-    case aftAAC:
-        stream.Seek(0, TSeekOrigin::soBeginning);
-        FAACFile->LoadFromStream(stream, FActiveFilename, 0);
+    case aftAAC: {
+        // Taggers put an ID3v2 tag before the frames, as in MP3 files.
+        int64_t start = 0;
+        if (LeadingID3v2Size(stream) != 0) {
+            FID3v2Tag->FastDecoding = kind == TLoadKind::Light || FFastScanID3v2;
+            FID3v2Tag->LoadFromStream(stream, FActiveFilename, 0, TSeekOrigin::soBeginning);
+            start = FID3v2Tag->GetSize();
+        }
+        stream.Seek(start, TSeekOrigin::soBeginning);
+        FAACFile->LoadFromStream(stream, FActiveFilename, start);
         RunUnknownFallback(stream, FAACFile.get());
         break;
+    }
     case aftWMA:
         LoadWMA(stream, kind);
         break;

@@ -396,6 +396,14 @@ class TQFDAudioFile {
                                        const std::string& id3v1CacheName,
                                        const std::string& id3v2CacheName,
                                        const std::string& apeCacheName, bool copyOriginalFields);
+    // A raw AAC file: the APEv2 tag as for WavPack, but only with the pictures
+    // that hold no ADTS sync word (0xFFF): FFmpeg reads on past the last frame
+    // and decodes any other picture's bytes as frames. (A leading ID3v2 tag
+    // would keep them, but mutagen then takes the file for MP3 and fails.)
+    void WriteAACTagsToFileFromID3v2Tag(const std::string& fileName,
+                                        const std::string& id3v1CacheName,
+                                        const std::string& id3v2CacheName,
+                                        const std::string& apeCacheName);
     // Loads the file and puts the APEv2 cache's tag in behind the audio, the
     // Lyrics3v2 tag it has behind that, and the ID3v1 cache's tag last (an
     // empty ID3v1 cache removes the ID3v1 tag; without an ID3v1 cache the

@@ -70,7 +70,7 @@ void TQFDAudioFile::ClearTags(const std::string& fileName, const TClearSwitches&
         return;
     }
     if (type == aftWAVE) {
-        if (work.WAVFile().InfoChunks().empty()) return;
+        if (work.WAVFile().InfoChunks().empty() && work.WAVFile().ID3Position() == 0) return;
         const TSaveGuard guard(fileName, size, FOverrideReadOnly);
         TQFDWAVFile::DeleteTag(fileName, true);
         return;

@@ -9,6 +9,7 @@
 #include "base/Log.h"
 #include "tags/Stream.h"
 #include "tags/asf/WMAManagerManaged.h"
+#include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 #include "tags/vorbis/VorbisCommentField.h"
 
 #include <fcntl.h>
@@ -37,6 +38,16 @@ bool FileExists(const std::string& fileName) {
 std::string ReadCache(const std::string& fileName) {
     // A cache is one tag: far below this.
     return FileExists(fileName) ? ReadWholeFile(fileName, 64u << 20) : std::string();
+}
+
+// FFmpeg reads a raw AAC stream on to the end of the file, past its last frame,
+// and takes any twelve set bits it meets for the start of a frame.
+bool HoldsADTSSync(std::string_view bytes) {
+    for (size_t i = 0; i + 1 < bytes.size(); ++i)
+        if (static_cast<uint8_t>(bytes[i]) == 0xFF &&
+            (static_cast<uint8_t>(bytes[i + 1]) & 0xF0) == 0xF0)
+            return true;
+    return false;
 }
 
 // An ID3v1 cache whose every field is empty (genre 255) asks for no ID3v1 tag.
@@ -203,6 +214,26 @@ void TQFDAudioFile::WriteAPETagToFileFromID3v2Tag(const std::string& fileName,
     RequireLoad(work, fileName);
     const auto model = LoadModel(id3v2CacheName);
     ConvertModelToAPEv2Tag(*model, work.APEv2Tag(), copyOriginalFields);
+    work.SaveAPE2CacheAsFile(apeCacheName);
+    work.ApplyCachedAPE2Tag(fileName, id3v1CacheName, apeCacheName);
+}
+
+void TQFDAudioFile::WriteAACTagsToFileFromID3v2Tag(const std::string& fileName,
+                                                   const std::string& id3v1CacheName,
+                                                   const std::string& id3v2CacheName,
+                                                   const std::string& apeCacheName) {
+    TQFDAudioFile work;
+    work.SetOverrideReadOnly(FOverrideReadOnly);
+    RequireLoad(work, fileName);
+    const auto model = LoadModel(id3v2CacheName);
+    std::vector<TQFDID3v2AttachedPictureField> kept;
+    const TID3v2TagIterator& it = *model->ID3v2Tag().Iterator();
+    for (int i = 0; i < it.APICCount(); ++i)
+        if (!HoldsADTSSync(it.APIC(i)->Data())) kept.emplace_back().AssignFromAPIC(*it.APIC(i));
+    model->ClearPictures();
+    for (const TQFDID3v2AttachedPictureField& p : kept)
+        model->AddAPICItemToID3v2List(p.PictureType(), p.Description(), p);
+    ConvertModelToAPEv2Tag(*model, work.APEv2Tag(), false);
     work.SaveAPE2CacheAsFile(apeCacheName);
     work.ApplyCachedAPE2Tag(fileName, id3v1CacheName, apeCacheName);
 }

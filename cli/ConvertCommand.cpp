@@ -15,6 +15,7 @@
 #include "engine/OutputNaming.h"
 #include "engine/ToolFileList.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -414,20 +415,23 @@ std::string AbsolutePath(const std::string& p) {
     return s;
 }
 
+// An input that cannot be converted, with the reason; the run goes on without it.
+struct TInputSkip {
+    std::string Source;
+    std::string Reason;
+};
+
 // The files to convert: files as given (known audio types only), folders searched.
-void CollectInputs(const std::vector<std::string>& inputs, const std::string& masks,
-                   const std::string& audioMasks, const std::string& outFolder,
-                   TToolFileList& list) {
+std::vector<TInputSkip> CollectInputs(const std::vector<std::string>& inputs,
+                                      const std::string& masks, const std::string& audioMasks,
+                                      const std::string& outFolder, TToolFileList& list) {
     std::vector<std::string> paths;
     for (const auto& input : inputs)
         paths.push_back(AbsolutePath(input));
-    std::string problems;
+    std::vector<TInputSkip> skipped;
     for (const auto& p : AddSources(paths, masks, audioMasks, outFolder, list))
-        problems += p.Reason + ": '" + inputs[p.Index] + "'\n";
-    if (!problems.empty()) {
-        problems.pop_back();
-        throw TUsageError(problems);
-    }
+        skipped.push_back({paths[p.Index], p.Reason});
+    return skipped;
 }
 
 // Empty when folder can receive files, now or once it is created; else why not.
@@ -605,9 +609,14 @@ int Convert(const std::vector<std::string>& args) {
 
     if (o.Inputs.empty()) throw TUsageError("no files or folders to convert");
     TToolFileList list;
-    CollectInputs(o.Inputs, settings.AddFolderFormats, g.Session().AllAudioFilesFilter(), outFolder,
-                  list);
-    if (list.Count() == 0) throw TUsageError("no audio files found");
+    const std::vector<TInputSkip> unreadable = CollectInputs(
+        o.Inputs, settings.AddFolderFormats, g.Session().AllAudioFilesFilter(), outFolder, list);
+    for (const auto& u : unreadable)
+        std::fprintf(stderr, "zelvic convert: skipped (%s): %s\n", u.Reason.c_str(),
+                     u.Source.c_str());
+    // A source that cannot be converted fails the run's status, not the run.
+    const int inputStatus = unreadable.empty() ? 0 : 1;
+    if (list.Count() == 0 && unreadable.empty()) throw TUsageError("no audio files found");
 
     const char* pathEnv = std::getenv("PATH");
     TEncodeParams job = BuildEncodeParams(settings, mode, outFolder, policy, &list,
@@ -637,6 +646,9 @@ int Convert(const std::vector<std::string>& args) {
         }
         std::optional<TConvertJsonReport> json;
         if (o.Json) json.emplace(stdout);
+        if (json)
+            for (const auto& u : unreadable)
+                json->Skipped(u.Source, u.Reason);
         for (const auto& p : plan)
             if (!p.File.Converts()) {
                 std::fprintf(stderr, "zelvic convert: skipped (%s): %s\n",
@@ -645,7 +657,7 @@ int Convert(const std::vector<std::string>& args) {
             }
         if (converting.Count() == 0) {
             if (json) json->Summary(false);
-            return 0;
+            return inputStatus;
         }
         if (!outFolder.empty()) {
             std::error_code ec;
@@ -655,18 +667,18 @@ int Convert(const std::vector<std::string>& args) {
                                   "': " + ec.message());
         }
         job.FileList = &converting;
-        if (!json) return RunConversion(job, EncodeFoldersFromContext());
+        if (!json) return std::max(inputStatus, RunConversion(job, EncodeFoldersFromContext()));
         std::vector<std::string> sources;
         converting.GetFileList(sources);
         const int status = RunConversion(job, EncodeFoldersFromContext(),
                                          {json->FileHook(std::move(sources)), true});
         json->Summary(status > 128);
-        return status;
+        return std::max(inputStatus, status);
     }
     PrintPlan(plan, job, Description(settings, mode), policy, workFolder, willCreate, converting);
     for (const auto& exe : missing)
         std::fprintf(stderr, "zelvic: warning: %s\n", MissingToolText(exe).c_str());
-    return 0;
+    return inputStatus;
 }
 
 } // namespace

@@ -37,6 +37,11 @@ bool IsMPEG(TQFDAudioFileFileTypes t) {
     return t == aftMPEG;
 }
 
+// Files whose ID3v2 tag comes first of their tags, as in MP3 files.
+bool ID3v2IsTheModel(TQFDAudioFileFileTypes t) {
+    return t == aftMPEG || t == aftWAVE || t == aftAAC || t == aftMonkey || t == aftWavePack;
+}
+
 // Removes the caches that exist; a cache that stays behind is only logged.
 void DeleteCaches(std::initializer_list<const std::string*> caches) {
     for (const std::string* c : caches) {
@@ -58,10 +63,11 @@ TTagTransferResult Failed(std::string error) {
 // writer and the comparison below find it.
 void FoldIntoModel(TQFDAudioFile& f) {
     const TQFDAudioFileFileTypes type = f.ActiveFileType();
-    // An MPEG file's ID3v2 tag, and a WAV file's ID3 chunk, is the model
-    // already; what it lacks comes from the file's other tags. Every other
-    // file's tags are copied in whole.
-    if (IsMPEG(type) || (type == aftWAVE && f.ID3v2Tag().Exists())) {
+    // An MPEG file's ID3v2 tag (and that of another file whose ID3v2 tag
+    // comes first) is the model already: its values stay as they are, and
+    // what it lacks comes from the file's other tags. Every other file's tags
+    // are copied in whole.
+    if (IsMPEG(type) || (ID3v2IsTheModel(type) && f.ID3v2Tag().Exists())) {
         const bool hadID3v2 = f.ID3v2Tag().Exists();
         f.MergeTagContentsIntoID3v2();
         if (!hadID3v2) f.RemapSeveralValuesToID3v2();
@@ -255,8 +261,10 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const std::string& file,
             // file as audio (mpcdec does not): no ID3v1 tag there.
             work.WriteAPETagToFileFromID3v2Tag(file, "", id3v2Cache, apeCache, false);
             break;
-        case aftMonkey:
         case aftAAC:
+            work.WriteAACTagsToFileFromID3v2Tag(file, id3v1Cache, id3v2Cache, apeCache);
+            break;
+        case aftMonkey:
         case aftWavePack:
             work.WriteAPETagToFileFromID3v2Tag(file, id3v1Cache, id3v2Cache, apeCache, false);
             break;

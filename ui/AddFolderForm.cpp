@@ -24,7 +24,7 @@ namespace zelvic::ui {
 const std::vector<TFolderFormatGroup>& FolderFormatGroups() {
     static const std::vector<TFolderFormatGroup> groups = {
         {1, "", "*.MP3;*.MP2"}, {2, "", "*.FLAC;*.FLA"},  {3, "", "*.M4A;*.M4P;*.MP4;*.M4B"},
-        {6, "", "*.MPC;*.MP+"}, {7, "", "*.OGG"},         {8, "", "*.WMA"},
+        {6, "", "*.MPC;*.MP+"}, {7, "", "*.OGG;*.OGA"},   {8, "", "*.WMA"},
         {10, "", "*.APE"},      {12, "", "*.WAV;*.WAVE"}, {13, "", "*.WV;*.WVC"},
         {0, "AAC", "*.AAC"},
     };

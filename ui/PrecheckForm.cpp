@@ -27,12 +27,13 @@ struct TKindRow {
     std::string_view Text;
 };
 
-constexpr std::array<TKindRow, 19> kKinds = {{
+constexpr std::array<TKindRow, 20> kKinds = {{
     {".MP3", true, "MPEG Audio"},
     {".MP2", true, "MPEG Audio"},
     {".MPC", true, "MPEG Plus"},
     {".MP+", true, "MPEG Plus"},
     {".OGG", true, "Vorbis"},
+    {".OGA", true, "Vorbis"},
     {".WMA", true, "Windows Media Audio"},
     {".AAC", true, "AAC"},
     {".M4A", true, "AAC Audio File"},

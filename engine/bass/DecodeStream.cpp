@@ -12,6 +12,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "base/Ascii.h"
 #include "engine/bass/Bass.h"
 #include "engine/bass/LayerLog.h"
 
@@ -48,6 +49,54 @@ int OpenError(int averror) {
     // The file was readable a moment ago: a read error here is a short or broken file.
     if (averror == AVERROR(ENOENT) || averror == AVERROR(EACCES)) return BASS_ERROR_FILEOPEN;
     return BASS_ERROR_FILEFORM;
+}
+
+// The bytes at [at, at + n) of a descriptor, or fewer at its end.
+std::string ReadAt(int fd, std::int64_t at, std::size_t n) {
+    std::string bytes(n, '\0');
+    const ssize_t got = at < 0 ? -1 : ::pread(fd, bytes.data(), n, static_cast<off_t>(at));
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+}
+
+std::uint32_t LE32(const std::string& b, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at])) |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
+}
+
+// Where the tags at the end of a file begin (ID3v1, Lyrics3v2 and APEv2, in
+// any order), else its size. FFmpeg reads a raw AAC stream to the end of the
+// file and takes bytes of a tag (a picture's above all) for frames.
+std::int64_t TrailingTagsStart(int fd, std::int64_t size) {
+    std::int64_t end = size;
+    for (int round = 0; round < 3; ++round) {
+        if (const std::string v1 = ReadAt(fd, end - 128, 3); end >= 128 && v1 == "TAG") {
+            end -= 128;
+            continue;
+        }
+        if (const std::string footer = ReadAt(fd, end - 32, 32);
+            end >= 32 && footer.size() == 32 && footer.starts_with("APETAGEX")) {
+            const std::int64_t tag = LE32(footer, 12) + ((LE32(footer, 20) & 0x80000000u) ? 32 : 0);
+            if (tag >= 32 && tag <= end) {
+                end -= tag;
+                continue;
+            }
+        }
+        if (const std::string l3 = ReadAt(fd, end - 15, 15);
+            end >= 15 && l3.size() == 15 && l3.substr(6) == "LYRICS200") {
+            std::int64_t tag = 0;
+            for (const char c : l3.substr(0, 6))
+                tag = tag < 0 || c < '0' || c > '9' ? -1 : tag * 10 + (c - '0');
+            if (tag >= 0 && tag + 15 <= end) {
+                end -= tag + 15;
+                continue;
+            }
+        }
+        break;
+    }
+    return end;
 }
 
 } // namespace
@@ -110,6 +159,12 @@ TDecodeStream::~TDecodeStream() {
 
 int TDecodeStream::ReadPacket(void* opaque, std::uint8_t* buffer, int size) {
     auto* s = static_cast<TDecodeStream*>(opaque);
+    if (s->FDataEnd > 0) {
+        const off_t at = ::lseek(s->FFd, 0, SEEK_CUR);
+        if (at < 0) return AVERROR(errno);
+        if (at >= s->FDataEnd) return AVERROR_EOF;
+        size = static_cast<int>(std::min<std::int64_t>(size, s->FDataEnd - at));
+    }
     if (s->FReadLimit > 0) {
         const std::int64_t left = s->FReadLimit - s->FBytesRead;
         if (left <= 0) {
@@ -130,7 +185,7 @@ int TDecodeStream::ReadPacket(void* opaque, std::uint8_t* buffer, int size) {
 
 std::int64_t TDecodeStream::SeekPacket(void* opaque, std::int64_t offset, int whence) {
     auto* s = static_cast<TDecodeStream*>(opaque);
-    if (whence & AVSEEK_SIZE) return s->FFileSize;
+    if (whence & AVSEEK_SIZE) return s->FDataEnd > 0 ? s->FDataEnd : s->FFileSize;
     const off_t at = ::lseek(s->FFd, offset, whence & ~AVSEEK_FORCE);
     return at < 0 ? AVERROR(errno) : at;
 }
@@ -146,6 +201,8 @@ int TDecodeStream::OpenFile(const std::string& file) {
     if (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode)) return BASS_ERROR_FILEOPEN;
     if (st.st_size == 0) return BASS_ERROR_FILEFORM;
     FFileSize = st.st_size;
+    // A raw AAC stream ends where its tags begin.
+    if (text::LowerAscii(file).ends_with(".aac")) FDataEnd = TrailingTagsStart(FFd, FFileSize);
 
     FFormat = avformat_alloc_context();
     FPacket = av_packet_alloc();

@@ -62,6 +62,7 @@ class TDecodeStream {
 
     int FFd = -1;
     std::int64_t FFileSize = 0;
+    std::int64_t FDataEnd = 0; // 0: the end of the file
     AVIOContext* FIo = nullptr;
     std::int64_t FBytesRead = 0;
     std::int64_t FReadLimit = 0; // 0: none

@@ -97,7 +97,8 @@ TEST_F(RegistryUnitTest, FirstRunDefaults) {
         {"OGG_VerboseGain", rtBoolean, "0"},
         {"WAVPACK_VerboseGain", rtBoolean, "0"},
         {"AddFolderFormats", rtString,
-         "*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;*.mp4;*.m4b;*.wav;"
+         "*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.OGA;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;*.mp4;*.m4b;*."
+         "wav;"
          "*.wave;*.wv;*.wvc;*.aac"},
     };
     for (const auto& r : rows) {

@@ -36,9 +36,9 @@ TEST(ReadFaults, WavWithTwoListChunksReadsBothAsFFprobeDoes) {
     EXPECT_EQ(f.GetTitle(), "Second title");
     EXPECT_EQ(f.GetArtist(), "First artist");
     EXPECT_EQ(f.GetComment(), "Second comment");
-    const auto r = test::RunProcess({"ffprobe", "-v", "error", "-show_entries",
-                                     "format_tags=title,artist,comment", "-of",
-                                     "default=nw=1:nk=1", file});
+    const auto r =
+        test::RunProcess({"ffprobe", "-v", "error", "-show_entries",
+                          "format_tags=title,artist,comment", "-of", "default=nw=1:nk=1", file});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "First artist\nSecond title\nSecond comment\n");
     // The tag is reported where it is saved: at the place of the first chunk.

@@ -332,10 +332,6 @@ TEST_F(Convert, BadInputGivesAClearErrorAndNoPlan) {
         {{"--beside", src}, "--to FORMAT is required"},
         {{"--to", "mp5", src}, "unknown output format 'mp5'"},
         {{"--to", "mp3", "--beside"}, "no files or folders"},
-        {{"--to", "mp3", "--beside", (music / "nope.flac").string()}, "no such file or folder"},
-        {{"--to", "mp3", "--beside", txt}, "not an audio file"},
-        {{"--to", "mp3", "--beside", fifo.string()}, "not a regular file: '" + fifo.string()},
-        {{"--to", "mp3", "--beside", "/dev/null"}, "not a regular file: '/dev/null'"},
         {{"--to", "mp3", "--out", "/x", "--beside", src}, "exclude each other"},
         {{"--to", "mp3", "--out", (file / "sub").string(), src}, "is not a folder"},
         {{"--to", "mp3", "--beside", "--bitrate", "100", src}, "--bitrate takes one of"},
@@ -364,6 +360,23 @@ TEST_F(Convert, BadInputGivesAClearErrorAndNoPlan) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "") << c.message;
     }
+    // A source that cannot be converted is skipped with the reason: the run (of
+    // nothing here) goes on and fails the status, not the command line.
+    const Case skipped[] = {
+        {{(music / "nope.flac").string()},
+         "skipped (no such file or folder): " + (music / "nope.flac").string()},
+        {{txt}, "skipped (not an audio file this program converts): " + txt},
+        {{fifo.string()}, "skipped (not a regular file): " + fifo.string()},
+        {{"/dev/null"}, "skipped (not a regular file): /dev/null"},
+    };
+    for (const auto& c : skipped) {
+        std::vector<std::string> args = {"--to", "mp3", "--beside"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = Run(args);
+        EXPECT_EQ(r.exitCode, 1) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.message;
+    }
     if (::geteuid() != 0) {
         const fs::path locked = home / "locked";
         fs::create_directories(locked);
@@ -374,8 +387,8 @@ TEST_F(Convert, BadInputGivesAClearErrorAndNoPlan) {
         // The same words as zelvic info for a file that cannot be read.
         fs::permissions(src, fs::perms::none);
         const auto unreadable = Run({"--to", "mp3", "--beside", src});
-        EXPECT_EQ(unreadable.exitCode, 2);
-        EXPECT_NE(unreadable.err.find("permission denied: '" + src), std::string::npos)
+        EXPECT_EQ(unreadable.exitCode, 1);
+        EXPECT_NE(unreadable.err.find("skipped (permission denied): " + src), std::string::npos)
             << unreadable.err;
     }
 }
