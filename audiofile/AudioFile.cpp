@@ -283,17 +283,11 @@ void TQFDAudioFile::LoadContainer(TQFDStream& stream, TLoadKind kind) {
 }
 
 void TQFDAudioFile::LoadWAVID3Chunk(TQFDStream& stream, TLoadKind kind) {
+    // A frame that cannot be decoded fails the load, as in an MPEG file.
     FID3v2Tag->FastDecoding = kind == TLoadKind::Light || FFastScanID3v2;
-    try {
-        FID3v2Tag->LoadFromStream(stream, FActiveFilename,
-                                  static_cast<int64_t>(FWAVFile->ID3Position()),
-                                  TSeekOrigin::soBeginning);
-    } catch (const EQFDAudioFile& e) {
-        // A broken ID3 chunk must not hide the audio and the LIST INFO tag.
-        LogWarning(std::string("The ID3 chunk of \"") + FActiveFilename +
-                   "\" could not be read: " + e.what());
-        FID3v2Tag->Clear();
-    }
+    FID3v2Tag->LoadFromStream(stream, FActiveFilename,
+                              static_cast<int64_t>(FWAVFile->ID3Position()),
+                              TSeekOrigin::soBeginning);
 }
 
 void TQFDAudioFile::LoadWMA(TQFDStream& stream, TLoadKind kind) {

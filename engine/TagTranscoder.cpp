@@ -76,6 +76,9 @@ void FoldIntoModel(TQFDAudioFile& f) {
         f.RemapSeveralValuesToID3v2();
         f.MergeTagContentsIntoID3v2();
     }
+    // An ID3v1 tag that the container's own tags leave unread (a FLAC file's)
+    // still fills what nothing else holds.
+    if (f.ID3v1Tag().Exists()) f.CopyID3v1ToID3v2(false);
     // Unknown fields and pictures of every Vorbis comment (FLAC and Ogg alike),
     // and the pictures of the other native tags, travel in the model too.
     if (type == aftFLAC || type == aftOGG) {

@@ -35,7 +35,7 @@ f = mutagen.File(sys.argv[1], easy=True)
 print("|".join(",".join(f.get(k, [])) for k in ("title", "artist", "album", "date", "tracknumber")))
 )";
 
-TEST(TagReaders, TheOtherTagsOfAnMPEGSourceFillWhatItsID3v2TagLacks) {
+TEST(TagReaders, TheOtherTagsOfASourceFillWhatItsMainTagLacks) {
     TempDir dir;
     const std::string wav = (dir / "tone.wav").string();
     test::MakeWave(wav, 0.5);
@@ -45,6 +45,7 @@ TEST(TagReaders, TheOtherTagsOfAnMPEGSourceFillWhatItsID3v2TagLacks) {
         const char* Mutagen;
         std::vector<std::string> EyeD3;
         const char* Expected;
+        const char* Source = "mp3";
     };
     const TCase cases[] = {
         {"ID3v1 only (eyeD3)",
@@ -65,11 +66,23 @@ TEST(TagReaders, TheOtherTagsOfAnMPEGSourceFillWhatItsID3v2TagLacks) {
          {"eyeD3", "-Q", "-1", "-t", "V1Title", "-a", "V1Artist", "-A", "V1Album", "-n", "4", "-Y",
           "1999"},
          "V2Title|V1Artist|V1Album|1999|4"},
+        // A FLAC file's ID3v1 tag fills what its Vorbis comments lack.
+        {"FLAC with a title and an ID3v1 tag (mutagen)",
+         "import sys\nfrom mutagen.flac import FLAC\nf = FLAC(sys.argv[1])\nf['TITLE'] = 'Vorbis'\n"
+         "f.save()\nfrom mutagen.id3 import ID3, TIT2, TPE1, TALB, TRCK, MakeID3v1\nt = ID3()\n"
+         "t.add(TIT2(text='V1Title')); t.add(TPE1(text='V1Artist')); t.add(TALB(text='V1Album'))\n"
+         "t.add(TRCK(text='4'))\nopen(sys.argv[1], 'ab').write(MakeID3v1(t))",
+         {},
+         "Vorbis|V1Artist|V1Album||4",
+         "flac"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::string mp3 = (dir / "src.mp3").string();
-        RunTool({"lame", "--quiet", wav, mp3});
+        const std::string mp3 = (dir / (std::string("src.") + c.Source)).string();
+        if (std::string(c.Source) == "flac")
+            RunTool({"flac", "-s", "-f", "-o", mp3, wav});
+        else
+            RunTool({"lame", "--quiet", wav, mp3});
         if (c.Mutagen) Python(c.Mutagen, {mp3});
         if (!c.EyeD3.empty()) {
             std::vector<std::string> argv = c.EyeD3;
