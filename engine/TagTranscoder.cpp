@@ -37,7 +37,7 @@ bool IsMPEG(TQFDAudioFileFileTypes t) {
     return t == aftMPEG;
 }
 
-// Files whose ID3v2 tag comes first of their tags, as in MP3 files.
+// Files whose ID3v2 tag, when they have one, comes first of their tags.
 bool ID3v2IsTheModel(TQFDAudioFileFileTypes t) {
     return t == aftMPEG || t == aftWAVE || t == aftAAC || t == aftMonkey || t == aftWavePack;
 }
@@ -63,11 +63,11 @@ TTagTransferResult Failed(std::string error) {
 // writer and the comparison below find it.
 void FoldIntoModel(TQFDAudioFile& f) {
     const TQFDAudioFileFileTypes type = f.ActiveFileType();
-    // An MPEG file's ID3v2 tag (and that of another file whose ID3v2 tag
-    // comes first) is the model already: its values stay as they are, and
-    // what it lacks comes from the file's other tags. Every other file's tags
-    // are copied in whole.
-    if (IsMPEG(type) || (ID3v2IsTheModel(type) && f.ID3v2Tag().Exists())) {
+    // Where the ID3v2 tag comes first, it is the model already: its values
+    // (several of a frame among them) stay as they are, and what it lacks
+    // comes from the file's other tags. Every other file's tags are copied in
+    // whole; the merge then only adds the ID3v1 year as the recording date.
+    if (ID3v2IsTheModel(type)) {
         const bool hadID3v2 = f.ID3v2Tag().Exists();
         f.MergeTagContentsIntoID3v2();
         if (!hadID3v2) f.RemapSeveralValuesToID3v2();
