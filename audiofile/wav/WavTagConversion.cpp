@@ -160,8 +160,6 @@ bool WavTagHoldsModel(const TQFDAudioFile& model, const TQFDWavTag& tag) {
         case TPropertyKind::Featured:
             break;
         case TPropertyKind::Track:
-            if (model.GetNumber(p) > 0 && held.GetNumber(p) <= 0) return false;
-            break;
         case TPropertyKind::Byte:
         case TPropertyKind::Enumeration:
             if (model.GetNumber(p) > 0 && held.GetNumber(p) <= 0) return false;

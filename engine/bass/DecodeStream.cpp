@@ -202,7 +202,9 @@ int TDecodeStream::OpenFile(const std::string& file) {
     if (st.st_size == 0) return BASS_ERROR_FILEFORM;
     FFileSize = st.st_size;
     // A raw AAC stream ends where its tags begin.
-    if (text::LowerAscii(file).ends_with(".aac")) FDataEnd = TrailingTagsStart(FFd, FFileSize);
+    if (text::LowerAscii(file).ends_with(".aac"))
+        if (const std::int64_t end = TrailingTagsStart(FFd, FFileSize); end < FFileSize)
+            FDataEnd = end;
 
     FFormat = avformat_alloc_context();
     FPacket = av_packet_alloc();

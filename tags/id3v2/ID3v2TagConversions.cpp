@@ -9,28 +9,36 @@
 #include "tags/id3v2/frames/ID3v2TextField.h"
 #include "tags/id3v2/frames/ID3v2UndefinedField.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <vector>
 
 namespace zelvic {
 
 void TQFDAudioFileID3v2TagClass::MergeRepeatedTextFrames() {
     // Taggers that know no separator write one frame per value; every other
-    // reader takes them all as the values of the first.
-    std::unordered_map<std::string, TQFDID3v2TextField*> first;
-    for (auto i = FTagList.begin(); i != FTagList.end();) {
-        auto* frame = dynamic_cast<TQFDID3v2TextField*>(i->get());
-        if (!frame) {
-            ++i;
-            continue;
+    // reader takes them all as the values of the first. Sorted by key, so a
+    // tag of many frames costs no more than its size.
+    std::vector<std::pair<std::string_view, size_t>> texts;
+    for (size_t i = 0; i < FTagList.size(); ++i)
+        if (dynamic_cast<const TQFDID3v2TextField*>(FTagList[i].get()))
+            texts.emplace_back(FTagList[i]->Key(), i);
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<bool> merged(FTagList.size(), false);
+    for (size_t run = 0; run < texts.size();) {
+        auto* first = static_cast<TQFDID3v2TextField*>(FTagList[texts[run].second].get());
+        size_t next = run + 1;
+        for (; next < texts.size() && texts[next].first == texts[run].first; ++next) {
+            first->AppendValuesOf(
+                *static_cast<TQFDID3v2TextField*>(FTagList[texts[next].second].get()));
+            merged[texts[next].second] = true;
         }
-        const auto [at, added] = first.emplace(frame->Key(), frame);
-        if (added) {
-            ++i;
-            continue;
-        }
-        at->second->AppendValuesOf(*frame);
-        i = FTagList.erase(i);
+        run = next;
     }
+    size_t kept = 0;
+    for (size_t i = 0; i < FTagList.size(); ++i)
+        if (!merged[i]) FTagList[kept++] = std::move(FTagList[i]);
+    FTagList.resize(kept);
 }
 
 // The values stay the frame's own; no private list of them is added, which
