@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
 #include "cli/Messages.h"
+#include "cli/OptionTable.h"
 
 #include <cstdio>
 #include <string>
@@ -140,26 +141,37 @@ void PrintText(const std::string& name, const TQFDAudioFile& f) {
 
 } // namespace
 
+const TOption kInfoOptions[] = {
+    {"json", 0, nullptr, "print one JSON document instead of text"},
+    {"null", '0', nullptr, "the names read from standard input (\"-\") end with NUL bytes"},
+    {"help", 'h', nullptr, "show this help"},
+};
+
+const TCommandLine kInfoCommandLine = {
+    "info",
+    "[--json] FILE...|-",
+    "Shows the stream properties, the common properties and every tag field of each\n"
+    "file. \"-\" reads the names from standard input, one per line (with -0,\n"
+    "NUL-separated).\n"
+    "\n",
+    kInfoOptions,
+    "0 when every file could be read, 1 when one could not, 2 for a usage error.\n",
+};
+
 int RunInfoCommand(std::vector<std::string> args) {
     bool json = false;
     std::vector<std::string> files;
-    bool optionsDone = false;
-    for (const std::string& a : args) {
-        if (!optionsDone && a == "--") {
-            optionsDone = true;
-        } else if (!optionsDone && a == "--json") {
-            json = true;
-        } else if (!optionsDone && (a == "--help" || a == "-h")) {
-            std::printf(
-                "Usage: zelvic info [--json] FILE...\n"
-                "Shows the stream properties, the common properties and every tag field.\n");
+    try {
+        const TParsedArgs a = ParseCommandLine(args, kInfoOptions);
+        if (a.Has("help")) {
+            std::fputs(HelpText(kInfoCommandLine).c_str(), stdout);
             return 0;
-        } else if (!optionsDone && a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "zelvic info: unknown option '%s'\n", a.c_str());
-            return 2;
-        } else {
-            files.push_back(a);
         }
+        json = a.Has("json");
+        files = ExpandStdinOperand(a.Operands, a.Has("null"));
+    } catch (const TUsageError& e) {
+        std::fprintf(stderr, "zelvic info: %s (try --help)\n", e.what());
+        return 2;
     }
     if (files.empty()) {
         std::fprintf(stderr, "Usage: zelvic info [--json] FILE...\n");
