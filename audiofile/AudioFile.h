@@ -52,6 +52,8 @@ enum TQFDAudioFileFileTypes : uint8_t {
 
 // The name of a container type ("aftMPEG", ...).
 const char* FileTypeName(TQFDAudioFileFileTypes type);
+// The same for the user ("MPEG audio", ...).
+const char* FileTypeWords(TQFDAudioFileFileTypes type);
 
 // The one object through which the rest of the system reads and changes the
 // metadata of an audio file. It picks the container from the extension, loads

@@ -66,7 +66,7 @@ void WriteFileObject(TJsonWriter& w, const std::string& name, const TQFDAudioFil
     w.EndObject();
     w.Key("tags");
     w.BeginArray();
-    for (const TTagInfo& t : DescribeTags(f)) {
+    for (const TTagInfo& t : DescribeTags(f, true)) {
         w.BeginObject();
         w.Member("type", t.Name);
         w.Member("version", t.Version);
@@ -94,13 +94,19 @@ std::string Indent(const std::string& s) {
     return out;
 }
 
+// The readers' "N/A" in the user's words.
+std::string Shown(const std::string& value, const char* missing = "not present") {
+    return value == kNotAvailable || value.empty() ? missing : value;
+}
+
 void PrintText(const std::string& name, const TQFDAudioFile& f) {
     const TQFDAbstractFile& s = f.ActiveFileClass();
+    const bool recognised = s.Exists() && !f.IsUnknownFile();
     std::printf("%s\n", name.c_str());
-    std::printf("  Container:    %s%s\n", FileTypeName(f.ActiveFileType()),
-                s.Exists() && !f.IsUnknownFile() ? "" : " (not recognised)");
-    std::printf("  Format:       %s\n", s.Version().c_str());
-    std::printf("  Profile:      %s\n", s.ProfileName().c_str());
+    std::printf("  Container:    %s%s\n", FileTypeWords(f.ActiveFileType()),
+                recognised ? "" : " (not recognised)");
+    std::printf("  Format:       %s\n", recognised ? Shown(s.Version()).c_str() : "unknown");
+    std::printf("  Profile:      %s\n", Shown(s.ProfileName()).c_str());
     std::printf("  Length:       %u s\n", s.Duration());
     std::printf("  Bit rate:     %u kbit/s%s\n", s.Bitrate(), s.IsVBR() ? " (VBR)" : "");
     std::printf("  Sample rate:  %u Hz\n", s.SampleRate());
@@ -117,8 +123,10 @@ void PrintText(const std::string& name, const TQFDAudioFile& f) {
         std::printf("    %.*s: %s\n", static_cast<int>(p.Name.size()), p.Name.data(),
                     Indent(value).c_str());
     }
-    for (const TTagInfo& t : DescribeTags(f)) {
-        std::printf("  %s %s (offset %lld, %lld bytes)\n", t.Name.c_str(), t.Version.c_str(),
+    for (const TTagInfo& t : DescribeTags(f, true)) {
+        // Vorbis comments, LIST INFO and ASF attributes have no version of their own.
+        const std::string version = t.Version == kNotAvailable ? std::string() : " " + t.Version;
+        std::printf("  %s%s (offset %lld, %lld bytes)\n", t.Name.c_str(), version.c_str(),
                     static_cast<long long>(t.Offset), static_cast<long long>(t.Size));
         for (const TTagFieldInfo& field : t.Fields) {
             std::string line = field.Key;

@@ -112,7 +112,12 @@ TEST_F(Info, BadFilesAreReportedAndTheOthersStillShown) {
 
     const ProcessResult text = Zelvic({"info", empty.string()});
     EXPECT_EQ(text.exitCode, 0);
-    EXPECT_NE(text.out.find("Format:       N/A"), std::string::npos) << text.out;
+    // The user's words in the text; --json keeps the documented values.
+    EXPECT_NE(text.out.find("  Container:    MPEG audio (not recognised)\n"
+                            "  Format:       unknown\n"
+                            "  Profile:      not present\n"),
+              std::string::npos)
+        << text.out;
 
     EXPECT_EQ(Zelvic({"info"}).exitCode, 2);
     EXPECT_EQ(Zelvic({"info", "--bogus", empty.string()}).exitCode, 2);
