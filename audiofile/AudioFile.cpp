@@ -413,6 +413,9 @@ void TQFDAudioFile::AfterTailTags(TQFDStream& stream) {
     case aftWavePack:
         FWavePackFile->RecalculateBitrate(AudioDataSize());
         break;
+    case aftFLAC:
+        FFLACFile->RecalculateBitrate(AudioEndPosition());
+        break;
     case aftMPEG:
         FMPEGFile->ExcludeTail(stream, AudioEndPosition());
         break;
