@@ -59,6 +59,15 @@ void TagWithMutagen(const fs::path& file) {
               {file.string()});
 }
 
+// What mutagen's reader of a format prints of a file's stream info (as "i").
+ProcessResult MutagenInfo(const std::string& module, const std::string& type,
+                          const std::string& values, const fs::path& file) {
+    return RunProcess({"/usr/bin/python3", "-c",
+                       "import sys, mutagen." + module + " as m\ni = m." + type +
+                           "(sys.argv[1]).info\nprint(" + values + ")",
+                       file.string()});
+}
+
 void ExpectLike(const TQFDAudioFile& f, const FFprobe& p) {
     const TQFDAbstractFile& s = f.ActiveFileClass();
     ASSERT_TRUE(s.Exists());
@@ -211,11 +220,7 @@ TEST(FLACStream, BitRateOfTheAudioOverTheExactLength) {
             std::string bytes = ReadFile(flac);
             WriteFile(flac, bytes + ID3v1Tag("t", "a", "b", "2001", "c", 1, 0));
         }
-        const ProcessResult m =
-            RunProcess({"/usr/bin/python3", "-c",
-                        "import sys, mutagen.flac as f\ni = f.FLAC(sys.argv[1]).info\n"
-                        "print(i.bitrate)",
-                        flac.string()});
+        const ProcessResult m = MutagenInfo("flac", "FLAC", "i.bitrate", flac);
         ASSERT_EQ(m.exitCode, 0) << m.err;
         TQFDAudioFile f;
         ASSERT_TRUE(f.LoadFromFile(flac.string()));
@@ -456,10 +461,7 @@ TEST(MusepackStream, OldStreamVersionsAgreeWithMutagen) {
         const fs::path file = dir / ("sv" + std::to_string(version) + ".mpc");
         WriteFile(file, OldHeader(version, 3000, 0x02) + std::string(20000, '\x5A'));
         const ProcessResult m =
-            RunProcess({"/usr/bin/python3", "-c",
-                        "import sys, mutagen.musepack as m\ni = m.Musepack(sys.argv[1]).info\n"
-                        "print(i.version, i.sample_rate, i.length)",
-                        file.string()});
+            MutagenInfo("musepack", "Musepack", "i.version, i.sample_rate, i.length", file);
         ASSERT_EQ(m.exitCode, 0) << m.err;
         int mVersion = 0;
         uint32_t mRate = 0;
