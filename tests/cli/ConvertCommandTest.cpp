@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sched.h>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -500,6 +501,20 @@ TEST_F(Convert, TooManyJobsAreCappedWithANote) {
     const auto r = Run({"--to", "mp3", "--beside", "--jobs", "1", "--dry-run", src});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.find("note"), std::string::npos) << r.err;
+
+    // On one processor of the machine (taskset) the cap is four, whatever it has.
+    cpu_set_t mask;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof mask, &mask), 0);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &mask))
+        ++cpu;
+    const auto narrowed =
+        RunProcess({"taskset", "-c", std::to_string(cpu), ZelvicExe().string(), "convert", "-t",
+                    "mp3", "--beside", "-j", "5", "-n", src},
+                   {"XDG_CONFIG_HOME=" + config.string(), "HOME=" + home.path().string()});
+    EXPECT_EQ(narrowed.exitCode, 0) << narrowed.err;
+    EXPECT_NE(narrowed.err.find("4 files are converted at once"), std::string::npos)
+        << narrowed.err;
 }
 
 TEST_F(Convert, HelpDocumentsEveryOption) {
