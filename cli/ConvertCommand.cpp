@@ -412,18 +412,25 @@ std::string AbsolutePath(const std::string& p) {
     return s;
 }
 
+// An input that cannot be used: its absolute path and why.
+struct TUnusableInput {
+    std::string Source, Reason;
+};
+
 // The files to convert: files as given (known audio types only), folders searched.
-// An input that cannot be used is reported and left out; false when there was one.
-bool CollectInputs(const std::vector<std::string>& inputs, const std::string& masks,
-                   const std::string& audioMasks, const std::string& outFolder,
-                   TToolFileList& list) {
+// An input that cannot be used is reported and left out.
+std::vector<TUnusableInput> CollectInputs(const std::vector<std::string>& inputs,
+                                          const std::string& masks, const std::string& audioMasks,
+                                          const std::string& outFolder, TToolFileList& list) {
     std::vector<std::string> paths;
     for (const auto& input : inputs)
         paths.push_back(AbsolutePath(input));
-    const auto problems = AddSources(paths, masks, audioMasks, outFolder, list);
-    for (const auto& p : problems)
+    std::vector<TUnusableInput> unusable;
+    for (const auto& p : AddSources(paths, masks, audioMasks, outFolder, list)) {
         std::fprintf(stderr, "zelvic convert: %s: %s\n", inputs[p.Index].c_str(), p.Reason.c_str());
-    return problems.empty();
+        unusable.push_back({paths[p.Index], p.Reason});
+    }
+    return unusable;
 }
 
 // Empty when folder can receive files, now or once it is created; else why not.
@@ -623,11 +630,22 @@ int Convert(const std::vector<std::string>& args) {
     }
 
     TToolFileList list;
-    const bool allInputs = CollectInputs(inputs, settings.AddFolderFormats,
-                                         g.Session().AllAudioFilesFilter(), outFolder, list);
+    const auto unusable = CollectInputs(inputs, settings.AddFolderFormats,
+                                        g.Session().AllAudioFilesFilter(), outFolder, list);
+    // Each unusable input fails the run, after the others converted; --json names it too.
+    const auto reportUnusable = [&](TConvertJsonReport* json, int status) {
+        if (json)
+            for (const auto& u : unusable)
+                json->Unusable(u.Source, u.Reason);
+        return status == 0 && !unusable.empty() ? 1 : status;
+    };
     if (list.Count() == 0) {
-        if (!allInputs) return 1;
-        throw TUsageError("no audio files found");
+        if (unusable.empty()) throw TUsageError("no audio files found");
+        if (!o.Json || o.DryRun) return 1;
+        TConvertJsonReport json(stdout);
+        const int status = reportUnusable(&json, 1);
+        json.Summary(false);
+        return status;
     }
     if (o.Verbose) g.Logger().SetDetailed(true);
 
@@ -660,6 +678,8 @@ int Convert(const std::vector<std::string>& args) {
         if (!OutputFoldersWritable(plan)) return 1;
         std::optional<TConvertJsonReport> json;
         if (o.Json) json.emplace(stdout);
+        TConvertJsonReport* const jsonReport = json ? &*json : nullptr;
+        const int inputsStatus = reportUnusable(jsonReport, 0);
         for (const auto& p : plan)
             if (!p.File.Converts()) {
                 std::fprintf(stderr, "zelvic convert: skipped (%s): %s\n",
@@ -668,7 +688,7 @@ int Convert(const std::vector<std::string>& args) {
             }
         if (converting.Count() == 0) {
             if (json) json->Summary(false);
-            return 0;
+            return inputsStatus;
         }
         if (!outFolder.empty()) {
             std::error_code ec;
@@ -680,8 +700,7 @@ int Convert(const std::vector<std::string>& args) {
             }
         }
         job.FileList = &converting;
-        // An input that could not be used fails the run, after the others converted.
-        const auto withInputs = [&](int status) { return status == 0 && !allInputs ? 1 : status; };
+        const auto withInputs = [&](int status) { return status == 0 ? inputsStatus : status; };
         if (!json)
             return withInputs(
                 RunConversion(job, EncodeFoldersFromContext(), {{}, o.Quiet, o.Verbose}));
