@@ -108,8 +108,19 @@ std::string HelpText(const TCommandLine& command) {
     }
     out += "\n\n";
     out += command.About;
+    // "--" ends the options of every command; it is listed with the first group.
+    bool endListed = false;
+    const auto listEnd = [&] {
+        if (!endListed)
+            out += "  --                 everything after it is a file or folder, even if it\n"
+                   "                     starts with a dash\n";
+        endListed = true;
+    };
     for (const auto& o : command.Options) {
-        if (o.Heading) out += std::string("\n") + o.Heading + "\n";
+        if (o.Heading) {
+            listEnd();
+            out += std::string("\n") + o.Heading + "\n";
+        }
         std::string line = "  " + Spelling(o);
         if (line.size() + 1 > kHelpColumn) {
             out += line + "\n";
@@ -126,6 +137,7 @@ std::string HelpText(const TCommandLine& command) {
         }
         out += line + "\n";
     }
+    listEnd();
     out += std::string("\nExit status: ") + command.ExitStatus;
     return out;
 }
