@@ -142,6 +142,13 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,
     for (const auto& item : run.TagsNotHeld())
         std::fprintf(stderr, "zelvic convert: %s: the new format cannot hold: %s\n",
                      item.Filename.c_str(), item.Error.c_str());
+    // --verbose: what became of each source, in the order of the files.
+    std::sort(converted.begin(), converted.end(),
+              [](const TFileOutcome& a, const TFileOutcome& b) { return a.Index < b.Index; });
+    for (const auto& o : converted)
+        std::printf("%s -> %s\n",
+                    o.Index < files.Count() ? files.Item(o.Index).Filename.c_str() : "",
+                    o.Output.c_str());
     if (job.DeleteSourceFile) {
         if (!job.VerifyOutputs)
             std::fprintf(stderr, "zelvic convert: sources kept: the outputs were not verified\n");
@@ -151,12 +158,6 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,
             std::fprintf(reporting.QuietStdout ? stderr : stdout, "Deleted source: %s\n",
                          source.c_str());
     }
-    std::sort(converted.begin(), converted.end(),
-              [](const TFileOutcome& a, const TFileOutcome& b) { return a.Index < b.Index; });
-    for (const auto& o : converted)
-        std::printf("%s -> %s\n",
-                    o.Index < files.Count() ? files.Item(o.Index).Filename.c_str() : "",
-                    o.Output.c_str());
     const std::size_t convertedCount = run.ConvertedCount();
     const std::size_t total = run.ResultList().Count();
     const std::size_t untagged = run.TagFailures().size();
