@@ -48,16 +48,19 @@ std::optional<int> CgroupQuota() {
         const std::string_view controllers = line.substr(first + 1, second - first - 1);
         const std::string path(line.substr(second + 1));
         if (controllers.empty()) {
-            tighter(CpuQuotaCount(ReadSysFile("/sys/fs/cgroup" + path + "/cpu.max")));
+            // v2: a quota may be set on the group or on any group above it.
+            for (std::string p = path; !p.empty();) {
+                tighter(CpuQuotaCount(ReadSysFile("/sys/fs/cgroup" + p + "/cpu.max")));
+                const auto slash = p.rfind('/');
+                p = slash == std::string::npos || p == "/" ? ""
+                    : slash == 0                           ? "/"
+                                                           : p.substr(0, slash);
+            }
             continue;
         }
-        bool cpu = false;
-        for (std::size_t p = 0; p <= controllers.size();) {
-            const auto comma = std::min(controllers.find(',', p), controllers.size());
-            cpu = cpu || controllers.substr(p, comma - p) == "cpu";
-            p = comma + 1;
-        }
-        if (!cpu) continue;
+        // v1: "cpu" alone or among others ("cpu,cpuacct").
+        const std::string list = "," + std::string(controllers) + ",";
+        if (list.find(",cpu,") == std::string::npos) continue;
         for (const char* mount : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
             const std::string dir = mount + path;
             const auto quota = ParseNumber(ReadSysFile(dir + "/cpu.cfs_quota_us"));

@@ -3,6 +3,7 @@
 // The options of each sub-command as one table: the parser, --help and (later)
 // the man page and shell completions all read it.
 
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <stdexcept>
