@@ -250,6 +250,7 @@ void DecodeXingHeader(TMPEGFrame& frame, ByteReader& data) {
         ByteReader r = data;
         r.Skip(offset);
         const std::string_view id = r.Bytes(4);
+        frame.FIsInfo = id == "Info";
         return id == "Xing" || id == "Info";
     };
     size_t found = 0;

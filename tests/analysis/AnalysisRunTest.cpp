@@ -38,7 +38,7 @@ void MakeFLACPair(const fs::path& dir) {
 
 std::vector<std::string> Labels() {
     std::vector<std::string> labels;
-    for (int i = 1; i <= 63; ++i)
+    for (int i = 1; i <= 75; ++i)
         labels.push_back("L" + std::to_string(i) + " & <" + std::to_string(i) + ">");
     return labels;
 }

@@ -280,12 +280,12 @@ TEST(MPEGChecker, ScanInTwoStretchesFindsWhatOneFinds) {
     WriteFile(dir / "late.mp3", late);
     const TChecked r = CheckFile(dir / "late.mp3", 1);
     EXPECT_EQ(r.Split, TSplit::Joined);
-    EXPECT_NE(r.Report.find("<Position>" + std::to_string(at + 4) + "</Position>\r\n    <SyncNo>" +
+    EXPECT_NE(r.Report.find("<Position>" + std::to_string(at) + "</Position>\r\n    <SyncNo>" +
                             std::to_string(6 * frames.size() + 5) + "</SyncNo>"),
               std::string::npos);
-    EXPECT_NE(r.Report.find("<TimeInSeconds>" + std::to_string((at + 4) / 16000 - 2) +
-                            "</TimeInSeconds>"),
-              std::string::npos);
+    EXPECT_NE(
+        r.Report.find("<TimeInSeconds>" + std::to_string(at / 16000 - 2) + "</TimeInSeconds>"),
+        std::string::npos);
 }
 
 TEST(MPEGChecker, LeadingBytes) {
