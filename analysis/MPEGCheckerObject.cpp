@@ -33,10 +33,12 @@ constexpr uint64_t kMaxWAVEHeader = 4096;
 constexpr double kVBRLengthTolerance = 20.0;
 
 // A read-only view of a whole file. The scan touches each page once and makes no
-// system call per frame.
+// system call per frame. A short file is read into a buffer the checker keeps
+// from file to file: setting up and tearing down a mapping of a few pages costs
+// more than copying them.
 class TMappedFile {
   public:
-    explicit TMappedFile(const std::string& fileName) {
+    TMappedFile(const std::string& fileName, std::unique_ptr<char[]>& buffer, size_t& capacity) {
         TFd fd;
         const TFileStatus status = OpenRegularFile(fileName, O_RDONLY, fd);
         if (!status) throw std::runtime_error(status.Error);
@@ -45,8 +47,27 @@ class TMappedFile {
             throw std::runtime_error(fileName + ": " + ErrnoReason(errno));
         size_ = static_cast<size_t>(st.st_size);
         if (size_ == 0) return;
-        // A small file is mapped in one go: cheaper than a fault for every few pages.
-        // A large one is mapped and dropped piecewise by a TPageStreamer beside the scan.
+        if (size_ < kReadSize) {
+            if (capacity < size_) {
+                buffer.reset(new char[size_]);
+                capacity = size_;
+            }
+            size_t done = 0;
+            while (done < size_) {
+                const ssize_t n = ::pread(fd.get(), buffer.get() + done, size_ - done,
+                                          static_cast<off_t>(done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) throw std::runtime_error(fileName + ": " + ErrnoReason(errno));
+                if (n == 0) break; // shrunk meanwhile: what is there is checked
+                done += static_cast<size_t>(n);
+            }
+            size_ = done;
+            read_ = buffer.get();
+            return;
+        }
+        // A file of a few megabytes is mapped in one go: cheaper than a fault for
+        // every few pages. A large one is mapped and dropped piecewise by a
+        // TPageAhead beside the scan.
         const int populate = size_ < kStreamedSize ? MAP_POPULATE : 0;
         void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | populate, fd.get(), 0);
         if (p == MAP_FAILED) throw std::runtime_error(fileName + ": " + ErrnoReason(errno));
@@ -58,13 +79,15 @@ class TMappedFile {
     }
     TMappedFile(const TMappedFile&) = delete;
     TMappedFile& operator=(const TMappedFile&) = delete;
-    std::string_view View() const { return {data_, size_}; }
+    std::string_view View() const { return {data_ ? data_ : read_, size_}; }
     bool Streamed() const { return data_ && size_ >= kStreamedSize; }
 
     static constexpr size_t kStreamedSize = size_t(16) << 20;
+    static constexpr size_t kReadSize = size_t(2) << 20;
 
   private:
-    const char* data_ = nullptr;
+    const char* data_ = nullptr; // mapped
+    const char* read_ = nullptr; // in the caller's buffer
     size_t size_ = 0;
 };
 
@@ -292,15 +315,17 @@ std::string TMPEGCheckerObject::CheckMPEG(const std::string& fileName, TBitrateI
     FID3v2SizeWrong = false;
     FID3v2FramesStart = 0;
 
+    // The file is opened once: the audio file object reads its tags from the
+    // mapped bytes the scan reads.
+    const TMappedFile file(fileName, FReadBuffer, FReadCapacity);
+    const std::string_view data = file.View();
+    TViewStream view(data);
     TQFDAudioFile af;
-    if (!af.LoadFromFile(fileName)) throw std::runtime_error(fileName + ": " + af.LoadError());
+    af.LoadFromStream(view, fileName);
     FIsVBR = af.ActiveFileClass().IsVBR();
     FHasID3v2 = af.SupportsID3v2();
     FBadAPE = af.BadAPETag();
     const uint32_t duration = af.ActiveFileClass().Duration();
-
-    const TMappedFile file(fileName);
-    const std::string_view data = file.View();
     FFileSize = data.size();
     FMPEGStart = std::min<uint64_t>(af.AudioStartPosition(), FFileSize);
     FMPEGEnd = std::clamp<uint64_t>(af.AudioEndPosition(), FMPEGStart, FFileSize);

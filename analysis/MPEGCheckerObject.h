@@ -260,6 +260,9 @@ class TMPEGCheckerObject {
     void AddSyncError(const TScanPart::TSyncLoss& loss, uint32_t durationLimit);
 
     TRatingTexts FTexts;
+    // Short files are read into this, kept for the next file.
+    std::unique_ptr<char[]> FReadBuffer;
+    size_t FReadCapacity = 0;
     uint64_t FSplitSize = kDefaultSplitSize;
     TScanSplit FLastSplit = TScanSplit::None;
     std::vector<TNumberItem> FNumberList;
