@@ -54,8 +54,8 @@ class TMappedFile {
             }
             size_t done = 0;
             while (done < size_) {
-                const ssize_t n = ::pread(fd.get(), buffer.get() + done, size_ - done,
-                                          static_cast<off_t>(done));
+                const ssize_t n =
+                    ::pread(fd.get(), buffer.get() + done, size_ - done, static_cast<off_t>(done));
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0) throw std::runtime_error(fileName + ": " + ErrnoReason(errno));
                 if (n == 0) break; // shrunk meanwhile: what is there is checked
