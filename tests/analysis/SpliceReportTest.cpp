@@ -5,6 +5,7 @@
 #include "analysis/AnalysisFixtures.h"
 #include "support/TestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -107,7 +108,19 @@ struct TCase {
     std::vector<std::string> PageHas;
     // Where the last frame is; ffprobe's last packet when not given.
     std::optional<uint64_t> LastFrame = {};
+    // What else this case must show: the JSON entry and the page.
+    std::function<void(const nlohmann::json&, const std::string&)> Check = {};
 };
+
+// The bit rates of the page's distribution table.
+std::vector<std::string> PageRates(const std::string& html) {
+    std::vector<std::string> rates;
+    for (size_t at = html.find("<td>"); at != std::string::npos; at = html.find("<td>", at + 1))
+        if (const size_t end = html.find(" kbps</td>", at);
+            end != std::string::npos && end < html.find('<', at + 4))
+            rates.push_back(html.substr(at + 4, end - at - 4));
+    return rates;
+}
 
 const char* const kOffsetMembers[] = {"syncErrorOffsets", "crcErrorOffsets",
                                       "sampleRateChangeOffsets", "channelModeChangeOffsets",
@@ -147,13 +160,50 @@ TEST_F(SpliceReport, TextJsonAndPageAgreeOnEveryFinding) {
     const std::string tooLong =
         std::string("ID3\x03\x00\x00", 6) + SyncSafe(uint32_t(body.size() + 1000)) + body;
 
+    // A frame cut out of a file with an Info header: its counts no longer match.
+    std::string cut = s.CbrInfo;
+    const std::vector<uint64_t> infoFrames = PacketOffsets(s.dir / "info.mp3");
+    cut.erase(infoFrames[40], infoFrames[41] - infoFrames[40]);
+    // A byte of the side information of a protected frame changed.
+    std::string crc = s.Crc;
+    const std::vector<uint64_t> crcFrames = PacketOffsets(s.dir / "crc.mp3");
+    crc[crcFrames[30] + 8] = static_cast<char>(crc[crcFrames[30] + 8] ^ 0x10);
+    const std::string freeCrc =
+        Lame(s.dir.path(), "freecrc.mp3", 3, {"--freeformat", "-b", "320", "-p", "-t"});
+
     const std::string lame = LameName();
     const std::vector<TCase> cases = {
         {"clean CBR", "cbr.mp3", s.Cbr, "good", {}, {}, {lame}},
         {"clean CBR with an Info header", "info.mp3", s.CbrInfo, "good", {}, {}, {lame}},
         {"clean VBR", "vbr.mp3", s.Vbr, "good", {}, {}, {lame}},
         {"clean, CRC protected", "crc.mp3", s.Crc, "good", {}, {}, {}},
-        {"clean, free format", "free.mp3", s.Free, "good", {}, {}, {"400 kbps"}},
+        {"clean, free format",
+         "free.mp3",
+         s.Free,
+         "good",
+         {},
+         {},
+         {"400 kbps"},
+         {},
+         [](const nlohmann::json& f, const std::string& html) {
+             EXPECT_EQ(f["averageBitrate"], 400);
+             EXPECT_EQ(PageRates(html), std::vector<std::string>{"400"});
+         }},
+        {"clean, free format, CRC protected", "free.mp3", freeCrc, "good", {}, {}, {}},
+        {"a frame cut out behind an Info header",
+         "cut.mp3",
+         cut,
+         "bad",
+         {},
+         {"Info header does not match the stream"},
+         {"Info header does not match the stream"}},
+        {"a CRC error",
+         "crcerror.mp3",
+         crc,
+         "medium",
+         {{"crcErrorOffsets", {crcFrames[30]}}},
+         {"1 CRC error at byte " + std::to_string(crcFrames[30]) + " (side information)"},
+         {}},
         {"clean Layer II", "l2.mp2", s.Layer2, "good", {}, {}, {"unknown"}},
         {"clean Layer II VBR: a note, not damage",
          "l2vbr.mp2",
@@ -175,7 +225,13 @@ TEST_F(SpliceReport, TextJsonAndPageAgreeOnEveryFinding) {
          "medium",
          {{"sampleRateChangeOffsets", {s.Cbr.size()}}},
          {"sample rate changes at byte " + std::to_string(s.Cbr.size())},
-         {"Sample rate changes"}},
+         {"Sample rate changes"},
+         {},
+         [](const nlohmann::json& f, const std::string& html) {
+             // The 48 kHz frames are walked as frames, not as junk with chance headers.
+             EXPECT_EQ(f["averageBitrate"], 128);
+             EXPECT_EQ(PageRates(html), std::vector<std::string>{"128"});
+         }},
         {"five frames at 320 kbit/s in a 128 kbit/s stream",
          "odd.mp3",
          withOdd,
@@ -251,6 +307,7 @@ TEST_F(SpliceReport, TextJsonAndPageAgreeOnEveryFinding) {
         } else if (c.File != "free.mp3") {
             EXPECT_EQ(f["lastFrameOffset"], PacketOffsets(file).back());
         }
+        if (c.Check) c.Check(f, html);
         EXPECT_FALSE(f["truncatedLastFrame"].get<bool>());
         EXPECT_FALSE(f["noAudioFrames"].get<bool>());
         if (std::string(c.Rating) == "good") {
