@@ -637,12 +637,15 @@ void TMPEGCheckerObject::ApplyFreeFormat(TMPEGFrame& frame) const {
 void TMPEGCheckerObject::FindFreeFormatLength(std::string_view data) {
     // The first header without a bit rate and the next one like it, within
     // the longest free format frame (640 kbit/s at 8 kHz).
+    // Junk full of such headers is given up on after a few.
     constexpr uint64_t kSearch = 64 * 1024, kLongest = 11520;
+    constexpr int kCandidates = 8;
     FFreeLength = 0;
     FFreeKbps = 0;
     const uint64_t end = std::min<uint64_t>(FMPEGEnd, FMPEGStart + kSearch);
     ByteReader reader(data);
-    for (uint64_t p = FMPEGStart; p + 4 <= end; ++p) {
+    int candidates = 0;
+    for (uint64_t p = FMPEGStart; p + 4 <= end && candidates < kCandidates; ++p) {
         const void* ff = std::memchr(data.data() + p, 0xFF, end - p);
         if (!ff) return;
         p = uint64_t(static_cast<const char*>(ff) - data.data());
@@ -650,6 +653,7 @@ void TMPEGCheckerObject::FindFreeFormatLength(std::string_view data) {
         reader.Seek(p);
         DecodeFrameHeader(first, reader);
         if (!first.FIsValid || first.FBitrate != 0 || first.FMPEGLayer == layReserved) continue;
+        ++candidates;
         // Frames of one stream share all bits but padding, private and mode extension.
         constexpr uint32_t kFixed = 0xFFFFFC0C;
         const uint32_t fixed = first.FRawHeader & kFixed;
