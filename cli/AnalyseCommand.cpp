@@ -153,16 +153,6 @@ void WriteJson(TJsonWriter& w, const TMPEGNode& n, const std::string& report) {
         w.Member("averageBitrate", n.Bitrate);
         w.Member("vbr", n.VBRFile);
         w.Member("syncErrors", n.SyncErrors);
-        w.Key("syncErrorOffsets");
-        w.BeginArray();
-        for (const uint64_t o : n.SyncErrorOffsets)
-            w.UInt(o);
-        w.EndArray();
-        w.Key("crcErrorOffsets");
-        w.BeginArray();
-        for (const uint64_t o : n.CRCErrorOffsets)
-            w.UInt(o);
-        w.EndArray();
         const auto offsets = [&](const char* key, const std::vector<uint64_t>& list) {
             w.Key(key);
             w.BeginArray();
@@ -170,6 +160,8 @@ void WriteJson(TJsonWriter& w, const TMPEGNode& n, const std::string& report) {
                 w.UInt(o);
             w.EndArray();
         };
+        offsets("syncErrorOffsets", n.SyncErrorOffsets);
+        offsets("crcErrorOffsets", n.CRCErrorOffsets);
         offsets("sampleRateChangeOffsets", n.SampleRateChangeOffsets);
         offsets("channelModeChangeOffsets", n.ChannelModeChangeOffsets);
         w.Member("otherBitrateFrames", n.OtherBitrateFrames);
