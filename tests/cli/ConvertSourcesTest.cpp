@@ -85,8 +85,7 @@ a.save(sys.argv[2])
 
     const auto r = Run({"--to", "flac", "--out", out.string(), leading, trailing, oga, opus});
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("skipped (not an audio file this program converts): " + opus),
-              std::string::npos)
+    EXPECT_NE(r.err.find(opus + ": not an audio file this program converts"), std::string::npos)
         << r.err;
     EXPECT_EQ(Python(kTitleAndPictures, {(out / "leading.flac").string()}), "Leading 0\n");
     EXPECT_EQ(Python(kTitleAndPictures, {(out / "trailing.flac").string()}), "Trailing 1\n");
