@@ -96,28 +96,35 @@ BASE = {
 }
 CUSTOM = "CUSTOMFIELD"
 
+# User-defined names as Picard spells them: ID3 TXXX descriptions (the track id also goes
+# in UFID) and MP4 freeform names.
+FREEFORM = [
+    ("mb_trackid", "MusicBrainz Track Id"), ("mb_albumid", "MusicBrainz Album Id"),
+    ("mb_artistid", "MusicBrainz Artist Id"), ("mb_albumartistid", "MusicBrainz Album Artist Id"),
+    ("mb_releasegroupid", "MusicBrainz Release Group Id"), ("acoustid", "Acoustid Id"),
+    ("rg_track_gain", "REPLAYGAIN_TRACK_GAIN"), ("rg_track_peak", "REPLAYGAIN_TRACK_PEAK"),
+    ("rg_album_gain", "REPLAYGAIN_ALBUM_GAIN"), ("rg_album_peak", "REPLAYGAIN_ALBUM_PEAK"),
+    ("custom", CUSTOM),
+]
+
 # Stars <-> the scales in use: POPM as Windows Media Player writes it, WM/SharedUserRating,
 # and 0..100 (RATING, MP4 rate, APEv2 Rating), FMPS_RATING 0..1.
 POPM_OF = {1: 1, 2: 64, 3: 128, 4: 196, 5: 255}
 WMP_OF = {1: 1, 2: 25, 3: 50, 4: 75, 5: 99}
 
 
-def stars_popm(v):
+def stars(v, lows):
+    """Stars of a value on a scale given by the lowest value of 5, 4, 3, 2 and 1 stars."""
     v = int(v)
-    if v <= 0:
-        return None
-    for stars, low in ((5, 224), (4, 160), (3, 96), (2, 32), (1, 1)):
-        if v >= low:
-            return str(stars)
+    return next((str(5 - i) for i, low in enumerate(lows) if v >= low), None)
+
+
+def stars_popm(v):
+    return stars(v, (224, 160, 96, 32, 1))
 
 
 def stars_wmp(v):
-    v = int(v)
-    if v <= 0:
-        return None
-    for stars, low in ((5, 87), (4, 63), (3, 38), (2, 13), (1, 1)):
-        if v >= low:
-            return str(stars)
+    return stars(v, (87, 63, 38, 13, 1))
 
 
 def stars_scaled(text):
@@ -213,15 +220,9 @@ def read_id3(tags, res):
     put(res, "titlesort", text("TSOT"))
     put(res, "albumartistsort", text("TSO2") or txxx.get("albumartistsort", []))
     ufid = [f.data.decode("latin-1") for f in tags.getall("UFID") if f.owner == "http://musicbrainz.org"]
-    put(res, "mb_trackid", ufid or txxx.get("musicbrainz track id", []))
-    for field, desc in (("mb_albumid", "musicbrainz album id"), ("mb_artistid", "musicbrainz artist id"),
-                        ("mb_albumartistid", "musicbrainz album artist id"),
-                        ("mb_releasegroupid", "musicbrainz release group id"),
-                        ("acoustid", "acoustid id"), ("rg_track_gain", "replaygain_track_gain"),
-                        ("rg_track_peak", "replaygain_track_peak"),
-                        ("rg_album_gain", "replaygain_album_gain"),
-                        ("rg_album_peak", "replaygain_album_peak"), ("custom", CUSTOM.lower())):
-        put(res, field, txxx.get(desc, []))
+    put(res, "mb_trackid", ufid)
+    for field, desc in FREEFORM:
+        put(res, field, txxx.get(desc.lower(), []))
     popm = [stars_popm(f.rating) for f in tags.getall("POPM")]
     put(res, "rating", popm[:1] or [stars_scaled(v) for v in txxx.get("fmps_rating", [])])
     for f in tags.getall("APIC"):
@@ -310,15 +311,8 @@ def read_mp4(tags, res):
     for field, key in (("artistsort", "soar"), ("albumsort", "soal"), ("titlesort", "sonm"),
                        ("albumartistsort", "soaa")):
         put(res, field, g(key))
-    for field, name in (("mb_trackid", "musicbrainz track id"), ("mb_albumid", "musicbrainz album id"),
-                        ("mb_artistid", "musicbrainz artist id"),
-                        ("mb_albumartistid", "musicbrainz album artist id"),
-                        ("mb_releasegroupid", "musicbrainz release group id"),
-                        ("acoustid", "acoustid id"), ("rg_track_gain", "replaygain_track_gain"),
-                        ("rg_track_peak", "replaygain_track_peak"),
-                        ("rg_album_gain", "replaygain_album_gain"),
-                        ("rg_album_peak", "replaygain_album_peak"), ("custom", CUSTOM.lower())):
-        put(res, field, free.get(name, []))
+    for field, name in FREEFORM:
+        put(res, field, free.get(name.lower(), []))
     put(res, "rating", [stars_scaled(v) for v in g("rate") or free.get("rate") or free.get("rating", [])][:1])
     covers = tags.get("covr", [])
     # covr items carry no type: the first is the front cover.
@@ -378,22 +372,11 @@ def read_asf(tags, res):
             put(res, "cover_back", [sha(data)])
 
 
-APE_KEYS = [
-    ("title", ["title"]), ("artist", ["artist"]), ("album", ["album"]),
-    ("albumartist", ["album artist", "albumartist"]), ("date", ["year", "date"]),
-    ("originaldate", ["originaldate", "original date", "originalyear"]), ("genre", ["genre"]),
-    ("composer", ["composer"]), ("comment", ["comment"]), ("lyrics", ["lyrics"]),
-    ("bpm", ["bpm"]), ("compilation", ["compilation"]), ("grouping", ["grouping"]),
-    ("label", ["label", "publisher"]), ("isrc", ["isrc"]), ("copyright", ["copyright"]),
-    ("artistsort", ["artistsort"]), ("albumsort", ["albumsort"]), ("titlesort", ["titlesort"]),
-    ("albumartistsort", ["albumartistsort"]), ("mb_trackid", ["musicbrainz_trackid"]),
-    ("mb_albumid", ["musicbrainz_albumid"]), ("mb_artistid", ["musicbrainz_artistid"]),
-    ("mb_albumartistid", ["musicbrainz_albumartistid"]),
-    ("mb_releasegroupid", ["musicbrainz_releasegroupid"]), ("acoustid", ["acoustid_id"]),
-    ("rg_track_gain", ["replaygain_track_gain"]), ("rg_track_peak", ["replaygain_track_peak"]),
-    ("rg_album_gain", ["replaygain_album_gain"]), ("rg_album_peak", ["replaygain_album_peak"]),
-    ("custom", [CUSTOM.lower()]),
-]
+# APEv2 items: the Vorbis names, but for these.
+APE_NAMES = {"albumartist": ["album artist", "albumartist"], "date": ["year", "date"],
+             "originaldate": ["originaldate", "original date", "originalyear"],
+             "label": ["label", "publisher"]}
+APE_KEYS = [(f, APE_NAMES.get(f, keys)) for f, keys in VORBIS_KEYS if f not in ("tracktotal", "disctotal")]
 
 
 def read_ape(tags, res):
@@ -596,19 +579,13 @@ def id3_frames(tags, v, covers, rating):
     tags.add(id3.TSOT(encoding=3, text=v["titlesort"]))
     tags.add(id3.TSO2(encoding=3, text=v["albumartistsort"]))
     tags.add(id3.UFID(owner="http://musicbrainz.org", data=v["mb_trackid"][0].encode()))
-    for desc, field in (("MusicBrainz Album Id", "mb_albumid"), ("MusicBrainz Artist Id", "mb_artistid"),
-                        ("MusicBrainz Album Artist Id", "mb_albumartistid"),
-                        ("MusicBrainz Release Group Id", "mb_releasegroupid"),
-                        ("Acoustid Id", "acoustid"), ("REPLAYGAIN_TRACK_GAIN", "rg_track_gain"),
-                        ("REPLAYGAIN_TRACK_PEAK", "rg_track_peak"),
-                        ("REPLAYGAIN_ALBUM_GAIN", "rg_album_gain"),
-                        ("REPLAYGAIN_ALBUM_PEAK", "rg_album_peak"), (CUSTOM, "custom")):
+    for field, desc in FREEFORM[1:]:
         tags.add(id3.TXXX(encoding=3, desc=desc, text=v[field]))
-    stars = int(v["rating"][0])
+    n = int(v["rating"][0])
     if rating == "fmps":
-        tags.add(id3.TXXX(encoding=3, desc="FMPS_Rating", text=["%.1f" % (stars / 5)]))
+        tags.add(id3.TXXX(encoding=3, desc="FMPS_Rating", text=["%.1f" % (n / 5)]))
     else:
-        tags.add(id3.POPM(email="Windows Media Player 9 Series", rating=POPM_OF[stars], count=0))
+        tags.add(id3.POPM(email="Windows Media Player 9 Series", rating=POPM_OF[n], count=0))
     for ptype, path in covers:
         tags.add(id3.APIC(encoding=3, mime=MIME[path[-4:]], type=ptype, desc="",
                           data=open(path, "rb").read()))
@@ -684,11 +661,11 @@ def write_mutagen(path, v, covers, opts):
         import mutagen
         f = mutagen.File(path)
         items = vorbis_items(v)
-        stars = int(v["rating"][0])
+        n = int(v["rating"][0])
         if opts.get("rating") == "rating":
-            items["RATING"] = [str(stars * 20)]
+            items["RATING"] = [str(n * 20)]
         else:
-            items["FMPS_RATING"] = ["%.1f" % (stars / 5)]
+            items["FMPS_RATING"] = ["%.1f" % (n / 5)]
         for k, vals in items.items():
             f[k] = vals
         if ext == ".flac":
@@ -713,16 +690,9 @@ def write_mutagen(path, v, covers, opts):
         t["tmpo"] = [int(v["bpm"][0])]
         t["cpil"] = True
         t["rate"] = [str(int(v["rating"][0]) * 20)]
-        for name, field in (("ORIGINALDATE", "originaldate"), ("LABEL", "label"), ("ISRC", "isrc"),
-                            ("MusicBrainz Track Id", "mb_trackid"),
-                            ("MusicBrainz Album Id", "mb_albumid"),
-                            ("MusicBrainz Artist Id", "mb_artistid"),
-                            ("MusicBrainz Album Artist Id", "mb_albumartistid"),
-                            ("MusicBrainz Release Group Id", "mb_releasegroupid"),
-                            ("Acoustid Id", "acoustid"), ("replaygain_track_gain", "rg_track_gain"),
-                            ("replaygain_track_peak", "rg_track_peak"),
-                            ("replaygain_album_gain", "rg_album_gain"),
-                            ("replaygain_album_peak", "rg_album_peak"), (CUSTOM, "custom")):
+        for field, name in [("originaldate", "ORIGINALDATE"), ("label", "LABEL"),
+                            ("isrc", "ISRC")] + FREEFORM:
+            name = name.lower() if field.startswith("rg_") else name
             t["----:com.apple.iTunes:" + name] = [MP4FreeForm(x.encode()) for x in v[field]]
         t["covr"] = [MP4Cover(open(c, "rb").read(), MP4Cover.FORMAT_PNG if c.endswith(".png")
                               else MP4Cover.FORMAT_JPEG) for _, c in pics]
@@ -786,11 +756,7 @@ KID3_COMMON = [("title", "title"), ("album", "album"), ("albumartist", "album ar
                ("albumsort", "sort album"), ("titlesort", "sort name"),
                ("albumartistsort", "sort album artist")]
 KID3_IDS = {
-    "id3": {"mb_trackid": "MusicBrainz Track Id", "mb_albumid": "MusicBrainz Album Id",
-            "mb_artistid": "MusicBrainz Artist Id", "mb_albumartistid": "MusicBrainz Album Artist Id",
-            "mb_releasegroupid": "MusicBrainz Release Group Id", "acoustid": "Acoustid Id",
-            "rg_track_gain": "REPLAYGAIN_TRACK_GAIN", "rg_track_peak": "REPLAYGAIN_TRACK_PEAK",
-            "rg_album_gain": "REPLAYGAIN_ALBUM_GAIN", "rg_album_peak": "REPLAYGAIN_ALBUM_PEAK"},
+    "id3": {f: k for f, k in FREEFORM if f != "custom"},
     "asf": {f: k for f, k in ASF_KEYS if f.startswith(("mb_", "acoustid", "rg_"))},
 }
 KID3_IDS["mp4"] = dict(KID3_IDS["id3"])
