@@ -41,6 +41,7 @@ KNOWN = {
     # and a WavPack output of an MPEG source with an ID3v1 tag ends with that tag.
     "decodes": lambda kind, output: output == "aac" or
     (output == "wavpack" and kind in ("mp3 ID3v1", "mp3 APEv2+ID3v1")),
+    "readable": lambda kind, output: False,
     # Tags in a WAV id3 chunk and a leading ID3v2 tag of raw AAC are not read.
     "no silent loss": lambda kind, output: kind in ("wav ID3v2", "aac ID3v2"),
 }
@@ -774,7 +775,11 @@ def q(text):
 def write_kid3(path, v, covers, opts):
     fam = KID3_FAMILY[os.path.splitext(path)[1]]
     cmds = ["set %s %s" % (q(name), q(v[field][0])) for field, name in KID3_COMMON]
-    cmds += ["set artist %s" % q("|".join(v["artist"])), "set genre %s" % q("|".join(v["genre"])),
+    # kid3-cli splits values at "|" in ID3v2.4 and MP4 only; elsewhere one value is written.
+    many = v["artist"], v["genre"]
+    if fam not in ("id3", "mp4"):
+        many = v["artist"][:1], v["genre"][:1]
+    cmds += ["set artist %s" % q("|".join(many[0])), "set genre %s" % q("|".join(many[1])),
              "set track %s" % q("%s/%s" % (v["tracknumber"][0], v["tracktotal"][0])),
              "set 'disc number' %s" % q("%s/%s" % (v["discnumber"][0], v["disctotal"][0])),
              "set rating %s" % KID3_RATING[fam], "set %s %s" % (CUSTOM, q(v["custom"][0]))]
@@ -797,8 +802,7 @@ def write_eyed3(path, v, covers, opts):
     args = ["eyeD3", "--quiet", "--no-color", "--to-v2.%d" % opts.get("id3", 4),
             "-t", v["title"][0], "-a", v["artist"][0], "-A", v["album"][0],
             "-b", v["albumartist"][0], "-n", v["tracknumber"][0], "-N", v["tracktotal"][0],
-            "-d", v["discnumber"][0], "-D", v["disctotal"][0], "-Y" if opts.get("id3") == 3 else
-            "--recording-date", v["date"][0] if opts.get("id3") != 3 else v["date"][0][:4],
+            "-d", v["discnumber"][0], "-D", v["disctotal"][0], "--recording-date", v["date"][0][:4] if opts.get("id3") == 3 else v["date"][0],
             "--orig-release-date", v["originaldate"][0], "-G", v["genre"][0],
             "--composer", v["composer"][0], "-c", v["comment"][0], "--add-lyrics", lyr,
             "--bpm", v["bpm"][0], "--publisher", v["label"][0],
@@ -957,6 +961,26 @@ def convert(zelvic, env, work, output, sources):
     return output, r.returncode, lines, r.stderr.decode("utf-8", "replace")
 
 
+def convert_peer(work, output, sources):
+    """The same conversions by a plain `ffmpeg -map_metadata 0`, to calibrate the figures."""
+    out = os.path.join(work, "out", output)
+    os.makedirs(out, exist_ok=True)
+    ext = OUT_EXT.get(output, output)
+    codec = FF_CODEC.get({"mp4": "m4a", "wv": "wv"}.get(ext, ext))
+    lines = {}
+    for src in sources:
+        dest = os.path.join(out, os.path.splitext(os.path.basename(src))[0] + "." + ext)
+        if codec is None:
+            lines[os.path.realpath(src)] = {"status": "skipped", "reason": "no FFmpeg encoder"}
+            continue
+        r = subprocess.run(FF + ["-i", src, "-map", "0:a", "-map_metadata", "0"] + codec + [dest],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        lines[os.path.realpath(src)] = (
+            {"status": "converted", "output": dest, "warnings": []} if r.returncode == 0 else
+            {"status": "failed", "reason": r.stderr.decode("utf-8", "replace")[-200:]})
+    return output, 0, lines, ""
+
+
 def decode_errors(path):
     r = subprocess.run(FF + ["-i", path, "-f", "null", "-"], stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE)
@@ -1007,13 +1031,16 @@ def table(title, rows):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--zelvic", required=True)
+    ap.add_argument("--zelvic")
+    ap.add_argument("--peer", action="store_true", help="convert with ffmpeg instead (no floor)")
     ap.add_argument("--work", default=None)
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--keep", action="store_true")
     ap.add_argument("--floor", type=float, default=FLOOR_PERCENT)
     ap.add_argument("--lost-file", help="write every lost field here (tab-separated)")
     args = ap.parse_args()
+    if not args.zelvic and not args.peer:
+        ap.error("--zelvic or --peer is needed")
     import tempfile
     work = args.work or tempfile.mkdtemp(prefix="tagcorpus-")
     if os.path.isdir(work):
@@ -1032,7 +1059,10 @@ def main():
     kinds = {p: source_kind(row[1], row[2], row[4]) for p, row in zip(paths, SOURCES)}
     writer_of = {p: row[2] for p, row in zip(paths, SOURCES)}
 
-    results = list(pool.map(lambda o: convert(args.zelvic, env, work, o, paths), OUTPUTS))
+    if args.peer:
+        results = list(pool.map(lambda o: convert_peer(work, o, paths), OUTPUTS))
+    else:
+        results = list(pool.map(lambda o: convert(args.zelvic, env, work, o, paths), OUTPUTS))
 
     failures = collections.defaultdict(list)  # check -> (source kind, output, text)
     tally = collections.defaultdict(lambda: [0, 0])  # key -> [arrived, holdable]
@@ -1048,7 +1078,12 @@ def main():
                 continue
             dest = line["output"]
             warnings = line.get("warnings") or []
-            got = read_tags(dest)
+            try:
+                got = read_tags(dest)
+            except Exception as e:  # noqa: BLE001 - any reader error makes the output unreadable
+                got = {}
+                failures["readable"].append((kinds[p], output, "%s -> %s: %s: %s" % (
+                    name, output, type(e).__name__, e)))
             decode_jobs.append((kinds[p], name, output, dest))
             kid3_jobs.append((dest, got))
             holdable = [f for f in FIELDS if f in truth[p] and f in HOLDABLE[output]]
@@ -1097,7 +1132,7 @@ def main():
     share = pct(*tally["all"])
     print("\nHard checks (known failures are reported, every other one fails the test):")
     status = 0
-    for check in ("converted", "decodes", "no silent loss"):
+    for check in ("converted", "readable", "decodes", "no silent loss"):
         items = failures.get(check, [])
         new = [t for kind, output, t in items if not KNOWN[check](kind, output)]
         print("  %-15s %d failures, %d of them not known" % (check, len(items), len(new)))
