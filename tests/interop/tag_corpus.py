@@ -185,6 +185,14 @@ def put(res, field, values):
         res[field] = normal(field, values)
 
 
+def put_rating(res, key, values):
+    """The rating, and under "_rating" the key it was found in."""
+    values = [v for v in values if v]
+    if values and "rating" not in res:
+        put(res, "rating", values[:1])
+        res["_rating"] = key
+
+
 def read_id3(tags, res):
     txxx = {}
     for f in tags.getall("TXXX"):
@@ -224,8 +232,8 @@ def read_id3(tags, res):
     put(res, "mb_trackid", ufid)
     for field, desc in FREEFORM:
         put(res, field, txxx.get(desc.lower(), []))
-    popm = [stars_popm(f.rating) for f in tags.getall("POPM")]
-    put(res, "rating", popm[:1] or [stars_scaled(v) for v in txxx.get("fmps_rating", [])])
+    put_rating(res, "POPM", [stars_popm(f.rating) for f in tags.getall("POPM")])
+    put_rating(res, "TXXX:FMPS_Rating", [stars_scaled(v) for v in txxx.get("fmps_rating", [])])
     for f in tags.getall("APIC"):
         if f.type == 3:
             put(res, "cover_front", [sha(f.data)])
@@ -264,9 +272,9 @@ def read_vorbis(tags, pictures, res):
             a, b = split_pair(v)
             put(res, n, [a])
             put(res, t, [b])
-    rating = [stars_scaled(v) for v in d.get("fmps_rating", [])] or \
-             [stars_scaled(v) for k in d if k == "rating" or k.startswith("rating:") for v in d[k]]
-    put(res, "rating", rating[:1])
+    put_rating(res, "FMPS_RATING", [stars_scaled(v) for v in d.get("fmps_rating", [])])
+    put_rating(res, "RATING", [stars_scaled(v) for k in d if k == "rating" or k.startswith("rating:")
+                               for v in d[k]])
     pics = list(pictures)
     if not pics:
         import base64
@@ -314,7 +322,8 @@ def read_mp4(tags, res):
         put(res, field, g(key))
     for field, name in FREEFORM:
         put(res, field, free.get(name.lower(), []))
-    put(res, "rating", [stars_scaled(v) for v in g("rate") or free.get("rate") or free.get("rating", [])][:1])
+    put_rating(res, "MP4 rate", [stars_scaled(v) for v in g("rate") or free.get("rate", [])])
+    put_rating(res, "MP4 ----:RATING", [stars_scaled(v) for v in free.get("rating", [])])
     covers = tags.get("covr", [])
     # covr items carry no type: the first is the front cover.
     if covers:
@@ -357,7 +366,7 @@ def read_asf(tags, res):
         n, t = split_pair(asf_value(a))
         put(res, "discnumber", [n])
         put(res, "disctotal", [t])
-    put(res, "rating", [stars_wmp(a.value) for a in lower.get("wm/shareduserrating", [])][:1])
+    put_rating(res, "WM/SharedUserRating", [stars_wmp(a.value) for a in lower.get("wm/shareduserrating", [])])
     for a in lower.get("wm/picture", []):
         raw = bytes(a.value)
         ptype, size = raw[0], struct.unpack_from("<I", raw, 1)[0]
@@ -397,7 +406,7 @@ def read_ape(tags, res):
             a, b = split_pair(v)
             put(res, n, [a])
             put(res, t, [b])
-    put(res, "rating", [stars_scaled(v) for v in texts("rating")][:1])
+    put_rating(res, "APEv2 Rating", [stars_scaled(v) for v in texts("rating")])
     for field, key in (("cover_front", "cover art (front)"), ("cover_back", "cover art (back)")):
         v = d.get(key)
         if v is not None and v.kind == BINARY:
@@ -910,8 +919,6 @@ SOURCES = [
     ("ffmpeg-aacape",    "aac",  "ffmpeg",  "-", {}),
 ]
 
-RATING_FIELDS = {"rating"}
-
 
 def source_kind(ext, writer, opts):
     tag = {"mp3": "ID3v2", "aac": "ID3v2", "wav": "ID3v2", "flac": "Vorbis", "ogg": "Vorbis",
@@ -1093,7 +1100,9 @@ def main():
                 arrived += ok
                 for key in ("all", "output " + output, "source " + kinds[p], "field " + f,
                             "writer " + writer_of[p], "cell %s %s" % (f, output),
-                            "row %s %s" % (name, output), "row %s all" % name):
+                            "row %s %s" % (name, output), "row %s all" % name) + \
+                        (("rating %s %s" % (truth[p]["_rating"], output),
+                          "rating %s all" % truth[p]["_rating"]) if f == "rating" else ()):
                     tally[key][0] += ok
                     tally[key][1] += 1
                 if not ok:
@@ -1153,7 +1162,7 @@ def report(paths, truth, kinds, tally, agree, lost):
     print("Fields in the sources as mutagen reads them:")
     for p in paths:
         missing = [f for f in FIELDS if f not in truth[p]]
-        print("  %-24s %2d fields; not written: %s" % (os.path.basename(p), len(truth[p]),
+        print("  %-24s %2d fields; not written: %s" % (os.path.basename(p), len(FIELDS) - len(missing),
                                                         " ".join(missing) or "-"))
     keys = sorted(tally)
     table("Holdable fields arrived exactly, overall", [("all",) + tuple(tally["all"])])
@@ -1162,10 +1171,12 @@ def report(paths, truth, kinds, tally, agree, lost):
                                         if k.startswith(prefix)])
     matrix("by field and output (%)", FIELDS, "cell", lambda f: "field " + f, tally)
     matrix("by source and output (%)", [os.path.basename(p) for p in paths], "row",
-           lambda n: "row %s all" % n, tally, rows_first=True)
-    r_ok = sum(tally["field " + f][0] for f in RATING_FIELDS)
-    r_all = sum(tally["field " + f][1] for f in RATING_FIELDS)
-    print("\nRatings: %d of %d (%.1f %%)" % (r_ok, r_all, pct(r_ok, r_all)))
+           lambda n: "row %s all" % n, tally)
+    print("\nRatings: %d of %d (%.1f %%)" % (tally["field rating"][0], tally["field rating"][1],
+                                            pct(*tally["field rating"])))
+    scales = sorted({k.split(" ", 1)[1].rsplit(" ", 1)[0] for k in tally if k.startswith("rating ")})
+    matrix("ratings by the source's key and output (%)", scales, "rating", lambda r: "rating %s all" % r,
+           tally)
     print("Second reader (kid3-cli on TagLib) agrees with mutagen on %d of %d values (%.1f %%): %s"
           % (agree["all"][0], agree["all"][1], pct(*agree["all"]),
              ", ".join("%s %.0f" % (o, pct(*agree[o])) for o in OUTPUTS if o in agree)))
@@ -1183,7 +1194,7 @@ def report(paths, truth, kinds, tally, agree, lost):
             print("      e.g. %s" % d[:150].replace("\n", "\\n"))
 
 
-def matrix(title, rows, prefix, total_key, tally, rows_first=False):
+def matrix(title, rows, prefix, total_key, tally):
     print("\n" + title)
     width = max(len(r) for r in rows) + 1
     print("  %-*s %s   all" % (width, "", " ".join("%7s" % o[:7] for o in OUTPUTS)))
