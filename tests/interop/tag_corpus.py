@@ -1,7 +1,8 @@
 """Interoperability corpus: tagged sources from independent writers, converted into
 every output, read back independently and compared field by field.
 
-  tag_corpus.py --zelvic BIN [--work DIR] [--jobs N] [--keep]
+  tag_corpus.py --zelvic BIN [--work DIR] [--jobs N] [--keep] [--lost-file F] [--floor P]
+  tag_corpus.py --peer ...      the same with plain `ffmpeg -map_metadata 0` converting
 
 The sources are made at test time: short tones encoded by the real encoders, tagged
 by mutagen, kid3-cli (TagLib), eyeD3 and `ffmpeg -metadata`, with the field set of a
@@ -10,8 +11,8 @@ MusicBrainz and AcoustID ids, ReplayGain, a rating, a user-defined field, unicod
 covers in JFIF, EXIF JPEG and PNG, one cover of 1.5 MB). What a source holds is what
 the independent reader finds in it; an output is expected to hold every such field
 its format can hold (HOLDABLE). Prints the figures and the lost fields; the exit
-status is 1 when the share of arrived fields is below FLOOR_PERCENT or an enforced
-hard check fails.
+status is 1 when the share of arrived fields is below FLOOR_PERCENT or a hard check
+fails in a way not listed in KNOWN.
 """
 import argparse
 import collections
@@ -1113,6 +1114,8 @@ def main():
                     else:
                         cause = "changed"
                     lost.append((output, name, f, cause, "%r -> %r" % (truth[p][f], got.get(f))))
+                    tally["lost"][1] += 1
+                    tally["lost"][0] += not warnings
             if holdable and arrived == 0 and not warnings:
                 failures["no silent loss"].append(
                     (kinds[p], output, "%s -> %s: none of %d fields arrived, no warning"
@@ -1165,7 +1168,11 @@ def report(paths, truth, kinds, tally, agree, lost):
         print("  %-24s %2d fields; not written: %s" % (os.path.basename(p), len(FIELDS) - len(missing),
                                                         " ".join(missing) or "-"))
     keys = sorted(tally)
-    table("Holdable fields arrived exactly, overall", [("all",) + tuple(tally["all"])])
+    no_wav = [sum(tally["output " + o][i] for o in OUTPUTS if o != "wav") for i in (0, 1)]
+    three = [sum(tally["output " + o][i] for o in ("mp3", "flac", "ogg")) for i in (0, 1)]
+    table("Holdable fields arrived exactly, overall", [
+        ("all",) + tuple(tally["all"]), ("all but wav",) + tuple(no_wav),
+        ("mp3+flac+ogg",) + tuple(three)])
     for prefix in ("output ", "source ", "writer "):
         table("by " + prefix.strip(), [(k[len(prefix):],) + tuple(tally[k]) for k in keys
                                         if k.startswith(prefix)])
@@ -1177,6 +1184,7 @@ def report(paths, truth, kinds, tally, agree, lost):
     scales = sorted({k.split(" ", 1)[1].rsplit(" ", 1)[0] for k in tally if k.startswith("rating ")})
     matrix("ratings by the source's key and output (%)", scales, "rating", lambda r: "rating %s all" % r,
            tally)
+    print("Lost fields in outputs that got no warning at all: %d of %d" % tuple(tally["lost"]))
     print("Second reader (kid3-cli on TagLib) agrees with mutagen on %d of %d values (%.1f %%): %s"
           % (agree["all"][0], agree["all"][1], pct(*agree["all"]),
              ", ".join("%s %.0f" % (o, pct(*agree[o])) for o in OUTPUTS if o in agree)))
