@@ -512,12 +512,12 @@ FF_CODEC = {
 }
 
 
-def encode(tone, out, extra=()):
+def encode(tone, out):
     ext = os.path.splitext(out)[1][1:]
     if ext == "mpc":
         run(["mpcenc", "--silent", "--overwrite", "--quality", "3", tone, out])
     else:
-        run(FF + ["-i", tone] + list(extra) + FF_CODEC[ext] + [out])
+        run(FF + ["-i", tone] + FF_CODEC[ext] + [out])
 
 
 def png(path, width, height, seed):
@@ -1076,7 +1076,7 @@ def main():
     tally = collections.defaultdict(lambda: [0, 0])  # key -> [arrived, holdable]
     lost = []  # (output, source, field, cause, detail)
     decode_jobs, kid3_jobs = [], []
-    for output, rc, lines, stderr in results:
+    for output, _, lines, stderr in results:
         for p in paths:
             line = lines.get(os.path.realpath(p))
             name = os.path.basename(p)
