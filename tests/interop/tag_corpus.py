@@ -953,6 +953,9 @@ def make_source(work, tone, covers, row):
 # Converting, checking, comparing.
 
 
+CANNOT_HOLD = "the new format cannot hold: "
+
+
 def convert(zelvic, env, work, output, sources):
     out = os.path.join(work, "out", output)
     os.makedirs(out, exist_ok=True)
@@ -1076,6 +1079,7 @@ def main():
     tally = collections.defaultdict(lambda: [0, 0])  # key -> [arrived, holdable]
     lost = []  # (output, source, field, cause, detail)
     decode_jobs, kid3_jobs = [], []
+    cannot_hold = collections.defaultdict(collections.Counter)  # output -> what it "cannot hold"
     for output, _, lines, stderr in results:
         for p in paths:
             line = lines.get(os.path.realpath(p))
@@ -1086,6 +1090,10 @@ def main():
                 continue
             dest = line["output"]
             warnings = line.get("warnings") or []
+            for w in warnings:
+                if w.startswith(CANNOT_HOLD):
+                    for item in w[len(CANNOT_HOLD):].split(", "):
+                        cannot_hold[output][item.strip()] += 1
             try:
                 got = read_tags(dest)
             except Exception as e:  # noqa: BLE001 - any reader error makes the output unreadable
@@ -1135,6 +1143,9 @@ def main():
                     agree[key][0] += got_kid3.get(field) == got[field]
 
     report(paths, truth, kinds, tally, agree, lost)
+    print("\n\"The new format cannot hold\" warnings (files naming each item), by output:")
+    for o in OUTPUTS:
+        print("  %-8s %s" % (o, ", ".join("%s (%d)" % kv for kv in sorted(cannot_hold[o].items())) or "-"))
     if args.lost_file:
         with open(args.lost_file, "w", encoding="utf-8") as f:
             f.write("output\tsource\tfield\tcause\tvalues\n")
