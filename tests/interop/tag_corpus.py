@@ -25,6 +25,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
 import zlib
 
 # Share of the holdable fields that must arrive exactly, over all outputs. Raised as
@@ -213,7 +214,9 @@ def read_id3(tags, res):
             put(res, n, [a])
             put(res, t, [b])
     put(res, "date", [str(t) for t in text("TDRC")])
-    put(res, "originaldate", [str(t) for t in text("TDOR")] or txxx.get("originaldate", []))
+    # ID3v2.3 has only the year in TORY; a full date may sit in TXXX:ORIGINALDATE beside it.
+    put(res, "originaldate", max([[str(t) for t in text("TDOR")], txxx.get("originaldate", [])],
+                                 key=lambda vals: len(vals[0]) if vals else 0))
     if tags.get("TCON") is not None:
         put(res, "genre", tags["TCON"].genres)
     put(res, "composer", text("TCOM"))
@@ -1065,7 +1068,11 @@ def main():
     run(FF + ["-f", "lavfi", "-i", "sine=f=440:d=1", "-ac", "2", "-ar", "44100", tone])
     covers = make_covers(work)
     pool = concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs))
+    # kid3-cli mostly waits (it starts an event loop); more of them share the processors.
+    idle_pool = concurrent.futures.ThreadPoolExecutor(max_workers=4 * max(1, args.jobs))
+    phases = [("start", time.monotonic())]
     paths = list(pool.map(lambda row: make_source(work, tone, covers, row), SOURCES))
+    phases.append(("sources", time.monotonic()))
     truth = {p: read_tags(p) for p in paths}
     kinds = {p: source_kind(row[1], row[2], row[4]) for p, row in zip(paths, SOURCES)}
     writer_of = {p: row[2] for p, row in zip(paths, SOURCES)}
@@ -1074,6 +1081,7 @@ def main():
         results = list(pool.map(lambda o: convert_peer(work, o, paths), OUTPUTS))
     else:
         results = list(pool.map(lambda o: convert(args.zelvic, env, work, o, paths), OUTPUTS))
+    phases.append(("conversions", time.monotonic()))
 
     failures = collections.defaultdict(list)  # check -> (source kind, output, text)
     tally = collections.defaultdict(lambda: [0, 0])  # key -> [arrived, holdable]
@@ -1129,19 +1137,22 @@ def main():
                     (kinds[p], output, "%s -> %s: none of %d fields arrived, no warning"
                      % (name, output, len(holdable))))
 
+    phases.append(("mutagen", time.monotonic()))
     decoded = list(pool.map(lambda j: (j, decode_errors(j[3])), decode_jobs))
+    phases.append(("ffmpeg decoding", time.monotonic()))
     for (kind, name, output, dest), err in decoded:
         if err:
             failures["decodes"].append((kind, output, "%s -> %s: %s" % (name, output, err.splitlines()[0])))
     agree = collections.defaultdict(lambda: [0, 0])
     readable = [j for j in kid3_jobs if not j[0].endswith(".aac")]  # TagLib has no raw AAC
-    for got_kid3, (dest, got) in zip(pool.map(lambda j: kid3_read(j[0]), readable), readable):
+    for got_kid3, (dest, got) in zip(idle_pool.map(lambda j: kid3_read(j[0]), readable), readable):
         for field in KID3_CHECK.values():
             if field in got:
                 for key in ("all", os.path.basename(os.path.dirname(dest))):
                     agree[key][1] += 1
                     agree[key][0] += got_kid3.get(field) == got[field]
 
+    phases.append(("kid3-cli", time.monotonic()))
     report(paths, truth, kinds, tally, agree, lost)
     print("\n\"The new format cannot hold\" warnings (files naming each item), by output:")
     for o in OUTPUTS:
@@ -1162,6 +1173,8 @@ def main():
         for _, _, text in items:
             print("    " + text)
         status |= bool(new)
+    print("\nSeconds: " + ", ".join("%s %.1f" % (name, t - phases[i][1])
+                                     for i, (name, t) in enumerate(phases[1:])))
     print("\nOverall %.1f %% of holdable fields arrived (floor %.1f %%)" % (share, args.floor))
     if share < args.floor:
         status = 1
