@@ -41,8 +41,7 @@ KNOWN = {
     "converted": lambda kind, output: kind == "aac APEv2",
     # FFmpeg reports AAC frame errors on raw AAC outputs (pictures in the trailing APEv2 tag),
     # and a WavPack output of an MPEG source with an ID3v1 tag ends with that tag.
-    "decodes": lambda kind, output: output == "aac" or
-    (output == "wavpack" and kind in ("mp3 ID3v1", "mp3 APEv2+ID3v1")),
+    "decodes": lambda kind, output: output == "aac" or (output == "wavpack" and "ID3v1" in kind),
     "readable": lambda kind, output: False,
     # Tags in a WAV id3 chunk and a leading ID3v2 tag of raw AAC are not read.
     "no silent loss": lambda kind, output: kind in ("wav ID3v2", "aac ID3v2"),
@@ -444,18 +443,27 @@ def read_tags(path):
     """The canonical fields of a file as mutagen (and, for LIST INFO, this script) reads them."""
     import mutagen
     from mutagen.apev2 import APEv2, APENoHeaderError
-    from mutagen.id3 import ID3, ID3NoHeaderError
+    from mutagen.id3 import ID3, ID3NoHeaderError, ParseID3v1
     ext = os.path.splitext(path)[1].lower()
     res = {}
-    if ext == ".aac":
+    if ext in (".mp3", ".aac"):
+        # ID3v2 first, then APEv2, then ID3v1: what a tag lacks comes from the next one.
         try:
-            read_id3(ID3(path), res)
+            read_id3(ID3(path, load_v1=False), res)
         except ID3NoHeaderError:
             pass
         try:
             read_ape(APEv2(path), res)
         except APENoHeaderError:
             pass
+        with open(path, "rb") as f:
+            f.seek(max(0, os.path.getsize(path) - 128))
+            v1 = ParseID3v1(f.read())
+        if v1:
+            tag = ID3()
+            for frame in v1.values():
+                tag.add(frame)
+            read_id3(tag, res)
         return res
     f = mutagen.File(path)
     if f is None:
@@ -463,14 +471,7 @@ def read_tags(path):
     kind = type(f).__name__
     if f.tags is None:
         pass
-    elif kind == "MP3" and f.tags.version < (2, 2, 0) and os.path.getsize(path) > 0:
-        # ID3v1 only: an APEv2 tag beside it is the richer one.
-        try:
-            read_ape(APEv2(path), res)
-        except APENoHeaderError:
-            pass
-        read_id3(f.tags, res)
-    elif kind in ("MP3", "WAVE"):
+    elif kind == "WAVE":
         read_id3(f.tags, res)
     elif kind == "FLAC":
         read_vorbis(f.tags, f.pictures, res)
@@ -486,11 +487,6 @@ def read_tags(path):
         raise RuntimeError("no reader for %s (%s)" % (path, kind))
     if ext == ".wav":
         read_list_info(path, res)
-    if ext == ".mp3":  # older libraries keep an APEv2 tag beside or instead of ID3v2
-        try:
-            read_ape(APEv2(path), res)
-        except APENoHeaderError:
-            pass
     return res
 
 
@@ -656,7 +652,11 @@ def write_mutagen(path, v, covers, opts):
         if opts.get("id3v1"):
             write_id3v1(path, v)
         return
-    if opts.get("tag") == "id3v1":
+    if opts.get("tag") in ("id3v1", "title+id3v1"):
+        if opts["tag"] == "title+id3v1":  # an ID3v2 tag with the title alone in front
+            t = id3.ID3()
+            t.add(id3.TIT2(encoding=3, text=v["title"]))
+            t.save(path, v1=0, v2_version=3)
         write_id3v1(path, v)
         return
     if ext in (".mp3", ".aac") or ext == ".wav":
@@ -737,17 +737,14 @@ def write_mutagen(path, v, covers, opts):
 
 
 def write_id3v1(path, v):
-    """An ID3v1 tag only: what fits its 30 Latin-1 characters."""
+    """An ID3v1 tag appended: what fits its 30 Latin-1 characters."""
     from mutagen import id3
-    t = id3.ID3()
-    t.add(id3.TIT2(encoding=0, text=[v["title"][0].encode("latin-1", "ignore").decode("latin-1")[-30:]]))
-    t.add(id3.TPE1(encoding=0, text=v["artist"][:1]))
-    t.add(id3.TALB(encoding=0, text=["Album"]))
-    t.add(id3.TDRC(encoding=0, text=v["date"][0][:4]))
-    t.add(id3.TRCK(encoding=0, text=v["tracknumber"]))
-    t.add(id3.TCON(encoding=0, text=v["genre"][:1]))
-    t.save(path, v1=2, v2_version=3)
-    id3.ID3(path).delete(path, delete_v1=False, delete_v2=True)
+    frames = {"TIT2": id3.TIT2(text=[v["title"][0].encode("latin-1", "replace").decode("latin-1")]),
+              "TPE1": id3.TPE1(text=v["artist"][:1]), "TALB": id3.TALB(text=["Album"]),
+              "TDRC": id3.TDRC(text=[v["date"][0][:4]]), "TRCK": id3.TRCK(text=v["tracknumber"]),
+              "TCON": id3.TCON(text=v["genre"][:1])}
+    with open(path, "ab") as f:
+        f.write(id3.MakeID3v1(frames))
 
 
 def write_ape(path, v, pics):
@@ -893,6 +890,7 @@ SOURCES = [
     ("mutagen-id3v23nul", "mp3", "mutagen", "F", {"id3": 3, "sep": None, "year": True}),
     ("mutagen-v1ape",    "mp3",  "mutagen", "A", {"tag": "ape", "id3v1": True}),
     ("mutagen-id3v1",    "mp3",  "mutagen", "-", {"tag": "id3v1", "year": True}),
+    ("mutagen-title+v1", "mp3",  "mutagen", "-", {"tag": "title+id3v1", "year": True}),
     ("mutagen-flac",     "flac", "mutagen", "A", {}),
     ("mutagen-flacbig",  "flac", "mutagen", "C", {"rating": "rating"}),
     ("mutagen-ogg",      "ogg",  "mutagen", "B", {"rating": "rating"}),
@@ -931,6 +929,8 @@ def source_kind(ext, writer, opts):
         tag = "APEv2" + ("+ID3v1" if opts.get("id3v1") else "")
     if opts.get("tag") == "id3v1":
         tag = "ID3v1"
+    if opts.get("tag") == "title+id3v1":
+        tag = "ID3v2+ID3v1"
     if ext == "wav" and writer == "ffmpeg":
         tag = "LIST INFO"
     return "%s %s" % (ext, tag)
