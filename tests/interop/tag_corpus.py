@@ -233,7 +233,7 @@ def read_id3(tags, res):
     put(res, "albumartistsort", text("TSO2") or txxx.get("albumartistsort", []))
     ufid = [f.data.decode("latin-1") for f in tags.getall("UFID") if f.owner == "http://musicbrainz.org"]
     put(res, "mb_trackid", ufid)
-    for field, desc in FREEFORM:
+    for field, desc in FREEFORM[1:]:  # the track id has no TXXX spelling in the references
         put(res, field, txxx.get(desc.lower(), []))
     put_rating(res, "POPM", [stars_popm(f.rating) for f in tags.getall("POPM")])
     put_rating(res, "TXXX:FMPS_Rating", [stars_scaled(v) for v in txxx.get("fmps_rating", [])])
@@ -386,7 +386,7 @@ def read_asf(tags, res):
 
 
 # APEv2 items: the Vorbis names, but for these.
-APE_NAMES = {"albumartist": ["album artist", "albumartist"], "date": ["year", "date"],
+APE_NAMES = {"albumartist": ["album artist", "albumartist"], "date": ["year"],
              "originaldate": ["originaldate", "original date", "originalyear"],
              "label": ["label", "publisher"]}
 APE_KEYS = [(f, APE_NAMES.get(f, keys)) for f, keys in VORBIS_KEYS if f not in ("tracktotal", "disctotal")]
@@ -1088,16 +1088,20 @@ def main():
     lost = []  # (output, source, field, cause, detail)
     decode_jobs, kid3_jobs = [], []
     cannot_hold = collections.defaultdict(collections.Counter)  # output -> what it "cannot hold"
+    attempted = collections.defaultdict(set)  # check -> (source kind, output) it was made for
     for output, _, lines, stderr in results:
         for p in paths:
             line = lines.get(os.path.realpath(p))
             name = os.path.basename(p)
+            attempted["converted"].add((kinds[p], output))
             if line is None or line.get("status") != "converted":
                 why = (line or {}).get("reason") or stderr.strip()[-300:]
                 failures["converted"].append((kinds[p], output, "%s -> %s: %s" % (name, output, why)))
                 continue
             dest = line["output"]
             warnings = line.get("warnings") or []
+            for check in ("readable", "decodes", "no silent loss"):
+                attempted[check].add((kinds[p], output))
             for w in warnings:
                 if w.startswith(CANNOT_HOLD):
                     for item in w[len(CANNOT_HOLD):].split(", "):
@@ -1172,6 +1176,9 @@ def main():
         print("  %-15s %d failures, %d of them not known" % (check, len(items), len(new)))
         for _, _, text in items:
             print("    " + text)
+        known = {(k, o) for k, o in attempted[check] if KNOWN[check](k, o)}
+        if known and not known & {(kind, output) for kind, output, _ in items}:
+            print("    the known failures of this check no longer occur: remove them from KNOWN")
         status |= bool(new)
     print("\nSeconds: " + ", ".join("%s %.1f" % (name, t - phases[i][1])
                                      for i, (name, t) in enumerate(phases[1:])))
