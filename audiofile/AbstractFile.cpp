@@ -49,7 +49,8 @@ uint32_t PackedFileTime(const std::string& fileName) {
 
 void TQFDAbstractFile::LoadFromStream(TQFDStream&, const std::string& fileName, int64_t) {
     FFileName = fileName;
-    FFileTime = PackedFileTime(fileName);
+    // A stream without a file (the analyser's own search) has no time.
+    FFileTime = fileName.empty() ? 0 : PackedFileTime(fileName);
 }
 
 void TQFDAudioFileUnknownFile::LoadFromStream(TQFDStream& stream, const std::string&, int64_t) {

@@ -125,10 +125,41 @@ bool TQFDAudioFile::LoadFilePropertiesFromFile(const std::string& fileName) {
     return Load(fileName, TLoadKind::Light, false);
 }
 
+bool TQFDAudioFile::LoadFromStream(TQFDStream& stream, const std::string& fileName,
+                                   bool skipID3v1) {
+    FLoadError.clear();
+    ResetForLoad(fileName, TLoadKind::Full);
+    LoadOpened(stream, TLoadKind::Full, skipID3v1);
+    return true;
+}
+
 bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipID3v1) {
     FLoadError = MissingFileCause(fileName);
     if (!FLoadError.empty()) throw EQFDAudioFile("File not found (" + fileName + ")");
+    ResetForLoad(fileName, kind);
 
+    std::unique_ptr<TQFDBufferedFileStream> stream;
+    try {
+        // FLAC and Ogg keep their tags in the first blocks or pages and their
+        // pictures are read straight from the file; Musepack, Monkey's Audio
+        // and WavPack need a few headers at the start and the tags at the end.
+        // A small window spares reading audio nobody looks at (and reading it
+        // twice when a short file's start and end windows overlap).
+        const bool smallWindow = FActiveFileType == aftFLAC || FActiveFileType == aftOGG ||
+                                 FActiveFileType == aftMPEGPlus || FActiveFileType == aftMonkey ||
+                                 FActiveFileType == aftWavePack;
+        stream = smallWindow ? std::make_unique<TQFDBufferedFileStream>(fileName, 4096)
+                             : std::make_unique<TQFDBufferedFileStream>(fileName);
+    } catch (const EQFDFileOpen& e) {
+        FLoadError = e.Cause().empty() ? e.what() : e.Cause();
+        LogWarning(e.what());
+        return false;
+    }
+    LoadOpened(*stream, kind, skipID3v1);
+    return true;
+}
+
+void TQFDAudioFile::ResetForLoad(const std::string& fileName, TLoadKind kind) {
     FActiveFilename = fileName;
     FActiveFileType = DetectFileType(fileName);
     FFLACFile->SetExists(false);
@@ -150,34 +181,17 @@ bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipI
     FID3v1Tag->SetExists(false);
     FLyrics3Tag->SetExists(false);
     FAPEv2Tag->SetExists(false);
+}
 
-    std::unique_ptr<TQFDBufferedFileStream> stream;
-    try {
-        // FLAC and Ogg keep their tags in the first blocks or pages and their
-        // pictures are read straight from the file; Musepack, Monkey's Audio
-        // and WavPack need a few headers at the start and the tags at the end.
-        // A small window spares reading audio nobody looks at (and reading it
-        // twice when a short file's start and end windows overlap).
-        const bool smallWindow = FActiveFileType == aftFLAC || FActiveFileType == aftOGG ||
-                                 FActiveFileType == aftMPEGPlus || FActiveFileType == aftMonkey ||
-                                 FActiveFileType == aftWavePack;
-        stream = smallWindow ? std::make_unique<TQFDBufferedFileStream>(fileName, 4096)
-                             : std::make_unique<TQFDBufferedFileStream>(fileName);
-    } catch (const EQFDFileOpen& e) {
-        FLoadError = e.Cause().empty() ? e.what() : e.Cause();
-        LogWarning(e.what());
-        return false;
-    }
-
+void TQFDAudioFile::LoadOpened(TQFDStream& stream, TLoadKind kind, bool skipID3v1) {
     if (SupportsID3v2()) {
         FID3v2Tag->FastDecoding = kind == TLoadKind::Light || FFastScanID3v2;
-        FID3v2Tag->LoadFromStream(*stream, fileName, 0, TSeekOrigin::soBeginning);
+        FID3v2Tag->LoadFromStream(stream, FActiveFilename, 0, TSeekOrigin::soBeginning);
     } else {
         FID3v2Tag->Clear();
     }
-    LoadContainer(*stream, kind);
-    LoadTailTags(*stream, kind, skipID3v1);
-    return true;
+    LoadContainer(stream, kind);
+    LoadTailTags(stream, kind, skipID3v1);
 }
 
 void TQFDAudioFile::RunUnknownFallback(TQFDStream& stream, const TQFDAbstractFile* parser) {

@@ -76,6 +76,8 @@ class TQFDAudioFile {
     // FIFO or a device included (which are never waited for). LoadError() says
     // why in both cases.
     bool LoadFromFile(const std::string& fileName, bool skipID3v1 = false);
+    // The same from bytes the caller has read already (fileName names them).
+    bool LoadFromStream(TQFDStream& stream, const std::string& fileName, bool skipID3v1 = false);
     // Stream properties and the tags at both ends, without the native tags.
     bool LoadFilePropertiesFromFile(const std::string& fileName);
     // Loads the file in an object of its own (fast ID3v2 scan) and reports
@@ -496,6 +498,8 @@ class TQFDAudioFile {
   private:
     enum class TLoadKind { Full, Light };
     bool Load(const std::string& fileName, TLoadKind kind, bool skipID3v1);
+    void ResetForLoad(const std::string& fileName, TLoadKind kind);
+    void LoadOpened(TQFDStream& stream, TLoadKind kind, bool skipID3v1);
     void LoadContainer(TQFDStream& stream, TLoadKind kind);
     void LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1);
     void LoadFLACTags(TQFDStream& stream);

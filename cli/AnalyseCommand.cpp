@@ -68,35 +68,66 @@ const char* RatingWord(TQualityRating q) {
     }
 }
 
-// "3 sync errors at byte 1, 2, 3, ...": the first few offsets.
-std::string CountAt(const std::vector<uint64_t>& offsets, const char* what) {
-    std::string s =
-        std::to_string(offsets.size()) + " " + what + (offsets.size() == 1 ? "" : "s") + " at byte";
+// " at byte 1, 2, 3, ...": the first few offsets of count.
+std::string AtBytes(const std::vector<uint64_t>& offsets, std::optional<uint64_t> count = {}) {
+    std::string s = " at byte";
     for (size_t i = 0; i < offsets.size() && i < kListedOffsets; ++i)
         s += (i ? ", " : " ") + std::to_string(offsets[i]);
-    if (offsets.size() > kListedOffsets) s += ", ...";
+    if (count.value_or(offsets.size()) > kListedOffsets) s += ", ...";
     return s;
+}
+
+// "3 sync errors at byte 1, 2, 3, ...".
+std::string CountAt(const std::vector<uint64_t>& offsets, std::string what,
+                    std::optional<uint64_t> count = {}) {
+    const uint64_t n = count.value_or(offsets.size());
+    // The plural goes on the noun: "frames at another bit rate".
+    if (n != 1) what.insert(std::min(what.find(' '), what.size()), "s");
+    return std::to_string(n) + " " + what + AtBytes(offsets, n);
+}
+
+// The FLAC tool's texts; "<Undefined>" stands for none in the result.
+std::string FLACText(const std::string& text) {
+    return text == "<Undefined>" ? std::string() : text;
 }
 
 std::vector<std::string> Findings(const TMPEGNode& n) {
     std::vector<std::string> out;
     if (!n.Error.empty()) out.push_back(n.Error);
-    if (n.HasFLACError)
-        out.push_back("FLAC test failed: " + n.FLACError + " (" + n.FLACState + ")");
+    if (n.HasFLACError) {
+        std::string failed = "FLAC test failed: " + FLACText(n.FLACError);
+        if (!FLACText(n.FLACState).empty()) failed += " (" + FLACText(n.FLACState) + ")";
+        out.push_back(failed);
+    }
     if (n.FLACHasID3v2) out.push_back("carries an ID3v2 tag");
     if (n.NullFile) out.push_back("no MPEG audio frames");
-    if (n.IllegalStartData)
+    if (n.ID3v2SizeWrong)
+        out.push_back("the ID3v2 tag's size reaches into the audio: the frames start at byte " +
+                      std::to_string(n.ID3v2FramesStart));
+    else if (n.IllegalStartData)
         out.push_back(std::to_string(n.StartOffset) + "+: junk before the first frame");
     if (!n.SyncErrorOffsets.empty()) out.push_back(CountAt(n.SyncErrorOffsets, "sync error"));
     if (!n.CRCErrorOffsets.empty())
-        out.push_back(CountAt(n.CRCErrorOffsets, "CRC error") + " (frame headers)");
+        out.push_back(CountAt(n.CRCErrorOffsets, "CRC error") + " (side information)");
+    if (!n.SampleRateChangeOffsets.empty())
+        out.push_back("sample rate changes" + AtBytes(n.SampleRateChangeOffsets));
+    if (!n.ChannelModeChangeOffsets.empty())
+        out.push_back("channel mode changes" + AtBytes(n.ChannelModeChangeOffsets));
+    if (n.OtherBitrateFrames > 0)
+        out.push_back(
+            CountAt(n.OtherBitrateOffsets, "frame at another bit rate", n.OtherBitrateFrames));
     if (n.BadLastFrame && !n.NullFile)
         out.push_back("truncated last frame at byte " + std::to_string(n.LastFrameOffset));
-    if (n.IncorrectVBR) out.push_back("VBR header does not match the stream");
+    if (n.IncorrectVBR)
+        out.push_back(n.InfoHeader ? "Info header does not match the stream"
+                                   : "VBR header does not match the stream");
     if (n.IsVBRButNotDetected) out.push_back("variable bit rate without a VBR header");
     if (n.BrokenXINGHeader) out.push_back("Xing header at the wrong place");
     if (n.BadAPE) out.push_back("damaged APEv2 tag");
     if (n.HasLeadingWAVEHeader) out.push_back("WAVE header before the first frame");
+    if (n.VBRWithoutHeaderNote)
+        out.push_back("note: variable bit rate without a VBR header, as Layer I and II streams "
+                      "have it");
     return out;
 }
 
@@ -112,8 +143,8 @@ void WriteJson(TJsonWriter& w, const TMPEGNode& n, const std::string& report) {
         w.Key("flac");
         w.BeginObject();
         w.Member("passed", !n.HasFLACError);
-        w.Member("error", n.FLACError);
-        w.Member("state", n.FLACState);
+        w.Member("error", FLACText(n.FLACError));
+        w.Member("state", FLACText(n.FLACState));
         w.Member("hasID3v2", n.FLACHasID3v2);
         w.EndObject();
     } else if (n.Error.empty()) {
@@ -122,23 +153,30 @@ void WriteJson(TJsonWriter& w, const TMPEGNode& n, const std::string& report) {
         w.Member("averageBitrate", n.Bitrate);
         w.Member("vbr", n.VBRFile);
         w.Member("syncErrors", n.SyncErrors);
-        w.Key("syncErrorOffsets");
-        w.BeginArray();
-        for (const uint64_t o : n.SyncErrorOffsets)
-            w.UInt(o);
-        w.EndArray();
-        w.Key("crcErrorOffsets");
-        w.BeginArray();
-        for (const uint64_t o : n.CRCErrorOffsets)
-            w.UInt(o);
-        w.EndArray();
+        const auto offsets = [&](const char* key, const std::vector<uint64_t>& list) {
+            w.Key(key);
+            w.BeginArray();
+            for (const uint64_t o : list)
+                w.UInt(o);
+            w.EndArray();
+        };
+        offsets("syncErrorOffsets", n.SyncErrorOffsets);
+        offsets("crcErrorOffsets", n.CRCErrorOffsets);
+        offsets("sampleRateChangeOffsets", n.SampleRateChangeOffsets);
+        offsets("channelModeChangeOffsets", n.ChannelModeChangeOffsets);
+        w.Member("otherBitrateFrames", n.OtherBitrateFrames);
+        offsets("otherBitrateFrameOffsets", n.OtherBitrateOffsets);
         w.Member("junkBeforeFirstFrame", n.IllegalStartData);
+        w.Member("id3v2SizeWrong", n.ID3v2SizeWrong);
+        if (n.ID3v2SizeWrong) w.Member("framesStart", n.ID3v2FramesStart);
         w.Member("waveHeader", n.HasLeadingWAVEHeader);
         w.Member("truncatedLastFrame", n.BadLastFrame && !n.NullFile);
         w.Member("lastFrameOffset", n.LastFrameOffset);
         w.Member("noAudioFrames", n.NullFile);
         w.Member("vbrHeaderMismatch", n.IncorrectVBR);
         w.Member("vbrWithoutHeader", n.IsVBRButNotDetected);
+        w.Member("vbrWithoutHeaderNote", n.VBRWithoutHeaderNote);
+        w.Member("vbrHeaderIsInfo", n.InfoHeader);
         w.Member("brokenXingHeader", n.BrokenXINGHeader);
         w.Member("badAPETag", n.BadAPE);
     }
@@ -254,6 +292,8 @@ int RunAnalyseCommand(std::vector<std::string> args) {
         }
         flacTexts.Passed = ACGlobal().TM().MPEGAString(34);
         flacTexts.Failed = ACGlobal().TM().MPEGAString(35);
+        flacTexts.Title = ACGlobal().TM().MPEGAString(38);
+        flacTexts.FileName = ACGlobal().TM().Lookup("MP3AXSL", 4);
     }
 
     const bool terminal = ::isatty(STDOUT_FILENO) == 1 && !u.Json;

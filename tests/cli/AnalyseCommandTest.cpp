@@ -95,4 +95,21 @@ TEST_F(Analyse, ReportsRenderForEveryFile) {
     }
 }
 
+TEST_F(Analyse, AFLACFileTheToolCannotReadNamesNoUndefinedState) {
+    MakeWave(home / "in.wav", 1.0);
+    ASSERT_EQ(RunProcess({"flac", "-s", "-f", "-o", (home / "good.flac").string(),
+                          (home / "in.wav").string()})
+                  .exitCode,
+              0);
+    std::string bytes = ReadFile(home / "good.flac");
+    bytes.replace(0, 4, "fLaX");
+    WriteFile(home / "bad.flac", bytes);
+    const ProcessResult text = Zelvic({(home / "bad.flac").string()});
+    EXPECT_NE(text.out.find("bad; FLAC test failed: "), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("Undefined"), std::string::npos) << text.out;
+    const auto doc = nlohmann::json::parse(Zelvic({"--json", (home / "bad.flac").string()}).out);
+    EXPECT_EQ(doc["files"][0]["flac"]["state"], "");
+    EXPECT_FALSE(doc["files"][0]["flac"]["error"].get<std::string>().empty());
+}
+
 } // namespace zelvic::test
