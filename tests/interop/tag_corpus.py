@@ -931,8 +931,8 @@ def source_kind(ext, writer, opts):
         tag = "ID3v1"
     if opts.get("tag") == "title+id3v1":
         tag = "ID3v2+ID3v1"
-    if ext == "wav" and writer == "ffmpeg":
-        tag = "LIST INFO"
+    if writer == "ffmpeg" and ext in ("wav", "aac"):
+        tag = {"wav": "LIST INFO", "aac": "APEv2"}[ext]
     return "%s %s" % (ext, tag)
 
 
