@@ -1002,8 +1002,20 @@ def decode_errors(path):
     return text if (text or r.returncode) else ""
 
 
-KID3_CHECK = {"Title": "title", "Album": "album", "Date": "date", "Track Number": "tracknumber",
-              "Composer": "composer"}
+KID3_CHECK = {"Title": "title", "Artist": "artist", "Album": "album", "Album Artist": "albumartist",
+              "ALBUM ARTIST": "albumartist",
+              "Date": "date", "Track Number": "tracknumber", "Genre": "genre",
+              "Composer": "composer", "Comment": "comment", "BPM": "bpm", "Copyright": "copyright",
+              "ISRC": "isrc"}
+
+
+def same_values(second, first):
+    """kid3-cli lists APEv2 values after the first one nowhere, and ASF values in the
+    order of their objects: a second reader agrees on the same values in any order, or
+    on the first of several."""
+    if not second:
+        return False
+    return sorted(second) == sorted(first) or (len(second) == 1 and second[0] == first[0])
 
 
 def kid3_read(path):
@@ -1021,13 +1033,14 @@ def kid3_read(path):
             continue
         label, _, value = line.strip().partition("  ")
         field = KID3_CHECK.get(label.strip())
-        if field and field not in sections[tag]:
+        if field:  # several values: joined by "|", or one line each (Vorbis, APEv2, ASF)
             value = value.strip()
-            sections[tag][field] = normal(field, [value.split("/")[0] if field == "tracknumber" else value])
+            values = value.split("|") if field in ("artist", "genre") else [value]
+            sections[tag].setdefault(field, []).extend(values)
     found = {}
     for tag in "231":
-        for field, value in sections[tag].items():
-            found.setdefault(field, value)
+        for field, values in sections[tag].items():
+            put(found, field, values)
     return found
 
 
@@ -1154,7 +1167,7 @@ def main():
             if field in got:
                 for key in ("all", os.path.basename(os.path.dirname(dest))):
                     agree[key][1] += 1
-                    agree[key][0] += got_kid3.get(field) == got[field]
+                    agree[key][0] += same_values(got_kid3.get(field), got[field])
 
     phases.append(("kid3-cli", time.monotonic()))
     report(paths, truth, kinds, tally, agree, lost)
