@@ -995,11 +995,21 @@ def convert_peer(work, output, sources):
     return output, 0, lines, ""
 
 
-def decode_errors(path):
-    r = subprocess.run(FF + ["-i", path, "-f", "null", "-"], stdout=subprocess.PIPE,
-                       stderr=subprocess.PIPE)
+def decode_errors(paths):
+    """FFmpeg's complaints about each file (empty: it decodes cleanly). One FFmpeg decodes a
+    batch; a batch with any complaint is decoded again file by file to name the file."""
+    args = list(FF)
+    for p in paths:
+        args += ["-i", p]
+    for i in range(len(paths)):
+        args += ["-map", "%d:a" % i, "-f", "null", "-"]
+    r = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     text = r.stderr.decode("utf-8", "replace").strip()
-    return text if (text or r.returncode) else ""
+    if not text and r.returncode == 0:
+        return [""] * len(paths)
+    if len(paths) == 1:
+        return [text or "exit status %d" % r.returncode]
+    return [decode_errors([p])[0] for p in paths]
 
 
 KID3_CHECK = {"Title": "title", "Artist": "artist", "Album": "album", "Album Artist": "albumartist",
@@ -1155,7 +1165,9 @@ def main():
                      % (name, output, len(holdable))))
 
     phases.append(("mutagen", time.monotonic()))
-    decoded = list(pool.map(lambda j: (j, decode_errors(j[3])), decode_jobs))
+    batches = [decode_jobs[i:i + 10] for i in range(0, len(decode_jobs), 10)]
+    decoded = [(j, err) for batch, errs in zip(batches, pool.map(
+        lambda b: decode_errors([j[3] for j in b]), batches)) for j, err in zip(batch, errs)]
     phases.append(("ffmpeg decoding", time.monotonic()))
     for (kind, name, output, dest), err in decoded:
         if err:
