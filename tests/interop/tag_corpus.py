@@ -25,6 +25,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import zlib
 
@@ -1078,7 +1079,6 @@ def main():
     args = ap.parse_args()
     if not args.zelvic and not args.peer:
         ap.error("--zelvic or --peer is needed")
-    import tempfile
     work = args.work or tempfile.mkdtemp(prefix="tagcorpus-")
     if os.path.isdir(work):
         shutil.rmtree(work)
@@ -1138,33 +1138,15 @@ def main():
             decode_jobs.append((kinds[p], name, output, dest))
             kid3_jobs.append((dest, got))
             holdable = [f for f in FIELDS if f in truth[p] and f in HOLDABLE[output]]
-            arrived = 0
-            for f in holdable:
-                ok = got.get(f) == truth[p][f]
-                arrived += ok
-                for key in ("all", "output " + output, "source " + kinds[p], "field " + f,
-                            "writer " + writer_of[p], "cell %s %s" % (f, output),
-                            "row %s %s" % (name, output), "row %s all" % name) + \
-                        (("rating %s %s" % (truth[p]["_rating"], output),
-                          "rating %s all" % truth[p]["_rating"]) if f == "rating" else ()):
-                    tally[key][0] += ok
-                    tally[key][1] += 1
-                if not ok:
-                    if f not in got:
-                        cause = "missing"
-                    elif len(truth[p][f]) > 1 and len(got[f]) == 1:
-                        cause = "values joined"
-                    else:
-                        cause = "changed"
-                    lost.append((output, name, f, cause, "%r -> %r" % (truth[p][f], got.get(f))))
-                    tally["lost"][1] += 1
-                    tally["lost"][0] += not warnings
+            keys = ("all", "output " + output, "source " + kinds[p], "writer " + writer_of[p],
+                    "row %s %s" % (name, output), "row %s all" % name)
+            arrived = compare(truth[p], got, holdable, output, keys, tally, lost, name, bool(warnings))
             if holdable and arrived == 0 and not warnings:
                 failures["no silent loss"].append(
                     (kinds[p], output, "%s -> %s: none of %d fields arrived, no warning"
                      % (name, output, len(holdable))))
 
-    phases.append(("mutagen", time.monotonic()))
+    phases.append(("reading back", time.monotonic()))
     batches = [decode_jobs[i:i + 10] for i in range(0, len(decode_jobs), 10)]
     decoded = [(j, err) for batch, errs in zip(batches, pool.map(
         lambda b: decode_errors([j[3] for j in b]), batches)) for j, err in zip(batch, errs)]
@@ -1213,6 +1195,33 @@ def main():
     if not args.keep and not args.work:
         shutil.rmtree(work, ignore_errors=True)
     return status
+
+
+def compare(truth, got, holdable, output, keys, tally, lost, name, warned):
+    """Counts each holdable field under keys (and its own ones) as arrived or not; the lost
+    ones go to lost with their cause. Returns how many arrived."""
+    arrived = 0
+    for f in holdable:
+        ok = got.get(f) == truth[f]
+        arrived += ok
+        own = ("field " + f, "cell %s %s" % (f, output))
+        if f == "rating":
+            own += ("rating %s %s" % (truth["_rating"], output), "rating %s all" % truth["_rating"])
+        for key in keys + own:
+            tally[key][0] += ok
+            tally[key][1] += 1
+        if ok:
+            continue
+        if f not in got:
+            cause = "missing"
+        elif len(truth[f]) > 1 and len(got[f]) == 1:
+            cause = "values joined"
+        else:
+            cause = "changed"
+        lost.append((output, name, f, cause, "%r -> %r" % (truth[f], got.get(f))))
+        tally["lost"][1] += 1
+        tally["lost"][0] += not warned
+    return arrived
 
 
 def report(paths, truth, kinds, tally, agree, lost):
