@@ -212,16 +212,18 @@ void TEncodeThread::Unpause() {
         worker->Unpause();
 }
 
-void TEncodeThread::Terminate() {
+void TEncodeThread::Terminate(bool keepFinished) {
     {
         std::lock_guard<std::mutex> g(FPauseLock);
+        // The first cancel decides what is kept.
+        if (!FTerminated) FKeepFinished = keepFinished;
         FTerminated = true;
     }
     // A paused worker must see the stop too, or a cancel while paused never ends.
     FPauseEvent.notify_all();
     std::lock_guard<std::mutex> w(FWorkersLock);
     for (auto& worker : FWorkers)
-        worker->Terminate();
+        worker->Terminate(keepFinished);
 }
 
 void TEncodeThread::WaitIfPaused() {
@@ -365,15 +367,19 @@ void TEncodeThread::Run() {
     }
     ConvertFiles();
     if (!Terminated()) NormalizeFiles();
-    if (Terminated()) {
-        // Nothing of a cancelled run is kept: its outputs are incomplete or unwanted.
+    if (Terminated() && !FKeepFinished) {
+        // The user chose to keep nothing: every output goes with the work folder.
         WriteLog("Conversion cancelled");
         DeleteFolder(FLocalFolder);
+        for (std::size_t i = 0; i < FFileList.Count(); ++i)
+            FFileList.Item(i).Modified = false;
         return;
     }
+    // A cancelled run keeps what it finished: only the file in progress was lost.
+    if (Terminated()) WriteLog("Conversion cancelled; the converted files are kept");
     MoveOutputsToFinalNames();
     for (std::size_t i = 0; i < FFileList.Count(); ++i)
-        ReportFileDone(i);
+        if (!Terminated() || FFileList.Item(i).Modified) ReportFileDone(i);
     BASS_Free();
     FBASSInited = false;
 }
@@ -395,7 +401,8 @@ bool TEncodeThread::ConvertOne(std::size_t i) {
     if (Terminated()) return false;
     const auto turn = std::chrono::steady_clock::now();
     ConvertEntry(i);
-    TransferTags(i);
+    // An output without its tags is not finished: a cancel here discards it.
+    if (!TransferTags(i)) FFileList.Item(i).Modified = false;
     FFileSeconds[i] =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - turn).count();
     // A worker's files are told of by the run, once they are back.
@@ -446,7 +453,7 @@ void TEncodeThread::ConvertFilesAtOnce(int jobs) {
         FWorkers = std::move(made);
         for (auto& w : FWorkers) {
             if (IsPaused()) w->Pause();
-            if (Terminated()) w->Terminate();
+            if (Terminated()) w->Terminate(FKeepFinished);
             w->Start();
         }
     }
@@ -874,14 +881,14 @@ bool TEncodeThread::VerifyOutput() {
     return false;
 }
 
-void TEncodeThread::TransferTags(std::size_t index) {
-    if (Terminated()) return;
+bool TEncodeThread::TransferTags(std::size_t index) {
+    if (Terminated()) return false;
     WaitIfPaused();
-    if (Terminated()) return;
+    if (Terminated()) return false;
     FEncoderOperation = eoTranscodingTags;
     Report();
     const auto& e = FFileList.Item(index);
-    if (!FTagTransfer || !NameTaken(e.Filename) || !NameTaken(e.OldFilename)) return;
+    if (!FTagTransfer || !NameTaken(e.Filename) || !NameTaken(e.OldFilename)) return true;
     try {
         if (const auto lost = FTagTransfer(e.Filename, e.OldFilename); !lost.empty()) {
             std::string names;
@@ -898,6 +905,7 @@ void TEncodeThread::TransferTags(std::size_t index) {
         WriteLog("Tag transfer failed");
         FTagFailures.push_back({e.Filename, "unknown error"});
     }
+    return true;
 }
 
 void TEncodeThread::ReportFileDone(std::size_t index) {

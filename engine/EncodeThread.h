@@ -46,7 +46,8 @@ struct TFileOutcome {
 };
 // Called on the worker once for each file as soon as its end is known: a failure
 // right after its turn, a converted file once its output has its final name (after the
-// gain step). Not called for the files of a cancelled run.
+// gain step). Of a cancelled run, only the files that failed before the cancel and the
+// finished files it keeps are told of.
 using TFileDoneHook = std::function<void(const TFileOutcome&)>;
 
 // A file that one of the workers of a run is converting at the moment.
@@ -92,9 +93,11 @@ class TEncodeThread {
 
     void Pause();
     void Unpause();
-    // Ends the run at the next check (a pause is left at once). Nothing is moved out of
-    // the work folder afterwards, and the work folder and private copy are removed.
-    void Terminate();
+    // Ends the run at the next check (a pause is left at once); the file in progress is
+    // discarded. With keepFinished the files already converted, with their tags, are
+    // moved to their final names (the gain step does not run); without it nothing is
+    // moved. The work folder and private copy are removed either way.
+    void Terminate(bool keepFinished = false);
     bool Terminated() const { return FTerminated.load(); }
     bool IsPaused() const { return FIsPaused.load(); }
 
@@ -166,7 +169,8 @@ class TEncodeThread {
     void WaitIfPaused();
     void Report();
     void EncodeFile();
-    void TransferTags(std::size_t index);
+    // False when the run was cancelled before the tags could be carried.
+    bool TransferTags(std::size_t index);
     void ReportFileDone(std::size_t index);
     void NormalizeFiles();
     // Writes the ReplayGain values measured while the files were encoded.
@@ -190,6 +194,7 @@ class TEncodeThread {
     bool FPauseEventSet = true; // manual reset: set means run
     std::atomic<bool> FIsPaused{false};
     std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FKeepFinished{false};
 
     std::string FLocalFolder;
     TWorkFolder FWorkFolder;
