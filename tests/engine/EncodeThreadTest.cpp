@@ -553,10 +553,9 @@ TEST_F(SupervisedRun, CancelKeepsOrDiscardsTheFinishedFilesAndLeavesNoWorkFolder
         const char* Name;
         bool WhilePaused, Keep;
     };
-    for (const TCase c : {TCase{"discard while running", false, false},
-                          TCase{"discard while paused", true, false},
-                          TCase{"keep while running", false, true},
-                          TCase{"keep while paused", true, true}}) {
+    for (const TCase c :
+         {TCase{"discard while running", false, false}, TCase{"discard while paused", true, false},
+          TCase{"keep while running", false, true}, TCase{"keep while paused", true, true}}) {
         SCOPED_TRACE(c.Name);
         acted = false;
         fs::remove_all(out);
