@@ -35,7 +35,8 @@ namespace fs = std::filesystem;
 const char* const kConvertHelp = R"(Usage: zelvic convert --to FORMAT [--out DIR | --beside]
                       [--on-conflict skip|overwrite|number] [FORMAT OPTIONS]
                       [--no-verify] [--delete-sources] [--jobs N] [--keep-structure]
-                      [--name PATTERN] [--json] [--dry-run] FILES|FOLDERS...
+                      [--name PATTERN] [--json] [--cancel-discards] [--dry-run]
+                      FILES|FOLDERS...
 
 Converts audio files into one output format. Folders are searched with all their
 subfolders for the file types of the setting AddFolderFormats (letter case does not
@@ -74,6 +75,9 @@ as the graphical user interface does; nothing given here is saved.
                      "Unknown Artist", "Unknown Album", "Unknown Title", "00", ...
   --json             one JSON object per line for each file as it ends, then a
                      summary object (nothing else on standard output)
+  --cancel-discards  Ctrl+C or a polite kill keeps nothing of the run (by default
+                     the files converted before it are kept, with their tags; only
+                     the files in progress are discarded)
   --dry-run          show the plan and change nothing: for each source its output
                      name, the decision on an existing name and the exact command
                      (as shell words) that will run
@@ -116,6 +120,7 @@ struct TUsageError : std::runtime_error {
 struct TOptions {
     std::optional<std::string> To, Out, OnConflict, Jobs;
     bool Beside = false, DryRun = false, Help = false, NoVerify = false, DeleteSources = false;
+    bool CancelDiscards = false;
     std::optional<bool> KeepStructure;
     std::optional<std::string> NamePattern;
     bool Json = false;
@@ -166,6 +171,8 @@ TOptions ParseArgs(const std::vector<std::string>& args) {
             flag(o.NoVerify);
         else if (name == "delete-sources")
             flag(o.DeleteSources);
+        else if (name == "cancel-discards")
+            flag(o.CancelDiscards);
         else if (name == "beside")
             flag(o.Beside);
         else if (name == "keep-structure" || name == "no-keep-structure") {
@@ -445,6 +452,26 @@ std::string OutputFolderProblem(const std::string& folder, bool& willCreate) {
     return {};
 }
 
+// The highest level of folder that does not exist yet; empty when it exists.
+std::string FirstMissingLevel(const std::string& folder) {
+    std::error_code ec;
+    fs::path missing;
+    for (fs::path p(folder); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        missing = p;
+        if (!p.has_relative_path()) break;
+    }
+    return missing.string();
+}
+
+// A run that kept nothing leaves none of the folders it made: folder and its parents
+// up to top go while they are empty.
+void RemoveEmptyFoldersUpTo(const std::string& folder, const std::string& top) {
+    if (top.empty()) return;
+    std::error_code ec;
+    for (fs::path p(folder); p.string().size() >= top.size(); p = p.parent_path())
+        if (!fs::is_empty(p, ec) || ec || !fs::remove(p, ec)) break;
+}
+
 std::string PolicyName(TConflictPolicy p) {
     return p == cpOverwrite ? "overwrite" : p == cpAppendNumber ? "number" : "skip";
 }
@@ -647,7 +674,9 @@ int Convert(const std::vector<std::string>& args) {
             if (json) json->Summary(false);
             return 0;
         }
+        std::string createdTop;
         if (!outFolder.empty()) {
+            createdTop = FirstMissingLevel(outFolder);
             std::error_code ec;
             fs::create_directories(outFolder, ec);
             if (ec)
@@ -655,12 +684,17 @@ int Convert(const std::vector<std::string>& args) {
                                   "': " + ec.message());
         }
         job.FileList = &converting;
-        if (!json) return RunConversion(job, EncodeFoldersFromContext());
-        std::vector<std::string> sources;
-        converting.GetFileList(sources);
-        const int status = RunConversion(job, EncodeFoldersFromContext(),
-                                         {json->FileHook(std::move(sources)), true});
-        json->Summary(status > 128);
+        TRunReporting reporting;
+        reporting.CancelDiscards = o.CancelDiscards;
+        if (json) {
+            std::vector<std::string> sources;
+            converting.GetFileList(sources);
+            reporting.FileDone = json->FileHook(std::move(sources));
+            reporting.QuietStdout = true;
+        }
+        const int status = RunConversion(job, EncodeFoldersFromContext(), reporting);
+        if (json) json->Summary(status > 128);
+        RemoveEmptyFoldersUpTo(outFolder, createdTop);
         return status;
     }
     PrintPlan(plan, job, Description(settings, mode), policy, workFolder, willCreate, converting);

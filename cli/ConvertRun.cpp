@@ -97,7 +97,7 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,
     while (!run.WaitFor(std::chrono::milliseconds(200))) {
         if (gInterrupted && !cancelling) {
             cancelling = true;
-            run.TerminateThread();
+            run.TerminateThread(!reporting.CancelDiscards);
         }
         draw();
     }
@@ -111,10 +111,11 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,
         std::fflush(stdout);
     }
 
-    if (run.Cancelled()) {
+    // The shell's convention for a process ended by a signal.
+    const int cancelStatus = 128 + (gInterrupted ? static_cast<int>(gInterrupted) : SIGINT);
+    if (run.Cancelled() && reporting.CancelDiscards) {
         std::fprintf(stderr, "zelvic convert: cancelled; nothing of this run was kept\n");
-        // The shell's convention for a process ended by a signal.
-        return 128 + (gInterrupted ? static_cast<int>(gInterrupted) : SIGINT);
+        return cancelStatus;
     }
     // One line for each file that failed, naming it once, then what failed the run.
     for (const auto& item : run.ErrorFileList())
@@ -130,6 +131,15 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,
     for (const auto& item : run.TagsNotHeld())
         std::fprintf(stderr, "zelvic convert: %s: the new format cannot hold: %s\n",
                      item.Filename.c_str(), item.Error.c_str());
+    if (run.Cancelled()) {
+        const std::size_t kept = run.ConvertedCount();
+        std::fprintf(stderr,
+                     "zelvic convert: cancelled; %zu converted file%s kept, unfinished ones "
+                     "discarded%s\n",
+                     kept, kept == 1 ? "" : "s",
+                     job.DeleteSourceFile ? "; no source was deleted" : "");
+        return cancelStatus;
+    }
     if (job.DeleteSourceFile) {
         if (!job.VerifyOutputs)
             std::fprintf(stderr, "zelvic convert: sources kept: the outputs were not verified\n");
