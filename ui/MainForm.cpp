@@ -698,6 +698,7 @@ void TQRTMainForm::ConvertActionExecute() {
 
 void TQRTMainForm::StartConversion() {
     FAborted = false;
+    FKeepsConverted = false;
     FErrorFileList.clear();
     FTagsNotHeld.clear();
     FAnalyseResultList.clear();
@@ -761,6 +762,7 @@ void TQRTMainForm::StartConversion() {
     UpdateActionStates();
     form.exec();
     FProgressForm = nullptr;
+    // A cancelled run deletes no source and analyses nothing.
     if (FAborted) return;
 
     if (g.Reg().GetBoolean("DeleteSourceFiles")) {
@@ -803,12 +805,13 @@ void TQRTMainForm::StopThreadActionExecute() {
     if (!run || FAborted) return;
     run->PauseThread();
     QWidget* over = FProgressForm ? static_cast<QWidget*>(FProgressForm) : this;
-    const bool yes = FDialogs.Confirm(over, MiscText(1));
+    const TCancelChoice choice = FDialogs.AskCancel(over);
     // The run may have ended while the question was open; then there is nothing to stop.
     if (!run || run != FEncodeThread) return;
     run->UnpauseThread();
-    if (!yes) return;
-    run->TerminateThread();
+    if (choice == ccGoOn) return;
+    FKeepsConverted = choice == ccKeepConverted;
+    run->TerminateThread(FKeepsConverted);
     FAborted = true;
     if (FProgressForm) FProgressForm->CloseForGood();
     UpdateActionStates();
@@ -819,7 +822,8 @@ void TQRTMainForm::ConversionDone() {
     if (!run) return;
     FEncodeThread = nullptr;
     const TEncodeSupervisor& s = run->Supervisor();
-    if (FAborted || s.Cancelled()) {
+    const bool cancelled = FAborted || s.Cancelled();
+    if (cancelled && !FKeepsConverted) {
         // Nothing of a cancelled run is taken over; its work folder goes.
         DeleteFolder(s.LocalFolder());
     } else {
@@ -827,9 +831,11 @@ void TQRTMainForm::ConversionDone() {
             FProgressForm->ProgressBar1->setValue(FProgressForm->ProgressBar1->maximum());
             FProgressForm->CloseForGood();
         }
-        if (!s.ErrorList().empty()) {
+        // Each file's failure is on its row of the summary; only what stopped the run as
+        // a whole has no row to go on.
+        if (!s.RunErrorList().empty()) {
             QStringList lines;
-            for (const auto& line : s.ErrorList())
+            for (const auto& line : s.RunErrorList())
                 lines << ToQ(line);
             FDialogs.Error(this, lines.join(QLatin1Char('\n')));
         }
@@ -848,6 +854,8 @@ void TQRTMainForm::ConversionDone() {
     SetTaskbarProgress(false, 0, 0);
     run->deleteLater();
     UpdateActionStates();
+    // What a cancelled run kept is named once it has ended.
+    if (cancelled && FKeepsConverted) ShowSummary();
 }
 
 void TQRTMainForm::DeleteConvertedSources() {
@@ -863,6 +871,7 @@ void TQRTMainForm::ShowSummary() {
     summary.Skipped = &FSkippedList;
     summary.FormatName = FromQ(GetFormatCaption(false));
     summary.AnalyseResults = &FAnalyseResultList;
+    summary.Cancelled = FAborted;
     FDialogs.ShowSummary(this, summary);
 }
 

@@ -153,6 +153,7 @@ class TQRTMainForm : public QMainWindow {
     TToolFileList FFileList;
     TEncoderMode FEncodeMode = emUnknown;
     bool FAborted = false;
+    bool FKeepsConverted = false; // the cancelled run keeps the files it converted
     int FTotalFiles = 0;
     TTranscodeProgressForm* FProgressForm = nullptr;
     TEncodeWaitThread* FEncodeThread = nullptr;

@@ -16,6 +16,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 #include <unordered_map>
@@ -33,6 +34,21 @@ QString BoxTitle(QWidget* parent) {
 bool TQtMainFormDialogs::Confirm(QWidget* parent, const QString& text) {
     return QMessageBox::question(parent, BoxTitle(parent), text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
+}
+
+TCancelChoice TQtMainFormDialogs::AskCancel(QWidget* parent) {
+    QMessageBox box(QMessageBox::Question, BoxTitle(parent), MiscText(1), QMessageBox::NoButton,
+                    parent);
+    box.setInformativeText(MiscText(260));
+    QPushButton* keep = box.addButton(MiscText(261), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(MiscText(262), QMessageBox::DestructiveRole);
+    QPushButton* goOn = box.addButton(MiscText(263), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(goOn);
+    box.exec();
+    if (box.clickedButton() == keep) return ccKeepConverted;
+    if (box.clickedButton() == discard) return ccDiscardAll;
+    return ccGoOn;
 }
 
 void TQtMainFormDialogs::Error(QWidget* parent, const QString& text) {

@@ -22,6 +22,13 @@ struct TAnalyseResult {
     int Result = 0;
 };
 
+// The answer to the question whether to cancel a run.
+enum TCancelChoice {
+    ccGoOn,          // the run goes on from where it was paused
+    ccKeepConverted, // the run ends; the files converted so far are kept
+    ccDiscardAll     // the run ends and keeps nothing
+};
+
 // What the summary of a run shows.
 struct TRunSummary {
     std::string OutputFolder;                // empty: beside the sources
@@ -32,6 +39,8 @@ struct TRunSummary {
     const std::vector<TAnalyseResult>* AnalyseResults = nullptr;
     // Sources with properties their output's format could not hold.
     const TEncoderErrorList* NotHeld = nullptr;
+    // The run was cancelled; FileList holds what it kept and what it did not finish.
+    bool Cancelled = false;
 };
 
 // Everything the main window asks of the user and of the windows around it. The
@@ -44,6 +53,8 @@ class IMainFormDialogs {
 
     // Yes (true) or No.
     virtual bool Confirm(QWidget* parent, const QString& text) = 0;
+    // Whether and how to cancel a run; keeping the converted files is the default.
+    virtual TCancelChoice AskCancel(QWidget* parent) = 0;
     virtual void Error(QWidget* parent, const QString& text) = 0;
     virtual void Information(QWidget* parent, const QString& text) = 0;
     // The open-file dialog; the chosen files, empty when cancelled.
@@ -110,6 +121,7 @@ class IMainFormDialogs {
 class TQtMainFormDialogs : public IMainFormDialogs {
   public:
     bool Confirm(QWidget* parent, const QString& text) override;
+    TCancelChoice AskCancel(QWidget* parent) override;
     void Error(QWidget* parent, const QString& text) override;
     void Information(QWidget* parent, const QString& text) override;
     QStringList OpenFiles(QWidget* parent, const QString& caption, const QString& filter) override;

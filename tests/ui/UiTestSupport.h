@@ -23,7 +23,9 @@ namespace zelvic::test {
 // Answers the window's questions from a script and records what it showed.
 class TFakeDialogs : public ui::IMainFormDialogs {
   public:
-    std::deque<bool> ConfirmAnswers; // empty: Yes
+    std::deque<bool> ConfirmAnswers;             // empty: Yes
+    std::deque<ui::TCancelChoice> CancelAnswers; // empty: keep the converted files
+    int CancelQuestions = 0;
     std::vector<QString> Questions, Errors, Infos;
     QStringList FilesToOpen;
     std::optional<std::vector<TAddSource>> FoldersToAdd;
@@ -39,6 +41,7 @@ class TFakeDialogs : public ui::IMainFormDialogs {
     std::function<void()> OnConfirm;
 
     bool Confirm(QWidget*, const QString& text) override;
+    ui::TCancelChoice AskCancel(QWidget*) override;
     void Error(QWidget*, const QString& text) override { Errors.push_back(text); }
     void Information(QWidget*, const QString& text) override { Infos.push_back(text); }
     QStringList OpenFiles(QWidget*, const QString&, const QString& filter) override {
