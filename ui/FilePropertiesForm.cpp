@@ -359,8 +359,12 @@ void TFilePropertiesForm::PopulateOverview() {
     FileSizeValue->setText(ToQ(SizeText(FData.FileSize)));
     VBRValue->setText(MiscText(FData.VBR ? 26 : 27));
     FormatValue->setText(OneLine(ToQ(FData.Version)));
-    TrackGainValue->setText(QString::number(FData.TrackGain, 'g') + QStringLiteral(" dB"));
-    AlbumGainValue->setText(QString::number(FData.AlbumGain, 'g') + QStringLiteral(" dB"));
+    // A file without ReplayGain has no gain to show, which is not 0 dB.
+    auto gainText = [](const std::optional<double>& gain) {
+        return gain ? QString::number(*gain, 'g') + QStringLiteral(" dB") : QStringLiteral("—");
+    };
+    TrackGainValue->setText(gainText(FData.TrackGain));
+    AlbumGainValue->setText(gainText(FData.AlbumGain));
     const auto& present = FData.Tags;
     const char* const names[] = {"ID3v2",   "ID3v1", "Vorbis", "APEv2",
                                  "Lyrics3", "WMA",   "M4A",    "WAV"};
