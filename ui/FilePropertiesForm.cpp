@@ -232,8 +232,11 @@ TFilePropertiesForm::TFilePropertiesForm(QWidget* parent, const std::string& fil
     }
     stripLayout->addStretch(1);
     row("TagsLabel", strip);
-    connect(ExploreButton, &QPushButton::clicked, this,
-            [this] { ACGlobal().ExploreFolder(FromQ(PathEdit->text())); });
+    connect(ExploreButton, &QPushButton::clicked, this, [this] {
+        const std::string folder = FromQ(PathEdit->text());
+        if (!ACGlobal().ExploreFolder(folder))
+            QMessageBox::warning(this, windowTitle(), MiscText(268, {folder}));
+    });
 
     // Details.
     TagExaminer = new TTagExaminerFrame(PageControl);

@@ -96,9 +96,16 @@ bool TQtMainFormDialogs::ShowEncoderOptions(QWidget* parent, TEncoderMode mode,
     return ShowEncoderSettings(parent, mode, settings);
 }
 
+void ExploreFolderOrSay(QWidget* parent, IMainFormDialogs& dialogs, const std::string& folder) {
+    if (!ACGlobal().ExploreFolder(folder)) dialogs.Error(parent, MiscText(268, {folder}));
+}
+
 void TQtMainFormDialogs::ShowSummary(QWidget* parent, const TRunSummary& summary) {
     TTranscodeSummaryForm::ViewConversionResults(
-        parent, summary, [](const std::string& folder) { ACGlobal().ExploreFolder(folder); },
+        parent, summary,
+        [this](const std::string& folder) {
+            ExploreFolderOrSay(QApplication::activeModalWidget(), *this, folder);
+        },
         CanShowProperties() ? TTranscodeSummaryForm::TFileAction([this](const std::string& file) {
             ShowProperties(QApplication::activeModalWidget(), file);
         })

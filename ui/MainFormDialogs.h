@@ -147,6 +147,10 @@ class TQtMainFormDialogs : public IMainFormDialogs {
     void WindowShown(QWidget* window) override;
 };
 
+// Shows folder with the desktop's file manager, or tells the user that the desktop
+// could not open it.
+void ExploreFolderOrSay(QWidget* parent, IMainFormDialogs& dialogs, const std::string& folder);
+
 // The summary's title: misc string 38 when nothing was in the run, 37 when a file
 // failed or the analysis found a problem, else 40 or 34 with the count.
 QString SummaryTitle(const TRunSummary& summary);

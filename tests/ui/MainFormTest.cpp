@@ -695,4 +695,15 @@ TEST_F(UiTest, ProgressWindowShowsEachPhase) {
     EXPECT_FALSE(album.isVisible());
 }
 
+// "Open output folder..." says so when the desktop cannot open the folder.
+TEST_F(UiTest, OpenOutputFolderSaysWhenTheDesktopCannotOpenIt) {
+    const std::string folder = (dir / "music").string();
+    ACGlobal().SetLauncher([](const std::vector<std::string>&) { return false; });
+    ui::ExploreFolderOrSay(nullptr, dialogs, folder);
+    EXPECT_EQ(dialogs.Errors, std::vector<QString>{MiscText(268, {folder})});
+    ACGlobal().SetLauncher([](const std::vector<std::string>&) { return true; });
+    ui::ExploreFolderOrSay(nullptr, dialogs, folder);
+    EXPECT_EQ(dialogs.Errors.size(), 1u);
+}
+
 } // namespace zelvic::test
