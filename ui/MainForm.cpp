@@ -43,6 +43,42 @@
 
 namespace zelvic::ui {
 
+std::string RestartListFilename() {
+    return ACGlobal().GetUserBasePath() + "restart-list";
+}
+
+// The names NUL-separated: a file name may hold any other character.
+TFileStatus SaveRestartList(const std::vector<std::string>& files) {
+    std::string text;
+    for (const auto& f : files)
+        text += f + '\0';
+    return ReplaceFile(RestartListFilename(), [&](int fd) {
+        return WriteAll(fd, text.data(), text.size(), "restart list");
+    });
+}
+
+std::vector<std::string> TakeRestartList() {
+    const std::string file = RestartListFilename();
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return {};
+    std::string text;
+    const TFileStatus read = ReadSmallFile(file, 256u << 20, text);
+    // Read once: a later start must not bring the list back again.
+    std::filesystem::remove(file, ec);
+    if (!read) {
+        ACGlobal().Log("The list of the last start was lost: " + read.Error, TLogLevel::Warning);
+        return {};
+    }
+    std::vector<std::string> files;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\0', at);
+        if (end == std::string::npos) break;
+        if (end > at) files.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return files;
+}
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -634,11 +670,36 @@ void TQRTMainForm::PropertiesActionExecute() {
 
 void TQRTMainForm::OptionsActionExecute() {
     if (!OptionsAction->isEnabled()) return;
-    FDialogs.ShowOptions(this);
-    if (ACGlobal().NeedsRestart()) {
+    TACGlobal& g = ACGlobal();
+    const TOptionsRestart restart = FDialogs.ShowOptions(this);
+    if (restart == orUpdate) {
+        // An update installer was handed to the desktop: this program closes for it.
         FDialogs.Information(this, MiscText(54));
         close();
+        return;
     }
+    if (restart != orNewLanguage) return;
+    // Later: the program goes on as it is, and closes as usual, asking first.
+    if (!FDialogs.AskRestart(this)) {
+        g.SetNeedsRestart(false);
+        return;
+    }
+    // The new instance reads the settings and takes the list over from a file.
+    std::vector<std::string> files;
+    for (const TFileListRow& row : FModel->Rows())
+        files.push_back(row.Filename);
+    const TFileStatus saved = SaveRestartList(files);
+    if (!saved || !g.Reg().SaveSettings() || !FDialogs.StartProgramAgain()) {
+        if (!saved)
+            g.Log("The list could not be kept for the restart: " + saved.Error, TLogLevel::Warning);
+        std::error_code ec;
+        fs::remove(RestartListFilename(), ec);
+        // Nothing is lost: this instance stays, the language applies at the next start.
+        FDialogs.Error(this, MiscText(272));
+        g.SetNeedsRestart(false);
+        return;
+    }
+    close();
 }
 
 void TQRTMainForm::MP3SettingsActionExecute() {
@@ -885,6 +946,11 @@ void TQRTMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (FShownOnce) return;
     FShownOnce = true;
+    // The list of the instance that restarted for a new language comes back.
+    std::vector<TAddSource> kept;
+    for (auto& file : TakeRestartList())
+        kept.push_back({std::move(file), TAddSource::akFile});
+    if (!kept.empty()) AddSources(std::move(kept));
     FDialogs.WindowShown(this);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ACGlobal.h"
+#include "base/FileIO.h"
 #include "engine/ConversionStart.h"
 #include "engine/EncodeSupervisor.h"
 #include "engine/EncoderSettings.h"
@@ -30,6 +31,12 @@ class TEncodeWaitThread;
 class TFileListModel;
 class TFileListView;
 class TTranscodeProgressForm;
+
+// The file that hands the list to the instance started again for a new language;
+// the new window takes the names (and removes the file) when it is first shown.
+std::string RestartListFilename();
+TFileStatus SaveRestartList(const std::vector<std::string>& files);
+std::vector<std::string> TakeRestartList();
 
 // The program's main window: the toolbar, the list of source files, the output panel
 // and the conversion it starts.

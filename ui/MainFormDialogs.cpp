@@ -1,12 +1,15 @@
 #include "ui/MainFormDialogs.h"
 
+#include "app/Process.h"
 #include "base/Ascii.h"
+#include "base/FileIO.h"
 #include "ui/AddFolderForm.h"
 #include "ui/EncoderSettingsForm.h"
 #include "ui/FileListModel.h"
 #include "ui/FilePropertiesForm.h"
 #include "ui/MPEGAnalyzeForm.h"
 #include "ui/MainForm.h"
+#include "ui/OptionsForm.h"
 #include "ui/PrecheckForm.h"
 #include "ui/QtText.h"
 #include "ui/TranscodeSummaryForm.h"
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <filesystem>
 #include <unordered_map>
 
 namespace zelvic::ui {
@@ -141,8 +145,44 @@ bool TQtMainFormDialogs::RunPreChecks(QWidget* parent, TToolFileList& list,
     });
 }
 
-bool TQtMainFormDialogs::ShowOptions(QWidget* parent) {
-    return ShowOptionsDialog(parent, TUpdateServices(*this));
+bool TQtMainFormDialogs::AskRestart(QWidget* parent) {
+    QMessageBox box(QMessageBox::Question, BoxTitle(parent), MiscText(269), QMessageBox::NoButton,
+                    parent);
+    QPushButton* now = box.addButton(MiscText(270), QMessageBox::AcceptRole);
+    QPushButton* later = box.addButton(MiscText(271), QMessageBox::RejectRole);
+    box.setDefaultButton(now);
+    box.setEscapeButton(later);
+    box.exec();
+    return box.clickedButton() == now;
+}
+
+bool TQtMainFormDialogs::StartProgramAgain() {
+    // The program itself, with no arguments: the list comes back from the file the
+    // window left.
+    TSpawnOptions options;
+    options.StdOut = options.StdErr = kSpawnInherit;
+    std::error_code ec;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    int error = ec ? ec.value() : 0;
+    const pid_t pid = ec ? -1 : SpawnProcess({self}, options, &error);
+    if (pid < 0) {
+        ACGlobal().Log("Could not start the program again: " + ErrnoReason(error),
+                       TLogLevel::Warning);
+        return false;
+    }
+    ACGlobal().AddToLog("Started again for the new language");
+    return true;
+}
+
+TOptionsRestart TQtMainFormDialogs::ShowOptions(QWidget* parent) {
+    switch (ShowOptionsDialog(parent, TUpdateServices(*this))) {
+    case TOptionsForm::ooLanguageChanged:
+        return orNewLanguage;
+    case TOptionsForm::ooUpdateChosen:
+        return ACGlobal().NeedsRestart() ? orUpdate : orNone;
+    default:
+        return orNone;
+    }
 }
 
 void TQtMainFormDialogs::WindowShown(QWidget* window) {

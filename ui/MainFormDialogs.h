@@ -29,6 +29,13 @@ enum TCancelChoice {
     ccDiscardAll     // the run ends and keeps nothing
 };
 
+// What the options dialog changed that the program must restart for.
+enum TOptionsRestart {
+    orNone,
+    orNewLanguage, // a language was chosen; it applies from the next start
+    orUpdate       // an update was handed to the desktop's installer
+};
+
 // What the summary of a run shows.
 struct TRunSummary {
     std::string OutputFolder;                // empty: beside the sources
@@ -102,11 +109,16 @@ class IMainFormDialogs {
     virtual void ShowProperties(QWidget* parent, const std::string& file) {
         (void)parent, (void)file;
     }
-    // True when the program must restart for the changes to take effect.
-    virtual bool ShowOptions(QWidget* parent) {
+    // Whether the program must restart for the changes to take effect, and why.
+    virtual TOptionsRestart ShowOptions(QWidget* parent) {
         (void)parent;
-        return false;
+        return orNone;
     }
+    // A new language was chosen: true to restart now, false for later.
+    virtual bool AskRestart(QWidget* parent) = 0;
+    // Starts the program anew (the caller then closes this one); false when it could
+    // not be started.
+    virtual bool StartProgramAgain() = 0;
     // Edits the settings of the format; true when they changed.
     virtual bool ShowEncoderOptions(QWidget* parent, TEncoderMode mode,
                                     TEncoderSettings& settings) {
@@ -143,7 +155,9 @@ class TQtMainFormDialogs : public IMainFormDialogs {
     bool ShowEncoderOptions(QWidget* parent, TEncoderMode mode,
                             TEncoderSettings& settings) override;
     bool CanShowOptions() const override { return true; }
-    bool ShowOptions(QWidget* parent) override;
+    TOptionsRestart ShowOptions(QWidget* parent) override;
+    bool AskRestart(QWidget* parent) override;
+    bool StartProgramAgain() override;
     void WindowShown(QWidget* window) override;
 };
 

@@ -706,4 +706,51 @@ TEST_F(UiTest, OpenOutputFolderSaysWhenTheDesktopCannotOpenIt) {
     EXPECT_EQ(dialogs.Errors.size(), 1u);
 }
 
+// A new language: "Restart now" starts the program again, which gets the same list;
+// "Later" and a start that fails keep this window and its list.
+TEST_F(UiTest, ANewLanguageRestartsWithTheSameListOrLater) {
+    dialogs.Available = true;
+    dialogs.OptionsOutcome = ui::orNewLanguage;
+    const fs::path src = dir / "music";
+    const std::vector<std::string> names = {(src / "a.mp3").string(),
+                                            (src / "line\nbreak.mp3").string()};
+    for (const auto& n : names)
+        MakeLameMp3(n, 0.3);
+    auto w = NewWindow();
+    w->show();
+    AddAndWait(*w, {{names[0], TAddSource::akFile}, {names[1], TAddSource::akFile}});
+
+    struct TCase {
+        const char* Name;
+        bool Now, Works, Closes;
+    };
+    for (const TCase c :
+         {TCase{"later", false, true, false}, TCase{"the start fails", true, false, false},
+          TCase{"restart now", true, true, true}}) {
+        SCOPED_TRACE(c.Name);
+        dialogs.RestartNow = c.Now;
+        dialogs.StartWorks = c.Works;
+        dialogs.Errors.clear();
+        ACGlobal().SetNeedsRestart(true); // as the options dialog leaves it
+        w->OptionsAction->trigger();
+        EXPECT_EQ(w->isVisible(), !c.Closes);
+        EXPECT_EQ(fs::exists(ui::RestartListFilename()), c.Closes);
+        EXPECT_EQ(dialogs.Errors.size(), c.Now && !c.Works ? 1u : 0u);
+        EXPECT_EQ(w->Model().rowCount(), 2) << "the list is never lost";
+    }
+    EXPECT_EQ(dialogs.Starts, 2);
+    EXPECT_TRUE(dialogs.Questions.empty()) << "closing for the restart asks nothing";
+
+    // The instance started again takes the list over, once.
+    auto again = NewWindow();
+    QSignalSpy added(again.get(), &ui::TQRTMainForm::AddingFinished);
+    again->show();
+    ASSERT_TRUE(added.wait(60000));
+    std::vector<std::string> rows;
+    for (const auto& r : again->Model().Rows())
+        rows.push_back(r.Filename);
+    EXPECT_EQ(rows, names);
+    EXPECT_FALSE(fs::exists(ui::RestartListFilename()));
+}
+
 } // namespace zelvic::test

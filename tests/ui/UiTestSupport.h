@@ -39,6 +39,11 @@ class TFakeDialogs : public ui::IMainFormDialogs {
     bool Available = false; // the windows of other parts
     // Called before a question is answered.
     std::function<void()> OnConfirm;
+    // The options dialog's outcome; the restart question's answer; whether starting
+    // the program again works, and how often it was started.
+    ui::TOptionsRestart OptionsOutcome = ui::orNone;
+    bool RestartNow = true, StartWorks = true;
+    int Starts = 0;
 
     bool Confirm(QWidget*, const QString& text) override;
     ui::TCancelChoice AskCancel(QWidget*) override;
@@ -58,6 +63,12 @@ class TFakeDialogs : public ui::IMainFormDialogs {
     bool CanShowProperties() const override { return Available; }
     bool CanShowOptions() const override { return Available; }
     bool CanShowEncoderOptions() const override { return Available; }
+    ui::TOptionsRestart ShowOptions(QWidget*) override { return OptionsOutcome; }
+    bool AskRestart(QWidget*) override { return RestartNow; }
+    bool StartProgramAgain() override {
+        ++Starts;
+        return StartWorks;
+    }
 
     QString LastFilter;
 };
