@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -275,7 +276,7 @@ TEST_F(UiTest, ColumnLayoutAndWindowSizeAreKept) {
         h->moveSection(h->visualIndex(flcArtist), 0);
         h->resizeSection(flcTitle, 222);
         h->setSectionHidden(flcFormat, true);
-        w->resize(830, 555);
+        w->resize(730, 455);
         dialogs.ConfirmAnswers = {true}; // "Do you really want to quit?"
         EXPECT_TRUE(w->close());
         EXPECT_EQ(dialogs.Questions.back(), MiscText(13));
@@ -290,12 +291,24 @@ TEST_F(UiTest, ColumnLayoutAndWindowSizeAreKept) {
         EXPECT_TRUE(h->isSectionHidden(flcFormat));
         EXPECT_FALSE(h->isSectionHidden(flcSize));
         // The window's own size comes back with it.
-        EXPECT_EQ(w->size(), QSize(830, 555));
+        EXPECT_EQ(w->size(), QSize(730, 455));
         EXPECT_EQ(w->Model().headerData(flcArtist, Qt::Horizontal).toString(),
                   QStringLiteral("Artist"));
         // Closing can be refused.
         dialogs.ConfirmAnswers = {false};
         EXPECT_FALSE(w->close());
+    }
+    // A size kept on a larger screen (or at a smaller scale) is fitted to this one, with
+    // room for the title bar, which stays on the screen; so is the design size.
+    for (const char* stored : {"5000|4000|0|", ""}) {
+        SCOPED_TRACE(stored);
+        ACGlobal().Reg().SetString("QRTMainForm", stored);
+        auto big = NewWindow();
+        const QRect area = big->screen()->availableGeometry();
+        EXPECT_LE(big->width(), area.width());
+        EXPECT_LE(big->height() + 32, area.height());
+        EXPECT_GE(big->y(), area.top() + 32) << "the title bar is on the screen";
+        EXPECT_GE(big->x(), area.left());
     }
     // A file that is no column file: the design layout.
     WriteFile(ACGlobal().ColumnsFilename(), "zelvic-columns 1\n0 3 10 1\n");
