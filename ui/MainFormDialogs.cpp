@@ -40,19 +40,35 @@ bool TQtMainFormDialogs::Confirm(QWidget* parent, const QString& text) {
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
+std::unique_ptr<QMessageBox> NewCancelQuestion(QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, BoxTitle(parent), MiscText(1),
+                                             QMessageBox::NoButton, parent);
+    box->setInformativeText(MiscText(260));
+    box->setDefaultButton(box->addButton(MiscText(261), QMessageBox::AcceptRole));
+    box->addButton(MiscText(262), QMessageBox::DestructiveRole);
+    box->setEscapeButton(box->addButton(MiscText(263), QMessageBox::RejectRole));
+    return box;
+}
+
+std::unique_ptr<QMessageBox> NewRestartQuestion(QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, BoxTitle(parent), MiscText(269),
+                                             QMessageBox::NoButton, parent);
+    box->setDefaultButton(box->addButton(MiscText(270), QMessageBox::AcceptRole));
+    box->setEscapeButton(box->addButton(MiscText(271), QMessageBox::RejectRole));
+    return box;
+}
+
 TCancelChoice TQtMainFormDialogs::AskCancel(QWidget* parent) {
-    QMessageBox box(QMessageBox::Question, BoxTitle(parent), MiscText(1), QMessageBox::NoButton,
-                    parent);
-    box.setInformativeText(MiscText(260));
-    QPushButton* keep = box.addButton(MiscText(261), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(MiscText(262), QMessageBox::DestructiveRole);
-    QPushButton* goOn = box.addButton(MiscText(263), QMessageBox::RejectRole);
-    box.setDefaultButton(keep);
-    box.setEscapeButton(goOn);
-    box.exec();
-    if (box.clickedButton() == keep) return ccKeepConverted;
-    if (box.clickedButton() == discard) return ccDiscardAll;
-    return ccGoOn;
+    const auto box = NewCancelQuestion(parent);
+    box->exec();
+    switch (box->buttonRole(box->clickedButton())) {
+    case QMessageBox::AcceptRole:
+        return ccKeepConverted;
+    case QMessageBox::DestructiveRole:
+        return ccDiscardAll;
+    default:
+        return ccGoOn;
+    }
 }
 
 void TQtMainFormDialogs::Error(QWidget* parent, const QString& text) {
@@ -146,14 +162,9 @@ bool TQtMainFormDialogs::RunPreChecks(QWidget* parent, TToolFileList& list,
 }
 
 bool TQtMainFormDialogs::AskRestart(QWidget* parent) {
-    QMessageBox box(QMessageBox::Question, BoxTitle(parent), MiscText(269), QMessageBox::NoButton,
-                    parent);
-    QPushButton* now = box.addButton(MiscText(270), QMessageBox::AcceptRole);
-    QPushButton* later = box.addButton(MiscText(271), QMessageBox::RejectRole);
-    box.setDefaultButton(now);
-    box.setEscapeButton(later);
-    box.exec();
-    return box.clickedButton() == now;
+    const auto box = NewRestartQuestion(parent);
+    box->exec();
+    return box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
 }
 
 bool TQtMainFormDialogs::StartProgramAgain() {

@@ -8,10 +8,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 namespace zelvic::ui {
@@ -160,6 +162,11 @@ class TQtMainFormDialogs : public IMainFormDialogs {
     bool StartProgramAgain() override;
     void WindowShown(QWidget* window) override;
 };
+
+// The questions of AskCancel (Keep converted files, the default; Discard all; Continue)
+// and of AskRestart (Restart now, the default; Later).
+std::unique_ptr<QMessageBox> NewCancelQuestion(QWidget* parent);
+std::unique_ptr<QMessageBox> NewRestartQuestion(QWidget* parent);
 
 // Shows folder with the desktop's file manager, or tells the user that the desktop
 // could not open it.

@@ -217,18 +217,23 @@ bool TOptionsForm::ShowNamePreview() {
     const std::string why = NamePatternProblem(pattern);
     if (!why.empty()) {
         NamePatternPreviewLabel->setText(MiscText(251, {why}));
-        FitHeight();
+        FitHeightLater();
         return false;
     }
     NamePatternPreviewLabel->setText(
         MiscText(250, {ExpandNamePattern(pattern, ExampleNameFields()) + ".mp3"}));
-    FitHeight();
+    FitHeightLater();
     return true;
 }
 
 void TOptionsForm::showEvent(QShowEvent* event) {
     TUIBaseForm::showEvent(event);
     // A stored pattern's reason may need more room than the design gives.
+    FitHeightLater();
+}
+
+void TOptionsForm::FitHeightLater() {
+    // Once the labels' new sizes have reached the layouts.
     QTimer::singleShot(0, this, [this] { FitHeight(); });
 }
 

@@ -80,6 +80,7 @@ class TOptionsForm : public TUIBaseForm {
     // false for the latter.
     bool ShowNamePreview();
     void FitHeight();
+    void FitHeightLater();
     void Browse();
     void ChangeLanguage();
     void CheckForUpdates();

@@ -58,6 +58,11 @@ TEST_F(OptionsTest, OutputNameSettingsPreviewAndRefuseABadPattern) {
     EXPECT_LE(why->heightForWidth(why->width()), why->height()) << "the whole text fits";
     EXPECT_LE(why->geometry().bottom(), help->geometry().top());
     EXPECT_LE(why->mapTo(&form, QPoint(why->width(), 0)).x(), form.width());
+    // Typed while the dialog is open, a longer one still fits.
+    form.NamePatternEdit->setText("{artist}/{no_such_field_at_all}/{neither_this_one}/{nor}/..");
+    QApplication::processEvents();
+    EXPECT_LE(why->heightForWidth(why->width()), why->height());
+    EXPECT_LE(why->geometry().bottom(), help->geometry().top());
     form.findChild<QPushButton*>("OKButton")->click();
     EXPECT_EQ(form.Outcome(), ui::TOptionsForm::ooCancelled);
     EXPECT_EQ(Reg().GetString("OutputNamePattern"), "");
