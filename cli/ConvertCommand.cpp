@@ -9,6 +9,7 @@
 #include "cli/ConvertJson.h"
 #include "cli/ConvertRun.h"
 #include "engine/ConversionPlan.h"
+#include "engine/ConversionStart.h"
 #include "engine/EncoderCommand.h"
 #include "engine/EncoderSettings.h"
 #include "engine/NamePattern.h"
@@ -450,26 +451,6 @@ std::string OutputFolderProblem(const std::string& folder, bool& willCreate) {
     if (!fs::is_directory(p, ec)) return "'" + p.string() + "' is not a folder";
     if (::access(p.c_str(), W_OK | X_OK) != 0) return "cannot write into '" + p.string() + "'";
     return {};
-}
-
-// The highest level of folder that does not exist yet; empty when it exists.
-std::string FirstMissingLevel(const std::string& folder) {
-    std::error_code ec;
-    fs::path missing;
-    for (fs::path p(folder); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
-        missing = p;
-        if (!p.has_relative_path()) break;
-    }
-    return missing.string();
-}
-
-// A run that kept nothing leaves none of the folders it made: folder and its parents
-// up to top go while they are empty.
-void RemoveEmptyFoldersUpTo(const std::string& folder, const std::string& top) {
-    if (top.empty()) return;
-    std::error_code ec;
-    for (fs::path p(folder); p.string().size() >= top.size(); p = p.parent_path())
-        if (!fs::is_empty(p, ec) || ec || !fs::remove(p, ec)) break;
 }
 
 std::string PolicyName(TConflictPolicy p) {

@@ -799,8 +799,10 @@ void TQRTMainForm::StartConversion() {
         return;
     }
     std::error_code ec;
+    FCreatedFolder.clear();
     if (!folder.empty() && !fs::is_directory(folder, ec)) {
         if (!FDialogs.Confirm(this, MiscText(14))) return;
+        FCreatedFolder = FirstMissingLevel(folder);
         fs::create_directories(folder, ec);
         if (!fs::is_directory(folder, ec)) {
             FDialogs.Error(this,
@@ -912,6 +914,8 @@ void TQRTMainForm::ConversionDone() {
         RebuildFileListFromResult(s.ResultList(), FFileList);
     }
     DeleteTemporaryPropertyFiles(IncludeTrailingSeparator(ACGlobal().GetTempPath()));
+    // A folder made for this run goes again when the run left nothing in it.
+    RemoveEmptyFoldersUpTo(FOutputFolder, FCreatedFolder);
     SetTaskbarProgress(false, 0, 0);
     run->deleteLater();
     UpdateActionStates();

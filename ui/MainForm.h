@@ -168,8 +168,9 @@ class TQRTMainForm : public QMainWindow {
     TEncoderErrorList FTagsNotHeld;
     std::vector<TPreConvertItem> FSkippedList;
     std::vector<TAnalyseResult> FAnalyseResultList;
-    std::string FOutputFolder; // of the last run; empty: beside the sources
-    bool FRunVerified = true;  // the last run decoded each output to check it
+    std::string FOutputFolder;  // of the last run; empty: beside the sources
+    std::string FCreatedFolder; // the highest level of it that the last run made
+    bool FRunVerified = true;   // the last run decoded each output to check it
     QString FNoFilesCaption;
     QString FNoFilesDesc;
     TTaskbarProgress FTaskbar;

@@ -458,6 +458,7 @@ TEST_F(UiTest, CancelGoesOnKeepsTheConvertedFilesOrDiscardsAll) {
         auto w = NewWindow();
         AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
         ConvertToFlacInto(*w, out);
+        fs::remove_all(out); // the run makes it, once asked
 
         // The first question is answered Continue: the run goes on from where it stood.
         // The second, on the second file, ends it.
@@ -486,7 +487,7 @@ TEST_F(UiTest, CancelGoesOnKeepsTheConvertedFilesOrDiscardsAll) {
         EXPECT_FALSE(w->Taskbar().Shown());
         EXPECT_TRUE(w->ConvertAction->isEnabled());
         if (choice == ui::ccDiscardAll) {
-            EXPECT_TRUE(fs::is_empty(out)) << "no output, not even the first file's";
+            EXPECT_FALSE(fs::exists(out)) << "no output, and no folder the run made";
             EXPECT_EQ(dialogs.Summaries, 0);
             continue;
         }
