@@ -218,7 +218,6 @@ TTranscodeSummaryForm::TTranscodeSummaryForm(QWidget* parent, const TRunSummary&
     FinishCreate();
     // The title is the run's, not a fixed text.
     TitleLabel->setText(SummaryTitle(summary));
-    // A cancelled run or one that converted nothing shows its files at once.
     // The first row that says what went wrong, else the first row, is the current one.
     const auto first = std::find_if(rows.begin(), rows.end(),
                                     [](const TSummaryRow& r) { return r.Kind != srkPlain; });
@@ -227,6 +226,7 @@ TTranscodeSummaryForm::TTranscodeSummaryForm(QWidget* parent, const TRunSummary&
             ResultList->topLevelItem(first == rows.end() ? 0
                                                          : static_cast<int>(first - rows.begin())),
             0, QItemSelectionModel::NoUpdate);
+    // A cancelled run or one that converted nothing shows its files at once.
     SetDetailsShown(AnyProblem(summary, rows) || summary.Cancelled ||
                     (summary.FileList && summary.FileList->Count() == 0 && !rows.empty()));
     // The height has changed since the base centred it.
