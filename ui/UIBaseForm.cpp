@@ -26,18 +26,25 @@ QRect AvailableArea(const QWidget& window) {
     return screen ? screen->availableGeometry() : QRect();
 }
 
-// Keeps the title bar on the screen, wherever the window was put.
-void MoveInto(QWidget& window, QPoint at, const QRect& area) {
-    if (area.isEmpty()) {
-        window.move(at);
-        return;
-    }
+// The window with its frame, as move() places it.
+QSize FramedSize(const QWidget& window) {
     const QMargins frame = FrameOf(window);
-    const int right = area.right() - frame.right() - window.width() + 1;
-    const int bottom = area.bottom() - frame.bottom() - window.height() + 1;
-    at.setX(std::max(std::min(at.x(), right), area.left() + frame.left()));
-    at.setY(std::max(std::min(at.y(), bottom), area.top() + frame.top()));
+    return window.size() + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+}
+
+// Moves the frame's top left corner to at, kept inside area so that the title bar is
+// on the screen.
+void MoveInto(QWidget& window, QPoint at, const QRect& area) {
+    if (!area.isEmpty()) {
+        const QSize framed = FramedSize(window);
+        at.setX(std::max(std::min(at.x(), area.right() + 1 - framed.width()), area.left()));
+        at.setY(std::max(std::min(at.y(), area.bottom() + 1 - framed.height()), area.top()));
+    }
     window.move(at);
+}
+
+QPoint HalfOf(const QSize& size) {
+    return {size.width() / 2, size.height() / 2};
 }
 
 } // namespace
@@ -56,12 +63,12 @@ void FitWindowToScreen(QWidget& window) {
 void CenterWindowOnScreen(QWidget& window) {
     const QRect area = AvailableArea(window);
     if (area.isEmpty()) return;
-    MoveInto(window, area.center() - window.rect().center(), area);
+    MoveInto(window, area.center() - HalfOf(FramedSize(window)), area);
 }
 
 void CenterWindowOver(QWidget& window, const QWidget& parent) {
     const QRect over = parent.frameGeometry();
-    MoveInto(window, over.center() - window.rect().center(), AvailableArea(parent));
+    MoveInto(window, over.center() - HalfOf(FramedSize(window)), AvailableArea(parent));
 }
 
 std::string TWidgetDimensions::FormName() const {

@@ -307,8 +307,10 @@ TEST_F(UiTest, ColumnLayoutAndWindowSizeAreKept) {
         const QRect area = big->screen()->availableGeometry();
         EXPECT_LE(big->width(), area.width());
         EXPECT_LE(big->height() + 32, area.height());
-        EXPECT_GE(big->y(), area.top() + 32) << "the title bar is on the screen";
+        // The frame's corner (the title bar's) and its far side are on the screen.
+        EXPECT_GE(big->y(), area.top());
         EXPECT_GE(big->x(), area.left());
+        EXPECT_LE(big->y() + 32 + big->height(), area.bottom() + 1);
     }
     // A file that is no column file: the design layout.
     WriteFile(ACGlobal().ColumnsFilename(), "zelvic-columns 1\n0 3 10 1\n");
