@@ -1,6 +1,7 @@
 #include "analysis/MPEGCheckerObject.h"
 
 #include "audiofile/AudioFile.h"
+#include "base/Cpu.h"
 #include "base/FileIO.h"
 #include "base/XmlEscape.h"
 
@@ -783,10 +784,10 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
         !FFirstFrame.FIsVBRI && FFirstFrame.FMPEGLayer == layLayer3)
         FListRatesOtherThan = FFirstFrame.FBitrate;
     const uint64_t rest = FMPEGEnd - std::min(head.Position, FMPEGEnd);
-    const uint64_t resume = !head.Stuck && FSplitSize > 0 && rest >= FSplitSize &&
-                                    std::thread::hardware_concurrency() > 1
-                                ? FindResumePoint(data, head.Position + rest / 2)
-                                : 0;
+    const uint64_t resume =
+        !head.Stuck && FSplitSize > 0 && rest >= FSplitSize && UsableCpuCount() > 1
+            ? FindResumePoint(data, head.Position + rest / 2)
+            : 0;
     if (resume > head.Position) {
         TScanPart tail;
         tail.Position = resume;

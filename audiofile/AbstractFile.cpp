@@ -1,5 +1,7 @@
 #include "audiofile/AbstractFile.h"
 
+#include "tags/AbstractTagClass.h"
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -55,8 +57,8 @@ void TQFDAbstractFile::LoadFromStream(TQFDStream&, const std::string& fileName, 
 
 void TQFDAudioFileUnknownFile::LoadFromStream(TQFDStream& stream, const std::string&, int64_t) {
     FExists = true;
-    FVersion = "N/A";
-    FProfileName = "N/A";
+    FVersion = kNotAvailable;
+    FProfileName = kNotAvailable;
     FBitrate = 0;
     FDuration = 0;
     FSampleRate = 0;

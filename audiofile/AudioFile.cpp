@@ -29,10 +29,27 @@ constexpr TExtension kExtensions[] = {
     {".WAV", aftWAVE}, {".WAVE", aftWAVE},       {".WV", aftWavePack},     {".WVC", aftWavePack},
 };
 
-constexpr const char* kTypeNames[] = {
-    "aftUnknown", "aftMPEG",         "aftOGG",         "aftFLAC",       "aftMPEGPlus",
-    "aftWMA",     "aftMonkey",       "aftAAC",         "aftID3v2Cache", "aftM4A",
-    "aftCDA",     "aftLyrics3Cache", "aftCustomMedia", "aftWAVE",       "aftWavePack",
+// Each container type's name in the program's data (and --json) and in the user's words.
+struct TTypeName {
+    const char* Name;
+    const char* Words;
+};
+constexpr TTypeName kTypeNames[] = {
+    {"aftUnknown", "unknown"},
+    {"aftMPEG", "MPEG audio"},
+    {"aftOGG", "Ogg Vorbis"},
+    {"aftFLAC", "FLAC"},
+    {"aftMPEGPlus", "Musepack"},
+    {"aftWMA", "Windows Media Audio"},
+    {"aftMonkey", "Monkey's Audio"},
+    {"aftAAC", "AAC"},
+    {"aftID3v2Cache", "ID3v2 tag file"},
+    {"aftM4A", "MPEG-4 audio"},
+    {"aftCDA", "CD audio track"},
+    {"aftLyrics3Cache", "Lyrics3 tag file"},
+    {"aftCustomMedia", "other media"},
+    {"aftWAVE", "Wave"},
+    {"aftWavePack", "WavPack"},
 };
 
 // The tags each container may carry at its start and end, by container type.
@@ -68,7 +85,11 @@ std::string MissingFileCause(const std::string& fileName) {
 } // namespace
 
 const char* FileTypeName(TQFDAudioFileFileTypes type) {
-    return type < std::size(kTypeNames) ? kTypeNames[type] : "aftUnknown";
+    return kTypeNames[type < std::size(kTypeNames) ? type : aftUnknown].Name;
+}
+
+const char* FileTypeWords(TQFDAudioFileFileTypes type) {
+    return kTypeNames[type < std::size(kTypeNames) ? type : aftUnknown].Words;
 }
 
 TQFDAudioFile::TQFDAudioFile(bool giveAPE2Priority, bool fastScanID3v2, bool saveTrueID3v24)
@@ -405,6 +426,9 @@ void TQFDAudioFile::AfterTailTags(TQFDStream& stream) {
         break;
     case aftWavePack:
         FWavePackFile->RecalculateBitrate(AudioDataSize());
+        break;
+    case aftFLAC:
+        FFLACFile->RecalculateBitrate(AudioEndPosition());
         break;
     case aftMPEG:
         FMPEGFile->ExcludeTail(stream, AudioEndPosition());

@@ -52,6 +52,8 @@ enum TQFDAudioFileFileTypes : uint8_t {
 
 // The name of a container type ("aftMPEG", ...).
 const char* FileTypeName(TQFDAudioFileFileTypes type);
+// The same for the user ("MPEG audio", ...).
+const char* FileTypeWords(TQFDAudioFileFileTypes type);
 
 // The one object through which the rest of the system reads and changes the
 // metadata of an audio file. It picks the container from the extension, loads
@@ -475,6 +477,9 @@ class TQFDAudioFile {
     double ReplayAlbumGain() const;
     double ReplayTrackPeak() const;
     double ReplayAlbumPeak() const;
+    // Whether the tags hold a track or album gain at all (a gain of 0 dB is one).
+    bool HasReplayTrackGain() const;
+    bool HasReplayAlbumGain() const;
     double ReplayGain() const { return 1.0; }
     bool ID3v2TrackGain() const;
     bool ID3v2AlbumGain() const;

@@ -34,24 +34,33 @@ constexpr const char* kAnalysedMasks = "*.mp3;*.mp2;*.flac;*.fla";
 // Offsets of sync errors listed on a text line before "...".
 constexpr size_t kListedOffsets = 3;
 
-const char* const kAnalyseHelp = R"(Usage: zelvic analyse [--json] [--report DIR] FILES|FOLDERS...
+const TOption kAnalyseOptions[] = {
+    {"json", 0, nullptr, "print one JSON document instead of text lines"},
+    {"report", 0, "DIR", "write each file's HTML report into DIR (created when missing)"},
+    {"null", '0', nullptr, "the names read from standard input (\"-\") end with NUL bytes"},
+    {"help", 'h', nullptr, "show this help"},
+};
 
-Checks MPEG audio files (.mp3, .mp2) for damage: junk before the first frame,
-lost synchronisation between frames, a truncated last frame, a VBR header that
-disagrees with the stream. Tests FLAC files (.flac, .fla) by decoding them with
-the FLAC tool (flac -t). Folders are searched with all their subfolders.
+} // namespace
 
-Prints one line per file: its name, its rating (good, medium, poor, bad) and
-what was found, with byte offsets.
+const TCommandLine kAnalyseCommandLine = {
+    "analyse",
+    "[--json] [--report DIR] FILES|FOLDERS...|-",
+    "Checks MPEG audio files (.mp3, .mp2) for damage: junk before the first frame,\n"
+    "lost synchronisation between frames, a truncated last frame, a VBR header that\n"
+    "disagrees with the stream. Tests FLAC files (.flac, .fla) by decoding them with\n"
+    "the FLAC tool (flac -t). Folders are searched with all their subfolders; \"-\"\n"
+    "reads the names from standard input, one per line (with -0, NUL-separated).\n"
+    "\n"
+    "Prints one line per file: its name, its rating (good, medium, poor, bad) and\n"
+    "what was found, with byte offsets.\n"
+    "\n",
+    kAnalyseOptions,
+    "0 when every file is good, 1 when any file is damaged or cannot be\n"
+    "analysed, 2 for usage errors, 130 after Ctrl+C.\n",
+};
 
-  --json             print one JSON document instead of text lines
-  --report DIR       write each file's HTML report into DIR (created when missing)
-  -h, --help         show this help
-  --                 everything after it is a file or folder
-
-Exit status: 0 when every file is good, 1 when any file is damaged or cannot be
-analysed, 2 for usage errors.
-)";
+namespace {
 
 const char* RatingWord(TQualityRating q) {
     switch (q) {
@@ -194,28 +203,15 @@ struct TUsage {
 
 TUsage ParseArgs(const std::vector<std::string>& args) {
     TUsage u;
-    bool optionsEnd = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (optionsEnd || a.size() < 2 || a[0] != '-') {
-            u.Inputs.push_back(a);
-        } else if (a == "--") {
-            optionsEnd = true;
-        } else if (a == "-h" || a == "--help") {
-            u.Help = true;
-        } else if (a == "--json") {
-            u.Json = true;
-        } else if (a == "--report" || a.starts_with("--report=")) {
-            if (a == "--report" && i + 1 >= args.size()) {
-                u.Error = "--report needs a folder";
-                return u;
-            }
-            u.ReportFolder = a == "--report" ? args[++i] : a.substr(9);
-            if (u.ReportFolder->empty()) u.Error = "--report needs a folder";
-        } else {
-            u.Error = "unknown option '" + a + "'";
-            return u;
-        }
+    try {
+        const TParsedArgs a = ParseCommandLine(args, kAnalyseOptions);
+        u.Help = a.Has("help");
+        u.Json = a.Has("json");
+        u.ReportFolder = a.Value("report");
+        if (u.ReportFolder && u.ReportFolder->empty()) u.Error = "--report needs a folder";
+        u.Inputs = ExpandStdinOperand(a.Operands, a.Has("null"));
+    } catch (const TUsageError& e) {
+        u.Error = e.what();
     }
     if (!u.Help && u.Inputs.empty() && u.Error.empty()) u.Error = "no files or folders given";
     return u;
@@ -226,7 +222,7 @@ TUsage ParseArgs(const std::vector<std::string>& args) {
 int RunAnalyseCommand(std::vector<std::string> args) {
     const TUsage u = ParseArgs(args);
     if (u.Help) {
-        std::fputs(kAnalyseHelp, stdout);
+        std::fputs(HelpText(kAnalyseCommandLine).c_str(), stdout);
         return 0;
     }
     if (!u.Error.empty()) {

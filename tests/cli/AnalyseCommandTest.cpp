@@ -13,12 +13,15 @@ class Analyse : public ::testing::Test {
   protected:
     TempDir home;
 
-    ProcessResult Zelvic(const std::vector<std::string>& args) {
+    ProcessResult Zelvic(const std::vector<std::string>& args,
+                         const fs::path& input = "/dev/null") {
         std::vector<std::string> argv = {ZelvicExe().string(), "analyse"};
         argv.insert(argv.end(), args.begin(), args.end());
-        return RunProcess(argv, {"XDG_CONFIG_HOME=" + (home / "config").string(),
-                                 "HOME=" + home.path().string(),
-                                 "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="});
+        return RunProcess(argv,
+                          {"XDG_CONFIG_HOME=" + (home / "config").string(),
+                           "HOME=" + home.path().string(),
+                           "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="},
+                          input);
     }
 
     // good.mp3 and, in sub/, damaged.mp3 with junk in the middle.
@@ -60,6 +63,17 @@ TEST_F(Analyse, ExitStatus) {
         const ProcessResult r = Zelvic(c.args);
         EXPECT_EQ(r.exitCode, c.status) << r.out << r.err;
     }
+}
+
+// "-" takes the names from standard input, as find -print0 gives them with -0.
+TEST_F(Analyse, NamesFromStandardInput) {
+    MakeFiles();
+    const fs::path list = home / "list";
+    WriteFile(list, (home / "good.mp3").string() + '\0' + (home / "sub").string() + '\0');
+    const ProcessResult r = Zelvic({"-0", "-"}, list);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.out.find("good.mp3: good\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("damaged.mp3: medium"), std::string::npos) << r.out;
 }
 
 TEST_F(Analyse, LinesAndJsonNameTheFindings) {
