@@ -260,15 +260,16 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const std::string& file,
             work.WriteASFTagToWMAFileFromID3v2Tag(file, id3v2Cache, SystemTempFolder().string());
             break;
         case aftMPEGPlus:
-            // FFmpeg decodes an ID3v1 tag behind the APEv2 tag of a Musepack
-            // file as audio (mpcdec does not): no ID3v1 tag there.
+        case aftWavePack:
+            // FFmpeg takes an ID3v1 tag behind the APEv2 tag of a Musepack file
+            // for audio (mpcdec does not), and of a WavPack file for a broken
+            // block: no ID3v1 tag there. The APEv2 tag holds all of it.
             work.WriteAPETagToFileFromID3v2Tag(file, "", id3v2Cache, apeCache, false);
             break;
         case aftAAC:
             work.WriteAACTagsToFileFromID3v2Tag(file, id3v1Cache, id3v2Cache, apeCache);
             break;
         case aftMonkey:
-        case aftWavePack:
             work.WriteAPETagToFileFromID3v2Tag(file, id3v1Cache, id3v2Cache, apeCache, false);
             break;
         default:

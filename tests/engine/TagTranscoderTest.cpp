@@ -193,7 +193,7 @@ struct TTransferFolder {
 
 // WavPack outputs take the source's ID3v1 tag behind their APEv2 tag, through
 // an APEv2 cache that is gone afterwards; the audio stays as encoded.
-TEST(TagTranscoder, APEv2OutputsTakeTheID3v1TagOfTheSource) {
+TEST(TagTranscoder, APEv2OutputsHoldTheTagsOfTheSourceWithoutAnID3v1TagBehind) {
     TTransferFolder folder;
     const TempDir& dir = folder.dir;
     const fs::path& temp = folder.temp;
@@ -227,10 +227,12 @@ print(str(t["Title"]), str(t["Artist"]), v1)
             const std::string audio = test::DecodePcm(out);
             const TTagTransferResult r = TTagTranscoder::TranscodeTags(source, out);
             ASSERT_TRUE(r.Ok) << r.Error;
-            // Not Musepack: FFmpeg would decode an ID3v1 tag behind its APEv2 tag as audio.
-            const bool v1 = source == withV1 && std::string(ext) != ".mpc";
-            EXPECT_EQ(Python(read, {out}), v1 ? "Song Band Song\n" : "Song Band -\n");
-            EXPECT_TRUE(test::DecodePcm(out) == audio) << "the audio stays as encoded";
+            // FFmpeg would decode an ID3v1 tag behind the APEv2 tag as audio
+            // (Musepack) or report a broken block (WavPack).
+            EXPECT_EQ(Python(read, {out}), "Song Band -\n");
+            std::string errors;
+            EXPECT_TRUE(test::DecodePcm(out, &errors) == audio) << "the audio stays as encoded";
+            EXPECT_EQ(errors, "");
             EXPECT_TRUE(fs::is_empty(temp)) << "caches left behind";
         }
     }

@@ -31,21 +31,17 @@ import zlib
 
 # Share of the holdable fields that must arrive exactly, over all outputs. Raised as
 # the tag transfer improves.
-FLOOR_PERCENT = 53.0
+FLOOR_PERCENT = 68.0
 
 # Hard checks: every source converts, every output decodes in FFmpeg without an error, no
 # source's tags vanish without a warning. The failures known today are listed here by
 # (source kind, output); they are reported and do not fail the run. Remove an entry once
 # its fault is mended.
 KNOWN = {
-    # A raw AAC file with an APEv2 tag holding pictures is refused as a source.
-    "converted": lambda kind, output: kind == "aac APEv2",
-    # FFmpeg reports AAC frame errors on raw AAC outputs (pictures in the trailing APEv2 tag),
-    # and a WavPack output of an MPEG source with an ID3v1 tag ends with that tag.
-    "decodes": lambda kind, output: output == "aac" or (output == "wavpack" and "ID3v1" in kind),
+    "converted": lambda kind, output: False,
+    "decodes": lambda kind, output: False,
     "readable": lambda kind, output: False,
-    # Tags in a WAV id3 chunk and a leading ID3v2 tag of raw AAC are not read.
-    "no silent loss": lambda kind, output: kind in ("wav ID3v2", "aac ID3v2"),
+    "no silent loss": lambda kind, output: False,
 }
 
 OUTPUTS = ["aac", "flac", "m4a", "mp3", "mp4", "mpc", "ogg", "wav", "wavpack", "wma"]
