@@ -359,11 +359,14 @@ TEST_F(ConvertRun, AnInterruptedParallelRunShowsItsFilesAndKeepsNothing) {
 }
 
 TEST_F(ConvertRun, AKilledRunsWorkFolderGoesWithTheNextRun) {
+    // Two jobs, so that the workers' own folders lie inside the run's.
     const fs::path src = music / "long.wav";
     MakeWave(src, 240);
-    const pid_t pid = Spawn({ZelvicExe().string(), "convert", "--to", "flac", "--compression", "8",
-                             "--out", out.string(), src.string()},
-                            WithEnvironment(Env()), "/dev/null");
+    MakeWave(music / "long2.wav", 240);
+    const pid_t pid =
+        Spawn({ZelvicExe().string(), "convert", "--to", "flac", "--compression", "8", "--jobs", "2",
+               "--out", out.string(), src.string(), (music / "long2.wav").string()},
+              WithEnvironment(Env()), "/dev/null");
     ASSERT_GT(pid, 0);
     const bool encoding = WaitUntilEncoding(tmp, ".flac");
     ::kill(pid, SIGKILL);
@@ -377,7 +380,7 @@ TEST_F(ConvertRun, AKilledRunsWorkFolderGoesWithTheNextRun) {
     ASSERT_EQ(top.size(), 1u) << ::testing::PrintToString(Tree(tmp));
     const fs::path work = top[0];
     bool copy = false;
-    for (const auto& e : fs::directory_iterator(work))
+    for (const auto& e : fs::recursive_directory_iterator(work))
         copy = copy || (e.path().extension() == ".wav" && e.file_size() == fs::file_size(src));
     EXPECT_TRUE(copy) << ::testing::PrintToString(Tree(work));
 
