@@ -9,8 +9,9 @@
 namespace zelvic::tagenv {
 
 void Log(const std::string& text, bool error = false);
-// "<temp>/{GUID}.ext" for ".ID32", ".ID31" and ".L32".
-std::string UniqueCacheName(const std::string& ext);
+// "{GUID}.ext" beside file (".ID32", ".ID31", ".L32"): an output being tagged lies in its
+// run's work folder, so that the caches of a run that is killed go with that folder.
+std::string CacheNameBeside(const std::string& file, const std::string& ext);
 // The logs folder with a final "/", empty without a context.
 std::string LogsFolder();
 bool SaveITunesTags();
