@@ -42,12 +42,11 @@ struct TRegValueRule {
 // What the defaults are computed from; taken from the system by FromSystem().
 struct TRegistryEnvironment {
     std::string MusicFolder;       // with a trailing separator
-    std::string TempFolder;        // with a trailing separator
     std::string InstallerLanguage; // full path of the language file the package chose, or empty
     double Now = 0;                // local date and time as days since 30 December 1899
 
-    // Music folder from XDG user-dirs (default ~/Music), temporary folder from
-    // $TMPDIR (default /tmp), installer language from share/active-language.
+    // Music folder from XDG user-dirs (default ~/Music), installer language from
+    // share/active-language.
     static TRegistryEnvironment FromSystem(const std::filesystem::path& shareFolder);
 };
 

@@ -172,7 +172,9 @@ void TOptionsForm::LoadSettings() {
     PreChecksCheckBox->setChecked(reg.GetBoolean("PerformConversionPreChecks"));
     LoudnessCheckBox->setChecked(reg.GetBoolean("LoudnessGain"));
     JobsSpinBox->setValue(reg.GetInteger("Jobs", 0));
+    // Unchosen, the run's own temporary folder is shown but not stored.
     TempPathEdit->setText(ToQ(reg.GetString("TempPath")));
+    TempPathEdit->setPlaceholderText(ToQ(ACGlobal().GetTempPath()));
     VersionLabel->setText(ToQ(VersionDisplayText()));
     LanguageLabel->setText(ToQ(LanguageNameOf(ShownLanguageFile())));
 }
@@ -230,7 +232,9 @@ void TOptionsForm::Finish(TOutcome outcome) {
 }
 
 void TOptionsForm::Browse() {
-    const QString chosen = FHooks.ChooseFolder(this, TempPathEdit->text());
+    const QString shown = TempPathEdit->text();
+    const QString chosen =
+        FHooks.ChooseFolder(this, shown.isEmpty() ? TempPathEdit->placeholderText() : shown);
     if (!chosen.isEmpty()) TempPathEdit->setText(chosen);
 }
 

@@ -105,6 +105,14 @@ TEST_F(OptionsTest, OptionsDialogRoundTrip) {
     EXPECT_EQ(Reg().GetString("TempPath"), "/new/tmp/");
     EXPECT_FALSE(ACGlobal().NeedsRestart());
 
+    // Unchosen, the temporary folder is shown as the run's own and stays unstored.
+    Reg().SetString("TempPath", "");
+    ui::TOptionsForm unchosen(nullptr, hooks);
+    EXPECT_EQ(unchosen.TempPathEdit->text(), "");
+    EXPECT_EQ(unchosen.TempPathEdit->placeholderText(), ui::ToQ(ACGlobal().GetTempPath()));
+    unchosen.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(Reg().GetString("TempPath"), "");
+
     // Cancel writes nothing.
     ui::TOptionsForm again(nullptr, hooks);
     again.SkipRadioButton->setChecked(true);
