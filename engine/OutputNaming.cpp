@@ -273,6 +273,7 @@ std::vector<TMoveFailure> RenameEncodedFiles(TToolFileList& list, const TEncodeP
         if (!e.FinalName.empty()) planned.emplace(ResolvedPath(e.FinalName), i);
     }
     std::set<TFileIdentity> moved;
+    std::set<std::string> swept;
     std::vector<TMoveFailure> failures;
     for (std::size_t i = 0; i < list.Count(); ++i) {
         auto& e = list.Item(i);
@@ -282,6 +283,10 @@ std::vector<TMoveFailure> RenameEncodedFiles(TToolFileList& list, const TEncodeP
         log((job.CustomFolder.empty() ? "DestFile(6): " : "DestFile(5): ") + finalName, false);
         log("SourceFile: " + e.OldFilename, false);
         if (!e.Modified) continue;
+        // What a killed run's moves left half-copied in this folder goes first.
+        if (const std::string folder = fs::path(finalName).parent_path().string();
+            swept.insert(folder).second)
+            RemoveAbandonedPartialFiles(folder.empty() ? "." : folder);
         if (e.OldFilename.empty() || !NameTaken(e.OldFilename)) {
             log("Unable to rename file: " + e.OldFilename, true);
             failures.push_back({i, finalName, ErrnoReason(ENOENT)});
