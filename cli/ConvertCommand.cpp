@@ -658,8 +658,10 @@ int Convert(const std::vector<std::string>& args) {
         if (!json) return RunConversion(job, EncodeFoldersFromContext());
         std::vector<std::string> sources;
         converting.GetFileList(sources);
-        const int status = RunConversion(job, EncodeFoldersFromContext(),
-                                         {json->FileHook(std::move(sources)), true});
+        const int status =
+            RunConversion(job, EncodeFoldersFromContext(),
+                          {json->FileHook(std::move(sources)), true,
+                           [&](const std::string& warning) { json->Warning(warning); }});
         json->Summary(status > 128);
         return status;
     }

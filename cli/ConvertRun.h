@@ -3,12 +3,18 @@
 #include "engine/EncodeParams.h"
 #include "engine/EncodeThread.h"
 
+#include <functional>
+#include <string>
+
 namespace zelvic::cli {
 
 // What a run reports besides its messages and exit status.
 struct TRunReporting {
     TFileDoneHook FileDone;   // each file as it ends (on the worker thread)
     bool QuietStdout = false; // nothing on stdout: no progress line, totals or deletions
+    // Each warning of the run as a whole (after its stderr line), such as a source
+    // that could not be deleted.
+    std::function<void(const std::string&)> Warning;
 };
 
 // Runs the job (its FileList holds the files to convert) and waits for it: a progress

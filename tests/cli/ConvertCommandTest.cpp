@@ -1,10 +1,12 @@
 #include "app/ShellWords.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace zelvic::test {
@@ -470,6 +472,45 @@ TEST_F(Convert, DeleteSourcesTakesOnlySourcesOfVerifiedOutputs) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(fs::exists(wav));
     EXPECT_TRUE(fs::exists(home / "out" / "tone.flac"));
+}
+
+// A source that cannot be deleted (a read-only file system) is a warning, on stderr and
+// in the JSON summary; the conversion itself stands.
+TEST_F(Convert, ASourceThatCannotBeDeletedIsAWarning) {
+    const fs::path ro = home / "ro";
+    fs::create_directories(ro);
+    MakeWave(ro / "tone.wav", 0.3);
+    const bool mounted = ::mount(ro.c_str(), ro.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    struct TUnmount {
+        const fs::path& At;
+        bool Mounted;
+        ~TUnmount() {
+            if (Mounted) ::umount2(At.c_str(), MNT_DETACH);
+            ::chmod(At.c_str(), 0755);
+        }
+    } unmount{ro, mounted};
+    if (mounted) {
+        if (::mount(nullptr, ro.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            GTEST_SKIP() << "cannot make a read-only mount here";
+    } else if (::geteuid() != 0) {
+        ::chmod(ro.c_str(), 0555);
+    } else {
+        GTEST_SKIP() << "neither a read-only mount nor permissions hold back this user";
+    }
+    const std::string out = (home / "out").string();
+    const std::string source = (ro / "tone.wav").string();
+    auto r = Run({"--to", "flac", "--delete-sources", "--out", out, source});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::exists(ro / "tone.wav"));
+    EXPECT_NE(r.err.find("warning: " + source + ": source not deleted: "), std::string::npos)
+        << r.err;
+    r = Run({"--to", "flac", "--delete-sources", "--on-conflict", "overwrite", "--json", "--out",
+             out, source});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto summary = r.out.substr(std::min(r.out.find("\"summary\""), r.out.size()));
+    EXPECT_NE(summary.find("\"warnings\": [\"" + source + ": source not deleted: "),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(Convert, TooManyJobsAreCappedWithANote) {
