@@ -97,7 +97,8 @@ std::vector<TPlannedFile> BuildConversionPlan(TToolFileList& list, const TEncode
 
 std::vector<TInputProblem> AddSources(const std::vector<std::string>& inputs,
                                       const std::string& masks, const std::string& audioMasks,
-                                      const std::string& outputFolder, TToolFileList& list) {
+                                      const std::string& outputFolder, TToolFileList& list,
+                                      bool everyMatch) {
     const auto audio = TRecursiveScan::SplitMasks(audioMasks);
     std::vector<TInputProblem> problems;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -111,6 +112,7 @@ std::vector<TInputProblem> AddSources(const std::vector<std::string>& inputs,
             }
             TRecursiveScan scan;
             scan.SetExcludedFolder(outputFolder);
+            scan.SetTakeEveryMatch(everyMatch);
             scan.AddDirectories(path, masks);
             for (const auto& f : scan.FileList()) {
                 const std::size_t before = list.Count();

@@ -54,9 +54,11 @@ struct TInputProblem {
 // Adds the sources named by inputs (absolute paths) to list: a file when audioMasks
 // takes its type, a folder searched with all its subfolders for masks (mask lists as
 // in TRecursiveScan). A folder scanned never yields the files of outputFolder (empty:
-// none) when that lies below it. Returns the inputs that cannot be used.
+// none) when that lies below it; everyMatch takes every name of a folder that masks
+// match (TRecursiveScan::SetTakeEveryMatch). Returns the inputs that cannot be used.
 std::vector<TInputProblem> AddSources(const std::vector<std::string>& inputs,
                                       const std::string& masks, const std::string& audioMasks,
-                                      const std::string& outputFolder, TToolFileList& list);
+                                      const std::string& outputFolder, TToolFileList& list,
+                                      bool everyMatch = false);
 
 } // namespace zelvic
