@@ -397,6 +397,11 @@ void TACRegistryUnit::LoadSettings() {
         fs::path bad = FFilename;
         bad += ".bad";
         fs::rename(FFilename, bad, ec);
+        FLoadProblem =
+            "The settings file " + FFilename.string() + " " + problem +
+            "; every setting is back at its default. " +
+            (ec ? "It could not be kept as " + bad.string() + ": " + ErrnoReason(ec.value()) + "."
+                : "The file is kept as " + bad.string() + ".");
         if (FLog)
             FLog->Log("Options file " + FFilename.string() + " " + problem +
                           "; using the defaults" +
@@ -472,8 +477,10 @@ bool TACRegistryUnit::SaveSettings() const {
         ReplaceFile(name, [&](int fd) { return WriteAll(fd, text.data(), text.size(), name); });
     if (!s) {
         if (FLog) FLog->Log("Could not save the options file: " + s.Error, TLogLevel::Error);
+        FSaveProblem = "The settings cannot be saved: " + s.Error;
         return false;
     }
+    FSaveProblem.clear();
     FStoredText = std::move(text);
     return true;
 }

@@ -87,6 +87,11 @@ class TACRegistryUnit {
     // the defaults, is moved to "<file>.bad" and is logged. A known key's value that
     // breaks its rule is replaced, with one log line for that key.
     void LoadSettings();
+    // Why the options file was not taken, in a sentence for the user that names where
+    // it was kept; empty when it was taken or there was none.
+    const std::string& LoadProblem() const { return FLoadProblem; }
+    // Why the last SaveSettings failed, for the user; empty after one that worked.
+    const std::string& SaveProblem() const { return FSaveProblem; }
     static constexpr std::uintmax_t kMaxOptionsFileSize = 1024 * 1024;
     // Writes every current value through a temporary file renamed over the old one,
     // unless the file already holds exactly that text as it was loaded or last saved
@@ -119,6 +124,8 @@ class TACRegistryUnit {
     void SetProxyPassword(const std::string& value);
 
     std::filesystem::path FFilename;
+    std::string FLoadProblem;
+    mutable std::string FSaveProblem;
     std::map<std::string, TRegValueItem> FKeyList;
     std::map<std::string, TRegValueItem> FDefaultKeyList;
     std::map<std::string, TRegValueRule> FRules; // registered with the defaults

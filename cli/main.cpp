@@ -100,6 +100,9 @@ int Dispatch(int argc, char** argv) {
         LoadTexts();
         return RunGuiModule(argc, argv);
     }
+    // A broken settings file is said once, where the user looks.
+    if (const std::string& problem = ACGlobal().Reg().LoadProblem(); !problem.empty())
+        std::fprintf(stderr, "zelvic: warning: %s\n", problem.c_str());
     const cli::TCommand* command = FindCommand(argv[1]);
     if (!command) {
         std::fprintf(stderr, "zelvic: unknown command '%s' (try --help)\n", argv[1]);
@@ -117,7 +120,10 @@ int main(int argc, char** argv) {
     auto logger = std::make_shared<TLogger>();
     try {
         TACGlobalScope context(std::make_unique<TACGlobal>(TACPaths::FromSystem(), logger));
-        return Dispatch(argc, argv);
+        const int status = Dispatch(argc, argv);
+        if (!ACGlobal().Reg().SaveSettings())
+            std::fprintf(stderr, "zelvic: warning: %s\n", ACGlobal().Reg().SaveProblem().c_str());
+        return status;
     } catch (const std::exception& e) {
         logger->Log(std::string("Unhandled exception: ") + e.what(), TLogLevel::Error);
         std::fprintf(stderr, "zelvic: %s\n", e.what());

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -30,6 +31,10 @@ QString SelectFolder(QWidget* parent, const QString& initial) {
     QString folder = QFileDialog::getExistingDirectory(parent, QString(), initial);
     if (!folder.isEmpty() && !folder.endsWith(QDir::separator())) folder += QDir::separator();
     return folder;
+}
+
+void ShowError(QWidget* parent, const QString& text) {
+    QMessageBox::critical(parent, parent ? parent->windowTitle() : QString(), text);
 }
 
 std::string ShownLanguageFile() {
@@ -227,6 +232,9 @@ void TOptionsForm::Finish(TOutcome outcome) {
     // The dialog also closes for a new language or an update; what was changed in it
     // is kept then too.
     SaveSettings();
+    // Written now, so that a settings file that cannot be written is said while the
+    // user is here to hear it.
+    if (!ACGlobal().Reg().SaveSettings()) FHooks.Error(this, ToQ(ACGlobal().Reg().SaveProblem()));
     FOutcome = outcome;
     TUIBaseForm::accept();
 }
