@@ -22,6 +22,7 @@ enum TPlanDecision : std::uint8_t {
     pdSkipIsSource,      // the output would replace its own source
     pdSkipIsOtherSource, // the output would replace another source of this run
     pdSkipSameName,      // an earlier source of this run has the same output name
+    pdSkipNameTooLong,   // the output's path is longer than the file system allows
 };
 
 // "new file", "overwrite: replaces the existing file", "skip: the output exists", ...
