@@ -513,6 +513,40 @@ TEST_F(Convert, ASourceThatCannotBeDeletedIsAWarning) {
         << r.out;
 }
 
+// A damaged file is named for what is wrong with it, not for a fault of the machine
+// or the encoder that its damage led to.
+TEST_F(Convert, ADamagedSourceSaysWhatIsWrongWithIt) {
+    // Patches the 32-bit field at offset after the first box or chunk named tag.
+    auto patch = [](const fs::path& file, const std::string& tag, size_t offset, uint32_t value,
+                    bool bigEndian) {
+        std::string bytes = ReadFile(file);
+        const size_t at = bytes.find(tag);
+        ASSERT_NE(at, std::string::npos) << tag;
+        for (size_t i = 0; i < 4; ++i)
+            bytes[at + offset + i] =
+                static_cast<char>(value >> (bigEndian ? 8 * (3 - i) : 8 * i) & 0xFF);
+        WriteFile(file, bytes);
+    };
+    const fs::path m4a = music / "huge table.m4a", wav = music / "fast.wav";
+    ASSERT_EQ(RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=0.5",
+                          "-c:a", "aac", m4a.string()})
+                  .exitCode,
+              0);
+    patch(m4a, "stco", 8, 0xFFFFFFFF, true); // entry count
+    MakeWave(wav, 0.3);
+    patch(wav, "fmt ", 12, 9612356, false); // sample rate
+    struct {
+        fs::path Source;
+        const char* Says;
+    } cases[] = {{m4a, "damaged MP4 header"}, {wav, "unsupported sample rate 9612356 Hz"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Source);
+        const auto r = Run({"--to", "mp3", "--out", (home / "out").string(), c.Source.string()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.Source.string() + ": " + c.Says + "\n"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(Convert, TooManyJobsAreCappedWithANote) {
     const auto src = Source("x.flac").string();
     for (const char* jobs : {"65", "1000", "99999999999999999999"}) {
