@@ -136,6 +136,10 @@ std::vector<TPlannedFile> BuildConversionPlan(TToolFileList& list, const TEncode
         } else {
             p.Decision = pdOverwrite;
         }
+        // A number can push a name that fitted past the limit.
+        if (p.Decision == pdNumber &&
+            fs::path(p.FinalName).filename().string().size() > NameLimit(p.FinalName))
+            p.Decision = pdSkipNameTooLong;
         e.Skipped = !p.Converts();
         e.FinalName = p.Converts() ? p.FinalName : std::string();
         if (p.Converts()) claimed.insert(TFileIdentity::Of(p.FinalName));
