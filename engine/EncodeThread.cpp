@@ -192,10 +192,6 @@ void TEncodeThread::Run() {
         return;
     }
     MoveOutputsToFinalNames();
-    // Once more at the end: a folder whose removal at the start met the last writes of
-    // a killed run's encoders goes now.
-    RemoveAbandonedWorkFolders(IncludeTrailingSeparator(FFolders.TempFolder),
-                               [this](const std::string& line) { WriteLog(line); });
     for (std::size_t i = 0; i < FFileList.Count(); ++i)
         ReportFileDone(i);
     BASS_Free();
