@@ -4,8 +4,7 @@
 
 // What the tag transfer takes from the application context, kept apart so that
 // the transfer never sees the context's headers (their names clash with the tag
-// model's). Without an installed context: no log, the system's temporary
-// folder, every switch off.
+// model's). Without an installed context: no log, every switch off.
 namespace zelvic::tagenv {
 
 void Log(const std::string& text, bool error = false);
