@@ -134,7 +134,6 @@ TACGlobal::TACGlobal(TACPaths paths, std::shared_ptr<TLogger> logger,
 
     TRegistryEnvironment env = TRegistryEnvironment::FromSystem(FPaths.ShareFolder);
     env.MusicFolder = WithTrailingSlash(FPaths.MusicFolder.string());
-    env.TempFolder = WithTrailingSlash(TrimBlanks(FPaths.TempFolder.string()));
     FReg = std::make_unique<TACRegistryUnit>(
         OptionsFilename(), env, secrets ? std::move(secrets) : CreateDesktopSecretStore(),
         FLogger.get());
@@ -246,7 +245,8 @@ std::string TACGlobal::GetLanguagePath() const {
 }
 
 std::string TACGlobal::GetTempPath() const {
-    return FReg->GetString("TempPath");
+    const std::string chosen = FReg->GetString("TempPath");
+    return chosen.empty() ? WithTrailingSlash(TrimBlanks(FPaths.TempFolder.string())) : chosen;
 }
 
 std::string TACGlobal::GetUniqueID32Filename() const {

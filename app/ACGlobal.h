@@ -127,7 +127,9 @@ class TACGlobal {
     std::string OptionsFilename() const;
     std::string GetEncoderPaths() const;
     std::string GetLanguagePath() const;
-    std::string GetTempPath() const; // setting TempPath as stored
+    // The folder chosen in Options (setting TempPath), else this run's $TMPDIR (or
+    // /tmp) with a trailing separator.
+    std::string GetTempPath() const;
 
     // "<temp>/{GUID}.ID32" and so on; every call takes a new GUID.
     std::string GetUniqueID32Filename() const;

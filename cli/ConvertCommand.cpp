@@ -709,13 +709,14 @@ int Convert(const std::vector<std::string>& args) {
             }
         }
         job.FileList = &converting;
-        TRunReporting reporting{{}, o.Quiet, o.Verbose, o.CancelDiscards};
+        TRunReporting reporting{{}, o.Quiet, o.Verbose, o.CancelDiscards, {}};
         if (json) {
             std::vector<std::string> sources;
             converting.GetFileList(sources);
             reporting.FileDone = json->FileHook(std::move(sources));
             reporting.QuietStdout = true; // the JSON lines only
             reporting.Verbose = false;
+            reporting.Warning = [&](const std::string& warning) { json->Warning(warning); };
         }
         const int status = RunConversion(job, EncodeFoldersFromContext(), reporting);
         if (json) json->Summary(status > 128);

@@ -140,6 +140,9 @@ int Dispatch(int argc, char** argv, const cli::TCommand* command) {
         LoadTexts();
         return RunGuiModule(argc, argv);
     }
+    // A broken settings file is said once, where the user looks.
+    if (const std::string& problem = ACGlobal().Reg().LoadProblem(); !problem.empty())
+        std::fprintf(stderr, "zelvic: warning: %s\n", problem.c_str());
     if (!command) {
         std::fprintf(stderr, "zelvic: unknown command '%s' (try --help)\n", argv[1]);
         return 2;
@@ -163,7 +166,10 @@ int main(int argc, char** argv) {
                          !AsksForHelp(std::vector<std::string>(argv + 2, argv + argc)));
         TACGlobalScope context(
             std::make_unique<TACGlobal>(TACPaths::FromSystem(), logger, nullptr, runLog));
-        return Dispatch(argc, argv, command);
+        const int status = Dispatch(argc, argv, command);
+        if (!ACGlobal().Reg().SaveSettings())
+            std::fprintf(stderr, "zelvic: warning: %s\n", ACGlobal().Reg().SaveProblem().c_str());
+        return status;
     } catch (const std::exception& e) {
         logger->Log(std::string("Unhandled exception: ") + e.what(), TLogLevel::Error);
         std::fprintf(stderr, "zelvic: %s\n", e.what());

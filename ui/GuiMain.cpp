@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 
 namespace zelvic::ui {
 
@@ -42,6 +43,11 @@ int RunGui(int argc, char** argv) {
     TQtMainFormDialogs dialogs;
     TQRTMainForm window(dialogs);
     window.show();
+    // A broken settings file is said once, over the window.
+    if (const std::string problem = ACGlobal().Reg().LoadProblem(); !problem.empty())
+        QTimer::singleShot(0, &window, [&dialogs, &window, problem] {
+            dialogs.Error(&window, QString::fromStdString(problem));
+        });
     return QApplication::exec();
 }
 

@@ -127,6 +127,8 @@ std::string SkipReasonText(TPlanDecision decision) {
         return FromQ(MiscText(209));
     case pdSkipSameName:
         return FromQ(MiscText(210));
+    case pdSkipNameTooLong:
+        return PlanSkipReason(decision);
     default:
         return FromQ(MiscText(41));
     }
