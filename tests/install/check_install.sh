@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The program as a user gets it: installed into a prefix (then moved, as any prefix must
+# work), and as the Debian package unpacked into a fresh root. Each copy must start,
+# read a file, convert with the encoder it ships and open its window, with no part of
+# the build tree in reach. The desktop entry and the AppStream file must validate.
+#   check_install.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$(cd "$1" && pwd)
+version=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/zelvic-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+mkdir -p "$HOME"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+ffmpeg -v error -y -f lavfi -i "sine=frequency=440:duration=1" -ac 2 "$work/tone.wav"
+
+# Runs the program of one installation: version, info, a conversion with the bundled
+# AAC encoder (found in lib/zelvic/Encoders), the window on the offscreen platform.
+check_copy() {
+    local bin=$1 name=$2
+    "$bin" --version | grep -q '^Zelvic Audio Converter ' || fail "$name: --version"
+    "$bin" info "$work/tone.wav" | grep -q 'Length' || fail "$name: info"
+    rm -rf "$work/out"
+    "$bin" convert --to aac --out "$work/out" "$work/tone.wav" >/dev/null || fail "$name: convert"
+    [ -s "$work/out/tone.aac" ] || fail "$name: no AAC output"
+    grep -q "CmdLine: $(dirname "$(dirname "$bin")")/lib/zelvic/Encoders/faac" \
+        "$XDG_CONFIG_HOME"/*/*/logs/transcodelog.txt || fail "$name: the bundled encoder was not used"
+    if [ -f "$(dirname "$(dirname "$bin")")/lib/zelvic/zelvic_ui.so" ]; then
+        local rc=0
+        QT_QPA_PLATFORM=offscreen timeout 4 "$bin" >"$work/gui.log" 2>&1 || rc=$?
+        [ "$rc" -eq 124 ] || { cat "$work/gui.log" >&2; fail "$name: the window did not stay open (exit $rc)"; }
+    fi
+    if readelf -d "$bin" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
+        fail "$name: the executable still looks into the build tree"
+    fi
+}
+
+# 1. cmake --install into a prefix, then moved elsewhere.
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+mv "$work/prefix" "$work/moved"
+for f in bin/zelvic lib/zelvic/zelvic_bass.so lib/zelvic/Encoders/faac \
+         share/zelvic/Languages/native.xml share/zelvic/Languages/deutsch.xml \
+         share/zelvic/templates/mpega.xsl \
+         share/applications/org.zelvic.AudioConverter.desktop \
+         share/metainfo/org.zelvic.AudioConverter.metainfo.xml \
+         share/icons/hicolor/scalable/apps/org.zelvic.AudioConverter.svg \
+         share/icons/hicolor/48x48/apps/org.zelvic.AudioConverter.png \
+         share/icons/hicolor/128x128/apps/org.zelvic.AudioConverter.png \
+         share/icons/hicolor/256x256/apps/org.zelvic.AudioConverter.png; do
+    [ -e "$work/moved/$f" ] || fail "not installed: $f"
+done
+check_copy "$work/moved/bin/zelvic" "prefix"
+desktop-file-validate "$work/moved/share/applications/org.zelvic.AudioConverter.desktop" ||
+    fail "desktop-file-validate"
+appstreamcli validate --no-net "$work/moved/share/metainfo/org.zelvic.AudioConverter.metainfo.xml" \
+    >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
+
+# 2. The Debian package, unpacked into a fresh root.
+(cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) ||
+    { cat "$work/cpack.log" >&2; fail "cpack"; }
+deb=$(ls "$work"/package/zelvic_*.deb)
+control=$(dpkg-deb -f "$deb" Package Version Depends Recommends)
+echo "$control" | grep -q '^Package: zelvic$' || fail "package name"
+echo "$control" | grep -qx "Version: $version" || fail "package version is not $version"
+echo "$control" | grep -q '^Depends:.*libavcodec' || fail "Depends lacks the runtime libraries"
+echo "$control" | grep -q '^Recommends:.*lame.*flac' || fail "Recommends lacks the encoders"
+dpkg-deb -x "$deb" "$work/root"
+check_copy "$work/root/usr/bin/zelvic" "package"
+echo "installed copies work"
