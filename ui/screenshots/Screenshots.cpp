@@ -28,12 +28,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -67,11 +67,13 @@ bool Save(QWidget& w, const QString& file) {
 bool QtDialogs(const QString& out, const QString& suffix, const QString& folder) {
     QMessageBox question(QMessageBox::Question, QString::fromUtf8(kProductName), MiscText(11),
                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    bool ok = Save(question, out + QStringLiteral("/qt-question") + suffix + QStringLiteral(".png"));
+    bool ok =
+        Save(question, out + QStringLiteral("/qt-question") + suffix + QStringLiteral(".png"));
     QFileDialog files(nullptr, QString(), folder);
     files.setOption(QFileDialog::DontUseNativeDialog);
     files.resize(760, 480);
-    ok = Save(files, out + QStringLiteral("/qt-file-dialog") + suffix + QStringLiteral(".png")) && ok;
+    ok = Save(files, out + QStringLiteral("/qt-file-dialog") + suffix + QStringLiteral(".png")) &&
+         ok;
     return ok;
 }
 
