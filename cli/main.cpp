@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -88,8 +89,16 @@ void LoadTexts() {
     if (g.TranslationStatus().OK()) LoadEncoderWords([&](int n) { return g.TM().MiscString(n); });
 }
 
+// `zelvic FILES|FOLDERS...` opens the window with them in the list, as a file manager's
+// "Open with" does. A first name that is neither a command nor an existing file or
+// folder stays an unknown command, so that a mistyped command does not open a window.
+bool NamesFiles(const char* arg) {
+    std::error_code ec;
+    return arg[0] != '-' && !FindCommand(arg) && std::filesystem::exists(arg, ec);
+}
+
 int Dispatch(int argc, char** argv) {
-    if (argc < 2) {
+    if (argc < 2 || NamesFiles(argv[1])) {
         // Every window text comes from the native language file: without it
         // there is no user interface to show. Headless commands need no texts.
         const TTranslationLoadResult& texts = ACGlobal().TranslationStatus();

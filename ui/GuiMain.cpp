@@ -5,9 +5,12 @@
 #include "ui/ExceptionReporter.h"
 #include "ui/MainForm.h"
 #include "ui/MainFormDialogs.h"
+#include "ui/QtText.h"
+#include "ui/WindowService.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -66,16 +69,44 @@ void UseQtTranslations() {
     }
 }
 
+namespace {
+
+// Names from the command line or another start, as if dropped on the list.
+std::vector<TAddSource> DroppedNames(const QStringList& names) {
+    std::vector<TAddSource> sources;
+    for (const QString& n : names)
+        sources.push_back({PathFromQ(n), TAddSource::akDropped});
+    return sources;
+}
+
+} // namespace
+
 int RunGui(int argc, char** argv) {
     TZelvicApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kProductName));
     QApplication::setApplicationVersion(QString::fromStdString(VersionUrlText()));
     QApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
+    // `zelvic FILES...` (Qt has taken its own options out): a window that already runs
+    // in this session takes them, else this one starts with them in the list.
+    QStringList names;
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i)
+        names << QFileInfo(args[i]).absoluteFilePath();
+    if (!names.isEmpty() && TWindowService::HandOver(names)) return 0;
     UseIconThemeFallback();
     UseQtTranslations();
     TQtMainFormDialogs dialogs;
     TQRTMainForm window(dialogs);
+    TWindowService service([&window](const QStringList& more) {
+        ACGlobal().Log("Names from another start: " + std::to_string(more.size()), TLogLevel::Info);
+        window.AddSources(DroppedNames(more));
+        window.raise();
+        window.activateWindow();
+    });
+    if (!service.Register())
+        ACGlobal().Log("No session bus name: later starts open their own window", TLogLevel::Info);
     window.show();
+    window.AddSources(DroppedNames(names));
     return QApplication::exec();
 }
 

@@ -31,6 +31,9 @@ check_copy() {
         local rc=0
         QT_QPA_PLATFORM=offscreen timeout 4 "$bin" >"$work/gui.log" 2>&1 || rc=$?
         [ "$rc" -eq 124 ] || { cat "$work/gui.log" >&2; fail "$name: the window did not stay open (exit $rc)"; }
+        rc=0
+        QT_QPA_PLATFORM=offscreen timeout 4 "$bin" "$work/tone.wav" >"$work/gui.log" 2>&1 || rc=$?
+        [ "$rc" -eq 124 ] || { cat "$work/gui.log" >&2; fail "$name: zelvic FILE did not open the window (exit $rc)"; }
     fi
     if readelf -d "$bin" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
         fail "$name: the executable still looks into the build tree"
