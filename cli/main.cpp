@@ -3,6 +3,7 @@
 #include "app/Version.h"
 #include "base/Ascii.h"
 #include "cli/Commands.h"
+#include "cli/Manual.h"
 #include "engine/EncodeParams.h"
 #include "ui/GuiMain.h"
 
@@ -25,6 +26,8 @@ int RunVersion(std::vector<std::string>) {
 }
 
 int RunHelp(std::vector<std::string>);
+int RunManualPage(std::vector<std::string>);
+int RunCompletion(std::vector<std::string>);
 
 // Every sub-command, in the order --help lists them.
 const cli::TCommand kCommands[] = {
@@ -36,7 +39,34 @@ const cli::TCommand kCommands[] = {
      true, &cli::kAnalyseCommandLine},
     {"info", "show stream properties, common properties and every tag field of files",
      cli::RunInfoCommand, false, false, &cli::kInfoCommandLine},
+    {"--manual-page", "print the manual page", RunManualPage, false, false, nullptr, true},
+    {"--completion", "print the completion script of a shell", RunCompletion, false, false, nullptr,
+     true},
 };
+
+// The commands a user sees.
+std::vector<cli::TCommand> VisibleCommands() {
+    std::vector<cli::TCommand> visible;
+    for (const auto& c : kCommands)
+        if (!c.Hidden) visible.push_back(c);
+    return visible;
+}
+
+int RunManualPage(std::vector<std::string>) {
+    std::fputs(cli::ManualPage(VisibleCommands(), VersionUrlText(), kReleaseDate).c_str(), stdout);
+    return 0;
+}
+
+int RunCompletion(std::vector<std::string> args) {
+    const std::string script =
+        args.size() == 1 ? cli::CompletionScript(VisibleCommands(), args[0]) : std::string();
+    if (script.empty()) {
+        std::fprintf(stderr, "zelvic: --completion needs bash, zsh or fish\n");
+        return 2;
+    }
+    std::fputs(script.c_str(), stdout);
+    return 0;
+}
 
 // Words of text, wrapped at width after the first line's start column.
 std::string Wrapped(const std::string& text, std::size_t column, std::size_t width) {
@@ -58,11 +88,13 @@ std::string Wrapped(const std::string& text, std::size_t column, std::size_t wid
 
 int RunHelp(std::vector<std::string>) {
     std::printf("Usage: zelvic [COMMAND] [OPTIONS]\n"
+                "       zelvic [FILES|FOLDERS...]\n"
                 "\n"
-                "Without a command the graphical user interface starts.\n"
+                "Without a command the graphical user interface starts, with the files and\n"
+                "folders named in its list (a window that is already open takes them).\n"
                 "\n"
                 "Commands:\n");
-    for (const auto& c : kCommands) {
+    for (const auto& c : VisibleCommands()) {
         std::printf("  %-12s %s\n", c.Name, c.Summary);
         if (!c.Options) continue;
         const std::string names = "options: " + cli::OptionNames(c.Options->Options) +

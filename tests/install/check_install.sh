@@ -51,7 +51,9 @@ for f in bin/zelvic lib/zelvic/zelvic_bass.so lib/zelvic/Encoders/faac \
          share/icons/hicolor/scalable/apps/org.zelvic.AudioConverter.svg \
          share/icons/hicolor/48x48/apps/org.zelvic.AudioConverter.png \
          share/icons/hicolor/128x128/apps/org.zelvic.AudioConverter.png \
-         share/icons/hicolor/256x256/apps/org.zelvic.AudioConverter.png; do
+         share/icons/hicolor/256x256/apps/org.zelvic.AudioConverter.png \
+         share/man/man1/zelvic.1 share/bash-completion/completions/zelvic \
+         share/zsh/vendor-completions/_zelvic share/fish/vendor_completions.d/zelvic.fish; do
     [ -e "$work/moved/$f" ] || fail "not installed: $f"
 done
 check_copy "$work/moved/bin/zelvic" "prefix"
@@ -59,6 +61,33 @@ desktop-file-validate "$work/moved/share/applications/org.zelvic.AudioConverter.
     fail "desktop-file-validate"
 appstreamcli validate --no-net "$work/moved/share/metainfo/org.zelvic.AudioConverter.metainfo.xml" \
     >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
+
+# The manual page renders without a warning and names every command and option of --help.
+man --warnings -l "$work/moved/share/man/man1/zelvic.1" >"$work/man.txt" 2>"$work/man.log" ||
+    fail "man -l"
+[ ! -s "$work/man.log" ] || { cat "$work/man.log" >&2; fail "the manual page has warnings"; }
+for command in convert analyse info; do
+    for option in $("$work/moved/bin/zelvic" "$command" --help | grep -o -E '^ +(-[a-z0-9], )?--[a-z0-9-]+' |
+                    grep -o -E -- '--[a-z0-9-]+'); do
+        grep -q -- "$option" "$work/man.txt" || fail "the manual page lacks $command $option"
+    done
+done
+
+# The completions: bash and fish complete a format after --to; zsh reads its script.
+reply=$(bash -c 'source "$1"; COMP_WORDS=(zelvic convert --to o); COMP_CWORD=3; _zelvic
+                 printf "%s\n" "${COMPREPLY[@]}"' _ "$work/moved/share/bash-completion/completions/zelvic")
+echo "$reply" | grep -qx ogg || fail "bash does not complete 'zelvic convert --to o' to ogg: $reply"
+reply=$(bash -c 'source "$1"; COMP_WORDS=(zelvic con); COMP_CWORD=1; _zelvic
+                 printf "%s\n" "${COMPREPLY[@]}"' _ "$work/moved/share/bash-completion/completions/zelvic")
+echo "$reply" | grep -qx convert || fail "bash does not complete 'zelvic con' to convert: $reply"
+if command -v fish >/dev/null; then
+    reply=$(fish -c "source '$work/moved/share/fish/vendor_completions.d/zelvic.fish'
+                     complete -C 'zelvic convert --to o'" | cut -f1)
+    echo "$reply" | grep -qx ogg || fail "fish does not complete 'zelvic convert --to o' to ogg: $reply"
+fi
+if command -v zsh >/dev/null; then
+    zsh -n "$work/moved/share/zsh/vendor-completions/_zelvic" || fail "zsh cannot read _zelvic"
+fi
 
 # 2. The Debian package, unpacked into a fresh root.
 (cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) ||
