@@ -134,8 +134,7 @@ std::string ZshScript(std::span<const TCommand> commands) {
                     "    local -a commands\n"
                     "    commands=(\n";
     for (const auto& c : commands)
-        s += "        '" + Plain(std::string(c.Name), "'") + ":" +
-             Plain(c.Summary, "':[]") + "'\n";
+        s += "        '" + Plain(std::string(c.Name), "'") + ":" + Plain(c.Summary, "':[]") + "'\n";
     s += "    )\n"
          "    if (( CURRENT == 2 )); then\n"
          "        _describe -t commands 'zelvic command' commands\n"
