@@ -247,7 +247,8 @@ std::string TACGlobal::GetLanguagePath() const {
     // in the shared data folder.
     fs::path folder = FPaths.ExecutableFolder / "Languages";
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) folder = FPaths.ShareFolder / "Languages";
+    if (!fs::is_directory(folder, ec) && fs::is_directory(FPaths.ShareFolder / "Languages", ec))
+        folder = FPaths.ShareFolder / "Languages";
     return WithTrailingSlash(folder.string());
 }
 
