@@ -51,7 +51,8 @@ class TACSession {
 struct TACPaths {
     std::filesystem::path ConfigHome;       // $XDG_CONFIG_HOME, default ~/.config
     std::filesystem::path ShareFolder;      // <prefix>/share/zelvic (templates, defaults)
-    std::filesystem::path ExecutableFolder; // holds Encoders/ and Languages/
+    std::filesystem::path ExecutableFolder; // the program folder: modules, Encoders/ (and
+                                            // Languages/ in the build tree)
     std::filesystem::path TempFolder;       // $TMPDIR, default /tmp
     std::filesystem::path MusicFolder;      // XDG music folder, default ~/Music
 

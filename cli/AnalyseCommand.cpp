@@ -38,7 +38,8 @@ constexpr size_t kListedOffsets = 3;
 
 const TOption kAnalyseOptions[] = {
     {"json", 0, nullptr, "print one JSON document instead of text lines"},
-    {"report", 0, "DIR", "write each file's HTML report into DIR (created when missing)"},
+    {"report", 0, "DIR", "write each file's HTML report into DIR (created when missing)", nullptr,
+     nullptr, true},
     {"null", '0', nullptr, "the names read from standard input (\"-\") end with NUL bytes"},
     {"help", 'h', nullptr, "show this help"},
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 // zelvic convert --json: one JSON object per line for each file as it ends, and a
-// summary object last (the schema is in README.md).
+// summary object last (the schema is in docs/reference.md).
 
 #include "engine/EncodeThread.h"
 
