@@ -111,8 +111,9 @@ bool ValidHost(const std::string& host) {
 TACPaths TACPaths::FromSystem() {
     TACPaths p;
     p.ConfigHome = XdgConfigHome();
-    p.ExecutableFolder = zelvic::ExecutableFolder();
-    p.ShareFolder = ShareFolderFor(p.ExecutableFolder);
+    const fs::path executable = zelvic::ExecutableFolder();
+    p.ExecutableFolder = ProgramFolderFor(executable);
+    p.ShareFolder = ShareFolderFor(executable);
     p.TempFolder = SystemTempFolder();
     p.MusicFolder = XdgMusicFolder(p.ConfigHome);
     return p;
@@ -134,7 +135,6 @@ TACGlobal::TACGlobal(TACPaths paths, std::shared_ptr<TLogger> logger,
 
     TRegistryEnvironment env = TRegistryEnvironment::FromSystem(FPaths.ShareFolder);
     env.MusicFolder = WithTrailingSlash(FPaths.MusicFolder.string());
-    env.TempFolder = WithTrailingSlash(TrimBlanks(FPaths.TempFolder.string()));
     FReg = std::make_unique<TACRegistryUnit>(
         OptionsFilename(), env, secrets ? std::move(secrets) : CreateDesktopSecretStore(),
         FLogger.get());
@@ -242,11 +242,18 @@ std::string TACGlobal::GetEncoderPaths() const {
 }
 
 std::string TACGlobal::GetLanguagePath() const {
-    return WithTrailingSlash((FPaths.ExecutableFolder / "Languages").string());
+    // The build tree keeps the language files beside the executable, an installation
+    // in the shared data folder.
+    fs::path folder = FPaths.ExecutableFolder / "Languages";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec) && fs::is_directory(FPaths.ShareFolder / "Languages", ec))
+        folder = FPaths.ShareFolder / "Languages";
+    return WithTrailingSlash(folder.string());
 }
 
 std::string TACGlobal::GetTempPath() const {
-    return FReg->GetString("TempPath");
+    const std::string chosen = FReg->GetString("TempPath");
+    return chosen.empty() ? WithTrailingSlash(TrimBlanks(FPaths.TempFolder.string())) : chosen;
 }
 
 std::string TACGlobal::GetUniqueID32Filename() const {

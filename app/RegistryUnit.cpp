@@ -141,7 +141,6 @@ double NowAsDayNumber() {
 TRegistryEnvironment TRegistryEnvironment::FromSystem(const fs::path& shareFolder) {
     TRegistryEnvironment env;
     env.MusicFolder = WithTrailingSlash(XdgMusicFolder(XdgConfigHome()).string());
-    env.TempFolder = WithTrailingSlash(TrimBlanks(SystemTempFolder().string()));
     std::ifstream in(shareFolder / "active-language");
     std::string line;
     if (std::getline(in, line)) env.InstallerLanguage = TrimBlanks(line);
@@ -215,7 +214,8 @@ void TACRegistryUnit::RegisterDefaults(const TRegistryEnvironment& env) {
     str(kProxyPasswordKey, ""); // the value itself lives in the secret store
     pick("ProxyPort", 80, 1, 65535);
     str("ActiveLanguage", env.InstallerLanguage);
-    folder("TempPath", WithTrailingSlash(TrimBlanks(env.TempFolder)));
+    // Empty: the temporary folder of the run ($TMPDIR); set only when the user chooses one.
+    folder("TempPath", "");
     level("AAC_VBRQuality", 3, 0, 10);
     flag("MP3_EncodeInCBR", true);
     level("MP3_CBRPreset", 5, 0, 5);
@@ -261,7 +261,7 @@ void TACRegistryUnit::EnforceRule(const std::string& name) {
     std::string why, value = fallback;
     long long n = 0;
     if (r.Kind == TRegValueRule::vrFolder) {
-        if (!text.empty() && text[0] == '/') return;
+        if (!text.empty() ? text[0] == '/' : fallback.empty()) return;
         why = "not an absolute folder";
     } else if (!ReadWholeNumber(text, n)) {
         why = "not a number";
@@ -282,7 +282,8 @@ void TACRegistryUnit::EnforceRule(const std::string& name) {
         why = "not one of " + valid;
     }
     if (FLog)
-        FLog->Log("Setting " + name + "=" + Shown(text) + " is " + why + "; using " + value,
+        FLog->Log("Setting " + name + "=" + Shown(text) + " is " + why + "; using " +
+                      (value.empty() ? "the default" : value),
                   TLogLevel::Warning);
     item->second.Value = value;
 }
@@ -396,6 +397,11 @@ void TACRegistryUnit::LoadSettings() {
         fs::path bad = FFilename;
         bad += ".bad";
         fs::rename(FFilename, bad, ec);
+        FLoadProblem =
+            "The settings file " + FFilename.string() + " " + problem +
+            "; every setting is back at its default. " +
+            (ec ? "It could not be kept as " + bad.string() + ": " + ErrnoReason(ec.value()) + "."
+                : "The file is kept as " + bad.string() + ".");
         if (FLog)
             FLog->Log("Options file " + FFilename.string() + " " + problem +
                           "; using the defaults" +
@@ -471,8 +477,10 @@ bool TACRegistryUnit::SaveSettings() const {
         ReplaceFile(name, [&](int fd) { return WriteAll(fd, text.data(), text.size(), name); });
     if (!s) {
         if (FLog) FLog->Log("Could not save the options file: " + s.Error, TLogLevel::Error);
+        FSaveProblem = "The settings cannot be saved: " + s.Error;
         return false;
     }
+    FSaveProblem.clear();
     FStoredText = std::move(text);
     return true;
 }

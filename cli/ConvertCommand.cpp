@@ -17,6 +17,7 @@
 #include "engine/OutputNaming.h"
 #include "engine/ToolFileList.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -34,20 +36,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::vector<std::string> FormatWords();
+std::vector<std::string> ConflictWords() {
+    return {"skip", "overwrite", "number"};
+}
+std::vector<std::string> ModeWords() {
+    return {"cbr", "vbr"};
+}
+std::vector<std::string> GainWords() {
+    return {"off", "track", "album", "on", "loudness"};
+}
+std::vector<std::string> ProfileWords() {
+    return {"thumb", "radio", "standard", "extreme", "insane", "fast", "high"};
+}
+
 const TOption kConvertOptions[] = {
     {"to", 't', "FORMAT",
      "AAC, FLAC, M4A, MP3, MP4, MPC, Ogg Vorbis (or ogg), Wave (or wav),\n"
-     "WAVPack (or wv), WMA; any letter case"},
+     "WAVPack (or wv), WMA; any letter case",
+     nullptr, FormatWords},
     {"out", 'o', "DIR",
      "write the outputs into DIR (created when the run starts);\n"
      "without --out or --beside the settings decide (by default\n"
-     "the music folder)"},
+     "the music folder)",
+     nullptr, nullptr, true},
     {"beside", 0, nullptr, "write each output beside its source"},
     {"on-conflict", 0, "P",
      "when an output name exists: skip the source, overwrite the\n"
      "file, or number the new name \"name (1).ext\". A source is\n"
      "never replaced, nor the output of another source of the run:\n"
-     "such a source is skipped (numbered with \"number\")"},
+     "such a source is skipped (numbered with \"number\")",
+     nullptr, ConflictWords},
     {"no-verify", 0, nullptr,
      "do not decode each output to compare it with its source (by\n"
      "default, and with the setting VerifyOutputs, an output whose\n"
@@ -96,7 +115,7 @@ const TOption kConvertOptions[] = {
     {"null", '0', nullptr, "the names read from standard input (\"-\") end with NUL bytes"},
     {"help", 'h', nullptr, "show this help"},
     {"mode", 0, "cbr|vbr", "MP3, WMA: constant or variable bit rate",
-     "Format options (each is refused for a format it does not apply to):"},
+     "Format options (each is refused for a format it does not apply to):", ModeWords},
     {"bitrate", 0, "KBPS",
      "MP3: 96, 128, 160, 192, 256 or 320 (implies cbr);\n"
      "WMA: the constant bit rate, 32-320 (implies cbr)"},
@@ -106,7 +125,8 @@ const TOption kConvertOptions[] = {
      "WMA: the variable-rate quality number (implies vbr)"},
     {"profile", 0, "P",
      "MPC: thumb, radio, standard, extreme, insane (or 0-4);\n"
-     "WAVPack: fast or high (or 0-1)"},
+     "WAVPack: fast or high (or 0-1)",
+     nullptr, ProfileWords},
     {"compression", 0, "N", "FLAC: 0-8"},
     {"custom", 0, "ARGS",
      "MP3, FLAC, Ogg Vorbis, MPC, WAVPack, AAC, MP4, M4A: your own\n"
@@ -123,7 +143,8 @@ const TOption kConvertOptions[] = {
      "every format: loudness (EBU R128 measured while converting,\n"
      "written as ReplayGain 2.0 track and album tags; no gain tool\n"
      "runs; Wave files cannot hold the values). Without --gain the\n"
-     "setting LoudnessGain decides."},
+     "setting LoudnessGain decides.",
+     nullptr, GainWords},
     {"frequency", 0, "HZ", "WMA: 44100 or 48000"},
     {"channels", 0, "C", "WMA: 2, 5.1 or 7.1"},
 };
@@ -197,13 +218,28 @@ TOptions ParseArgs(const std::vector<std::string>& args) {
     return o;
 }
 
+// Names a user may type beside the formats' own.
+const std::map<std::string, TEncoderMode> kFormatShortForms = {
+    {"ogg", emToOgg}, {"wav", emToWAVE}, {"wave", emToWAVE}, {"wv", emToWAVPack}};
+
+// What a shell completes after --to: every name of one word that --to takes.
+std::vector<std::string> FormatWords() {
+    std::vector<std::string> words;
+    for (const auto& f : EncoderFormats())
+        if (std::string_view(f.Name).find(' ') == std::string_view::npos)
+            words.push_back(text::LowerAscii(f.Name));
+    for (const auto& [name, mode] : kFormatShortForms)
+        words.push_back(name);
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    return words;
+}
+
 TEncoderMode ParseFormat(const std::string& text) {
     const std::string t = text::LowerAscii(text);
     for (const auto& f : EncoderFormats())
         if (t == text::LowerAscii(f.Name)) return f.Mode;
-    static const std::map<std::string, TEncoderMode> shortForms = {
-        {"ogg", emToOgg}, {"wav", emToWAVE}, {"wave", emToWAVE}, {"wv", emToWAVPack}};
-    if (auto it = shortForms.find(t); it != shortForms.end()) return it->second;
+    if (auto it = kFormatShortForms.find(t); it != kFormatShortForms.end()) return it->second;
     throw TUsageError("unknown output format '" + text +
                       "' (AAC, FLAC, M4A, MP3, MP4, MPC, Ogg Vorbis, Wave, WAVPack, WMA)");
 }
@@ -709,13 +745,14 @@ int Convert(const std::vector<std::string>& args) {
             }
         }
         job.FileList = &converting;
-        TRunReporting reporting{{}, o.Quiet, o.Verbose, o.CancelDiscards};
+        TRunReporting reporting{{}, o.Quiet, o.Verbose, o.CancelDiscards, {}};
         if (json) {
             std::vector<std::string> sources;
             converting.GetFileList(sources);
             reporting.FileDone = json->FileHook(std::move(sources));
             reporting.QuietStdout = true; // the JSON lines only
             reporting.Verbose = false;
+            reporting.Warning = [&](const std::string& warning) { json->Warning(warning); };
         }
         const int status = RunConversion(job, EncodeFoldersFromContext(), reporting);
         if (json) json->Summary(status > 128);

@@ -9,6 +9,7 @@
 #include "engine/bass/Bass.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -141,13 +142,16 @@ void TFileConverter::EncoderFailed(std::string listText, std::string item, const
 void TFileConverter::StreamFailed(int code) {
     WriteLog("Unable to create source stream. File: " + FSourceFile);
     FResult->Errors.push_back("Unable to create source stream. File: " + FOrgSourceName);
-    const std::string text = StreamErrorText(code);
+    // What is wrong with the file, when the decoder knows, says more than the code.
+    const std::string detail = BASS_ErrorGetDetail();
+    std::string text = StreamErrorText(code);
+    if (!detail.empty()) text = static_cast<char>(std::toupper(detail[0])) + detail.substr(1) + ".";
     if (!text.empty()) {
         FResult->Errors.push_back(text);
         WriteLog("EncodeError: " + text);
     }
     // A source that cannot be opened says why, in the words of zelvic info.
-    std::string item = text;
+    std::string item = detail.empty() ? text : detail;
     if (code == BASS_ERROR_FILEOPEN)
         if (const auto why = FileReadProblem(FOrgSourceName); !why.empty()) item = why;
     AddErrorItem(item);

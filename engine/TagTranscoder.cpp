@@ -181,7 +181,7 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
     // Every native target takes the values as the source had them.
     if (!IsMPEG(dstType)) src.MapReplayGain();
 
-    std::string id3v2Cache = tagenv::UniqueCacheName(".ID32");
+    std::string id3v2Cache = tagenv::CacheNameBeside(destination, ".ID32");
     std::string id3v1Cache;
     std::string lyrics3Cache;
     // Only an MPEG destination takes the cache as its tag; any other reads it
@@ -190,11 +190,11 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
     try {
         src.SaveID3v2CacheAsFile(id3v2Cache, true);
         if (src.ID3v1Tag().Exists() || IsMPEG(dstType)) {
-            id3v1Cache = tagenv::UniqueCacheName(".ID31");
+            id3v1Cache = tagenv::CacheNameBeside(destination, ".ID31");
             src.SaveID3v1CacheAsFile(id3v1Cache, false, false);
         }
         if (src.Lyrics3Tag().Exists()) {
-            lyrics3Cache = tagenv::UniqueCacheName(".L32");
+            lyrics3Cache = tagenv::CacheNameBeside(destination, ".L32");
             src.SaveLyrics3v2CacheAsFile(lyrics3Cache);
         }
     } catch (const std::exception& e) {
@@ -215,8 +215,11 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
     std::string error;
     if (!TThrededTagUpdateManager::ApplyCachedTags(destination, id3v2Cache, id3v1Cache,
                                                    lyrics3Cache, tagenv::UseAPE2AndID3v1(),
-                                                   tagenv::IgnoreReadOnly(), &error))
+                                                   tagenv::IgnoreReadOnly(), &error)) {
+        const std::string apeCache = fs::path(id3v2Cache).replace_extension(".ape2").string();
+        DeleteCaches({&id3v2Cache, &id3v1Cache, &lyrics3Cache, &apeCache});
         return Failed(error);
+    }
     // Nothing is dropped silently: what the format could not take is named.
     TTagTransferResult result;
     try {
@@ -237,7 +240,7 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const std::string& file,
     work.SetOverrideReadOnly(ignoreReadOnly);
     // The APEv2 cache is named after the ID3v2 cache.
     const std::string apeCache =
-        fs::path(id3v2Cache.empty() ? tagenv::UniqueCacheName(".ID32") : id3v2Cache)
+        fs::path(id3v2Cache.empty() ? tagenv::CacheNameBeside(file, ".ID32") : id3v2Cache)
             .replace_extension(".ape2")
             .string();
     const TQFDAudioFileFileTypes type = work.DetectFileType(file);
@@ -290,7 +293,7 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const std::string& file,
                         ", Class: " + ClassName(e),
                     true);
         if (error) *error = e.what();
-        // The caches stay in the temporary folder for a look at what failed.
+        // The caches stay for a look at what failed (the caller decides).
         return false;
     }
     DeleteCaches({&id3v2Cache, &id3v1Cache, &lyrics3Cache, &apeCache});

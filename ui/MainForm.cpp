@@ -9,6 +9,7 @@
 #include "ui/EncodeWaitThread.h"
 #include "ui/FileListModel.h"
 #include "ui/FileListView.h"
+#include "ui/GuiMain.h"
 #include "ui/QtText.h"
 #include "ui/QtTranslation.h"
 #include "ui/TranscodeProgressForm.h"
@@ -127,6 +128,8 @@ std::string SkipReasonText(TPlanDecision decision) {
         return FromQ(MiscText(209));
     case pdSkipSameName:
         return FromQ(MiscText(210));
+    case pdSkipNameTooLong:
+        return PlanSkipReason(decision);
     default:
         return FromQ(MiscText(41));
     }
@@ -135,9 +138,11 @@ std::string SkipReasonText(TPlanDecision decision) {
 } // namespace
 
 TQRTMainForm::TQRTMainForm(IMainFormDialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), FDialogs(dialogs), FTaskbar(QStringLiteral("zelvic.desktop")) {
+    : QMainWindow(parent), FDialogs(dialogs),
+      FTaskbar(QString::fromLatin1(kDesktopId) + QStringLiteral(".desktop")) {
     setObjectName(QStringLiteral("QRTMainForm"));
-    setWindowIcon(ThemeIcon("audio-x-generic", QStyle::SP_MediaVolume));
+    const QIcon own = QIcon::fromTheme(QString::fromLatin1(kDesktopId));
+    setWindowIcon(own.isNull() ? ThemeIcon("audio-x-generic", QStyle::SP_MediaVolume) : own);
     CreateActions();
     CreateWidgets();
     TranslateWindow(*this);

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -31,6 +32,10 @@ QString SelectFolder(QWidget* parent, const QString& initial) {
     QString folder = QFileDialog::getExistingDirectory(parent, QString(), initial);
     if (!folder.isEmpty() && !folder.endsWith(QDir::separator())) folder += QDir::separator();
     return folder;
+}
+
+void ShowError(QWidget* parent, const QString& text) {
+    QMessageBox::critical(parent, parent ? parent->windowTitle() : QString(), text);
 }
 
 std::string ShownLanguageFile() {
@@ -175,7 +180,9 @@ void TOptionsForm::LoadSettings() {
     PreChecksCheckBox->setChecked(reg.GetBoolean("PerformConversionPreChecks"));
     LoudnessCheckBox->setChecked(reg.GetBoolean("LoudnessGain"));
     JobsSpinBox->setValue(reg.GetInteger("Jobs", 0));
+    // Unchosen, the run's own temporary folder is shown but not stored.
     TempPathEdit->setText(ToQ(reg.GetString("TempPath")));
+    TempPathEdit->setPlaceholderText(ToQ(ACGlobal().GetTempPath()));
     VersionLabel->setText(ToQ(VersionDisplayText()));
     LanguageLabel->setText(ToQ(LanguageNameOf(ShownLanguageFile())));
 }
@@ -252,12 +259,17 @@ void TOptionsForm::Finish(TOutcome outcome) {
     // The dialog also closes for a new language or an update; what was changed in it
     // is kept then too.
     SaveSettings();
+    // Written now, so that a settings file that cannot be written is said while the
+    // user is here to hear it.
+    if (!ACGlobal().Reg().SaveSettings()) FHooks.Error(this, ToQ(ACGlobal().Reg().SaveProblem()));
     FOutcome = outcome;
     TUIBaseForm::accept();
 }
 
 void TOptionsForm::Browse() {
-    const QString chosen = FHooks.ChooseFolder(this, TempPathEdit->text());
+    const QString shown = TempPathEdit->text();
+    const QString chosen =
+        FHooks.ChooseFolder(this, shown.isEmpty() ? TempPathEdit->placeholderText() : shown);
     if (!chosen.isEmpty()) TempPathEdit->setText(chosen);
 }
 
