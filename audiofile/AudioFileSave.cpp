@@ -1,10 +1,10 @@
 // Caches and the writers that build a destination's native tag from an ID3v2 cache.
 #include "audiofile/AudioFile.h"
+#include "audiofile/M4ATagConversion.h"
 #include "audiofile/ModelConversion.h"
 #include "audiofile/SaveGuard.h"
-#include "audiofile/mp4/M4ATagConversion.h"
+#include "audiofile/WavTagConversion.h"
 #include "audiofile/mp4/M4AWriter.h"
-#include "audiofile/wav/WavTagConversion.h"
 #include "base/FileIO.h"
 #include "base/Log.h"
 #include "tags/Stream.h"
