@@ -28,11 +28,20 @@ constexpr TOutputFormat kOutputs[] = {
     {emToWMA, "wmav2", false},
 };
 
-// The 10 x 11 matrix is the slowest test of the suite; the sanitizer run can leave it
-// out with ZELVIC_SKIP_MATRIX=1 (the thread's own tests cover the same code there).
-TEST(EncodeMatrix, EveryInputFormatConvertsIntoEveryOutputFormat) {
+void PrintTo(const TOutputFormat& f, std::ostream* os) {
+    *os << FindEncoderFormat(f.Mode)->Name;
+}
+
+// One test per output format, so that the 10 x 11 matrix runs in parallel. It is the
+// slowest part of the suite; the sanitizer run can leave it out with
+// ZELVIC_SKIP_MATRIX=1 (the thread's own tests cover the same code there).
+class EncodeMatrix : public ::testing::TestWithParam<TOutputFormat> {};
+
+TEST_P(EncodeMatrix, EveryInputFormatConvertsIntoIt) {
     if (const char* skip = std::getenv("ZELVIC_SKIP_MATRIX"); skip && *skip && *skip != '0')
         GTEST_SKIP() << "ZELVIC_SKIP_MATRIX is set";
+    const TOutputFormat& out = GetParam();
+    const auto* format = FindEncoderFormat(out.Mode);
     TempDir dir;
     const fs::path sources = dir / "sources";
     fs::create_directories(sources);
@@ -48,52 +57,52 @@ TEST(EncodeMatrix, EveryInputFormatConvertsIntoEveryOutputFormat) {
     for (const auto& s : inputs)
         refs[s.Name] = {test::DecodePcm(sources / s.Name), test::FileDigest(sources / s.Name)};
 
-    for (const auto& out : kOutputs) {
-        const auto* format = FindEncoderFormat(out.Mode);
-        SCOPED_TRACE(format->Name);
-        const fs::path outFolder = dir / ("out_" + std::string(format->LogTag));
-        TToolFileList list;
-        for (const auto& s : inputs)
-            list.AddFile((sources / s.Name).string(), -1, false);
-        const TEncodeParams job = test::MakeJob(out.Mode, list, outFolder.string() + "/");
-        fs::create_directories(outFolder);
+    const fs::path outFolder = dir / ("out_" + std::string(format->LogTag));
+    TToolFileList list;
+    for (const auto& s : inputs)
+        list.AddFile((sources / s.Name).string(), -1, false);
+    const TEncodeParams job = test::MakeJob(out.Mode, list, outFolder.string() + "/");
+    fs::create_directories(outFolder);
 
-        TEncodeSupervisor run(job, {(dir / "tmp").string(), ""});
-        run.Start();
-        run.Wait();
-        for (const auto& line : run.ErrorList())
-            ADD_FAILURE() << line;
-        ASSERT_EQ(run.ResultList().Count(), inputs.size());
+    TEncodeSupervisor run(job, {(dir / "tmp").string(), ""});
+    run.Start();
+    run.Wait();
+    for (const auto& line : run.ErrorList())
+        ADD_FAILURE() << line;
+    ASSERT_EQ(run.ResultList().Count(), inputs.size());
 
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            const auto& src = inputs[i];
-            SCOPED_TRACE(src.Name);
-            const auto& entry = run.ResultList().Item(i);
-            EXPECT_TRUE(entry.Modified);
-            const fs::path result = entry.OldFilename;
-            EXPECT_EQ(result.parent_path(), outFolder);
-            EXPECT_EQ(result.extension(), format->Extension);
-            EXPECT_EQ(test::ProbeStream(result, "codec_name,sample_rate,channels"),
-                      std::string(out.Codec) + "|44100|2");
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const auto& src = inputs[i];
+        SCOPED_TRACE(src.Name);
+        const auto& entry = run.ResultList().Item(i);
+        EXPECT_TRUE(entry.Modified);
+        const fs::path result = entry.OldFilename;
+        EXPECT_EQ(result.parent_path(), outFolder);
+        EXPECT_EQ(result.extension(), format->Extension);
+        EXPECT_EQ(test::ProbeStream(result, "codec_name,sample_rate,channels"),
+                  std::string(out.Codec) + "|44100|2");
 
-            std::string errors;
-            const std::string pcm = test::DecodePcm(result, &errors);
-            EXPECT_EQ(errors, "") << "the output decodes without error";
-            const std::string& reference = refs[src.Name].Pcm;
-            const double seconds = static_cast<double>(pcm.size()) / 4 / 44100;
-            const double sourceSeconds = static_cast<double>(reference.size()) / 4 / 44100;
-            EXPECT_NEAR(seconds, sourceSeconds, 0.1);
-            if (out.Lossless && src.Lossless) {
-                EXPECT_TRUE(pcm == reference)
-                    << "lossless output differs from the source's PCM (" << pcm.size() << " vs "
-                    << reference.size() << " bytes)";
-            }
-            EXPECT_EQ(test::FileDigest(sources / src.Name), refs[src.Name].Digest)
-                << "the source changed";
+        std::string errors;
+        const std::string pcm = test::DecodePcm(result, &errors);
+        EXPECT_EQ(errors, "") << "the output decodes without error";
+        const std::string& reference = refs[src.Name].Pcm;
+        const double seconds = static_cast<double>(pcm.size()) / 4 / 44100;
+        const double sourceSeconds = static_cast<double>(reference.size()) / 4 / 44100;
+        EXPECT_NEAR(seconds, sourceSeconds, 0.1);
+        if (out.Lossless && src.Lossless) {
+            EXPECT_TRUE(pcm == reference) << "lossless output differs from the source's PCM ("
+                                          << pcm.size() << " vs " << reference.size() << " bytes)";
         }
+        EXPECT_EQ(test::FileDigest(sources / src.Name), refs[src.Name].Digest)
+            << "the source changed";
     }
     EXPECT_EQ(test::ListTree(dir / "tmp"), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, EncodeMatrix, ::testing::ValuesIn(kOutputs),
+                         [](const ::testing::TestParamInfo<TOutputFormat>& p) {
+                             return std::string(FindEncoderFormat(p.param.Mode)->LogTag);
+                         });
 
 } // namespace
 } // namespace zelvic
