@@ -403,9 +403,9 @@ void TQRTMainForm::UpdateActionStates() {
     AnalyseAction->setEnabled(FDialogs.CanAnalyse() && rows > 0 && !running);
     PropertiesAction->setEnabled(FDialogs.CanShowProperties() && selected == 1);
     OptionsAction->setEnabled(FDialogs.CanShowOptions() && !running);
-    MP3SettingsAction->setEnabled(FDialogs.CanShowEncoderOptions() &&
-                                  ActiveEncoderMode() != emToWAVE &&
-                                  ActiveEncoderMode() != emUnknown);
+    const TEncoderFormat* format = FindEncoderFormat(ActiveEncoderMode());
+    MP3SettingsAction->setEnabled(FDialogs.CanShowEncoderOptions() && format &&
+                                  format->HasSettings);
     // A run that is still ending, and rows still coming in, keep a new run back.
     ConvertAction->setEnabled(!running && !Adding());
     const bool beside = OutputToSameFolderCheckBox->isChecked();

@@ -61,8 +61,8 @@ TSourceKind SourceKindOf(const std::string& fileName) {
 std::vector<TPreConvertItem> FindPreConvertItems(const TToolFileList& list,
                                                  const TPreCheckInput& input) {
     std::vector<TPreConvertItem> items;
-    const bool lossless =
-        input.Mode == emToWAVE || input.Mode == emToFLAC || input.Mode == emToWAVPack;
+    const TEncoderFormat* format = FindEncoderFormat(input.Mode);
+    const bool lossless = format && format->Lossless;
     for (const auto& entry : list.Items()) {
         const TSourceKind kind = SourceKindOf(entry.Filename);
         if (!kind.Lossy) continue;

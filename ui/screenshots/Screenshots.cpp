@@ -188,7 +188,7 @@ bool Summary(const QString& out, const QString& suffix, const QString& folder) {
     summary.Errors = &errors;
     summary.Skipped = &skipped;
     summary.NotHeld = &notHeld;
-    summary.FormatName = "Flac";
+    summary.FormatName = FindEncoderFormat(emToFLAC)->Caption;
     TTranscodeSummaryForm form(nullptr, summary, {}, [](const std::string&) {});
     return Save(form, out + QStringLiteral("/summary") + suffix + QStringLiteral(".png"));
 }
