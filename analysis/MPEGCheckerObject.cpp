@@ -2,6 +2,7 @@
 
 #include "audiofile/AudioFile.h"
 #include "base/FileIO.h"
+#include "base/Log.h"
 #include "base/XmlEscape.h"
 
 #include <algorithm>
@@ -590,12 +591,15 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
                     if (streamed) tailAhead.emplace(data, resume);
                     ScanPart(data, tail, FMPEGEnd, false, tailAhead ? &*tailAhead : nullptr);
                     tailDone = true;
-                } catch (...) {
-                    // Out of memory in the tail: the head goes on alone.
+                } catch (const std::exception& e) {
+                    // Out of memory in the tail, most likely: the head goes on alone.
+                    LogWarning(std::string("The second stretch of the scan stopped (") + e.what() +
+                               "); the first scans on alone");
                 }
             });
-        } catch (const std::system_error&) {
-            // No thread to be had: the head goes on alone.
+        } catch (const std::system_error& e) {
+            LogWarning(std::string("No thread for the second stretch of the scan (") + e.what() +
+                       "); the first scans on alone");
         }
         ScanPart(data, head, worker.joinable() ? resume : FMPEGEnd, false, ahead);
         if (worker.joinable()) {
