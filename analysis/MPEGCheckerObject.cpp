@@ -595,6 +595,8 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
                     // Out of memory in the tail, most likely: the head goes on alone.
                     LogWarning(std::string("The second stretch of the scan stopped (") + e.what() +
                                "); the first scans on alone");
+                } catch (...) {
+                    LogWarning("The second stretch of the scan stopped; the first scans on alone");
                 }
             });
         } catch (const std::system_error& e) {
