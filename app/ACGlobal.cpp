@@ -2,6 +2,7 @@
 
 #include "app/Process.h"
 #include "app/SecretStore.h"
+#include "app/SettingKeys.h"
 #include "app/ShellWords.h"
 #include "app/SystemPaths.h"
 #include "app/TextUtil.h"
@@ -127,7 +128,7 @@ TACGlobal::TACGlobal(TACPaths paths, std::shared_ptr<TLogger> logger,
         OptionsFilename(), env, secrets ? std::move(secrets) : CreateDesktopSecretStore(),
         FLogger.get());
     FReg->LoadSettings();
-    FActiveLanguage = FReg->GetString("ActiveLanguage");
+    FActiveLanguage = FReg->GetString(setting::kActiveLanguage);
 
     FACSession.SetFLACPath(GetEncoderPaths() + "flac");
     FLogger->SetDetailed(FACSession.DetailedLogging());
@@ -234,7 +235,7 @@ std::string TACGlobal::GetLanguagePath() const {
 }
 
 std::string TACGlobal::GetTempPath() const {
-    return FReg->GetString("TempPath");
+    return FReg->GetString(setting::kTempPath);
 }
 
 std::string TACGlobal::GetUniqueID32Filename() const {
@@ -371,7 +372,7 @@ void TACGlobal::StoreFormDimensions(const IFormDimensions& form) {
 }
 
 std::string TACGlobal::GetBaseURL() const {
-    std::string host = FReg->GetString("WebHost");
+    std::string host = FReg->GetString(setting::kWebHost);
     // The host is the only part taken from the settings: it must stay a host.
     if (!ValidHost(host)) host = kDefaultWebHost;
     return "https://" + host + "/zelvic-audio-converter";
@@ -383,7 +384,7 @@ std::string TACGlobal::GetUpdatesURL() const {
 }
 
 std::string TACGlobal::GetAppSiteURL() const {
-    std::string host = FReg->GetString("WebHost");
+    std::string host = FReg->GetString(setting::kWebHost);
     if (!ValidHost(host)) host = kDefaultWebHost;
     return "https://" + host +
            "/?utm_source=ZelvicAudioConverter&utm_medium=software&utm_content=" + VersionUrlText() +

@@ -1,6 +1,7 @@
 #include "ui/MainForm.h"
 
 #include "app/ColumnLayout.h"
+#include "app/SettingKeys.h"
 #include "base/FileIO.h"
 #include "engine/ConversionPlan.h"
 #include "engine/EncoderCommand.h"
@@ -325,7 +326,7 @@ void TQRTMainForm::LoadWindowSettings() {
         OutputFormatComboBox->setCurrentIndex(ListIndexOfEncoderMode(FSettings.ActiveMode));
     }
     OutputToSameFolderCheckBox->setChecked(FSettings.OutputToSameFolder);
-    PostAnalyseCheckBox->setChecked(reg.GetBoolean("PostAnalyse"));
+    PostAnalyseCheckBox->setChecked(reg.GetBoolean(setting::kPostAnalyse));
     LoadColumns();
     // The titles follow the language, whatever the column file holds.
     TQtTranslatableWindow w(*this);
@@ -340,7 +341,7 @@ void TQRTMainForm::SaveWindowSettings() {
     const TEncoderMode mode = ActiveEncoderMode();
     if (mode != emUnknown) FSettings.ActiveMode = mode;
     SaveEncoderSettings(FSettings, reg);
-    reg.SetBoolean("PostAnalyse", PostAnalyseCheckBox->isChecked());
+    reg.SetBoolean(setting::kPostAnalyse, PostAnalyseCheckBox->isChecked());
     SaveColumns();
 }
 
@@ -509,9 +510,9 @@ void TQRTMainForm::StartNextReader() {
     std::vector<TAddSource> sources = std::move(FPendingSources.front());
     FPendingSources.pop_front();
     TACGlobal& g = ACGlobal();
-    FReader =
-        std::make_unique<TFileListReader>(std::move(sources), g.Reg().GetString("AddFolderFormats"),
-                                          g.Session().AllAudioFilesFilter());
+    FReader = std::make_unique<TFileListReader>(std::move(sources),
+                                                g.Reg().GetString(setting::kAddFolderFormats),
+                                                g.Session().AllAudioFilesFilter());
     SetBusyCursor(true);
     FAddedRows = 0;
     FAddingLabel->setText(MiscText(206, {0}));
@@ -711,7 +712,7 @@ void TQRTMainForm::StartConversion() {
 
     TACGlobal& g = ACGlobal();
     const TConflictPolicy policy =
-        ConflictPolicyFromSetting(g.Reg().GetInteger("ConflictingFilename", 1));
+        ConflictPolicyFromSetting(g.Reg().GetInteger(setting::kConflictingFilename, 1));
     TEncodeParams job = BuildEncodeParams(FSettings, FEncodeMode, folder, policy, &list,
                                           g.GetEncoderPaths(), SearchPath());
     if (const std::string why = CheckCustomArguments(job); !why.empty()) {
@@ -763,7 +764,7 @@ void TQRTMainForm::StartConversion() {
     FProgressForm = nullptr;
     if (FAborted) return;
 
-    if (g.Reg().GetBoolean("DeleteSourceFiles")) {
+    if (g.Reg().GetBoolean(setting::kDeleteSourceFiles)) {
         // Never silently: the user asked for the sources to go.
         if (!FRunVerified) FDialogs.Information(this, MiscText(217));
         DeleteConvertedSources();

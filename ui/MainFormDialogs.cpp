@@ -1,5 +1,6 @@
 #include "ui/MainFormDialogs.h"
 
+#include "app/SettingKeys.h"
 #include "base/Ascii.h"
 #include "ui/AddFolderForm.h"
 #include "ui/EncoderSettingsForm.h"
@@ -95,7 +96,7 @@ void TQtMainFormDialogs::ShowProperties(QWidget* parent, const std::string& file
 
 bool TQtMainFormDialogs::RunPreChecks(QWidget* parent, TToolFileList& list,
                                       std::vector<TPreConvertItem>& skipped) {
-    if (!ACGlobal().Reg().GetBoolean("PerformConversionPreChecks")) return true;
+    if (!ACGlobal().Reg().GetBoolean(setting::kPerformConversionPreChecks)) return true;
     auto* main = qobject_cast<TQRTMainForm*>(parent);
     if (!main) return true;
     TPreCheckInput input;

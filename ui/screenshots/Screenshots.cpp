@@ -4,6 +4,7 @@
 // points it at a folder of its own).
 
 #include "app/ACGlobal.h"
+#include "app/SettingKeys.h"
 #include "engine/EncodeSupervisor.h"
 #include "ui/AddFolderForm.h"
 #include "ui/CheckableFolderModel.h"
@@ -276,7 +277,7 @@ int main(int argc, char** argv) {
     {
         // The active language is read when the context is made: store it first.
         TACGlobalScope setup(std::make_unique<TACGlobal>(TACPaths::FromSystem(), logger));
-        setup.Global().Reg().SetString("ActiveLanguage", language);
+        setup.Global().Reg().SetString(setting::kActiveLanguage, language);
     }
     TACGlobalScope context(std::make_unique<TACGlobal>(TACPaths::FromSystem(), logger));
     // As the program does before it loads the user interface.
