@@ -2,11 +2,11 @@
 
 #include "audiofile/AudioFile.h"
 #include "base/Ascii.h"
+#include "base/Cpu.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
-#include <thread>
 
 namespace zelvic {
 
@@ -473,8 +473,7 @@ std::string QualityArgument(const TAACEncodeParams& p) {
 }
 
 int CoreCount() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(std::min(n, 1024u));
+    return std::min(UsableCpuCount(), 1024);
 }
 
 int MaxJobs() {

@@ -209,7 +209,8 @@ TEST_F(ConvertRun, ConvertsHostileNamesReportsBadOnesAndExitsByTheOutcome) {
     auto r = Run(
         {"--to", "ogg", "--out", out.string(), music.string(), (music / "empty.flac").string()});
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_EQ(r.out, "") << "quiet when stdout is not a terminal";
+    EXPECT_EQ(r.out, "Output folder: " + out.string() + "\n")
+        << "no progress when stdout is not a terminal, only where the outputs went";
     // One line per failed file, naming it once, with the reason.
     for (const auto& bad : {"text.mp3", "empty.flac"}) {
         const std::string src = (music / bad).string();
@@ -242,6 +243,83 @@ TEST_F(ConvertRun, ConvertsHostileNamesReportsBadOnesAndExitsByTheOutcome) {
              (music / "with blanks.wav").string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("skipped (the output exists)"), std::string::npos) << r.err;
+}
+
+// Short options, a list on standard input, and an input that is missing: that one is
+// named and the others convert; the run fails.
+TEST_F(ConvertRun, StdinListsShortOptionsAndAMissingInputAmongGoodOnes) {
+    for (const char* n : {"a.wav", "c d.wav", "e\nf.wav"})
+        MakeWave(music / n, 0.2);
+    const fs::path list = home / "list";
+    WriteFile(list, (music / "a.wav").string() + "\n" + (music / "gone.wav").string() + "\r\n\n" +
+                        (music / "c d.wav").string() + "\n");
+    std::vector<std::string> argv = {
+        ZelvicExe().string(), "convert", "-tflac", "-o", out.string(), "-j", "2", "-v", "-"};
+    auto r = RunProcess(argv, Env(), list);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err,
+              "zelvic convert: " + (music / "gone.wav").string() + ": no such file or folder\n");
+    EXPECT_EQ(r.out, (music / "a.wav").string() + " -> " + (out / "a.flac").string() + "\n" +
+                         (music / "c d.wav").string() + " -> " + (out / "c d.flac").string() +
+                         "\n" + "Output folder: " + out.string() + "\n");
+    EXPECT_EQ(Tree(out), (std::vector<std::string>{out / "a.flac", out / "c d.flac"}));
+
+    // NUL-separated names may hold line breaks; --quiet leaves stdout empty.
+    WriteFile(list, (music / "e\nf.wav").string() + std::string(1, '\0'));
+    argv = {ZelvicExe().string(), "convert", "-t", "wav", "-qo", out.string(), "-0", "-"};
+    r = RunProcess(argv, Env(), list);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::exists(out / "e\nf.wav"));
+
+    // -n plans and changes nothing.
+    const auto before = Tree(out);
+    argv = {ZelvicExe().string(), "convert", "-nt", "mp3", "-o", out.string(), "-0", "-"};
+    r = RunProcess(argv, Env(), list);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Plan: 1 of 1 files to MP3", 0), 0u) << r.out;
+    EXPECT_EQ(Tree(out), before);
+}
+
+// Without --out the outputs go to the music folder of the settings: the last line
+// on the terminal says so.
+TEST_F(ConvertRun, OnATerminalTheLastLineSaysWhereTheOutputsWent) {
+    MakeWave(music / "a.wav", 0.2);
+    const auto r =
+        RunOnTerminal({ZelvicExe().string(), "convert", "-t", "flac", music / "a.wav"}, Env());
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const fs::path target = home / "Music";
+    EXPECT_TRUE(fs::exists(target / "a.flac"));
+    const std::string last = "Output folder: " + target.string() + "\r\n";
+    ASSERT_GE(r.out.size(), last.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last) << r.out;
+    EXPECT_NE(r.out.find("Converted 1 of 1 file in "), std::string::npos) << r.out;
+}
+
+// A folder beside the sources that cannot take the outputs fails the run before any
+// work: no work folder, no encoder, no output. As root a read-only mount stands in for
+// a folder without write permission.
+TEST_F(ConvertRun, BesideAFolderThatCannotBeWrittenFailsBeforeAnyWork) {
+    MakeWave(music / "a.wav", 0.2);
+    std::vector<std::string> argv = {ZelvicExe().string(), "convert",      "-t", "flac",
+                                     "--beside",           music / "a.wav"};
+    if (::geteuid() == 0) {
+        if (RunProcess({"unshare", "--mount", "true"}).exitCode != 0)
+            GTEST_SKIP() << "no mount namespace for a read-only folder";
+        argv.insert(argv.begin(), {"unshare", "--mount", "sh", "-c",
+                                   "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" "
+                                   "\"$1\" && shift && exec \"$@\"",
+                                   "sh", music.string()});
+    } else {
+        fs::permissions(music, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const auto r = RunProcess(argv, Env());
+    fs::permissions(music, fs::perms::owner_all);
+    if (r.err.find("mount:") != std::string::npos) GTEST_SKIP() << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err, "zelvic convert: output folder: cannot write into '" + music.string() + "'\n");
+    EXPECT_FALSE(fs::exists(music / "a.flac"));
+    EXPECT_EQ(Tree(tmp), std::vector<std::string>{}) << "no work folder was made";
 }
 
 TEST_F(ConvertRun, MissingToolsAreNamedWithTheirPackagesBeforeTheRun) {
@@ -310,6 +388,59 @@ TEST_F(ConvertRun, InterruptAndTerminateCancelCleanly) {
         EXPECT_EQ(Tree(tmp), std::vector<std::string>{}) << "no work folder, no private copy";
         EXPECT_EQ(Tree(out), std::vector<std::string>{});
         EXPECT_TRUE(ReadFile(src) == bytes);
+    }
+}
+
+// A cancel keeps the files finished before it, with their tags, and discards the one
+// in progress; --cancel-discards keeps nothing, not even the folder the run made.
+TEST_F(ConvertRun, CancelKeepsTheFinishedFilesUnlessToldToDiscardThem) {
+    const fs::path done = music / "done.flac";
+    const auto made = RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "sine=frequency=440:duration=0.5", "-metadata",
+                                  "title=Finished Song", done.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const fs::path longer = music / "long.wav";
+    MakeWave(longer, 240);
+    struct TCase {
+        bool Discard;
+        int Signal, Status;
+        const char* Message;
+    };
+    for (const TCase c : {TCase{false, SIGINT, 130, "cancelled; 1 converted file kept"},
+                          TCase{true, SIGTERM, 143, "cancelled; nothing of this run was kept"}}) {
+        SCOPED_TRACE(c.Message);
+        const fs::path target = home / "new" / "sub";
+        fs::remove_all(home / "new");
+        // The encoder's slowest switches: the cancel lands on the second file.
+        std::vector<std::string> args = {
+            ZelvicExe().string(), "convert",      "--to", "mp3",   "--custom",
+            "-q 0 -b 320",        "--jobs",       "1",    "--out", target.string(),
+            done.string(),        longer.string()};
+        if (c.Discard) args.push_back("--cancel-discards");
+        TerminalRun run(args, WithEnvironment(Env()));
+        ASSERT_TRUE(run.Started());
+        const bool second = run.WaitFor([](const std::string& screen) {
+            return screen.find("File 2 of 2") != std::string::npos;
+        });
+        const int status = run.Stop(c.Signal);
+        const std::string screen = run.Screen();
+        ASSERT_TRUE(second) << screen;
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.Status);
+        EXPECT_NE(screen.find(std::string("zelvic convert: ") + c.Message), std::string::npos)
+            << screen;
+        EXPECT_EQ(Tree(tmp), std::vector<std::string>{}) << "no work folder, no private copy";
+        if (c.Discard) {
+            EXPECT_FALSE(fs::exists(home / "new")) << "the folder the run made is gone";
+            continue;
+        }
+        const fs::path kept = target / "done.mp3";
+        EXPECT_EQ(Tree(target), std::vector<std::string>{kept.string()});
+        const auto tags =
+            RunProcess({"ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of",
+                        "default=noprint_wrappers=1:nokey=1", kept.string()});
+        EXPECT_EQ(tags.out, "Finished Song\n");
+        EXPECT_FALSE(DecodePcm(kept).empty());
     }
 }
 
