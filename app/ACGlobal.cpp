@@ -2,6 +2,7 @@
 
 #include "app/Process.h"
 #include "app/SecretStore.h"
+#include "app/SettingKeys.h"
 #include "app/ShellWords.h"
 #include "app/SystemPaths.h"
 #include "app/TextUtil.h"
@@ -139,7 +140,7 @@ TACGlobal::TACGlobal(TACPaths paths, std::shared_ptr<TLogger> logger,
         OptionsFilename(), env, secrets ? std::move(secrets) : CreateDesktopSecretStore(),
         FLogger.get());
     FReg->LoadSettings();
-    FActiveLanguage = FReg->GetString("ActiveLanguage");
+    FActiveLanguage = FReg->GetString(setting::kActiveLanguage);
 
     FACSession.SetFLACPath(GetEncoderPaths() + "flac");
     FLogger->SetDetailed(FACSession.DetailedLogging());
@@ -252,7 +253,7 @@ std::string TACGlobal::GetLanguagePath() const {
 }
 
 std::string TACGlobal::GetTempPath() const {
-    const std::string chosen = FReg->GetString("TempPath");
+    const std::string chosen = FReg->GetString(setting::kTempPath);
     return chosen.empty() ? WithTrailingSlash(TrimBlanks(FPaths.TempFolder.string())) : chosen;
 }
 
@@ -396,7 +397,7 @@ void TACGlobal::StoreFormDimensions(const IFormDimensions& form) {
 }
 
 std::string TACGlobal::GetBaseURL() const {
-    std::string host = FReg->GetString("WebHost");
+    std::string host = FReg->GetString(setting::kWebHost);
     // The host is the only part taken from the settings: it must stay a host.
     if (!ValidHost(host)) host = kDefaultWebHost;
     return "https://" + host + "/zelvic-audio-converter";
@@ -408,7 +409,7 @@ std::string TACGlobal::GetUpdatesURL() const {
 }
 
 std::string TACGlobal::GetAppSiteURL() const {
-    std::string host = FReg->GetString("WebHost");
+    std::string host = FReg->GetString(setting::kWebHost);
     if (!ValidHost(host)) host = kDefaultWebHost;
     return "https://" + host +
            "/?utm_source=ZelvicAudioConverter&utm_medium=software&utm_content=" + VersionUrlText() +

@@ -37,22 +37,22 @@ std::string MinutesSeconds(double seconds) {
 }
 
 // The PCM format an external encoder is fed: 0 keeps the source's.
-void EncoderInputFormat(TEncoderMode mode, DWORD rate, DWORD chans, DWORD& outRate,
+void EncoderInputFormat(const TEncoderFormat& f, DWORD rate, DWORD chans, DWORD& outRate,
                         DWORD& outChans) {
+    outChans = f.MaxChannels && chans > f.MaxChannels ? f.MaxChannels : 0;
     outRate = 0;
-    outChans = 0;
-    switch (mode) {
-    case emToMP3: // LAME resamples by itself but takes at most two channels
-        if (chans > 2) outChans = 2;
-        break;
-    case emToMPC: // the Musepack encoder knows four rates and two channels
-        if (chans > 2) outChans = 2;
-        if (rate != 32000 && rate != 37800 && rate != 44100 && rate != 48000)
-            outRate = rate <= 44100 ? 44100 : 48000;
-        break;
-    default:
-        break;
-    }
+    if (f.Rates[0] == 0 || std::find(f.Rates.begin(), f.Rates.end(), rate) != f.Rates.end()) return;
+    outRate = f.FallbackRates.back();
+    for (const std::uint32_t r : f.FallbackRates)
+        if (r >= rate) {
+            outRate = r;
+            break;
+        }
+}
+
+bool WrittenBy(TEncoderMode mode, TEncoderKind kind) {
+    const TEncoderFormat* f = FindEncoderFormat(mode);
+    return f && f->Encoder == kind;
 }
 
 // Whether folder's file system has as good as no room left. Encoders write into the
@@ -239,9 +239,9 @@ void TFileConverter::ConvertEntry(std::size_t i, TFileListItemEx& entry) {
 
 bool TFileConverter::StartEncoder() {
     const TEncoderMode mode = FEncodeParams.EncoderMode;
-    if (mode == emToWAVE) {
+    if (WrittenBy(mode, TEncoderKind::WaveWriter)) {
         FEncodingChannel = BASS_Encode_Start(FChan, FEncoderString, kFlagWaveFile);
-    } else if (mode == emToWMA) {
+    } else if (WrittenBy(mode, TEncoderKind::WMAWriter)) {
         const auto& w = FEncodeParams.WMAEncodeParams;
         const DWORD bitrate =
             w.IsCBR ? static_cast<DWORD>(w.CBRBitrate) * 1000 : static_cast<DWORD>(w.VBRBitrate);
@@ -271,7 +271,7 @@ bool TFileConverter::StartEncoder() {
         c.commandLine = JoinShellWords(cmd.Argv);
         BASS_CHANNELINFO info;
         if (BASS_ChannelGetInfo(FChan, &info))
-            EncoderInputFormat(mode, info.freq, info.chans, c.freq, c.chans);
+            EncoderInputFormat(*FindEncoderFormat(mode), info.freq, info.chans, c.freq, c.chans);
         FEncodingChannel = BASS_Encode_Start(FChan, c, kFlagProcess);
     }
     return FEncodingChannel != 0;
@@ -318,7 +318,7 @@ void TFileConverter::EncodeFile(TFileListItemEx& entry) {
 }
 
 bool TFileConverter::PumpSamples() {
-    const bool wma = FEncodeParams.EncoderMode == emToWMA;
+    const bool wma = WrittenBy(FEncodeParams.EncoderMode, TEncoderKind::WMAWriter);
     int lastPercent = -1;
     std::vector<std::uint8_t> buffer(kPassBytes);
     while (BASS_ChannelIsActive(FChan) && !FControl.Terminated()) {
@@ -392,7 +392,7 @@ bool TFileConverter::EncoderStillRunning() {
 }
 
 bool TFileConverter::FinishEncoding(bool ok) {
-    const bool wma = FEncodeParams.EncoderMode == emToWMA;
+    const bool wma = WrittenBy(FEncodeParams.EncoderMode, TEncoderKind::WMAWriter);
     // A source that stopped decoding early would give a short output that looks fine.
     if (ok && BASS_ChannelIsDamaged(FChan)) {
         FailFile("The source could not be decoded completely.",

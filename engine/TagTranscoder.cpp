@@ -3,6 +3,7 @@
 #include "audiofile/AudioFile.h"
 #include "base/FileIO.h"
 #include "base/XmlEscape.h"
+#include "engine/EncodeParams.h"
 #include "engine/OutputNaming.h"
 #include "engine/TagTransferEnv.h"
 #include "tags/PropertyTable.h"
@@ -31,6 +32,14 @@ std::string ClassName(const std::exception& e) {
     std::unique_ptr<char, decltype(&std::free)> name(
         abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), &std::free);
     return status == 0 && name ? name.get() : typeid(e).name();
+}
+
+// The container whose writer tags file: an output format's own, else the one its
+// extension names.
+TQFDAudioFileFileTypes TagWriterOf(const TQFDAudioFile& work, const std::string& file) {
+    if (const auto* f = FindEncoderFormatByExtension(fs::path(file).extension().string()))
+        return f->TagWriter;
+    return work.DetectFileType(file);
 }
 
 bool IsMPEG(TQFDAudioFileFileTypes t) {
@@ -158,7 +167,7 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
     TQFDAudioFile dst;
     src.InvalidateTags(true, true, true, true, true);
     dst.InvalidateTags(true, true, true, true, true);
-    const TQFDAudioFileFileTypes dstType = dst.DetectFileType(destination);
+    const TQFDAudioFileFileTypes dstType = TagWriterOf(dst, destination);
     try {
         if (!src.LoadFromFile(source, false))
             return Failed("the tags of the source could not be read: " + src.LoadError());
@@ -243,7 +252,7 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const std::string& file,
         fs::path(id3v2Cache.empty() ? tagenv::CacheNameBeside(file, ".ID32") : id3v2Cache)
             .replace_extension(".ape2")
             .string();
-    const TQFDAudioFileFileTypes type = work.DetectFileType(file);
+    const TQFDAudioFileFileTypes type = TagWriterOf(work, file);
     if (type == aftCDA) return true;
     try {
         switch (type) {

@@ -20,8 +20,8 @@ bool IsPNG(std::string_view data) {
 } // namespace
 
 int TQFDAPE2ImageField::PictureTypeOfKey(std::string_view key) {
-    for (size_t i = 0; i < kPictureKeys.size(); ++i)
-        if (text::SameText(kPictureKeys[i], key)) return static_cast<int>(i);
+    for (size_t i = 0; i < kPictureTypes.size(); ++i)
+        if (text::SameText(kPictureTypes[i].APEv2Key, key)) return static_cast<int>(i);
     return -1;
 }
 
@@ -58,7 +58,7 @@ void TQFDAPE2ImageField::SaveToStream(TQFDStream& stream) {
 
 void TQFDAPE2ImageField::AssignFromAPIC(const TQFDID3v2AttachedPictureField& picture) {
     FPictureType = picture.PictureType() <= 20 ? picture.PictureType() : 0;
-    FKey = std::string(kPictureKeys[static_cast<size_t>(FPictureType)]);
+    FKey = std::string(kPictureTypes[static_cast<size_t>(FPictureType)].APEv2Key);
     FDescription = picture.Description();
     FData = picture.Data();
     FFlags = 2;

@@ -4,6 +4,7 @@
 // points it at a folder of its own).
 
 #include "app/ACGlobal.h"
+#include "app/SettingKeys.h"
 #include "app/Version.h"
 #include "engine/EncodeSupervisor.h"
 #include "ui/AddFolderForm.h"
@@ -207,7 +208,7 @@ bool Summary(const QString& out, const QString& suffix, const QString& folder) {
     summary.Errors = &errors;
     summary.Skipped = &skipped;
     summary.NotHeld = &notHeld;
-    summary.FormatName = "Flac";
+    summary.FormatName = FindEncoderFormat(emToFLAC)->Caption;
     TTranscodeSummaryForm form(nullptr, summary, {}, [](const std::string&) {});
     bool ok = Save(form, out + QStringLiteral("/summary") + suffix + QStringLiteral(".png"));
 
@@ -350,7 +351,7 @@ int main(int argc, char** argv) {
     {
         // The active language is read when the context is made: store it first.
         TACGlobalScope setup(std::make_unique<TACGlobal>(TACPaths::FromSystem(), logger));
-        setup.Global().Reg().SetString("ActiveLanguage", language);
+        setup.Global().Reg().SetString(setting::kActiveLanguage, language);
     }
     TACGlobalScope context(std::make_unique<TACGlobal>(TACPaths::FromSystem(), logger));
     // As the program does before it loads the user interface.
