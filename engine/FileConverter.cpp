@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr DWORD kPassBytes = 20000;
+// How often the pump looks at the room left in the work folder (in passes).
+constexpr unsigned kSpaceCheckPasses = 4;
 constexpr DWORD kFlagWaveFile = 0x80000040; // UTF-16 name, write a WAV file
 constexpr DWORD kFlagProcess = 0x80040000;  // UTF-16 name, ends with the stream
 constexpr DWORD kFlagUnicode = 0x80000000;
@@ -130,7 +132,7 @@ void TFileConverter::FailFile(const std::string& listText, const std::string& it
 }
 
 void TFileConverter::EncoderFailed(std::string listText, std::string item, const std::string& log) {
-    if (ShortOfSpace(FLocalFolder)) {
+    if (FFolderWasFull || ShortOfSpace(FLocalFolder)) {
         const std::string cause = ": no space left on device in the work folder";
         if (!listText.empty() && listText.back() == '.') listText.pop_back();
         listText += cause + ".";
@@ -320,6 +322,8 @@ void TFileConverter::EncodeFile(TFileListItemEx& entry) {
 bool TFileConverter::PumpSamples() {
     const bool wma = WrittenBy(FEncodeParams.EncoderMode, TEncoderKind::WMAWriter);
     int lastPercent = -1;
+    unsigned passes = 0;
+    FFolderWasFull = false;
     std::vector<std::uint8_t> buffer(kPassBytes);
     while (BASS_ChannelIsActive(FChan) && !FControl.Terminated()) {
         FControl.WaitIfPaused();
@@ -345,6 +349,11 @@ bool TFileConverter::PumpSamples() {
             return false;
         }
         if (got != static_cast<DWORD>(-1)) FFed.Add(buffer.data(), got);
+        // An encoder that runs out of room may delete what it wrote before it stops
+        // (flac does), and so may another worker: the room is looked at while it is
+        // used, not only after the failure.
+        if (!FFolderWasFull && ++passes % kSpaceCheckPasses == 0)
+            FFolderWasFull = ShortOfSpace(FLocalFolder);
         if (wma ? !WriteToWMAEncoder(buffer.data(), got) : !EncoderStillRunning()) return false;
     }
     // The position is taken before each pass, so the last one starts short of the end:
