@@ -1,6 +1,7 @@
 #include "engine/TagTranscoder.h"
 
 #include "audiofile/AudioFile.h"
+#include "audiofile/ModelConversion.h"
 #include "base/FileIO.h"
 #include "base/XmlEscape.h"
 #include "engine/OutputNaming.h"
@@ -68,10 +69,13 @@ void FoldIntoModel(TQFDAudioFile& f) {
         f.RemapVorbisCommentsToID3v2();
         f.RemapVorbisPicturesToID3v2();
     } else if (type == aftWMA) {
+        f.RemapUserFieldsToID3v2(tfASF);
         f.RemapWMAPicturesToID3v2();
     } else if (type == aftM4A) {
+        f.RemapUserFieldsToID3v2(tfM4A);
         f.RemapM4APicturesToID3v2();
     } else if (f.APEv2Tag().Exists()) {
+        if (!IsMPEG(type)) f.RemapUserFieldsToID3v2(tfAPEv2);
         f.RemapAPEPicturesToID3v2();
     }
 }
@@ -152,12 +156,18 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
     const TTagContents contents = ContentsOf(src);
     const bool iTunes = tagenv::SaveITunesTags();
     if (IsMPEG(dstType)) {
-        // What every other reader of an MP3 file looks at: the comment without
-        // description and TPE2 for the album artist (unless it names a band).
-        const std::string comment = src.GetComment();
-        if (!comment.empty() && !src.ID3v2Tag().Iterator()->FindCOMMFrame(""))
-            src.AddCOMMItemToID3v2List("", comment);
-        if (src.GetBandOrchestra().empty()) src.SetBandOrchestra(src.GetAlbumArtist());
+        // Files of older versions keep the comment and the album artist in
+        // TXXX frames: the frames every other reader looks at take them over.
+        for (const TQFDProperty p : {pComment, pAlbumArtist}) {
+            const std::string value = src.GetText(p);
+            AnyKey(Keys(tfID3v2, p).Read, [&](std::string_view key) {
+                if (key.starts_with("TXXX:")) src.ID3v2Tag().SetContentByKey(key, "");
+                return false;
+            });
+            if (!value.empty()) src.SetText(p, value);
+        }
+        // Several artists stay apart in TPE1; a private list of them says no more.
+        if (ArtistsOnlyRepeatArtist(src)) src.SetMultipleArtists("");
         src.ConvertReplayGainToID3v2(iTunes);
         if (iTunes) src.ConvertITunesTags();
     }

@@ -26,7 +26,8 @@ constexpr std::string_view kTextAtoms[] = {
     "astt", "oyer", "agui", "tmed", "curl", "owne", "pron", "purl", "tipl", "tmcl", "soaa", "©cpy",
     "©day", "©ART", "©gen", "labl", "©alb", "©cmt", "©too", "©wrt", "furl", "aurl", "surl", "rurl",
     "burl", "orch", "cond", "lyrt", "olyr", "rnam", "©ope", "©url", "©enc", "mood", "ISRC", "cat#",
-    "©grp", "©lyr", "puid", "qcf1", "qcf2", "qcf3", "qcf4", "qcf5", "q9ra", "tkey"};
+    "©grp", "©lyr", "puid", "qcf1", "qcf2", "qcf3", "qcf4", "qcf5", "q9ra", "tkey", "cprt",
+    "rate"};
 constexpr std::string_view kInt16Atoms[] = {"gnre", "obsc", "rtyp", "qual", "tmpo", "rati"};
 constexpr std::string_view kTrackAtoms[] = {"trkn", "disk"};
 

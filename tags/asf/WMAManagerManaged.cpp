@@ -114,6 +114,16 @@ void TWMAManagerManaged::AddStringAttribute(const std::string& name, const std::
         FAttributeList.push_back(StringAttribute(name, content));
 }
 
+void TWMAManagerManaged::SetDWordAttribute(const std::string& name, uint32_t value) {
+    TWMAAttributeInternal* a = GetAttributeByName(name);
+    if (!a) a = FAttributeList.emplace_back(std::make_unique<TWMAAttributeInternal>()).get();
+    a->Name = name;
+    a->DataType = adtDWord;
+    a->IntegerContent = static_cast<int32_t>(value);
+    a->StringContent = std::to_string(value);
+    a->NumberSet = true;
+}
+
 void TWMAManagerManaged::UpdateItem(const std::string& name, const std::string& content,
                                     bool preserve) {
     UpdateItem(name, std::vector<std::string>{content}, preserve);
@@ -202,6 +212,10 @@ void TWMAManagerManaged::ApplyChanges(const std::string& fileName) const {
             // An empty text is no attribute: writing one removes it.
             if (!text::SameText(a->Name, "WM/Track") && !a->StringContent.empty())
                 m.AddAttribute(TASFAttribute(a->Name, adtString, a->StringContent));
+        }
+        if (a->DataType == adtDWord && a->NumberSet) {
+            m.RemoveAttributes(a->Name);
+            m.AddAttribute(TASFAttribute(a->Name, adtDWord, a->StringContent));
         }
         if (a->APIC)
             m.AddPicture({a->APIC->MIMEType(), a->APIC->PictureType(), a->APIC->Description(),

@@ -1,6 +1,7 @@
 #include "tags/vorbis/VorbisCommentPropertyGetter.h"
 
 #include "tags/AudioFileHelper.h"
+#include "tags/ClassHelper.h"
 #include "tags/TextCodec.h"
 #include "tags/vorbis/VorbisCommentTagIterator.h"
 
@@ -60,7 +61,12 @@ int32_t TQFDAudioFileVorbisCommentPropertyGetter::GetNumber(TQFDProperty p) cons
         return pair.Total;
     }
     case pRating:
-        return FVorbisIterator->RatingCount() > 0 ? FVorbisIterator->Rating(0).Rating : 0;
+        if (FVorbisIterator->RatingCount() > 0) return FVorbisIterator->Rating(0).Rating;
+        // What other players write: a fraction, or stars (a percentage for some).
+        if (const uint8_t r =
+                TQFDClassHelper::RatingFromScale(KeyText("FMPS_RATING"), TRatingScale::Fraction))
+            return r;
+        return TQFDClassHelper::RatingFromScale(KeyText("RATING"), TRatingScale::Stars);
     default:
         return TQFDAudioFileAbstractPropertyGetter::GetNumber(p);
     }

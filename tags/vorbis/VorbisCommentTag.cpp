@@ -247,10 +247,6 @@ void TQFDAudioFileVorbisCommentTag::ConvertAfterLoad(bool repeatedArtist) {
             packed += (packed.empty() ? "|" : ",|") + artist + "|";
         AppendField("Q9_MULTIPLE_ARTISTS", packed);
     }
-    if (const auto* rating = FindField("RATING"); rating && !FindField("Q9_RATING")) {
-        const int64_t value = int64_t{text::StrToIntDef(text::Trim(rating->Content()), 0)} * 51;
-        AppendField("Q9_RATING", value < 1 ? std::string() : std::to_string(value));
-    }
     FVorbisIterator->UpdateFieldLinks();
 }
 

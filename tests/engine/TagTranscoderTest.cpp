@@ -351,10 +351,10 @@ r = subprocess.run([sys.executable, sys.argv[1], "dump", sys.argv[2]], capture_o
 d = json.loads(r.stdout) if r.returncode == 0 else {}  # no tag at all
 print(" ".join(sorted(k for k, v in d.items() if v)))
 )";
-    // FLAC keeps replay gain, pictures and the fields it does not know (the
-    // totals of track and disc, the MusicBrainz id): what reads back of them.
+    // FLAC keeps replay gain and pictures: every field of the typical set is
+    // one the program knows, totals and identifiers included.
     const std::pair<const char*, const char*> cases[] = {
-        {".mp3", "\n"}, {".wv", "\n"},  {".flac", "cover custom disc mbid rg_gain rg_peak track\n"},
+        {".mp3", "\n"}, {".wv", "\n"},  {".flac", "cover rg_gain rg_peak\n"},
         {".ogg", "\n"}, {".m4a", "\n"}, {".wma", "\n"},
         {".wav", "\n"},
     };

@@ -81,7 +81,8 @@ TEST_P(MutagenTags, LoadWithEveryValueRight) {
     EXPECT_EQ(g.GetText(pArtist), e.artist);
     EXPECT_EQ(g.GetText(pAlbum), e.album);
     EXPECT_EQ(g.GetText(pSubTitle), "Subtitle");
-    EXPECT_EQ(g.GetText(pBandOrchestra), "Band");
+    // TPE2 is the album artist to every reader; here a TXXX frame names that.
+    EXPECT_EQ(g.GetText(pBandOrchestra), "");
     EXPECT_EQ(g.GetText(pComposer), "Composer");
     // mutagen itself rewrites the reference as a name for version 2.3.
     EXPECT_EQ(g.GetText(pGenre), v.version == 4 ? "Rock, Hard" : "Rock/Hard");
@@ -109,7 +110,7 @@ TEST_P(MutagenTags, LoadWithEveryValueRight) {
     EXPECT_EQ(g.GetText(pArtistURL), "http://artist.example.com/");
     EXPECT_EQ(g.GetNumber(pRating), 204); // 196 snapped to the next level
     const auto all = ListProperties(g);
-    ASSERT_EQ(all.size(), 77u);
+    ASSERT_EQ(all.size(), static_cast<size_t>(pPropertyCount));
     const auto named = [&](std::string_view name) {
         for (const auto& p : all)
             if (p.Name == name) return p.Text;

@@ -373,7 +373,7 @@ TEST(ID3v2Mapping, TagOperations) {
                                     Frame("COMM", Text("engMusicMatch_Preference\0Good"s)) +
                                     Frame("COMM", Text("eng\0native"s))));
     tag->ConvertITunesTags();
-    EXPECT_EQ(tag->Getter()->GetText(pBandOrchestra), "AA");
+    EXPECT_EQ(tag->FindTextFrame("TPE2")->Content(), "AA");
     EXPECT_EQ(tag->Iterator()->APIC(0)->Description(), "Artist - Title");
 
     EXPECT_EQ(tag->PCNTValue(), 0u);
