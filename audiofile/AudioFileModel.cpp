@@ -6,8 +6,8 @@
 #include "audiofile/mp4/fields/M4ATextField.h"
 #include "base/Ascii.h"
 #include "tags/AudioFileHelper.h"
-#include "tags/TextCodec.h"
 #include "tags/PropertyList.h"
+#include "tags/TextCodec.h"
 #include "tags/apev2/APE2TextField.h"
 #include "tags/asf/ASFTagFields.h"
 #include "tags/id3v2/ID3v2TagHelper.h"
@@ -231,8 +231,8 @@ void TQFDAudioFile::RemapM4APicturesToID3v2() {
     for (int i = 0; i < pictures.APICCount(); ++i) {
         const TQFDM4APicture& p = pictures.APIC(i);
         // The items have no types; every tagger puts the front cover first.
-        TQFDID3v2AttachedPictureField& frame = APICOfTypeAndDescription(
-            i == 0 ? 3 : 0, "Attached picture " + std::to_string(i + 1));
+        TQFDID3v2AttachedPictureField& frame =
+            APICOfTypeAndDescription(i == 0 ? 3 : 0, "Attached picture " + std::to_string(i + 1));
         frame.SetMIMEType(p.MIMEType());
         frame.SetData(p.Data);
     }
@@ -343,7 +343,8 @@ void TQFDAudioFile::RemapUserFieldsToID3v2(TTagFormat format) {
         break;
     case tfAPEv2:
         for (const auto& f : FAPEv2Tag->Iterator()->SourceList())
-            if (const auto* t = dynamic_cast<const TQFDAPE2TextField*>(f.get()); t && !t->IsBinary())
+            if (const auto* t = dynamic_cast<const TQFDAPE2TextField*>(f.get());
+                t && !t->IsBinary())
                 add(t->Key(), t->Content());
         break;
     case tfM4A:
@@ -353,7 +354,8 @@ void TQFDAudioFile::RemapUserFieldsToID3v2(TTagFormat format) {
         break;
     case tfASF:
         for (const auto& f : FASFTag->Iterator()->SourceList())
-            if (const auto* t = dynamic_cast<const TQFDASFTextField*>(f.get())) add(t->Key(), t->Content());
+            if (const auto* t = dynamic_cast<const TQFDASFTextField*>(f.get()))
+                add(t->Key(), t->Content());
         break;
     default:
         break;

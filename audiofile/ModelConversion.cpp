@@ -134,14 +134,38 @@ constexpr TStep kVorbisSteps[] = {
 // Names of older versions of the program; a rebuilt comment drops them, as
 // their values are written under the keys above.
 constexpr std::string_view kVorbisLegacy[] = {
-    "Q9_RELEASE_TYPE",  "Q9_OBSCURE",        "Q9_CUSTOM_1",          "Q9_CUSTOM_2",
-    "Q9_CUSTOM_3",      "Q9_CUSTOM_4",       "Q9_CUSTOM_5",          "Q9_TAGGING_TIME",
-    "Q9_QUALITY",       "Q9_PART_OF_SERIES", "ARTISTSORTORDER",      "ALBUMARTISTSORTORDER",
-    "Q9_RATING",        "ALBUM ARTIST",      "PART",                 "VERSION",
-    "ENCODED-BY",       "ENCODED BY",        "PUBLISHER",            "ORGANIZATION",
-    "SOURCEMEDIA",      "ENCODING",          "INITIALKEY",           "LABELNO",
-    "ORIGYEAR",         "RELEASEYEAR",       "ALBUMSORTORDER",       "TITLESORTORDER",
-    "ORIGINALTITLE",    "AUTHORURL",         "CONTENTGROUPDESCRIPTION", "ALBUMSUBTITLE",
+    "Q9_RELEASE_TYPE",
+    "Q9_OBSCURE",
+    "Q9_CUSTOM_1",
+    "Q9_CUSTOM_2",
+    "Q9_CUSTOM_3",
+    "Q9_CUSTOM_4",
+    "Q9_CUSTOM_5",
+    "Q9_TAGGING_TIME",
+    "Q9_QUALITY",
+    "Q9_PART_OF_SERIES",
+    "ARTISTSORTORDER",
+    "ALBUMARTISTSORTORDER",
+    "Q9_RATING",
+    "ALBUM ARTIST",
+    "PART",
+    "VERSION",
+    "ENCODED-BY",
+    "ENCODED BY",
+    "PUBLISHER",
+    "ORGANIZATION",
+    "SOURCEMEDIA",
+    "ENCODING",
+    "INITIALKEY",
+    "LABELNO",
+    "ORIGYEAR",
+    "RELEASEYEAR",
+    "ALBUMSORTORDER",
+    "TITLESORTORDER",
+    "ORIGINALTITLE",
+    "AUTHORURL",
+    "CONTENTGROUPDESCRIPTION",
+    "ALBUMSUBTITLE",
 };
 
 constexpr TStep kAPEv2Steps[] = {
@@ -227,10 +251,22 @@ constexpr TStep kAPEv2Steps[] = {
 
 // Keys of older versions of the program that a rebuilt APEv2 tag drops.
 constexpr std::string_view kAPEv2Legacy[] = {
-    "CD",          "AlbumArtist",     "Remix",         "SetSubtitle",
-    "Q9_Rating",   "AlbumSortOrder",  "ArtistSortOrder", "TitleSortOrder",
-    "OriginalTitle", "OriginalArtist", "Publisher",    "SoftwareSettings",
-    "InitialKey",  "ContentGroupDescription", "ArtistURL", "OriginalRecordingDate",
+    "CD",
+    "AlbumArtist",
+    "Remix",
+    "SetSubtitle",
+    "Q9_Rating",
+    "AlbumSortOrder",
+    "ArtistSortOrder",
+    "TitleSortOrder",
+    "OriginalTitle",
+    "OriginalArtist",
+    "Publisher",
+    "SoftwareSettings",
+    "InitialKey",
+    "ContentGroupDescription",
+    "ArtistURL",
+    "OriginalRecordingDate",
 };
 
 // The rows whose value is kept when the model has none (APreserve).
@@ -401,7 +437,8 @@ std::vector<std::string> ASFYear(const TQFDAudioFile& model, std::vector<std::st
 // no "=" (which ends a Vorbis name).
 bool PlainFieldName(std::string_view name) {
     return name.size() >= 2 && name.size() <= 255 &&
-           std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7E && c != '='; });
+           std::all_of(name.begin(), name.end(),
+                       [](char c) { return c >= 0x20 && c < 0x7E && c != '='; });
 }
 
 } // namespace
@@ -459,7 +496,8 @@ void ConvertModelToVorbisTag(const TQFDAudioFile& model, TQFDAudioFileVorbisComm
         StepKeys(tfVorbis, s, [&](std::string_view key) {
             const TQFDVorbisCommentField* old = target.FindField(key);
             const bool present = old && !old->Content().empty();
-            std::vector<std::string> values = StepValues(model, s, key, copyOriginalFields, present);
+            std::vector<std::string> values =
+                StepValues(model, s, key, copyOriginalFields, present);
             if (values.empty() && !old) return;
             target.SetValuesByKey(key, std::move(values));
         });
@@ -483,7 +521,8 @@ void ConvertModelToAPEv2Tag(const TQFDAudioFile& model, TQFDAPEv2Tag& target,
     for (const TStep& s : kAPEv2Steps) {
         StepKeys(tfAPEv2, s, [&](std::string_view key) {
             const bool present = !target.GetContentByKey(key).empty();
-            std::vector<std::string> values = StepValues(model, s, key, copyOriginalFields, present);
+            std::vector<std::string> values =
+                StepValues(model, s, key, copyOriginalFields, present);
             if (values.empty() && !present) return;
             target.SetValuesByKey(key, std::move(values));
         });
@@ -513,6 +552,8 @@ void ConvertModelToASF(const TQFDAudioFile& model, TWMAManagerManaged& target) {
             if (a.Step.Kind == TKind::IfPresent && !present) return;
             std::vector<std::string> values = StepValues(model, a.Step, key, true, present);
             if (key == "WM/Year") values = ASFYear(model, std::move(values));
+            // WM/Year holds the recording date when there is no release date.
+            if (key == "Q9/RecordingYear" && DateText(model, pReleaseDate).empty()) values.clear();
             // A number of 0 removes an attribute that exists and adds none.
             if (values.empty() && !present) return;
             if (a.Step.Kind == TKind::Small && values.empty()) {

@@ -112,6 +112,8 @@ TTagContents ContentsOf(const TQFDAudioFile& f) {
             break;
         }
     }
+    // A list the artist's own values make is not a field a reader would miss.
+    if (ArtistsOnlyRepeatArtist(f)) c.Has[pMultipleArtists] = false;
     c.Pictures = f.ID3v2Tag().Iterator()->APICCount();
     c.TrackGain = f.ReplayTrackGain() != 0 || f.ReplayTrackPeak() != 0;
     c.AlbumGain = f.ReplayAlbumGain() != 0 || f.ReplayAlbumPeak() != 0;

@@ -103,6 +103,14 @@ constexpr TStep kSteps[] = {
     {pMusicBrainzRecordingID, TKind::Custom},
 };
 
+// Keys without an item of their own in iTunes' list are free-form items.
+void SetText(TM4ATag& tag, std::string_view key, const std::string& value) {
+    if (!key.starts_with("----:"))
+        tag.SetContentByKey(key, value);
+    else if (!value.empty())
+        tag.SetCustomContentByKey(key.substr(5), value);
+}
+
 int16_t Small(int32_t v) {
     return static_cast<int16_t>(std::clamp<int32_t>(v, 0, INT16_MAX));
 }
@@ -115,16 +123,15 @@ void ConvertModelToM4ATag(const TQFDAudioFile& model, TM4ATag& tag, bool copyOri
     for (const TStep& step : kSteps) {
         const TQFDProperty p = step.Property;
         const std::string_view key = Keys(tfM4A, p).Write;
-        // Keys without an item of their own in iTunes' list are free-form items.
-        if (key.starts_with("----:") && step.Kind == TKind::Text) {
-            tag.SetCustomContentByKey(key.substr(5), model.GetText(p));
-            continue;
-        }
         switch (step.Kind) {
         case TKind::Artists:
-            if (!ArtistsOnlyRepeatArtist(model)) tag.SetContentByKey(key, model.GetText(p));
+            if (!ArtistsOnlyRepeatArtist(model)) SetText(tag, key, model.GetText(p));
             break;
         case TKind::Text:
+            if (key.starts_with("----:")) {
+                SetText(tag, key, model.GetText(p));
+                break;
+            }
             // Several values of the model become one item of several values.
             if (std::vector<std::string> values = ModelValues(model, p); values.size() > 1)
                 tag.SetContentByKey(key, std::move(values));
@@ -135,8 +142,7 @@ void ConvertModelToM4ATag(const TQFDAudioFile& model, TM4ATag& tag, bool copyOri
             if (copyOriginalFields) tag.SetContentByKey(key, model.GetText(p));
             break;
         case TKind::Date:
-            tag.SetContentByKey(key,
-                                TQFDAudioFileHelper::GetDateTimeStringForSave(model.GetDate(p)));
+            SetText(tag, key, TQFDAudioFileHelper::GetDateTimeStringForSave(model.GetDate(p)));
             break;
         case TKind::Pair:
             tag.SetTrackContentByKey(key,
@@ -157,8 +163,8 @@ void ConvertModelToM4ATag(const TQFDAudioFile& model, TM4ATag& tag, bool copyOri
             break;
         }
         case TKind::Rating:
-            tag.SetContentByKey(key, TQFDClassHelper::RatingToScale(model.GetNumber(p),
-                                                                    TRatingScale::Percent));
+            tag.SetContentByKey(
+                key, TQFDClassHelper::RatingToScale(model.GetNumber(p), TRatingScale::Percent));
             break;
         case TKind::Featured:
             tag.SetContentByKey(
@@ -171,9 +177,12 @@ void ConvertModelToM4ATag(const TQFDAudioFile& model, TM4ATag& tag, bool copyOri
     }
     for (const auto& [name, value] : ModelUserFields(model))
         if (!IsKnownFieldKey(tfM4A, name)) tag.SetCustomContentByKey(name, value);
+    // The items have no types: readers show the first as the front cover.
     const TID3v2TagIterator& it = *model.ID3v2Tag().Iterator();
-    for (int i = 0; i < it.APICCount(); ++i)
-        tag.SetPictureContentByKey("covr", *it.APIC(i));
+    for (const bool front : {true, false})
+        for (int i = 0; i < it.APICCount(); ++i)
+            if ((it.APIC(i)->PictureType() == 3) == front)
+                tag.SetPictureContentByKey("covr", *it.APIC(i));
 }
 
 } // namespace zelvic

@@ -124,9 +124,9 @@ TEST(VorbisComment, RatingsFollowEachOther) {
         const char* field;
         int32_t rating;
     };
-    for (const Other& o : {Other{"RATING=4", 204}, Other{"FMPS_RATING=0.6", 153},
-                           Other{"RATING=0.8", 204}, Other{"RATING=60", 153},
-                           Other{"FMPS_RATING=x", 0}, Other{"FMPS_RATING=0.5", 127}}) {
+    for (const Other& o :
+         {Other{"RATING=4", 204}, Other{"FMPS_RATING=0.6", 153}, Other{"RATING=0.8", 204},
+          Other{"RATING=60", 153}, Other{"FMPS_RATING=x", 0}, Other{"FMPS_RATING=0.5", 127}}) {
         const auto tag = Load(Body({o.field}));
         EXPECT_EQ(tag->Getter()->GetNumber(pRating), o.rating) << o.field;
         EXPECT_EQ(tag->GetContentByKey("Q9_RATING"), "") << o.field;
