@@ -3,6 +3,7 @@
 #include "tags/AudioFileHelper.h"
 #include "tags/ClassHelper.h"
 #include "tags/TextCodec.h"
+#include "tags/vorbis/VorbisCommentField.h"
 #include "tags/vorbis/VorbisCommentTagIterator.h"
 
 namespace zelvic {
@@ -23,6 +24,18 @@ TQFDAudioFileVorbisCommentPropertyGetter::TQFDAudioFileVorbisCommentPropertyGett
 std::string TQFDAudioFileVorbisCommentPropertyGetter::KeyText(std::string_view key) const {
     const TQFDAbstractTagField* f = FVorbisIterator->FindByKey(key);
     return f ? f->ContentText() : std::string();
+}
+
+std::string TQFDAudioFileVorbisCommentPropertyGetter::GetText(TQFDProperty p) const {
+    std::string value = TQFDAudioFileAbstractPropertyGetter::GetText(p);
+    if (p != pMultipleArtists || !value.empty()) return value;
+    // Several ARTIST fields make the artist list, packed as the program keeps it.
+    const auto* artist =
+        dynamic_cast<const TQFDVorbisCommentField*>(FVorbisIterator->FindByKey("ARTIST"));
+    if (!artist || artist->Values().size() < 2) return value;
+    for (const std::string& a : artist->Values())
+        value += (value.empty() ? "|" : ",|") + a + "|";
+    return value;
 }
 
 int32_t TQFDAudioFileVorbisCommentPropertyGetter::GetNumber(TQFDProperty p) const {

@@ -240,13 +240,9 @@ void TQFDAudioFileVorbisCommentTag::ParseFields(ByteReader& body, uint32_t count
     ConvertAfterLoad(repeatedArtist);
 }
 
-void TQFDAudioFileVorbisCommentTag::ConvertAfterLoad(bool repeatedArtist) {
-    if (repeatedArtist && !FindField("Q9_MULTIPLE_ARTISTS")) {
-        std::string packed;
-        for (const std::string& artist : FindField("ARTIST")->Values())
-            packed += (packed.empty() ? "|" : ",|") + artist + "|";
-        AppendField("Q9_MULTIPLE_ARTISTS", packed);
-    }
+// The artist list of repeated ARTIST fields is answered by the getter: a field
+// made up here would be listed, and written back, as if the file had it.
+void TQFDAudioFileVorbisCommentTag::ConvertAfterLoad(bool) {
     FVorbisIterator->UpdateFieldLinks();
 }
 

@@ -180,8 +180,6 @@ TEST_F(FLACFile, SavedTagReadsBackIdenticallyWithTheAudioUnchanged) {
             expected.push_back(kv);
         }
     }
-    expected.push_back(
-        {"Q9_MULTIPLE_ARTISTS", "|First Artist|,|\xD0\x91\xD1\x8C\xD0\xBE\xD1\x80\xD0\xBA|"});
     const json after = VorbisDump(file);
     EXPECT_EQ(after["fields"], expected);
     EXPECT_EQ(after["vendor"], before["vendor"]);

@@ -97,15 +97,12 @@ TEST_F(OggVorbisFile, MutagenCommentsOverManyPagesLoadWithEveryValueRight) {
     EXPECT_EQ(f.VorbisTag().FindField("METADATA_BLOCK_PICTURE"), nullptr);
 
     // Saved as it was loaded, it reads back the same: the pictures as the same
-    // base64 text, the two fields the load derives before them.
+    // base64 text, the rating the load derives beside them.
     const json before = VorbisDump(file);
     const std::string pcm = DecodePcm(file);
     TQFDAudioFileOGGVorbisFile::SaveTag(file.string(), f.VorbisTag());
     json expected = json::array();
     for (const auto& kv : before["fields"]) {
-        if (kv[0] == "METADATA_BLOCK_PICTURE" && expected.back()[0] == "Q9_RATING")
-            expected.push_back({"Q9_MULTIPLE_ARTISTS",
-                                "|First Artist|,|\xD0\x91\xD1\x8C\xD0\xBE\xD1\x80\xD0\xBA|"});
         expected.push_back(kv[0] == "Q9_RATING" ? json::array({"Q9_RATING", "204"}) : kv);
     }
     EXPECT_EQ(VorbisDump(file)["fields"], expected);
@@ -136,7 +133,7 @@ TEST_F(OggVorbisFile, SmallChangeRewritesOnlyTheCommentPage) {
     const json dump = VorbisDump(file);
     EXPECT_EQ(dump["vendor"], vendor);
     EXPECT_EQ(dump["fields"], json::parse(R"([["TITLE","A longer title ✓"],["ARTIST","A"],
-        ["ARTIST","B"],["CUSTOM","x"],["Q9_MULTIPLE_ARTISTS","|A|,|B|"]])"));
+        ["ARTIST","B"],["CUSTOM","x"]])"));
     ExpectOgginfoAccepts(file);
     EXPECT_EQ(DecodePcm(file), pcm);
     struct stat now {};

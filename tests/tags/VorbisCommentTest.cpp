@@ -63,15 +63,16 @@ TEST(VorbisComment, NamesAreUpperCasedRenamedAndRepeatsKeptAsValues) {
                    "Q9_ORIGINAL_TITLE=O", "Q9_CONTENTGROUPDESCRIPTION=G", "no equals sign",
                    "=no name", " lyrics =one\r\ntwo\nthree", "EMPTY=", "GENRE=Rock"}));
     EXPECT_FALSE(tag->IsErrorFile);
-    EXPECT_EQ(Keys(*tag),
-              (std::vector<std::string>{"TITLE", "ARTIST", "ALBUMARTIST", "DISCNUMBER",
-                                        "ORIGINALTITLE", "CONTENCTGROUPDESCRIPTION", "LYRICS",
-                                        "EMPTY", "GENRE", "Q9_MULTIPLE_ARTISTS"}));
+    EXPECT_EQ(Keys(*tag), (std::vector<std::string>{"TITLE", "ARTIST", "ALBUMARTIST", "DISCNUMBER",
+                                                    "ORIGINALTITLE", "CONTENCTGROUPDESCRIPTION",
+                                                    "LYRICS", "EMPTY", "GENRE"}));
     const TQFDVorbisCommentField* artist = tag->FindField("artist");
     ASSERT_NE(artist, nullptr);
     EXPECT_EQ(artist->Values(), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(tag->GetContentByKey("ARTIST"), "A,B,C");
-    EXPECT_EQ(tag->GetContentByKey("Q9_MULTIPLE_ARTISTS"), "|A|,|B|,|C|");
+    // The artist list is answered, not made up as a field of the tag.
+    EXPECT_EQ(tag->FindField("Q9_MULTIPLE_ARTISTS"), nullptr);
+    EXPECT_EQ(tag->Getter()->GetText(pMultipleArtists), "|A|,|B|,|C|");
     // Line breaks stay as they were read.
     EXPECT_EQ(tag->GetContentByKey("LYRICS"), "one\r\ntwo\nthree");
 
