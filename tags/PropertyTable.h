@@ -687,14 +687,15 @@ inline constexpr TFormatKey kM4AKeys[] = {
     {pPreference, "pref", "pref"},
     // Other taggers keep the copyright under the iTunes key.
     {pCopyright, "cprt|©cpy", "cprt"},
-    {pEncodedBy, "©enc|©too", "©too"},
+    {pEncodedBy, "©enc", "©enc"},
     {pPublisher, "----:LABEL|labl", "----:LABEL"},
     {pStudio, "stud", "stud"},
     {pOwner, "owne", "owne"},
     {pProducedNotice, "pron", "pron"},
     {pLanguage, "----:LANGUAGE|mlng", "----:LANGUAGE"},
     {pMedia, "----:MEDIA|tmed", "----:MEDIA"},
-    {pSoftwareSettings, "----:ENCODERSETTINGS|©too", "----:ENCODERSETTINGS"},
+    // The encoding tool, as FFmpeg and iTunes fill it.
+    {pSoftwareSettings, "©too", "©too"},
     {pInitialKey, "----:initialkey|tkey", "----:initialkey"},
     {pCatalogNumber, "----:CATALOGNUMBER|cat#", "----:CATALOGNUMBER"},
     {pContentGroupDescription, "©grp", "©grp"},
