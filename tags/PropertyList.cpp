@@ -57,6 +57,7 @@ constexpr std::string_view kHandled[] = {
     "iTunNORM",
     "iTunSMPB",
     "iTunes_CDDB_IDs",
+    "Encoding Params",
     "cdec",
     "MusicMatch_Bio",
     // ASF attributes of the stream and its encoder.
