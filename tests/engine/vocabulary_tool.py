@@ -33,6 +33,9 @@ FIELDS = {
     "compilation": "1",
     "albumartistsort": "Artist, Album",
     "artistsort": "One, Artist",
+    "albumsort": "Album, The",
+    "titlesort": "Title, The",
+    "bpm": "120",
     "mb_albumartistid": "11111111-2222-4333-8444-555555555555",
     "mb_releasegroupid": "66666666-7777-4888-8999-000000000000",
     "mb_albumid": "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee",
@@ -64,8 +67,8 @@ def write_mutagen(path):
     d, dtotal = f["disc"].split("/")
     if path.endswith(".mp3"):
         from mutagen.id3 import (APIC, COMM, ID3, POPM, TALB, TCMP, TCOM, TCON, TCOP, TDOR,
-                                 TDRC, TIT1, TIT2, TPE1, TPE2, TPOS, TPUB, TRCK, TSO2, TSOP,
-                                 TSRC, TXXX, UFID)
+                                 TBPM, TDRC, TIT1, TIT2, TPE1, TPE2, TPOS, TPUB, TRCK, TSO2,
+                                 TSOA, TSOP, TSOT, TSRC, TXXX, UFID)
         t = ID3()
         for frame in (TIT2(encoding=3, text=f["title"]), TPE1(encoding=3, text=f["artist"]),
                       TPE2(encoding=3, text=f["albumartist"]), TALB(encoding=3, text=f["album"]),
@@ -78,6 +81,8 @@ def write_mutagen(path):
                       TCOP(encoding=3, text=f["copyright"]), TCMP(encoding=3, text="1"),
                       TSO2(encoding=3, text=f["albumartistsort"]),
                       TSOP(encoding=3, text=f["artistsort"]),
+                      TSOA(encoding=3, text=f["albumsort"]),
+                      TSOT(encoding=3, text=f["titlesort"]), TBPM(encoding=3, text=f["bpm"]),
                       TXXX(encoding=3, desc="MusicBrainz Album Artist Id",
                            text=f["mb_albumartistid"]),
                       TXXX(encoding=3, desc="MusicBrainz Release Group Id",
@@ -111,6 +116,9 @@ def write_mutagen(path):
         t["cpil"] = True
         t["soaa"] = f["albumartistsort"]
         t["soar"] = f["artistsort"]
+        t["soal"] = f["albumsort"]
+        t["sonm"] = f["titlesort"]
+        t["tmpo"] = [int(f["bpm"])]
         t["rate"] = str(f["rating"] * 20)
         for key, name in (("LABEL", "label"), ("ISRC", "isrc"), ("ORIGINALDATE", "originaldate"),
                           ("MusicBrainz Album Artist Id", "mb_albumartistid"),
@@ -134,7 +142,8 @@ def write_mutagen(path):
                        ("GROUPING", f["grouping"]), ("LABEL", f["label"]), ("ISRC", f["isrc"]),
                        ("COPYRIGHT", f["copyright"]), ("COMPILATION", "1"),
                        ("ALBUMARTISTSORT", f["albumartistsort"]),
-                       ("ARTISTSORT", f["artistsort"]),
+                       ("ARTISTSORT", f["artistsort"]), ("ALBUMSORT", f["albumsort"]),
+                       ("TITLESORT", f["titlesort"]), ("BPM", f["bpm"]),
                        ("MUSICBRAINZ_ALBUMARTISTID", f["mb_albumartistid"]),
                        ("MUSICBRAINZ_RELEASEGROUPID", f["mb_releasegroupid"]),
                        ("MUSICBRAINZ_ALBUMID", f["mb_albumid"]),
@@ -251,6 +260,7 @@ def read_id3(path):
         "comment": str(comments[0].text[0]) if comments else "", "composer": g("TCOM"),
         "grouping": g("TIT1"), "label": g("TPUB"), "isrc": g("TSRC"), "copyright": g("TCOP"),
         "compilation": g("TCMP"), "albumartistsort": g("TSO2"), "artistsort": g("TSOP"),
+        "albumsort": g("TSOA"), "titlesort": g("TSOT"), "bpm": g("TBPM"),
         "mb_albumartistid": txxx("MusicBrainz Album Artist Id"),
         "mb_releasegroupid": txxx("MusicBrainz Release Group Id"),
         "mb_albumid": txxx("MusicBrainz Album Id"),
@@ -293,7 +303,8 @@ def read_vorbis(path):
         "comment": g("COMMENT"), "composer": g("COMPOSER"), "grouping": g("GROUPING"),
         "label": g("LABEL"), "isrc": g("ISRC"), "copyright": g("COPYRIGHT"),
         "compilation": g("COMPILATION"), "albumartistsort": g("ALBUMARTISTSORT"),
-        "artistsort": g("ARTISTSORT"), "mb_albumartistid": g("MUSICBRAINZ_ALBUMARTISTID"),
+        "artistsort": g("ARTISTSORT"), "albumsort": g("ALBUMSORT"), "titlesort": g("TITLESORT"),
+        "bpm": g("BPM"), "mb_albumartistid": g("MUSICBRAINZ_ALBUMARTISTID"),
         "mb_releasegroupid": g("MUSICBRAINZ_RELEASEGROUPID"),
         "mb_albumid": g("MUSICBRAINZ_ALBUMID"), "mb_trackid": g("MUSICBRAINZ_TRACKID"),
         "acoustid": g("ACOUSTID_ID"), "rating": rating, "custom": g(CUSTOM),
@@ -324,7 +335,8 @@ def read_mp4(path):
         "comment": g("\xa9cmt"), "composer": g("\xa9wrt"), "grouping": g("\xa9grp"),
         "label": free("LABEL"), "isrc": free("ISRC"), "copyright": g("cprt"),
         "compilation": "1" if t.get("cpil") else "", "albumartistsort": g("soaa"),
-        "artistsort": g("soar"), "mb_albumartistid": free("MusicBrainz Album Artist Id"),
+        "artistsort": g("soar"), "albumsort": g("soal"), "titlesort": g("sonm"),
+        "bpm": g("tmpo"), "mb_albumartistid": free("MusicBrainz Album Artist Id"),
         "mb_releasegroupid": free("MusicBrainz Release Group Id"),
         "mb_albumid": free("MusicBrainz Album Id"), "mb_trackid": free("MusicBrainz Track Id"),
         "acoustid": free("Acoustid Id"), "rating": stars(g("rate"), 100), "custom": free(CUSTOM),
@@ -355,7 +367,8 @@ def read_ape(path):
         "comment": g("Comment"), "composer": g("Composer"), "grouping": g("Grouping"),
         "label": g("Label"), "isrc": g("ISRC"), "copyright": g("Copyright"),
         "compilation": g("Compilation"), "albumartistsort": g("AlbumArtistSort"),
-        "artistsort": g("ArtistSort"), "mb_albumartistid": g("MUSICBRAINZ_ALBUMARTISTID"),
+        "artistsort": g("ArtistSort"), "albumsort": g("AlbumSort"), "titlesort": g("TitleSort"),
+        "bpm": g("BPM"), "mb_albumartistid": g("MUSICBRAINZ_ALBUMARTISTID"),
         "mb_releasegroupid": g("MUSICBRAINZ_RELEASEGROUPID"),
         "mb_albumid": g("MUSICBRAINZ_ALBUMID"), "mb_trackid": g("MUSICBRAINZ_TRACKID"),
         "acoustid": g("ACOUSTID_ID"), "rating": stars(g("Rating"), 5), "custom": g(CUSTOM),
@@ -395,6 +408,8 @@ def read_asf(path):
         "isrc": g("WM/ISRC"), "copyright": g("Copyright"),
         "compilation": "1" if g("WM/IsCompilation") in ("1", "True", "true") else "",
         "albumartistsort": g("WM/AlbumArtistSortOrder"), "artistsort": g("WM/ArtistSortOrder"),
+        "albumsort": g("WM/AlbumSortOrder"), "titlesort": g("WM/TitleSortOrder"),
+        "bpm": g("WM/BeatsPerMinute"),
         "mb_albumartistid": g("MusicBrainz/Album Artist Id"),
         "mb_releasegroupid": g("MusicBrainz/Release Group Id"),
         "mb_albumid": g("MusicBrainz/Album Id"), "mb_trackid": g("MusicBrainz/Track Id"),
