@@ -2,6 +2,7 @@
 
 #include "audiofile/AudioFile.h"
 #include "audiofile/ModelConversion.h"
+#include "base/Ascii.h"
 #include "base/FileIO.h"
 #include "base/XmlEscape.h"
 #include "engine/OutputNaming.h"
@@ -17,6 +18,7 @@
 #include <execinfo.h>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <typeinfo>
 #include <vector>
@@ -86,6 +88,8 @@ struct TTagContents {
     int Pictures = 0;
     bool TrackGain = false;
     bool AlbumGain = false;
+    // The user-defined fields by their names in upper case (Vorbis names are).
+    std::set<std::string> UserFields;
 };
 
 TTagContents ContentsOf(const TQFDAudioFile& f) {
@@ -117,6 +121,8 @@ TTagContents ContentsOf(const TQFDAudioFile& f) {
     c.Pictures = f.ID3v2Tag().Iterator()->APICCount();
     c.TrackGain = f.ReplayTrackGain() != 0 || f.ReplayTrackPeak() != 0;
     c.AlbumGain = f.ReplayAlbumGain() != 0 || f.ReplayAlbumPeak() != 0;
+    for (const auto& [name, value] : ModelUserFields(f))
+        c.UserFields.insert(text::UpperAscii(name));
     return c;
 }
 
@@ -136,6 +142,8 @@ std::vector<std::string> NotHeld(const TTagContents& source, const std::string& 
     }
     if (source.TrackGain && !held.TrackGain) lost.emplace_back("ReplayGain (track)");
     if (source.AlbumGain && !held.AlbumGain) lost.emplace_back("ReplayGain (album)");
+    for (const std::string& name : source.UserFields)
+        if (!held.UserFields.count(name)) lost.push_back(name);
     return lost;
 }
 

@@ -688,7 +688,8 @@ inline constexpr TFormatKey kM4AKeys[] = {
     // Other taggers keep the copyright under the iTunes key.
     {pCopyright, "cprt|©cpy", "cprt"},
     {pEncodedBy, "©enc", "©enc"},
-    {pPublisher, "----:LABEL|labl", "----:LABEL"},
+    // TagLib (and so kid3) keeps the publisher under a name of its own.
+    {pPublisher, "----:LABEL|----:PUBLISHER|labl", "----:LABEL"},
     {pStudio, "stud", "stud"},
     {pOwner, "owne", "owne"},
     {pProducedNotice, "pron", "pron"},

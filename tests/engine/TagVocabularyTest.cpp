@@ -42,10 +42,10 @@ void PrintTo(const TCase& c, std::ostream* os) {
 }
 
 const TOutput kMP3{emToMP3, "mp3"}, kFLAC{emToFLAC, "flac"}, kOgg{emToOgg, "ogg"},
-    kM4A{emToM4A, "m4a"}, kWV{emToWAVPack, "wv"}, kWMA{emToWMA, "wma"};
+    kM4A{emToM4A, "m4a"}, kWV{emToWAVPack, "wv"}, kWMA{emToWMA, "wma"}, kWAV{emToWAVE, "wav"};
 
 const TCase kCases[] = {
-    {"mutagen_flac", "mutagen", "flac", {kMP3, kM4A, kWV, kWMA, kOgg}},
+    {"mutagen_flac", "mutagen", "flac", {kMP3, kM4A, kWV, kWMA, kOgg, kWAV}},
     {"mutagen_m4a", "mutagen", "m4a", {kMP3, kFLAC, kWV}},
     {"mutagen_mp3", "mutagen", "mp3", {kFLAC, kM4A, kWMA, kMP3}},
     {"kid3_ogg", "kid3", "ogg", {kMP3, kM4A, kWV}},
@@ -103,7 +103,14 @@ TEST_P(TagVocabulary, EveryFieldArrivesUnderTheKeyOtherReadersUse) {
         ASSERT_EQ(run.ConvertedCount(), 1u);
         for (const auto& f : run.TagFailures())
             ADD_FAILURE() << "tags not carried: " << f.Error;
-        // Every output here can hold every field: nothing is named as lost.
+        if (ext == "wav") {
+            // LIST INFO has no slot for a field of the user's own: it is named.
+            ASSERT_EQ(run.TagsNotHeld().size(), 1u);
+            EXPECT_NE(run.TagsNotHeld()[0].Error.find("MY_FIELD"), std::string::npos)
+                << run.TagsNotHeld()[0].Error;
+            continue;
+        }
+        // Every other output here can hold every field: nothing is named as lost.
         for (const auto& n : run.TagsNotHeld())
             ADD_FAILURE() << "named as not held: " << n.Error;
         const json got = Read(outputs[i].Folder / ("src." + ext));
