@@ -132,7 +132,8 @@ constexpr TStep kVorbisSteps[] = {
 };
 
 // Names of older versions of the program; a rebuilt comment drops them, as
-// their values are written under the keys above.
+// their values are written under the keys above. (VERSION stays: to other
+// taggers it names the version of a track, more than its remixer.)
 constexpr std::string_view kVorbisLegacy[] = {
     "Q9_RELEASE_TYPE",
     "Q9_OBSCURE",
@@ -149,7 +150,6 @@ constexpr std::string_view kVorbisLegacy[] = {
     "Q9_RATING",
     "ALBUM ARTIST",
     "PART",
-    "VERSION",
     "ENCODED-BY",
     "ENCODED BY",
     "PUBLISHER",
