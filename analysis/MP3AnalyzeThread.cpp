@@ -85,6 +85,14 @@ TMPEGNode AnalyseFile(const std::string& fileName, TMPEGCheckerObject& checker,
             for (const TMPEGSyncError& e : checker.SyncErrorList())
                 node.SyncErrorOffsets.push_back(e.Offset);
             node.CRCErrorOffsets = checker.CRCErrorList();
+            node.SampleRateChangeOffsets = checker.SampleRateChanges();
+            node.ChannelModeChangeOffsets = checker.ChannelModeChanges();
+            node.OtherBitrateOffsets = checker.OtherRateFrames();
+            node.OtherBitrateFrames = checker.OtherRateFrameCount();
+            node.VBRWithoutHeaderNote = checker.VBRWithoutHeaderNote();
+            node.ID3v2SizeWrong = checker.ID3v2SizeWrong();
+            node.ID3v2FramesStart = checker.ID3v2FramesStart();
+            node.InfoHeader = checker.FirstFrame().FIsXing && checker.FirstFrame().FIsInfo;
             break;
         }
         case TAnalysisKind::None:

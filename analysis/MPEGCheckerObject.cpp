@@ -1,6 +1,7 @@
 #include "analysis/MPEGCheckerObject.h"
 
 #include "audiofile/AudioFile.h"
+#include "base/Cpu.h"
 #include "base/FileIO.h"
 #include "base/XmlEscape.h"
 
@@ -33,10 +34,12 @@ constexpr uint64_t kMaxWAVEHeader = 4096;
 constexpr double kVBRLengthTolerance = 20.0;
 
 // A read-only view of a whole file. The scan touches each page once and makes no
-// system call per frame.
+// system call per frame. A short file is read into a buffer the checker keeps
+// from file to file: setting up and tearing down a mapping of a few pages costs
+// more than copying them.
 class TMappedFile {
   public:
-    explicit TMappedFile(const std::string& fileName) {
+    TMappedFile(const std::string& fileName, std::unique_ptr<char[]>& buffer, size_t& capacity) {
         TFd fd;
         const TFileStatus status = OpenRegularFile(fileName, O_RDONLY, fd);
         if (!status) throw std::runtime_error(status.Error);
@@ -45,8 +48,27 @@ class TMappedFile {
             throw std::runtime_error(fileName + ": " + ErrnoReason(errno));
         size_ = static_cast<size_t>(st.st_size);
         if (size_ == 0) return;
-        // A small file is mapped in one go: cheaper than a fault for every few pages.
-        // A large one is mapped and dropped piecewise by a TPageStreamer beside the scan.
+        if (size_ < kReadSize) {
+            if (capacity < size_) {
+                buffer.reset(new char[size_]);
+                capacity = size_;
+            }
+            size_t done = 0;
+            while (done < size_) {
+                const ssize_t n =
+                    ::pread(fd.get(), buffer.get() + done, size_ - done, static_cast<off_t>(done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) throw std::runtime_error(fileName + ": " + ErrnoReason(errno));
+                if (n == 0) break; // shrunk meanwhile: what is there is checked
+                done += static_cast<size_t>(n);
+            }
+            size_ = done;
+            read_ = buffer.get();
+            return;
+        }
+        // A file of a few megabytes is mapped in one go: cheaper than a fault for
+        // every few pages. A large one is mapped and dropped piecewise by a
+        // TPageAhead beside the scan.
         const int populate = size_ < kStreamedSize ? MAP_POPULATE : 0;
         void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | populate, fd.get(), 0);
         if (p == MAP_FAILED) throw std::runtime_error(fileName + ": " + ErrnoReason(errno));
@@ -58,13 +80,15 @@ class TMappedFile {
     }
     TMappedFile(const TMappedFile&) = delete;
     TMappedFile& operator=(const TMappedFile&) = delete;
-    std::string_view View() const { return {data_, size_}; }
+    std::string_view View() const { return {data_ ? data_ : read_, size_}; }
     bool Streamed() const { return data_ && size_ >= kStreamedSize; }
 
     static constexpr size_t kStreamedSize = size_t(16) << 20;
+    static constexpr size_t kReadSize = size_t(2) << 20;
 
   private:
-    const char* data_ = nullptr;
+    const char* data_ = nullptr; // mapped
+    const char* read_ = nullptr; // in the caller's buffer
     size_t size_ = 0;
 };
 
@@ -284,19 +308,32 @@ std::string TMPEGCheckerObject::CheckMPEG(const std::string& fileName, TBitrateI
     FLastFrameOffset = FLastFrameEnd = 0;
     FAudioFrames = 0;
     FFrameBytes = 0;
+    FRateChanges.clear();
+    FChannelChanges.clear();
+    FOtherRateFrames.clear();
+    FOtherRateCount = 0;
+    FVBRNote = false;
+    FID3v2SizeWrong = false;
+    FID3v2FramesStart = 0;
 
+    // The file is opened once: the audio file object reads its tags from the
+    // mapped bytes the scan reads.
+    const TMappedFile file(fileName, FReadBuffer, FReadCapacity);
+    const std::string_view data = file.View();
+    TViewStream view(data);
     TQFDAudioFile af;
-    if (!af.LoadFromFile(fileName)) throw std::runtime_error(fileName + ": " + af.LoadError());
+    af.LoadFromStream(view, fileName);
     FIsVBR = af.ActiveFileClass().IsVBR();
     FHasID3v2 = af.SupportsID3v2();
     FBadAPE = af.BadAPETag();
     const uint32_t duration = af.ActiveFileClass().Duration();
-
-    const TMappedFile file(fileName);
-    const std::string_view data = file.View();
     FFileSize = data.size();
     FMPEGStart = std::min<uint64_t>(af.AudioStartPosition(), FFileSize);
     FMPEGEnd = std::clamp<uint64_t>(af.AudioEndPosition(), FMPEGStart, FFileSize);
+    // A damaged APEv2 tag is no audio either.
+    if (FBadAPE && af.APEv2Tag().BadTagStart() > 0)
+        FMPEGEnd =
+            std::clamp<uint64_t>(uint64_t(af.APEv2Tag().BadTagStart()), FMPEGStart, FMPEGEnd);
     FMPEGSize = FMPEGEnd - FMPEGStart;
 
     TViewStream stream(data);
@@ -315,6 +352,12 @@ std::string TMPEGCheckerObject::CheckMPEG(const std::string& fileName, TBitrateI
     }
     ScanFrames(data, duration, file.Streamed());
     CheckXingCounts();
+    if (FReportingOn) {
+        FindOtherRateFrames(data);
+        FindEncoderName(data);
+        AddPositions("OtherBitrateFrames", "OtherBitrateFrame", FOtherRateFrames);
+        FReportLog[FEncoderLine] = Text("Encoder", FEncoderName);
+    }
 
     Add("<MPEGHeader>");
     Add(Value("FirstSync", FFirstFrameOffset));
@@ -322,6 +365,8 @@ std::string TMPEGCheckerObject::CheckMPEG(const std::string& fileName, TBitrateI
     Add(Flag("CompleteFile", IsComplete()));
     Add(Value("BadLeadingData", FBadLeadingData ? FLeadingBytes : 0));
     Add(Value("LastFrame", FLastFrameOffset));
+    Add(Value("AudioFrames", FAudioFrames));
+    if (FID3v2SizeWrong) Add(Value("ID3v2FramesStart", FID3v2FramesStart));
     Add(Flag("BadLastFrame", !IsComplete()));
     Add("  <LeadingWAVEHeader value=\"" + std::string(FHasLeadingWAVEHeader ? "1" : "0") +
         "\" size=\"" + std::to_string(FLeadingWAVESize) + "\"/>");
@@ -332,6 +377,8 @@ std::string TMPEGCheckerObject::CheckMPEG(const std::string& fileName, TBitrateI
     if (FNumberList.empty()) FNullFile = true;
 
     if (FIsVBRButNotDetected && item->NumberList().size() > 3) FMPEGErrorScore += kBadScore;
+    // A few frames at another rate in a CBR stream: spliced in, one point.
+    if (FOtherRateCount > 0 && !FIsVBRButNotDetected) FMPEGErrorScore += 1;
     if (badPictures) FMPEGErrorScore += kBadScore;
     if (FIncorrectVBR) FMPEGErrorScore += kBadScore;
     if (FNullFile) FMPEGErrorScore += kBadScore;
@@ -369,6 +416,15 @@ void TMPEGCheckerObject::CheckLeadingData(std::string_view data, uint64_t firstF
     }
     FBadLeadingData = true;
     FLeadingBytes = firstFrame - FMPEGStart;
+    // Frames that chain up to the first one from inside the ID3v2 tag: the
+    // tag's size is wrong, not the audio.
+    if (FHasID3v2) {
+        const uint64_t start = FramesBefore(data, firstFrame);
+        if (start < FMPEGStart) {
+            FID3v2SizeWrong = true;
+            FID3v2FramesStart = start;
+        }
+    }
     FMPEGErrorScore += FLeadingBytes < kLongLeadingJunk ? kBadScore : 1;
 }
 
@@ -382,6 +438,15 @@ void TMPEGCheckerObject::CheckVBRHeader(const TQFDAudioFile& af) {
     const double length = FMPEGInfoClass.Duration();
     FIncorrectVBR =
         !(expected >= length - kVBRLengthTolerance && expected <= length + kVBRLengthTolerance);
+}
+
+void TMPEGCheckerObject::AddPositions(const char* list, const char* item,
+                                      const std::vector<uint64_t>& offsets) {
+    Add(std::string("<") + list + ">");
+    for (const uint64_t offset : offsets)
+        Add(std::string("  <") + item + "><Position>" + std::to_string(offset) + "</Position></" +
+            item + ">");
+    Add(std::string("</") + list + ">");
 }
 
 void TMPEGCheckerObject::AddSyncError(const TScanPart::TSyncLoss& loss, uint32_t durationLimit) {
@@ -399,7 +464,7 @@ void TMPEGCheckerObject::AddSyncError(const TScanPart::TSyncLoss& loss, uint32_t
     Add("    <TimeInSeconds>" + std::to_string(inSeconds) + "</TimeInSeconds>");
     Add("  </MPEGSyncError>");
     ++FMPEGErrorScore;
-    FSyncErrorList.push_back({loss.Position - 4, uint64_t(loss.SyncsRead), score});
+    FSyncErrorList.push_back({loss.Position, uint64_t(loss.SyncsRead), score});
 }
 
 void TMPEGCheckerObject::ScanPart(std::string_view data, TScanPart& result, uint64_t stop,
@@ -427,13 +492,27 @@ void TMPEGCheckerObject::ScanPart(std::string_view data, TScanPart& result, uint
             if (part.FirstPending) frame = {};
             DecodeFrameHeader(frame, reader);
             next = reader.Position();
+            if (frame.FIsValid && frame.FBitrate == 0) ApplyFreeFormat(frame);
             // Inside damaged audio a sync word turns up by chance; a real frame of
-            // the stream has the first frame's version, layer and sample rate.
-            if (frame.FIsValid && !part.FirstPending &&
-                (frame.FMPEGVersion != FFirstFrame.FMPEGVersion ||
-                 frame.FMPEGLayer != FFirstFrame.FMPEGLayer ||
-                 frame.FSampleRate != FFirstFrame.FSampleRate || frame.FMPEGLayer == layReserved))
-                frame.FIsValid = false;
+            // the stream has its version, layer and sample rate, and behind damage
+            // it is followed by more of them.
+            if (frame.FIsValid && !part.FirstPending) {
+                if (frame.FMPEGLayer == layReserved || frame.FMPEGLayer != part.Layer) {
+                    frame.FIsValid = false;
+                } else if (frame.FMPEGVersion != part.Version ||
+                           frame.FSampleRate != part.SampleRate) {
+                    // Another stream glued on: walked as what it is.
+                    if (Chains(data, frame, 2)) {
+                        part.RateChanges.push_back(position);
+                        part.Version = frame.FMPEGVersion;
+                        part.SampleRate = frame.FSampleRate;
+                    } else {
+                        frame.FIsValid = false;
+                    }
+                } else if (part.InBadStretch && !Chains(data, frame, 1)) {
+                    frame.FIsValid = false;
+                }
+            }
         }
         if (frame.FIsValid) {
             // Whole bytes; Layer I frames are counted in four-byte slots.
@@ -449,6 +528,10 @@ void TMPEGCheckerObject::ScanPart(std::string_view data, TScanPart& result, uint
                 FXingExpectedOffset = frame.FExpectedXingOffset;
                 FFirstFrame = frame;
                 carriesXing = frame.FIsXing;
+                part.Version = frame.FMPEGVersion;
+                part.Layer = frame.FMPEGLayer;
+                part.SampleRate = frame.FSampleRate;
+                part.Mono = frame.h_mode == 3;
             }
             if (!carriesXing) {
                 if (length > 0) {
@@ -462,6 +545,13 @@ void TMPEGCheckerObject::ScanPart(std::string_view data, TScanPart& result, uint
                         if (next + on < data.size()) __builtin_prefetch(data.data() + next + on);
                 }
                 if (frame.FBitrate != 0) part.Rates.Add(frame.FBitrate);
+                if (FListRatesOtherThan && frame.FBitrate != FListRatesOtherThan &&
+                    part.OtherRateFrames.size() < kMaxListedFrames)
+                    part.OtherRateFrames.push_back(frame.FOffset);
+                if ((frame.h_mode == 3) != part.Mono) {
+                    part.ChannelChanges.push_back(frame.FOffset);
+                    part.Mono = frame.h_mode == 3;
+                }
                 if (frame.FCRCProtected &&
                     CheckFrameCRC(
                         frame, data.substr(frame.FOffset, std::max<uint64_t>(length, 6))) == false)
@@ -488,7 +578,7 @@ void TMPEGCheckerObject::ScanPart(std::string_view data, TScanPart& result, uint
         } else {
             if (!part.InBadStretch && !frame.FIsBlank && part.SeenValid && position + 4 < FFileSize)
                 part.SyncLosses.push_back(
-                    {next, part.SyncsRead, part.Rates.KbpsSum, part.Rates.Rated});
+                    {position, part.SyncsRead, part.Rates.KbpsSum, part.Rates.Rated});
             // One byte on; inside a bad stretch nothing more is counted until a
             // header, so the bytes that cannot start one are passed at once.
             if (next < FFileSize) {
@@ -524,6 +614,7 @@ uint64_t TMPEGCheckerObject::FindResumePoint(std::string_view data, uint64_t fro
             TMPEGFrame frame;
             reader.Seek(at);
             DecodeFrameHeader(frame, reader);
+            if (frame.FIsValid && frame.FBitrate == 0) ApplyFreeFormat(frame);
             const auto length = static_cast<uint64_t>(frame.FFrameLength);
             if (!frame.FIsValid || frame.FMPEGVersion != FFirstFrame.FMPEGVersion ||
                 frame.FMPEGLayer != FFirstFrame.FMPEGLayer ||
@@ -537,6 +628,107 @@ uint64_t TMPEGCheckerObject::FindResumePoint(std::string_view data, uint64_t fro
     return 0;
 }
 
+void TMPEGCheckerObject::ApplyFreeFormat(TMPEGFrame& frame) const {
+    if (FFreeLength == 0) return;
+    const uint64_t padding = frame.FPadding ? (frame.FMPEGLayer == layLayer1 ? 4 : 1) : 0;
+    frame.FFrameLength = double(FFreeLength + padding);
+    frame.FBitrate = FFreeKbps;
+}
+
+void TMPEGCheckerObject::FindFreeFormatLength(std::string_view data) {
+    // The first header without a bit rate and the next one like it, within
+    // the longest free format frame (640 kbit/s at 8 kHz).
+    // Junk full of such headers is given up on after a few.
+    constexpr uint64_t kSearch = 64 * 1024, kLongest = 11520;
+    constexpr int kCandidates = 8;
+    FFreeLength = 0;
+    FFreeKbps = 0;
+    const uint64_t end = std::min<uint64_t>(FMPEGEnd, FMPEGStart + kSearch);
+    ByteReader reader(data);
+    int candidates = 0;
+    for (uint64_t p = FMPEGStart; p + 4 <= end && candidates < kCandidates; ++p) {
+        const void* ff = std::memchr(data.data() + p, 0xFF, end - p);
+        if (!ff) return;
+        p = uint64_t(static_cast<const char*>(ff) - data.data());
+        TMPEGFrame first;
+        reader.Seek(p);
+        DecodeFrameHeader(first, reader);
+        if (!first.FIsValid || first.FBitrate != 0 || first.FMPEGLayer == layReserved) continue;
+        ++candidates;
+        // Frames of one stream share all bits but padding, private and mode extension.
+        constexpr uint32_t kFixed = 0xFFFFFC0C;
+        const uint32_t fixed = first.FRawHeader & kFixed;
+        const uint64_t padding = first.FPadding ? (first.FMPEGLayer == layLayer1 ? 4 : 1) : 0;
+        const uint64_t last = std::min<uint64_t>(FMPEGEnd, p + kLongest);
+        for (uint64_t q = p + 5; q + 4 <= last; ++q)
+            if ((RawFrameHeader(data.data() + q) & kFixed) == fixed) {
+                const uint64_t length = q - p - padding;
+                const double kbps = first.FMPEGLayer == layLayer1
+                                        ? double(length) * first.FSampleRate / 48000
+                                        : double(length) * 8 * first.FSampleRate /
+                                              (double(first.FSamplesPerFrame) * 1000);
+                FFreeLength = length;
+                FFreeKbps = static_cast<uint32_t>(
+                    std::min<long>(std::lround(kbps), long(TRateCounts::kMaxKbps)));
+                // A sync word by chance in the first frame gives a frame that
+                // leads nowhere: then the search goes on behind it.
+                ApplyFreeFormat(first);
+                if (Chains(data, first, 2)) return;
+                FFreeLength = 0;
+                FFreeKbps = 0;
+            }
+    }
+}
+
+bool TMPEGCheckerObject::Chains(std::string_view data, const TMPEGFrame& frame, int count) const {
+    ByteReader reader(data);
+    uint64_t at = frame.FOffset + static_cast<uint64_t>(frame.FFrameLength);
+    for (int i = 0; i < count; ++i) {
+        if (at == FMPEGEnd) return true;
+        if (at + 4 > FMPEGEnd || at <= frame.FOffset) return false;
+        TMPEGFrame next;
+        reader.Seek(at);
+        DecodeFrameHeader(next, reader);
+        if (next.FIsValid && next.FBitrate == 0) ApplyFreeFormat(next);
+        const auto length = static_cast<uint64_t>(next.FFrameLength);
+        if (!next.FIsValid || next.FMPEGVersion != frame.FMPEGVersion ||
+            next.FMPEGLayer != frame.FMPEGLayer || next.FSampleRate != frame.FSampleRate ||
+            length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+uint64_t TMPEGCheckerObject::FramesBefore(std::string_view data, uint64_t firstFrame) const {
+    ByteReader reader(data);
+    reader.Seek(firstFrame);
+    TMPEGFrame ref;
+    DecodeFrameHeader(ref, reader);
+    if (!ref.FIsValid || ref.FBitrate == 0) return firstFrame;
+    // Each step looks for the frame that ends where the one found last begins:
+    // a header of the stream one frame length in front of it.
+    uint64_t start = firstFrame;
+    for (bool found = true; found;) {
+        found = false;
+        for (uint64_t length = 24; length <= 2881 && length + 10 <= start; ++length) {
+            const uint64_t at = start - length;
+            if (static_cast<uint8_t>(data[at]) != 0xFF) continue;
+            TMPEGFrame f;
+            reader.Seek(at);
+            DecodeFrameHeader(f, reader);
+            if (f.FIsValid && f.FMPEGVersion == ref.FMPEGVersion &&
+                f.FMPEGLayer == ref.FMPEGLayer && f.FSampleRate == ref.FSampleRate &&
+                static_cast<uint64_t>(f.FFrameLength) == length) {
+                start = at;
+                found = true;
+                break;
+            }
+        }
+    }
+    return start;
+}
+
 void TMPEGCheckerObject::JoinParts(TScanPart& head, TScanPart& tail) {
     for (TScanPart::TSyncLoss& loss : tail.SyncLosses) {
         loss.SyncsRead += head.SyncsRead;
@@ -545,7 +737,19 @@ void TMPEGCheckerObject::JoinParts(TScanPart& head, TScanPart& tail) {
         head.SyncLosses.push_back(loss);
     }
     head.Rates.Add(tail.Rates);
-    head.CRCErrors.insert(head.CRCErrors.end(), tail.CRCErrors.begin(), tail.CRCErrors.end());
+    const auto append = [](std::vector<uint64_t>& to, const std::vector<uint64_t>& from) {
+        to.insert(to.end(), from.begin(), from.end());
+    };
+    append(head.CRCErrors, tail.CRCErrors);
+    append(head.RateChanges, tail.RateChanges);
+    append(head.ChannelChanges, tail.ChannelChanges);
+    append(head.OtherRateFrames, tail.OtherRateFrames);
+    if (head.OtherRateFrames.size() > kMaxListedFrames)
+        head.OtherRateFrames.resize(kMaxListedFrames);
+    head.Version = tail.Version;
+    head.Layer = tail.Layer;
+    head.SampleRate = tail.SampleRate;
+    head.Mono = tail.Mono;
     head.SyncsRead += tail.SyncsRead;
     head.AudioFrames += tail.AudioFrames;
     head.FrameBytes += tail.FrameBytes;
@@ -569,18 +773,31 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
     if (streamed) headAhead.emplace(data, head.Position);
     TPageAhead* ahead = headAhead ? &*headAhead : nullptr;
     FLastSplit = TScanSplit::None;
+    FListRatesOtherThan = 0;
+    // Free format frames are invisible to the first-frame search.
+    if (!FFrameFound) FindFreeFormatLength(data);
 
     ScanPart(data, head, FMPEGEnd, true, ahead);
+    // Without a VBR header a stream has one bit rate: frames at another are
+    // listed. Layer I and II may vary without a header.
+    if (!FMPEGInfoClass.VBR() && !(FFirstFrame.FIsXing && !FFirstFrame.FIsInfo) &&
+        !FFirstFrame.FIsVBRI && FFirstFrame.FMPEGLayer == layLayer3)
+        FListRatesOtherThan = FFirstFrame.FBitrate;
     const uint64_t rest = FMPEGEnd - std::min(head.Position, FMPEGEnd);
-    const uint64_t resume = !head.Stuck && FSplitSize > 0 && rest >= FSplitSize &&
-                                    std::thread::hardware_concurrency() > 1
-                                ? FindResumePoint(data, head.Position + rest / 2)
-                                : 0;
+    const uint64_t resume =
+        !head.Stuck && FSplitSize > 0 && rest >= FSplitSize && UsableCpuCount() > 1
+            ? FindResumePoint(data, head.Position + rest / 2)
+            : 0;
     if (resume > head.Position) {
         TScanPart tail;
         tail.Position = resume;
         tail.FirstPending = false;
         tail.SeenValid = true;
+        tail.Version = FFirstFrame.FMPEGVersion;
+        tail.Layer = FFirstFrame.FMPEGLayer;
+        tail.SampleRate = FFirstFrame.FSampleRate;
+        tail.Mono = static_cast<uint8_t>(data[resume + 3]) >> 6 == 3;
+        const bool tailStartsMono = tail.Mono;
         bool tailDone = false;
         std::thread worker;
         try {
@@ -605,7 +822,10 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
         }
         // A frame at the tail's start is a frame to both: from there on both
         // stretches read the same frames.
-        if (tailDone && !head.Stuck && head.Position == resume) {
+        if (tailDone && !head.Stuck && head.Position == resume &&
+            head.Version == FFirstFrame.FMPEGVersion &&
+            head.SampleRate == FFirstFrame.FSampleRate) {
+            if (head.Mono != tailStartsMono) head.ChannelChanges.push_back(resume);
             JoinParts(head, tail);
             FLastSplit = TScanSplit::Joined;
         } else {
@@ -622,21 +842,51 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
     FLastFrameEnd = head.LastFrameEnd;
     FRates = head.Rates;
     FCRCErrorList = std::move(head.CRCErrors);
-    FMPEGErrorScore += static_cast<int>(FCRCErrorList.size());
+    FRateChanges = std::move(head.RateChanges);
+    FChannelChanges = std::move(head.ChannelChanges);
+    FOtherRateFrames = std::move(head.OtherRateFrames);
+    // Each is damage as one lost sync is: one point.
+    FMPEGErrorScore +=
+        static_cast<int>(FCRCErrorList.size() + FRateChanges.size() + FChannelChanges.size());
 
     Add("<MPEGSyncErrors>");
     for (const TScanPart::TSyncLoss& loss : head.SyncLosses)
         AddSyncError(loss, durationLimit);
     Add("</MPEGSyncErrors>");
-    Add("<MPEGCRCErrors>");
-    for (const uint64_t offset : FCRCErrorList)
-        Add("  <MPEGCRCError><Position>" + std::to_string(offset) + "</Position></MPEGCRCError>");
-    Add("</MPEGCRCErrors>");
+    AddPositions("MPEGCRCErrors", "MPEGCRCError", FCRCErrorList);
+    AddPositions("SampleRateChanges", "SampleRateChange", FRateChanges);
+    AddPositions("ChannelModeChanges", "ChannelModeChange", FChannelChanges);
     std::vector<std::string> tags;
     WriteLAMETagXML(FFirstFrame, tags);
     WriteXingTagXML(FFirstFrame, tags);
     WriteVBRITagXML(FFirstFrame, tags);
     FReportLog.insert(FReportLog.end(), tags.begin(), tags.end());
+}
+
+void TMPEGCheckerObject::FindOtherRateFrames(std::string_view data) {
+    // A stream is taken for CBR with frames spliced in while nine of ten frames
+    // have one rate; beyond that it is a VBR stream without its header.
+    constexpr double kCBRShare = 0.9;
+    uint32_t dominant = 0;
+    int rates = 0;
+    for (uint32_t kbps = 0; kbps <= TRateCounts::kMaxKbps; ++kbps)
+        if (FRates.Frames[kbps]) {
+            ++rates;
+            if (FRates.Frames[kbps] > FRates.Frames[dominant]) dominant = kbps;
+        }
+    if (FListRatesOtherThan == 0 || rates < 2 ||
+        double(FRates.Frames[dominant]) < kCBRShare * double(FRates.Rated)) {
+        FOtherRateFrames.clear();
+        return;
+    }
+    FOtherRateCount = FRates.Rated - FRates.Frames[dominant];
+    if (dominant == FListRatesOtherThan) return;
+    // The stream began with frames at the other rate: walked again to list them.
+    FListRatesOtherThan = dominant;
+    TScanPart part;
+    part.Position = FFirstFrame.FOffset;
+    ScanPart(data, part, FMPEGEnd, false, nullptr);
+    FOtherRateFrames = std::move(part.OtherRateFrames);
 }
 
 void TMPEGCheckerObject::CheckXingCounts() {
@@ -667,7 +917,12 @@ void TMPEGCheckerObject::WriteOverview(const std::string& fileName, const TQFDAu
     tag("ID3v1", af.ID3v1Tag().Exists(), 128);
     tag("ID3v2", af.ID3v2Tag().Exists(), af.ID3v2Size());
     tag("L3v2", af.Lyrics3Tag().Exists(), af.Lyrics3v2Size());
-    tag("APE2", af.APEv2Tag().Exists(), af.APEv2Size());
+    if (FBadAPE && af.APEv2Tag().BadTagStart() > 0)
+        Add("  <APE2 value=\"0\" size=\"" +
+            std::to_string(af.APEv2Tag().BadTagEnd() - af.APEv2Tag().BadTagStart()) +
+            "\" damaged=\"1\"/>");
+    else
+        tag("APE2", af.APEv2Tag().Exists(), af.APEv2Size());
     Add("</Overview>");
 }
 
@@ -680,7 +935,9 @@ void TMPEGCheckerObject::WriteMPEGOverview() {
     Add(Value("Length", MinutesSeconds(static_cast<uint64_t>(std::llround(m.Duration())))));
     Add(Value("Bitrate", m.Bitrate()));
     Add(Flag("VBR", m.VBR()));
-    Add(Text("Encoder", m.Encoder()));
+    // Filled in once the scan has read the first frame's LAME tag.
+    FEncoderLine = FReportLog.size();
+    Add(Text("Encoder", ""));
     Add(Text("Channels", m.Channels()));
     Add(Text("Emphasis", m.Emphasis()));
     Add(Value("TotalFrames", m.TotalFrames()));
@@ -709,6 +966,11 @@ void TMPEGCheckerObject::WriteBitrateDistribution(TBitrateItem& item) {
     FIsVBRButNotDetected = FNumberList.size() >= 2 &&
                            FNumberList.front().PercentOfAsDouble(frames) <= 99.0 &&
                            !FMPEGInfoClass.VBR();
+    // Layer I and II streams carry no VBR header by custom: worth a note only.
+    if (FIsVBRButNotDetected && FFirstFrame.FMPEGLayer != layLayer3) {
+        FIsVBRButNotDetected = false;
+        FVBRNote = true;
+    }
     std::stable_sort(
         FNumberList.begin(), FNumberList.end(),
         [](const TNumberItem& a, const TNumberItem& b) { return a.Number < b.Number; });
@@ -726,12 +988,60 @@ void TMPEGCheckerObject::WriteBitrateDistribution(TBitrateItem& item) {
     Add("</BitrateDistribution>");
 }
 
+namespace {
+
+// "LAME3.100" as "LAME 3.100": the four letters, then the digits and points of
+// the version and a letter behind them ("3.99r"); what follows is other data.
+std::string EncoderVersion(std::string_view text) {
+    std::string out(text.substr(0, 4));
+    size_t i = 4;
+    while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'))
+        ++i;
+    if (i > 4 && i < text.size() && std::islower(static_cast<unsigned char>(text[i]))) ++i;
+    if (i > 4) out += " " + std::string(text.substr(4, i - 4));
+    return out;
+}
+
+} // namespace
+
+void TMPEGCheckerObject::FindEncoderName(std::string_view data) {
+    // What the stream says: the LAME tag's version string, else the one LAME
+    // leaves near the end of a CBR stream, else the kind of VBR header. Guesses
+    // from the header bits name the wrong encoder as often as the right one.
+    FEncoderName.clear();
+    if (FFirstFrame.FIsLAME) {
+        FEncoderName = EncoderVersion(FFirstFrame.FLAMEString);
+        return;
+    }
+    const std::string& vendor = FMPEGInfoClass.VendorID();
+    if (vendor.starts_with("LAME") || vendor.starts_with("GOGO")) {
+        // The vendor field holds eight characters; the string runs on.
+        constexpr uint64_t kTail = 3458 + 128;
+        const uint64_t from = FMPEGEnd > kTail ? FMPEGEnd - kTail : 0;
+        const std::string_view tail = data.substr(from, FMPEGEnd - from);
+        const size_t at = tail.rfind(vendor.substr(0, 4));
+        FEncoderName = EncoderVersion(at == std::string_view::npos ? vendor : tail.substr(at, 16));
+        return;
+    }
+    if (FFirstFrame.FIsVBRI)
+        FEncoderName = "FhG";
+    else if (FFirstFrame.FIsXing && !FFirstFrame.FIsInfo)
+        FEncoderName = "Xing";
+}
+
 void TMPEGCheckerObject::WriteSummary(bool badPictures) {
     Add("<Summary>");
     Add(Value("MPEGErrors", FMPEGSyncErrors));
     Add(Value("CRCErrors", FCRCErrorList.size()));
+    Add(Value("SampleRateChanges", FRateChanges.size()));
+    Add(Value("ChannelModeChanges", FChannelChanges.size()));
+    Add(Value("OtherBitrateFrames", FOtherRateCount));
+    Add(Flag("VBRNote", FVBRNote));
+    Add(Flag("ID3v2SizeWrong", FID3v2SizeWrong));
     Add(Flag("BadVBR", FIsVBRButNotDetected));
-    Add(Flag("BadVBRHeader", FIncorrectVBR));
+    // An Info header is written for a CBR stream: not a VBR header.
+    Add("  <BadVBRHeader value=\"" + std::string(FIncorrectVBR ? "1" : "0") + "\" info=\"" +
+        (FFirstFrame.FIsXing && FFirstFrame.FIsInfo ? "1" : "0") + "\"/>");
     Add(Value("LeadingBytes", FLeadingBytes));
     Add(Flag("BadAPIC", badPictures));
     Add(Flag("NullFile", FNullFile));

@@ -48,6 +48,16 @@ struct TMPEGNode {
     std::vector<uint64_t> SyncErrorOffsets;
     std::vector<uint64_t> CRCErrorOffsets;
     uint64_t LastFrameOffset = 0;
+    std::vector<uint64_t> SampleRateChangeOffsets;
+    std::vector<uint64_t> ChannelModeChangeOffsets;
+    // Frames at another bit rate in an otherwise CBR stream (the first ones
+    // listed) and how many.
+    std::vector<uint64_t> OtherBitrateOffsets;
+    uint64_t OtherBitrateFrames = 0;
+    bool VBRWithoutHeaderNote = false; // Layer I/II: usual, not damage
+    bool ID3v2SizeWrong = false;
+    uint64_t ID3v2FramesStart = 0;
+    bool InfoHeader = false; // the VBR header is an Info header (CBR)
 };
 
 // Frames at one bit rate.
@@ -132,6 +142,24 @@ class TMPEGCheckerObject {
     const std::vector<TMPEGSyncError>& SyncErrorList() const { return FSyncErrorList; }
     // Frames whose CRC does not match what it protects.
     const std::vector<uint64_t>& CRCErrorList() const { return FCRCErrorList; }
+    // Where frames of another sample rate or channel count begin.
+    const std::vector<uint64_t>& SampleRateChanges() const { return FRateChanges; }
+    const std::vector<uint64_t>& ChannelModeChanges() const { return FChannelChanges; }
+    // Frames at another bit rate in a stream that is otherwise CBR (the first
+    // kMaxListedFrames of them), and how many there are.
+    const std::vector<uint64_t>& OtherRateFrames() const { return FOtherRateFrames; }
+    uint64_t OtherRateFrameCount() const { return FOtherRateCount; }
+    static constexpr size_t kMaxListedFrames = 1000;
+    // Layer I and II streams vary their rates without a VBR header by custom.
+    bool VBRWithoutHeaderNote() const { return FVBRNote; }
+    // The ID3v2 tag's size reaches into the frames; they begin at
+    // ID3v2FramesStart.
+    bool ID3v2SizeWrong() const { return FID3v2SizeWrong; }
+    uint64_t ID3v2FramesStart() const { return FID3v2FramesStart; }
+    // The encoder as the stream names it ("LAME 3.100"), empty when it does not.
+    const std::string& EncoderName() const { return FEncoderName; }
+    // Audio frames found (the VBR header frame not counted).
+    uint64_t AudioFrames() const { return FAudioFrames; }
     uint64_t LastFrameOffset() const { return FLastFrameOffset; }
     const TMPEGFrame& FirstFrame() const { return FFirstFrame; }
     const TMPEGInfoClass& MPEGInfo() const { return FMPEGInfoClass; }
@@ -148,12 +176,15 @@ class TMPEGCheckerObject {
   private:
     void StartReport();
     void Add(std::string line) { FReportLog.push_back(std::move(line)); }
+    // A list of byte offsets: <list><item><Position>N</Position></item>...</list>.
+    void AddPositions(const char* list, const char* item, const std::vector<uint64_t>& offsets);
     void CheckLeadingData(std::string_view data, uint64_t firstFrame);
     void CheckVBRHeader(const TQFDAudioFile& af);
     // How many audio frames have each bit rate (in kbit/s; MPEG goes up to 448),
     // and their sum, to give the average up to any frame.
     struct TRateCounts {
-        static constexpr uint32_t kMaxKbps = 448;
+        // Free format goes up to 640.
+        static constexpr uint32_t kMaxKbps = 640;
         std::array<uint64_t, kMaxKbps + 1> Frames{};
         uint64_t Rated = 0;
         uint64_t KbpsSum = 0;
@@ -178,6 +209,15 @@ class TMPEGCheckerObject {
         };
         uint64_t Position = 0;
         bool Stuck = false; // a frame of length 0 ends the scan where it is
+        // The stream the frames belong to: a frame of another sample rate or
+        // channel count begins a new one, which is reported where it begins.
+        TMPEGVersion Version = verMPEG_Reserved;
+        TMPEGLayer Layer = layReserved;
+        uint32_t SampleRate = 0;
+        bool Mono = false;
+        std::vector<uint64_t> RateChanges;
+        std::vector<uint64_t> ChannelChanges;
+        std::vector<uint64_t> OtherRateFrames;
         bool FirstPending = true;
         bool SeenValid = false;
         bool InBadStretch = false;
@@ -200,6 +240,18 @@ class TMPEGCheckerObject {
     // frame, where a second stretch can begin; 0 when there is none near.
     uint64_t FindResumePoint(std::string_view data, uint64_t from) const;
     static void JoinParts(TScanPart& head, TScanPart& tail);
+    // A frame at another bit rate than kbps: the rate free format frames have
+    // is not in the header, it is taken from the first frames' distance.
+    void ApplyFreeFormat(TMPEGFrame& frame) const;
+    void FindFreeFormatLength(std::string_view data);
+    // The frame is followed by count frames of its stream, or by the end of the
+    // audio data: a sync word that turns up by chance is not.
+    bool Chains(std::string_view data, const TMPEGFrame& frame, int count) const;
+    // Where the frames in front of the first frame begin when they chain up to
+    // it; firstFrame itself when none do.
+    uint64_t FramesBefore(std::string_view data, uint64_t firstFrame) const;
+    void FindOtherRateFrames(std::string_view data);
+    void FindEncoderName(std::string_view data);
     void CheckXingCounts();
     void WriteOverview(const std::string& fileName, const TQFDAudioFile& af);
     void WriteMPEGOverview();
@@ -208,6 +260,9 @@ class TMPEGCheckerObject {
     void AddSyncError(const TScanPart::TSyncLoss& loss, uint32_t durationLimit);
 
     TRatingTexts FTexts;
+    // Short files are read into this, kept for the next file.
+    std::unique_ptr<char[]> FReadBuffer;
+    size_t FReadCapacity = 0;
     uint64_t FSplitSize = kDefaultSplitSize;
     TScanSplit FLastSplit = TScanSplit::None;
     std::vector<TNumberItem> FNumberList;
@@ -215,6 +270,20 @@ class TMPEGCheckerObject {
     std::vector<std::string> FReportLog;
     std::vector<TMPEGSyncError> FSyncErrorList;
     std::vector<uint64_t> FCRCErrorList;
+    std::vector<uint64_t> FRateChanges;
+    std::vector<uint64_t> FChannelChanges;
+    std::vector<uint64_t> FOtherRateFrames;
+    uint64_t FOtherRateCount = 0;
+    // Frames at another rate than this are listed while scanning (0: none are).
+    uint32_t FListRatesOtherThan = 0;
+    // Bytes of a free format frame without padding, and its bit rate.
+    uint64_t FFreeLength = 0;
+    uint32_t FFreeKbps = 0;
+    bool FVBRNote = false;
+    std::string FEncoderName;
+    size_t FEncoderLine = 0;
+    bool FID3v2SizeWrong = false;
+    uint64_t FID3v2FramesStart = 0;
     TMPEGInfoClass FMPEGInfoClass;
     TMPEGFrame FFirstFrame;
     bool FIncorrectVBR = false;

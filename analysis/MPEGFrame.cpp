@@ -4,6 +4,7 @@
 #include "base/XmlEscape.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 
@@ -74,9 +75,26 @@ class TBitReader {
     bool FFailed = false;
 };
 
-// CRC-16 with the polynomial x^16 + x^15 + x^2 + 1 over bits, most significant first.
+// CRC-16 with the polynomial x^16 + x^15 + x^2 + 1 over bits, most significant
+// first: whole bytes through a table (every protected frame is checked), the
+// bits left over one by one.
+constexpr std::array<uint16_t, 256> kCRC16Table = [] {
+    std::array<uint16_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) {
+        auto crc = static_cast<uint16_t>(b << 8);
+        for (int i = 0; i < 8; ++i)
+            crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
+        table[b] = crc;
+    }
+    return table;
+}();
+
 uint16_t CRC16(uint16_t crc, std::string_view bytes, size_t bits) {
-    for (size_t i = 0; i < bits; ++i) {
+    size_t i = 0;
+    for (; i + 8 <= bits; i += 8)
+        crc = static_cast<uint16_t>(
+            (crc << 8) ^ kCRC16Table[((crc >> 8) ^ static_cast<uint8_t>(bytes[i / 8])) & 0xFF]);
+    for (; i < bits; ++i) {
         const unsigned bit = (static_cast<uint8_t>(bytes[i / 8]) >> (7 - i % 8)) & 1;
         const bool top = ((crc >> 15) & 1) != bit;
         crc = static_cast<uint16_t>(crc << 1);
@@ -250,6 +268,7 @@ void DecodeXingHeader(TMPEGFrame& frame, ByteReader& data) {
         ByteReader r = data;
         r.Skip(offset);
         const std::string_view id = r.Bytes(4);
+        frame.FIsInfo = id == "Info";
         return id == "Xing" || id == "Info";
     };
     size_t found = 0;

@@ -43,6 +43,7 @@ struct TMPEGFrame {
     double FFrameTime = 0;   // milliseconds
 
     bool FIsXing = false;
+    bool FIsInfo = false; // the header says "Info": written for a CBR stream
     TXINGFlags FXINGFlags;
     bool FErrorInXingHeader = false;
     uint32_t FXingFrames = 0;

@@ -155,8 +155,11 @@ std::string TMPEGReportProducer::CreateReport(const std::string& reportXml,
 std::string TMPEGReportProducer::CreateFLACReport(const TMPEGNode& node,
                                                   const std::string& outputFile,
                                                   const TFLACReportTexts& texts) {
+    // Block elements stand on their own: a table inside a paragraph is not HTML.
+    const std::string title = XmlEscape(texts.Title);
     std::string html =
-        "<!DOCTYPE html>\r\n<html><head><meta charset=\"UTF-8\"><title>MPEG Analyser</title>\r\n"
+        "<!DOCTYPE html>\r\n<html><head><meta charset=\"UTF-8\"><title>" + title +
+        "</title>\r\n"
         "<style>\r\nbody { font-family: sans-serif; font-size: 10pt; }\r\n"
         ".pgtitle { font-size: 14pt; font-weight: bold; }\r\n"
         ".clsTableHead { font-weight: bold; background: #dde4ee; }\r\n"
@@ -165,7 +168,11 @@ std::string TMPEGReportProducer::CreateFLACReport(const TMPEGNode& node,
         ".clsSectionHeader { font-weight: bold; }\r\n.bc { font-weight: bold; }\r\n"
         ".bcr { font-weight: bold; color: #b00000; }\r\n.nc { width: 40%; }\r\n"
         "table { border-collapse: collapse; } td { border: 1px solid #ccc; padding: 2px 6px; }\r\n"
-        "</style></head>\r\n<body><p class=\"pgtitle\">FLAC Analysis</p><p>\r\n";
+        "</style></head>\r\n<body><p class=\"pgtitle\">" +
+        title + "</p>\r\n";
+    html += "<table><tr><td class=\"nc\">" + XmlEscape(texts.FileName) + "</td><td class=\"bc\">" +
+            XmlEscape(std::filesystem::path(node.Filename).filename().string()) +
+            "</td></tr></table>\r\n";
     if (node.HasFLACError) {
         html += "<div class=\"clsTableHeadRed\">" + XmlEscape(texts.Failed) + "</div>\r\n";
         html += "<table><tr><td class=\"nc\">FLAC Error message: </td><td class=\"bcr\">" +
@@ -175,7 +182,7 @@ std::string TMPEGReportProducer::CreateFLACReport(const TMPEGNode& node,
     } else {
         html += "<div class=\"clsTableHeadGreen\">" + XmlEscape(texts.Passed) + "</div>\r\n";
     }
-    html += "</p></body></html>\r\n";
+    html += "</body></html>\r\n";
     return SaveText(outputFile, html) ? outputFile : std::string();
 }
 

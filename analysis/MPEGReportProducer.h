@@ -12,6 +12,8 @@ namespace zelvic {
 struct TFLACReportTexts {
     std::string Passed = "The FLAC file passed the test.";
     std::string Failed = "The FLAC file failed the test.";
+    std::string Title = "FLAC Analysis Report";
+    std::string FileName = "File name";
 };
 
 // Turns analysis reports into HTML pages.

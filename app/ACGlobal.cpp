@@ -107,9 +107,9 @@ TACPaths TACPaths::FromSystem() {
 }
 
 TACGlobal::TACGlobal(TACPaths paths, std::shared_ptr<TLogger> logger,
-                     std::unique_ptr<TSecretStore> secrets)
+                     std::unique_ptr<TSecretStore> secrets, bool runLog)
     : FPaths(std::move(paths)), FLogger(logger ? std::move(logger) : std::make_shared<TLogger>()) {
-    if (!FLogger->IsOpen()) {
+    if (runLog && !FLogger->IsOpen()) {
         const std::string logs = GetLogsFolder();
         if (FLogger->Open(logs, kRunLogPrefix))
             StartLogCleanup(logs);

@@ -83,16 +83,17 @@ using TProcessLauncher = std::function<bool(const std::vector<std::string>& argv
 // unique names, the log. Reach it through ACGlobal().
 class TACGlobal {
   public:
-    // Every run writes a log; the newest ones are kept.
+    // Runs that do work (conversions, analyses, the window) write a log; the
+    // newest ones are kept.
     static constexpr const char* kRunLogPrefix = "qrt-log";
     static constexpr std::size_t kKeptRunLogs = 100;
 
-    // Opens the logger when it is not open yet (in the logs folder), creates the
-    // settings store and loads the options file. Never throws for bad or missing
-    // files or folders: the fallbacks are logged. secrets defaults to the desktop
-    // keyring when reachable.
+    // Opens the logger when it is not open yet (in the logs folder) unless runLog
+    // is false, creates the settings store and loads the options file. Never throws
+    // for bad or missing files or folders: the fallbacks are logged. secrets
+    // defaults to the desktop keyring when reachable.
     TACGlobal(TACPaths paths, std::shared_ptr<TLogger> logger,
-              std::unique_ptr<TSecretStore> secrets = nullptr);
+              std::unique_ptr<TSecretStore> secrets = nullptr, bool runLog = true);
     // Saves the settings.
     virtual ~TACGlobal();
     TACGlobal(const TACGlobal&) = delete;

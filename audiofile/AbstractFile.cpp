@@ -1,5 +1,7 @@
 #include "audiofile/AbstractFile.h"
 
+#include "tags/AbstractTagClass.h"
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -49,13 +51,14 @@ uint32_t PackedFileTime(const std::string& fileName) {
 
 void TQFDAbstractFile::LoadFromStream(TQFDStream&, const std::string& fileName, int64_t) {
     FFileName = fileName;
-    FFileTime = PackedFileTime(fileName);
+    // A stream without a file (the analyser's own search) has no time.
+    FFileTime = fileName.empty() ? 0 : PackedFileTime(fileName);
 }
 
 void TQFDAudioFileUnknownFile::LoadFromStream(TQFDStream& stream, const std::string&, int64_t) {
     FExists = true;
-    FVersion = "N/A";
-    FProfileName = "N/A";
+    FVersion = kNotAvailable;
+    FProfileName = kNotAvailable;
     FBitrate = 0;
     FDuration = 0;
     FSampleRate = 0;

@@ -29,10 +29,27 @@ constexpr TExtension kExtensions[] = {
     {".WAV", aftWAVE}, {".WAVE", aftWAVE},       {".WV", aftWavePack},     {".WVC", aftWavePack},
 };
 
-constexpr const char* kTypeNames[] = {
-    "aftUnknown", "aftMPEG",         "aftOGG",         "aftFLAC",       "aftMPEGPlus",
-    "aftWMA",     "aftMonkey",       "aftAAC",         "aftID3v2Cache", "aftM4A",
-    "aftCDA",     "aftLyrics3Cache", "aftCustomMedia", "aftWAVE",       "aftWavePack",
+// Each container type's name in the program's data (and --json) and in the user's words.
+struct TTypeName {
+    const char* Name;
+    const char* Words;
+};
+constexpr TTypeName kTypeNames[] = {
+    {"aftUnknown", "unknown"},
+    {"aftMPEG", "MPEG audio"},
+    {"aftOGG", "Ogg Vorbis"},
+    {"aftFLAC", "FLAC"},
+    {"aftMPEGPlus", "Musepack"},
+    {"aftWMA", "Windows Media Audio"},
+    {"aftMonkey", "Monkey's Audio"},
+    {"aftAAC", "AAC"},
+    {"aftID3v2Cache", "ID3v2 tag file"},
+    {"aftM4A", "MPEG-4 audio"},
+    {"aftCDA", "CD audio track"},
+    {"aftLyrics3Cache", "Lyrics3 tag file"},
+    {"aftCustomMedia", "other media"},
+    {"aftWAVE", "Wave"},
+    {"aftWavePack", "WavPack"},
 };
 
 // The tags each container may carry at its start and end, by container type.
@@ -68,7 +85,11 @@ std::string MissingFileCause(const std::string& fileName) {
 } // namespace
 
 const char* FileTypeName(TQFDAudioFileFileTypes type) {
-    return type < std::size(kTypeNames) ? kTypeNames[type] : "aftUnknown";
+    return kTypeNames[type < std::size(kTypeNames) ? type : aftUnknown].Name;
+}
+
+const char* FileTypeWords(TQFDAudioFileFileTypes type) {
+    return kTypeNames[type < std::size(kTypeNames) ? type : aftUnknown].Words;
 }
 
 TQFDAudioFile::TQFDAudioFile(bool giveAPE2Priority, bool fastScanID3v2, bool saveTrueID3v24)
@@ -125,10 +146,41 @@ bool TQFDAudioFile::LoadFilePropertiesFromFile(const std::string& fileName) {
     return Load(fileName, TLoadKind::Light, false);
 }
 
+bool TQFDAudioFile::LoadFromStream(TQFDStream& stream, const std::string& fileName,
+                                   bool skipID3v1) {
+    FLoadError.clear();
+    ResetForLoad(fileName, TLoadKind::Full);
+    LoadOpened(stream, TLoadKind::Full, skipID3v1);
+    return true;
+}
+
 bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipID3v1) {
     FLoadError = MissingFileCause(fileName);
     if (!FLoadError.empty()) throw EQFDAudioFile("File not found (" + fileName + ")");
+    ResetForLoad(fileName, kind);
 
+    std::unique_ptr<TQFDBufferedFileStream> stream;
+    try {
+        // FLAC and Ogg keep their tags in the first blocks or pages and their
+        // pictures are read straight from the file; Musepack, Monkey's Audio
+        // and WavPack need a few headers at the start and the tags at the end.
+        // A small window spares reading audio nobody looks at (and reading it
+        // twice when a short file's start and end windows overlap).
+        const bool smallWindow = FActiveFileType == aftFLAC || FActiveFileType == aftOGG ||
+                                 FActiveFileType == aftMPEGPlus || FActiveFileType == aftMonkey ||
+                                 FActiveFileType == aftWavePack;
+        stream = smallWindow ? std::make_unique<TQFDBufferedFileStream>(fileName, 4096)
+                             : std::make_unique<TQFDBufferedFileStream>(fileName);
+    } catch (const EQFDFileOpen& e) {
+        FLoadError = e.Cause().empty() ? e.what() : e.Cause();
+        LogWarning(e.what());
+        return false;
+    }
+    LoadOpened(*stream, kind, skipID3v1);
+    return true;
+}
+
+void TQFDAudioFile::ResetForLoad(const std::string& fileName, TLoadKind kind) {
     FActiveFilename = fileName;
     FActiveFileType = DetectFileType(fileName);
     FFLACFile->SetExists(false);
@@ -150,34 +202,17 @@ bool TQFDAudioFile::Load(const std::string& fileName, TLoadKind kind, bool skipI
     FID3v1Tag->SetExists(false);
     FLyrics3Tag->SetExists(false);
     FAPEv2Tag->SetExists(false);
+}
 
-    std::unique_ptr<TQFDBufferedFileStream> stream;
-    try {
-        // FLAC and Ogg keep their tags in the first blocks or pages and their
-        // pictures are read straight from the file; Musepack, Monkey's Audio
-        // and WavPack need a few headers at the start and the tags at the end.
-        // A small window spares reading audio nobody looks at (and reading it
-        // twice when a short file's start and end windows overlap).
-        const bool smallWindow = FActiveFileType == aftFLAC || FActiveFileType == aftOGG ||
-                                 FActiveFileType == aftMPEGPlus || FActiveFileType == aftMonkey ||
-                                 FActiveFileType == aftWavePack;
-        stream = smallWindow ? std::make_unique<TQFDBufferedFileStream>(fileName, 4096)
-                             : std::make_unique<TQFDBufferedFileStream>(fileName);
-    } catch (const EQFDFileOpen& e) {
-        FLoadError = e.Cause().empty() ? e.what() : e.Cause();
-        LogWarning(e.what());
-        return false;
-    }
-
+void TQFDAudioFile::LoadOpened(TQFDStream& stream, TLoadKind kind, bool skipID3v1) {
     if (SupportsID3v2()) {
         FID3v2Tag->FastDecoding = kind == TLoadKind::Light || FFastScanID3v2;
-        FID3v2Tag->LoadFromStream(*stream, fileName, 0, TSeekOrigin::soBeginning);
+        FID3v2Tag->LoadFromStream(stream, FActiveFilename, 0, TSeekOrigin::soBeginning);
     } else {
         FID3v2Tag->Clear();
     }
-    LoadContainer(*stream, kind);
-    LoadTailTags(*stream, kind, skipID3v1);
-    return true;
+    LoadContainer(stream, kind);
+    LoadTailTags(stream, kind, skipID3v1);
 }
 
 void TQFDAudioFile::RunUnknownFallback(TQFDStream& stream, const TQFDAbstractFile* parser) {
@@ -391,6 +426,9 @@ void TQFDAudioFile::AfterTailTags(TQFDStream& stream) {
         break;
     case aftWavePack:
         FWavePackFile->RecalculateBitrate(AudioDataSize());
+        break;
+    case aftFLAC:
+        FFLACFile->RecalculateBitrate(AudioEndPosition());
         break;
     case aftMPEG:
         FMPEGFile->ExcludeTail(stream, AudioEndPosition());

@@ -52,6 +52,8 @@ enum TQFDAudioFileFileTypes : uint8_t {
 
 // The name of a container type ("aftMPEG", ...).
 const char* FileTypeName(TQFDAudioFileFileTypes type);
+// The same for the user ("MPEG audio", ...).
+const char* FileTypeWords(TQFDAudioFileFileTypes type);
 
 // The one object through which the rest of the system reads and changes the
 // metadata of an audio file. It picks the container from the extension, loads
@@ -76,6 +78,8 @@ class TQFDAudioFile {
     // FIFO or a device included (which are never waited for). LoadError() says
     // why in both cases.
     bool LoadFromFile(const std::string& fileName, bool skipID3v1 = false);
+    // The same from bytes the caller has read already (fileName names them).
+    bool LoadFromStream(TQFDStream& stream, const std::string& fileName, bool skipID3v1 = false);
     // Stream properties and the tags at both ends, without the native tags.
     bool LoadFilePropertiesFromFile(const std::string& fileName);
     // Loads the file in an object of its own (fast ID3v2 scan) and reports
@@ -499,6 +503,8 @@ class TQFDAudioFile {
   private:
     enum class TLoadKind { Full, Light };
     bool Load(const std::string& fileName, TLoadKind kind, bool skipID3v1);
+    void ResetForLoad(const std::string& fileName, TLoadKind kind);
+    void LoadOpened(TQFDStream& stream, TLoadKind kind, bool skipID3v1);
     void LoadContainer(TQFDStream& stream, TLoadKind kind);
     void LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID3v1);
     void LoadFLACTags(TQFDStream& stream);

@@ -113,6 +113,7 @@ void TQFDAudioFileFLACFile::LoadFromStream(TQFDStream& stream, const std::string
         }
     }
     FExists = FStreamInfoIndex >= 0;
+    RecalculateBitrate(FFileSize);
 }
 
 void TQFDAudioFileFLACFile::ReadStreamInfo(std::string_view body) {
@@ -127,7 +128,15 @@ void TQFDAudioFileFLACFile::ReadStreamInfo(std::string_view body) {
     FVersion = "FLAC";
     FProfileName = "FLAC";
     FDuration = FSampleRate ? static_cast<uint32_t>(FSamples / FSampleRate) : 0;
-    FBitrate = FDuration ? static_cast<uint32_t>(FFileSize * 8 / FDuration / 1000) : 0;
+}
+
+void TQFDAudioFileFLACFile::RecalculateBitrate(uint64_t audioEnd) {
+    FBitrate = 0;
+    if (!FExists || !FMetadataComplete || FSampleRate == 0 || FSamples == 0) return;
+    const auto start = static_cast<uint64_t>(std::max<int64_t>(0, FRawDataStart));
+    const uint64_t bytes = audioEnd > start ? audioEnd - start : 0;
+    const double seconds = static_cast<double>(FSamples) / FSampleRate;
+    FBitrate = RoundToU32(static_cast<double>(bytes) * 8.0 / seconds / 1000.0);
 }
 
 bool TQFDAudioFileFLACFile::PicturesAfterComments() const {

@@ -76,6 +76,9 @@ class TQFDAudioFileFLACFile : public TQFDAbstractFile {
     int64_t RawDataStart() const { return FRawDataStart; }
     // Where the FLAC stream begins.
     int64_t StreamStart() const { return FStreamStart; }
+    // The average bit rate of the frames: the bytes from the end of the metadata to
+    // audioEnd (where the tags at the end begin) over the exact duration.
+    void RecalculateBitrate(uint64_t audioEnd);
 
   private:
     void ReadStreamInfo(std::string_view body);

@@ -6,21 +6,26 @@
 
 namespace zelvic {
 
-TTagInfo DescribeTag(const TQFDAbstractTagClass& tag) {
+TTagInfo DescribeTag(const TQFDAbstractTagClass& tag, bool asInFile) {
     TTagInfo info;
     info.Name = tag.Name();
     info.Version = tag.GetVersion();
     info.Offset = tag.OffsetInStream();
     info.Size = tag.GetSize();
-    for (const auto& field : tag.TagList())
-        if (field->Exists()) info.Fields.push_back(field->Info());
+    for (const auto& field : tag.TagList()) {
+        if (!field->Exists()) continue;
+        if (asInFile)
+            field->DescribeAsRead(info.Fields);
+        else
+            info.Fields.push_back(field->Info());
+    }
     return info;
 }
 
-std::vector<TTagInfo> DescribeTags(const TQFDAudioFile& file) {
+std::vector<TTagInfo> DescribeTags(const TQFDAudioFile& file, bool asInFile) {
     std::vector<TTagInfo> tags;
     const TContainedTags contained = file.GetTags();
-    if (contained.ID3v2) tags.push_back(DescribeTag(file.ID3v2Tag()));
+    if (contained.ID3v2) tags.push_back(DescribeTag(file.ID3v2Tag(), asInFile));
     if (contained.VorbisComments) tags.push_back(DescribeTag(file.VorbisTag()));
     if (contained.APEv2) tags.push_back(DescribeTag(file.APEv2Tag()));
     if (contained.Lyrics3v2) tags.push_back(DescribeTag(file.Lyrics3Tag()));

@@ -22,11 +22,13 @@ struct TTagInfo {
     std::vector<TTagFieldInfo> Fields;
 };
 
-TTagInfo DescribeTag(const TQFDAbstractTagClass& tag);
+// asInFile: the fields as the file holds them (ID3v2.3's TYER and TDAT where the
+// model keeps one TDRC), not as the program keeps them.
+TTagInfo DescribeTag(const TQFDAbstractTagClass& tag, bool asInFile = false);
 // The tags the loaded file carries, in the order ID3v2, Vorbis comment, APEv2,
 // Lyrics3v2, ID3v1, M4A, WAV, ASF. The pictures of an MP4 "covr" item are
 // listed one by one.
-std::vector<TTagInfo> DescribeTags(const TQFDAudioFile& file);
+std::vector<TTagInfo> DescribeTags(const TQFDAudioFile& file, bool asInFile = false);
 
 // One resolved common property.
 struct TPropertyInfo {

@@ -107,7 +107,8 @@ bool TQFDAudioFileMPCFile::LoadHeader(TQFDStream& stream, int64_t offset) {
     FStreamVersion = version;
     FFrameCount = version == 4 ? frames >> 16 : frames;
     FSampleCount = FFrameCount;
-    FSampleRate = kSampleRates[b10 & 3];
+    // Only version 7 names its rate; the streams before it are all 44.1 kHz.
+    FSampleRate = version >= 7 ? kSampleRates[b10 & 3] : 44100;
     FFileSize = static_cast<uint64_t>(stream.GetSize());
     FBitrate = version == 4 || version == 5 ? word0 >> 23 : 0;
     FVersion = "MPC/MusePack SV" + std::to_string(version);

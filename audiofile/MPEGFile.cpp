@@ -133,6 +133,10 @@ bool TQFDAudioFileMPEGFile::SearchWindow(TQFDStream& stream, int64_t windowStart
     if (window.size() < 4) return false;
     const size_t last = std::min(kLastCandidate, window.size() - 4);
     for (size_t pos = 0; pos <= last; ++pos) {
+        // A header starts with 0xFF: the bytes before the next one are passed at once.
+        const void* ff = std::memchr(window.data() + pos, 0xFF, last + 1 - pos);
+        if (!ff) break;
+        pos = static_cast<size_t>(static_cast<const char*>(ff) - window.data());
         const std::string_view header = window.substr(pos, 4);
         if (!mpeg::IsValidHeader(header)) continue;
         TMPEGFrameData frame = mpeg::DecodeHeader(header);

@@ -152,6 +152,8 @@ void TASFPropertyReader::ReadStreamProperties(ByteReader r) {
     if (r.Failed()) return;
     FWMAChannelMode = channels == 1 ? wmacmMono : channels == 2 ? wmacmStereo : wmacmUndefined;
     FSampleRate = samplesPerSecond;
+    const uint32_t bytesPerSecond = r.U32LE();
+    if (!r.Failed() && bytesPerSecond <= UINT32_MAX / 8) FAudioBitrate = bytesPerSecond * 8;
 }
 
 void TASFPropertyReader::ReadCodecList(ByteReader r) {
@@ -208,7 +210,9 @@ void TQFDAudioFileWMAFile::LoadFromStream(TQFDStream& stream, const std::string&
                                                          : 0;
     FValid = FReader.FValidFile && FReader.FCodecType == ctAudio;
     FDuration = FReader.FDuration;
-    FBitrate = FReader.FBitrateFull / 1000;
+    // The stream's own average, as other readers show it: the file's maximum is far
+    // above it for WMA Pro and variable-rate files.
+    FBitrate = (FReader.FAudioBitrate ? FReader.FAudioBitrate : FReader.FBitrateFull) / 1000;
     FSampleRate = FReader.FSampleRate;
     FProfileName = FReader.FCodecName;
     if (!FValid) return;

@@ -35,8 +35,10 @@ class TASFPropertyReader {
 
     bool FValidCodecObject = false;
     bool FValidFile = false;
-    // bit/s.
+    // bit/s: the file's maximum (of every stream, with the container's overhead).
     uint32_t FBitrateFull = 0;
+    // bit/s: the audio stream's average, from its wave format; 0 when not given.
+    uint32_t FAudioBitrate = 0;
     std::string FStreamType;
     TCodecType FCodecType = ctUndefined;
     std::string FCodecName;

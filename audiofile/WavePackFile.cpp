@@ -16,13 +16,14 @@ constexpr uint32_t kUnknownSamples = 0xFFFFFFFF;
 
 // Sub-block identifiers (the low six bits).
 constexpr uint8_t kIDChannelInfo = 0x0D;
+constexpr uint8_t kIDDSDBlock = 0x0E;
 constexpr uint8_t kIDRIFFHeader = 0x21;
 constexpr uint8_t kIDSampleRate = 0x27;
 
 // Block flags.
 constexpr uint32_t kFlagMono = 0x4;
-constexpr uint32_t kFlagHybrid = 0x8;
 constexpr uint32_t kFlagFloat = 0x80;
+constexpr uint32_t kFlagDSD = 0x80000000;
 
 constexpr std::array<uint32_t, 15> kSampleRates = {6000,  8000,  9600,  11025, 12000,
                                                    16000, 22050, 24000, 32000, 44100,
@@ -164,20 +165,31 @@ void TQFDAudioFileWavePackFile::ReadBlockHeaderOnly(ByteReader r, uint32_t block
     FChannelCount = (FBlockFlags & kFlagMono) ? 1 : 2;
     FBits = static_cast<int>(((FBlockFlags & 3) + 1) * 8);
     FFormatTag = (FBlockFlags & kFlagFloat) ? 3 : 1;
+    uint32_t dsdShift = 0;
     ForEachSubBlock(r, [&](uint8_t id, ByteReader data) {
         if (id == kIDChannelInfo && data.Size() >= 1) FChannelCount = data.U8();
         if (id == kIDSampleRate && data.Size() >= 3) FRate = U24LE(data);
+        if (id == kIDDSDBlock && data.Size() >= 1) dsdShift = data.U8() & 0x1F;
         return false;
     });
     if (FRate == 0 || FChannelCount == 0) return;
+    if (FBlockFlags & kFlagDSD) {
+        // DSD audio is kept as bytes of eight 1-bit samples, counted at the byte
+        // rate; the header names a fraction of that rate, and the DSD block says by
+        // how many bits to shift it up.
+        if (dsdShift >= 8 || (uint64_t{FRate} << dsdShift) > UINT32_MAX) return;
+        FRate <<= dsdShift;
+        FBits = 8;
+    }
     FValid = true;
-    // The rate of the PCM it decodes to, as files with a RIFF header report.
+    // Until the length is known: the rate of the PCM it decodes to.
     FExactBitrate = double(FRate) * FChannelCount * FBits / 1000.0;
     DurationFromBlock(blockSize);
 }
 
+// Lossless files too: the rate of the compressed audio, not of the PCM it decodes to.
 void TQFDAudioFileWavePackFile::RecalculateBitrate(uint64_t audioBytes) {
-    if (!FExists || !(FBlockFlags & kFlagHybrid) || FExactDuration <= 0) return;
+    if (!FExists || FExactDuration <= 0) return;
     FExactBitrate = double(audioBytes) * 8.0 / (FExactDuration * 1000.0);
     FBitrate = RoundToU32(FExactBitrate);
 }
@@ -185,7 +197,7 @@ void TQFDAudioFileWavePackFile::RecalculateBitrate(uint64_t audioBytes) {
 void TQFDAudioFileWavePackFile::DurationFromBlock(uint32_t blockSize) {
     if (FRate == 0) return;
     FExactDuration = double(FTotalSamples) / FRate;
-    if (FExactDuration > 0 && (FBlockFlags & kFlagHybrid)) {
+    if (FExactDuration > 0) {
         const uint64_t bytes = FWavPackFileSize > blockSize ? FWavPackFileSize - blockSize : 0;
         FExactBitrate = double(bytes) * 8.0 / (FExactDuration * 1000.0);
     }

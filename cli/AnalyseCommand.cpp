@@ -34,24 +34,33 @@ constexpr const char* kAnalysedMasks = "*.mp3;*.mp2;*.flac;*.fla";
 // Offsets of sync errors listed on a text line before "...".
 constexpr size_t kListedOffsets = 3;
 
-const char* const kAnalyseHelp = R"(Usage: zelvic analyse [--json] [--report DIR] FILES|FOLDERS...
+const TOption kAnalyseOptions[] = {
+    {"json", 0, nullptr, "print one JSON document instead of text lines"},
+    {"report", 0, "DIR", "write each file's HTML report into DIR (created when missing)"},
+    {"null", '0', nullptr, "the names read from standard input (\"-\") end with NUL bytes"},
+    {"help", 'h', nullptr, "show this help"},
+};
 
-Checks MPEG audio files (.mp3, .mp2) for damage: junk before the first frame,
-lost synchronisation between frames, a truncated last frame, a VBR header that
-disagrees with the stream. Tests FLAC files (.flac, .fla) by decoding them with
-the FLAC tool (flac -t). Folders are searched with all their subfolders.
+} // namespace
 
-Prints one line per file: its name, its rating (good, medium, poor, bad) and
-what was found, with byte offsets.
+const TCommandLine kAnalyseCommandLine = {
+    "analyse",
+    "[--json] [--report DIR] FILES|FOLDERS...|-",
+    "Checks MPEG audio files (.mp3, .mp2) for damage: junk before the first frame,\n"
+    "lost synchronisation between frames, a truncated last frame, a VBR header that\n"
+    "disagrees with the stream. Tests FLAC files (.flac, .fla) by decoding them with\n"
+    "the FLAC tool (flac -t). Folders are searched with all their subfolders; \"-\"\n"
+    "reads the names from standard input, one per line (with -0, NUL-separated).\n"
+    "\n"
+    "Prints one line per file: its name, its rating (good, medium, poor, bad) and\n"
+    "what was found, with byte offsets.\n"
+    "\n",
+    kAnalyseOptions,
+    "0 when every file is good, 1 when any file is damaged or cannot be\n"
+    "analysed, 2 for usage errors, 130 after Ctrl+C.\n",
+};
 
-  --json             print one JSON document instead of text lines
-  --report DIR       write each file's HTML report into DIR (created when missing)
-  -h, --help         show this help
-  --                 everything after it is a file or folder
-
-Exit status: 0 when every file is good, 1 when any file is damaged or cannot be
-analysed, 2 for usage errors.
-)";
+namespace {
 
 const char* RatingWord(TQualityRating q) {
     switch (q) {
@@ -68,35 +77,66 @@ const char* RatingWord(TQualityRating q) {
     }
 }
 
-// "3 sync errors at byte 1, 2, 3, ...": the first few offsets.
-std::string CountAt(const std::vector<uint64_t>& offsets, const char* what) {
-    std::string s =
-        std::to_string(offsets.size()) + " " + what + (offsets.size() == 1 ? "" : "s") + " at byte";
+// " at byte 1, 2, 3, ...": the first few offsets of count.
+std::string AtBytes(const std::vector<uint64_t>& offsets, std::optional<uint64_t> count = {}) {
+    std::string s = " at byte";
     for (size_t i = 0; i < offsets.size() && i < kListedOffsets; ++i)
         s += (i ? ", " : " ") + std::to_string(offsets[i]);
-    if (offsets.size() > kListedOffsets) s += ", ...";
+    if (count.value_or(offsets.size()) > kListedOffsets) s += ", ...";
     return s;
+}
+
+// "3 sync errors at byte 1, 2, 3, ...".
+std::string CountAt(const std::vector<uint64_t>& offsets, std::string what,
+                    std::optional<uint64_t> count = {}) {
+    const uint64_t n = count.value_or(offsets.size());
+    // The plural goes on the noun: "frames at another bit rate".
+    if (n != 1) what.insert(std::min(what.find(' '), what.size()), "s");
+    return std::to_string(n) + " " + what + AtBytes(offsets, n);
+}
+
+// The FLAC tool's texts; "<Undefined>" stands for none in the result.
+std::string FLACText(const std::string& text) {
+    return text == "<Undefined>" ? std::string() : text;
 }
 
 std::vector<std::string> Findings(const TMPEGNode& n) {
     std::vector<std::string> out;
     if (!n.Error.empty()) out.push_back(n.Error);
-    if (n.HasFLACError)
-        out.push_back("FLAC test failed: " + n.FLACError + " (" + n.FLACState + ")");
+    if (n.HasFLACError) {
+        std::string failed = "FLAC test failed: " + FLACText(n.FLACError);
+        if (!FLACText(n.FLACState).empty()) failed += " (" + FLACText(n.FLACState) + ")";
+        out.push_back(failed);
+    }
     if (n.FLACHasID3v2) out.push_back("carries an ID3v2 tag");
     if (n.NullFile) out.push_back("no MPEG audio frames");
-    if (n.IllegalStartData)
+    if (n.ID3v2SizeWrong)
+        out.push_back("the ID3v2 tag's size reaches into the audio: the frames start at byte " +
+                      std::to_string(n.ID3v2FramesStart));
+    else if (n.IllegalStartData)
         out.push_back(std::to_string(n.StartOffset) + "+: junk before the first frame");
     if (!n.SyncErrorOffsets.empty()) out.push_back(CountAt(n.SyncErrorOffsets, "sync error"));
     if (!n.CRCErrorOffsets.empty())
-        out.push_back(CountAt(n.CRCErrorOffsets, "CRC error") + " (frame headers)");
+        out.push_back(CountAt(n.CRCErrorOffsets, "CRC error") + " (side information)");
+    if (!n.SampleRateChangeOffsets.empty())
+        out.push_back("sample rate changes" + AtBytes(n.SampleRateChangeOffsets));
+    if (!n.ChannelModeChangeOffsets.empty())
+        out.push_back("channel mode changes" + AtBytes(n.ChannelModeChangeOffsets));
+    if (n.OtherBitrateFrames > 0)
+        out.push_back(
+            CountAt(n.OtherBitrateOffsets, "frame at another bit rate", n.OtherBitrateFrames));
     if (n.BadLastFrame && !n.NullFile)
         out.push_back("truncated last frame at byte " + std::to_string(n.LastFrameOffset));
-    if (n.IncorrectVBR) out.push_back("VBR header does not match the stream");
+    if (n.IncorrectVBR)
+        out.push_back(n.InfoHeader ? "Info header does not match the stream"
+                                   : "VBR header does not match the stream");
     if (n.IsVBRButNotDetected) out.push_back("variable bit rate without a VBR header");
     if (n.BrokenXINGHeader) out.push_back("Xing header at the wrong place");
     if (n.BadAPE) out.push_back("damaged APEv2 tag");
     if (n.HasLeadingWAVEHeader) out.push_back("WAVE header before the first frame");
+    if (n.VBRWithoutHeaderNote)
+        out.push_back("note: variable bit rate without a VBR header, as Layer I and II streams "
+                      "have it");
     return out;
 }
 
@@ -112,8 +152,8 @@ void WriteJson(TJsonWriter& w, const TMPEGNode& n, const std::string& report) {
         w.Key("flac");
         w.BeginObject();
         w.Member("passed", !n.HasFLACError);
-        w.Member("error", n.FLACError);
-        w.Member("state", n.FLACState);
+        w.Member("error", FLACText(n.FLACError));
+        w.Member("state", FLACText(n.FLACState));
         w.Member("hasID3v2", n.FLACHasID3v2);
         w.EndObject();
     } else if (n.Error.empty()) {
@@ -122,23 +162,30 @@ void WriteJson(TJsonWriter& w, const TMPEGNode& n, const std::string& report) {
         w.Member("averageBitrate", n.Bitrate);
         w.Member("vbr", n.VBRFile);
         w.Member("syncErrors", n.SyncErrors);
-        w.Key("syncErrorOffsets");
-        w.BeginArray();
-        for (const uint64_t o : n.SyncErrorOffsets)
-            w.UInt(o);
-        w.EndArray();
-        w.Key("crcErrorOffsets");
-        w.BeginArray();
-        for (const uint64_t o : n.CRCErrorOffsets)
-            w.UInt(o);
-        w.EndArray();
+        const auto offsets = [&](const char* key, const std::vector<uint64_t>& list) {
+            w.Key(key);
+            w.BeginArray();
+            for (const uint64_t o : list)
+                w.UInt(o);
+            w.EndArray();
+        };
+        offsets("syncErrorOffsets", n.SyncErrorOffsets);
+        offsets("crcErrorOffsets", n.CRCErrorOffsets);
+        offsets("sampleRateChangeOffsets", n.SampleRateChangeOffsets);
+        offsets("channelModeChangeOffsets", n.ChannelModeChangeOffsets);
+        w.Member("otherBitrateFrames", n.OtherBitrateFrames);
+        offsets("otherBitrateFrameOffsets", n.OtherBitrateOffsets);
         w.Member("junkBeforeFirstFrame", n.IllegalStartData);
+        w.Member("id3v2SizeWrong", n.ID3v2SizeWrong);
+        if (n.ID3v2SizeWrong) w.Member("framesStart", n.ID3v2FramesStart);
         w.Member("waveHeader", n.HasLeadingWAVEHeader);
         w.Member("truncatedLastFrame", n.BadLastFrame && !n.NullFile);
         w.Member("lastFrameOffset", n.LastFrameOffset);
         w.Member("noAudioFrames", n.NullFile);
         w.Member("vbrHeaderMismatch", n.IncorrectVBR);
         w.Member("vbrWithoutHeader", n.IsVBRButNotDetected);
+        w.Member("vbrWithoutHeaderNote", n.VBRWithoutHeaderNote);
+        w.Member("vbrHeaderIsInfo", n.InfoHeader);
         w.Member("brokenXingHeader", n.BrokenXINGHeader);
         w.Member("badAPETag", n.BadAPE);
     }
@@ -156,28 +203,15 @@ struct TUsage {
 
 TUsage ParseArgs(const std::vector<std::string>& args) {
     TUsage u;
-    bool optionsEnd = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (optionsEnd || a.size() < 2 || a[0] != '-') {
-            u.Inputs.push_back(a);
-        } else if (a == "--") {
-            optionsEnd = true;
-        } else if (a == "-h" || a == "--help") {
-            u.Help = true;
-        } else if (a == "--json") {
-            u.Json = true;
-        } else if (a == "--report" || a.starts_with("--report=")) {
-            if (a == "--report" && i + 1 >= args.size()) {
-                u.Error = "--report needs a folder";
-                return u;
-            }
-            u.ReportFolder = a == "--report" ? args[++i] : a.substr(9);
-            if (u.ReportFolder->empty()) u.Error = "--report needs a folder";
-        } else {
-            u.Error = "unknown option '" + a + "'";
-            return u;
-        }
+    try {
+        const TParsedArgs a = ParseCommandLine(args, kAnalyseOptions);
+        u.Help = a.Has("help");
+        u.Json = a.Has("json");
+        u.ReportFolder = a.Value("report");
+        if (u.ReportFolder && u.ReportFolder->empty()) u.Error = "--report needs a folder";
+        u.Inputs = ExpandStdinOperand(a.Operands, a.Has("null"));
+    } catch (const TUsageError& e) {
+        u.Error = e.what();
     }
     if (!u.Help && u.Inputs.empty() && u.Error.empty()) u.Error = "no files or folders given";
     return u;
@@ -188,7 +222,7 @@ TUsage ParseArgs(const std::vector<std::string>& args) {
 int RunAnalyseCommand(std::vector<std::string> args) {
     const TUsage u = ParseArgs(args);
     if (u.Help) {
-        std::fputs(kAnalyseHelp, stdout);
+        std::fputs(HelpText(kAnalyseCommandLine).c_str(), stdout);
         return 0;
     }
     if (!u.Error.empty()) {
@@ -254,6 +288,8 @@ int RunAnalyseCommand(std::vector<std::string> args) {
         }
         flacTexts.Passed = ACGlobal().TM().MPEGAString(34);
         flacTexts.Failed = ACGlobal().TM().MPEGAString(35);
+        flacTexts.Title = ACGlobal().TM().MPEGAString(38);
+        flacTexts.FileName = ACGlobal().TM().Lookup("MP3AXSL", 4);
     }
 
     const bool terminal = ::isatty(STDOUT_FILENO) == 1 && !u.Json;

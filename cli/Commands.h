@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/OptionTable.h"
+
 #include <string>
 #include <vector>
 
@@ -13,13 +15,18 @@ struct TCommand {
     const char* Name;
     const char* Summary;
     TCommandFunction Run;
-    bool UsesTexts = false; // reads the language files (most commands need no texts)
+    bool UsesTexts = false;    // reads the language files (most commands need no texts)
+    bool WritesRunLog = false; // does work worth a log (not for help or a look at files)
+    const TCommandLine* Options = nullptr; // its option table, for --help
 };
 
 // The sub-commands, each in its own cli/<Name>Command.cpp. A new one declares
-// its function here and gets a row in the table of cli/main.cpp.
+// its function and option table here and gets a row in the table of cli/main.cpp.
 int RunConvertCommand(std::vector<std::string> args);
 int RunInfoCommand(std::vector<std::string> args);
 int RunAnalyseCommand(std::vector<std::string> args);
+extern const TCommandLine kConvertCommandLine;
+extern const TCommandLine kInfoCommandLine;
+extern const TCommandLine kAnalyseCommandLine;
 
 } // namespace zelvic::cli

@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/ConvertJson.h"
 #include "cli/ConvertRun.h"
+#include "cli/OptionTable.h"
 #include "engine/ConversionPlan.h"
 #include "engine/EncoderCommand.h"
 #include "engine/EncoderSettings.h"
@@ -32,90 +33,123 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kConvertHelp = R"(Usage: zelvic convert --to FORMAT [--out DIR | --beside]
-                      [--on-conflict skip|overwrite|number] [FORMAT OPTIONS]
-                      [--no-verify] [--delete-sources] [--jobs N] [--keep-structure]
-                      [--name PATTERN] [--json] [--dry-run] FILES|FOLDERS...
-
-Converts audio files into one output format. Folders are searched with all their
-subfolders for the file types of the setting AddFolderFormats (letter case does not
-matter). Every option not given takes the value the program keeps in its settings,
-as the graphical user interface does; nothing given here is saved.
-
-  --to FORMAT        AAC, FLAC, M4A, MP3, MP4, MPC, Ogg Vorbis (or ogg), Wave (or wav),
-                     WAVPack (or wv), WMA; any letter case
-  --out DIR          write the outputs into DIR (created when the run starts)
-  --beside           write each output beside its source
-  --on-conflict P    when an output name exists: skip the source, overwrite the
-                     file, or number the new name "name (1).ext". A source is
-                     never replaced, nor the output of another source of the run:
-                     such a source is skipped (numbered with "number")
-  --no-verify        do not decode each output to compare it with its source (by
-                     default, and with the setting VerifyOutputs, an output whose
-                     length differs, or a lossless output whose audio differs,
-                     fails its file and is removed)
-  --delete-sources   delete each source whose output was written and verified (not
-                     with --no-verify; only with this option, whatever the setting
-                     DeleteSourceFiles says)
-  --jobs N           convert N files at once, each with its own encoder process
-                     (by default the setting Jobs; its 0 means one per processor
-                     core); more than four per core, or 64, is capped
-  --keep-structure   outputs of the files found in a folder go into the same
-                     sub-folders below the output folder (A/x/y.flac given as A
-                     becomes OUT/x/y.mp3); files given by themselves go into the
-                     output folder (setting KeepFolderStructure;
-                     --no-keep-structure turns it off)
-  --name PATTERN     output names from the source's tags, such as
-                     "{albumartist}/{album}/{track:02} - {title}" (setting
-                     OutputNamePattern; --name "" uses the source's name). Fields:
-                     {artist} {albumartist} {album} {title} {track} {disc} {year}
-                     {genre} {filename}; {track:NN} and {disc:NN} pad with zeros.
-                     Characters file systems refuse become "_", a missing tag
-                     "Unknown Artist", "Unknown Album", "Unknown Title", "00", ...
-  --json             one JSON object per line for each file as it ends, then a
-                     summary object (nothing else on standard output)
-  --dry-run          show the plan and change nothing: for each source its output
-                     name, the decision on an existing name and the exact command
-                     (as shell words) that will run
-  -h, --help         show this help
-  --                 everything after it is a file or folder, even if it starts
-                     with a dash
-
-Format options (each is refused for a format it does not apply to):
-  --mode cbr|vbr     MP3, WMA: constant or variable bit rate
-  --bitrate KBPS     MP3: 96, 128, 160, 192, 256 or 320 (implies cbr);
-                     WMA: the constant bit rate, 32-320 (implies cbr)
-  --vbr-range R      MP3: 96-128, 128-160, 160-192, 192-256 or 256-320 (implies vbr)
-  --quality N        Ogg Vorbis 0-10; AAC, MP4, M4A 0-10 (about 30 to 305 kbps);
-                     WMA: the variable-rate quality number (implies vbr)
-  --profile P        MPC: thumb, radio, standard, extreme, insane (or 0-4);
-                     WAVPack: fast or high (or 0-1)
-  --compression N    FLAC: 0-8
-  --custom ARGS      MP3, FLAC, Ogg Vorbis, MPC, WAVPack, AAC, MP4, M4A: your own
-                     encoder arguments in place of the quality switches. They are
-                     split into words as a shell would (quotes, backslashes) but
-                     never expanded. The program adds the output name and, for
-                     FLAC and Ogg Vorbis, the output switch; for MPC and WAVPack
-                     your text must name standard input ("-"), for AAC, MP4 and M4A
-                     it must end with the output switch ("-o"). An empty text
-                     returns to the quality settings.
-  --gain G           MP3, Ogg Vorbis, WAVPack: off, track or album;
-                     FLAC: off or on (replay gain per track);
-                     every format: loudness (EBU R128 measured while converting,
-                     written as ReplayGain 2.0 track and album tags; no gain tool
-                     runs; Wave files cannot hold the values). Without --gain the
-                     setting LoudnessGain decides.
-  --frequency HZ     WMA: 44100 or 48000
-  --channels C       WMA: 2, 5.1 or 7.1
-)";
-
-struct TUsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+const TOption kConvertOptions[] = {
+    {"to", 't', "FORMAT",
+     "AAC, FLAC, M4A, MP3, MP4, MPC, Ogg Vorbis (or ogg), Wave (or wav),\n"
+     "WAVPack (or wv), WMA; any letter case"},
+    {"out", 'o', "DIR",
+     "write the outputs into DIR (created when the run starts);\n"
+     "without --out or --beside the settings decide (by default\n"
+     "the music folder)"},
+    {"beside", 0, nullptr, "write each output beside its source"},
+    {"on-conflict", 0, "P",
+     "when an output name exists: skip the source, overwrite the\n"
+     "file, or number the new name \"name (1).ext\". A source is\n"
+     "never replaced, nor the output of another source of the run:\n"
+     "such a source is skipped (numbered with \"number\")"},
+    {"no-verify", 0, nullptr,
+     "do not decode each output to compare it with its source (by\n"
+     "default, and with the setting VerifyOutputs, an output whose\n"
+     "length differs, or a lossless output whose audio differs,\n"
+     "fails its file and is removed)"},
+    {"delete-sources", 0, nullptr,
+     "delete each source whose output was written and verified (not\n"
+     "with --no-verify; only with this option, whatever the setting\n"
+     "DeleteSourceFiles says)"},
+    {"jobs", 'j', "N",
+     "convert N files at once, each with its own encoder process\n"
+     "(by default the setting Jobs; its 0 means one per processor\n"
+     "the program may use); more than four per processor, or 64,\n"
+     "is capped"},
+    {"keep-structure", 0, nullptr,
+     "outputs of the files found in a folder go into the same\n"
+     "sub-folders below the output folder (A/x/y.flac given as A\n"
+     "becomes OUT/x/y.mp3); files given by themselves go into the\n"
+     "output folder (setting KeepFolderStructure)"},
+    {"no-keep-structure", 0, nullptr, "all outputs straight into the output folder"},
+    {"name", 0, "PATTERN",
+     "output names from the source's tags, such as\n"
+     "\"{albumartist}/{album}/{track:02} - {title}\" (setting\n"
+     "OutputNamePattern; --name \"\" uses the source's name). Fields:\n"
+     "{artist} {albumartist} {album} {title} {track} {disc} {year}\n"
+     "{genre} {filename}; {track:NN} and {disc:NN} pad with zeros.\n"
+     "Characters file systems refuse become \"_\", a missing tag\n"
+     "\"Unknown Artist\", \"Unknown Album\", \"Unknown Title\", \"00\", ..."},
+    {"json", 0, nullptr,
+     "one JSON object per line for each file as it ends, then a\n"
+     "summary object (nothing else on standard output)"},
+    {"dry-run", 'n', nullptr,
+     "show the plan and change nothing: for each source its output\n"
+     "name, the decision on an existing name and the exact command\n"
+     "(as shell words) that will run"},
+    {"quiet", 'q', nullptr,
+     "no progress line and no closing lines on standard output\n"
+     "(errors and warnings still go to standard error)"},
+    {"verbose", 'v', nullptr,
+     "one line for each file converted (source -> output) and the\n"
+     "detailed run log"},
+    {"null", '0', nullptr, "the names read from standard input (\"-\") end with NUL bytes"},
+    {"help", 'h', nullptr, "show this help"},
+    {"mode", 0, "cbr|vbr", "MP3, WMA: constant or variable bit rate",
+     "Format options (each is refused for a format it does not apply to):"},
+    {"bitrate", 0, "KBPS",
+     "MP3: 96, 128, 160, 192, 256 or 320 (implies cbr);\n"
+     "WMA: the constant bit rate, 32-320 (implies cbr)"},
+    {"vbr-range", 0, "R", "MP3: 96-128, 128-160, 160-192, 192-256 or 256-320 (implies vbr)"},
+    {"quality", 0, "N",
+     "Ogg Vorbis 0-10; AAC, MP4, M4A 0-10 (about 30 to 305 kbps);\n"
+     "WMA: the variable-rate quality number (implies vbr)"},
+    {"profile", 0, "P",
+     "MPC: thumb, radio, standard, extreme, insane (or 0-4);\n"
+     "WAVPack: fast or high (or 0-1)"},
+    {"compression", 0, "N", "FLAC: 0-8"},
+    {"custom", 0, "ARGS",
+     "MP3, FLAC, Ogg Vorbis, MPC, WAVPack, AAC, MP4, M4A: your own\n"
+     "encoder arguments in place of the quality switches. They are\n"
+     "split into words as a shell would (quotes, backslashes) but\n"
+     "never expanded. The program adds the output name and, for\n"
+     "FLAC and Ogg Vorbis, the output switch; for MPC and WAVPack\n"
+     "your text must name standard input (\"-\"), for AAC, MP4 and M4A\n"
+     "it must end with the output switch (\"-o\"). An empty text\n"
+     "returns to the quality settings."},
+    {"gain", 0, "G",
+     "MP3, Ogg Vorbis, WAVPack: off, track or album;\n"
+     "FLAC: off or on (replay gain per track);\n"
+     "every format: loudness (EBU R128 measured while converting,\n"
+     "written as ReplayGain 2.0 track and album tags; no gain tool\n"
+     "runs; Wave files cannot hold the values). Without --gain the\n"
+     "setting LoudnessGain decides."},
+    {"frequency", 0, "HZ", "WMA: 44100 or 48000"},
+    {"channels", 0, "C", "WMA: 2, 5.1 or 7.1"},
 };
+
+} // namespace
+
+const TCommandLine kConvertCommandLine = {
+    "convert",
+    "--to FORMAT [--out DIR | --beside]\n"
+    "[--on-conflict skip|overwrite|number] [FORMAT OPTIONS]\n"
+    "[--no-verify] [--delete-sources] [--jobs N] [--keep-structure]\n"
+    "[--name PATTERN] [--json] [--dry-run] [-q|-v] FILES|FOLDERS...|-",
+    "Converts audio files into one output format. Folders are searched with all their\n"
+    "subfolders for the file types of the setting AddFolderFormats (letter case does not\n"
+    "matter). \"-\" reads the names of files and folders from standard input, one per\n"
+    "line (with -0, separated by NUL bytes). Every option not given takes the value the\n"
+    "program keeps in its settings, as the graphical user interface does; nothing given\n"
+    "here is saved. On success the last line says where the outputs went.\n"
+    "\n",
+    kConvertOptions,
+    "0 when every file was converted (skipped files do not count), 1 when\n"
+    "a file failed or could not be read, 2 for a usage error, 130 after Ctrl+C,\n"
+    "143 when ended by kill.\n",
+};
+
+namespace {
 
 struct TOptions {
     std::optional<std::string> To, Out, OnConflict, Jobs;
     bool Beside = false, DryRun = false, Help = false, NoVerify = false, DeleteSources = false;
+    bool Quiet = false, Verbose = false, NulSeparated = false;
     std::optional<bool> KeepStructure;
     std::optional<std::string> NamePattern;
     bool Json = false;
@@ -128,67 +162,31 @@ const std::set<std::string> kFormatOptions = {"mode",      "bitrate",     "vbr-r
                                               "frequency", "channels"};
 
 TOptions ParseArgs(const std::vector<std::string>& args) {
+    const TParsedArgs a = ParseCommandLine(args, kConvertOptions);
     TOptions o;
-    bool optionsEnd = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (optionsEnd || a.size() < 2 || a[0] != '-') {
-            o.Inputs.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            optionsEnd = true;
-            continue;
-        }
-        if (a == "-h" || a == "--help") {
-            o.Help = true;
-            continue;
-        }
-        std::string name = a.substr(2);
-        std::optional<std::string> inlineValue;
-        if (const auto eq = name.find('='); eq != std::string::npos) {
-            inlineValue = name.substr(eq + 1);
-            name.erase(eq);
-        }
-        if (a.rfind("--", 0) != 0) throw TUsageError("unknown option '" + a + "'");
-        auto flag = [&](bool& target) {
-            if (inlineValue) throw TUsageError("--" + name + " takes no value");
-            target = true;
-        };
-        auto value = [&]() -> std::string {
-            if (inlineValue) return *inlineValue;
-            if (i + 1 >= args.size()) throw TUsageError("--" + name + " needs a value");
-            return args[++i];
-        };
-        if (name == "dry-run")
-            flag(o.DryRun);
-        else if (name == "no-verify")
-            flag(o.NoVerify);
-        else if (name == "delete-sources")
-            flag(o.DeleteSources);
-        else if (name == "beside")
-            flag(o.Beside);
-        else if (name == "keep-structure" || name == "no-keep-structure") {
-            bool on = false;
-            flag(on);
+    o.Help = a.Has("help");
+    o.DryRun = a.Has("dry-run");
+    o.NoVerify = a.Has("no-verify");
+    o.DeleteSources = a.Has("delete-sources");
+    o.Beside = a.Has("beside");
+    o.Json = a.Has("json");
+    o.Quiet = a.Has("quiet");
+    o.Verbose = a.Has("verbose");
+    o.NulSeparated = a.Has("null");
+    o.To = a.Value("to");
+    o.Out = a.Value("out");
+    o.OnConflict = a.Value("on-conflict");
+    o.Jobs = a.Value("jobs");
+    o.NamePattern = a.Value("name");
+    for (const auto& g : a.Given) {
+        const std::string name = g.Option->Long;
+        if (name == "keep-structure" || name == "no-keep-structure")
             o.KeepStructure = name == "keep-structure";
-        } else if (name == "name")
-            o.NamePattern = value();
-        else if (name == "json")
-            flag(o.Json);
-        else if (name == "to")
-            o.To = value();
-        else if (name == "out")
-            o.Out = value();
-        else if (name == "on-conflict")
-            o.OnConflict = value();
-        else if (name == "jobs")
-            o.Jobs = value();
         else if (kFormatOptions.count(name))
-            o.Format[name] = value();
-        else
-            throw TUsageError("unknown option '--" + name + "'");
+            o.Format[name] = g.Value;
     }
+    if (o.Quiet && o.Verbose) throw TUsageError("--quiet and --verbose exclude each other");
+    o.Inputs = a.Operands;
     return o;
 }
 
@@ -414,20 +412,25 @@ std::string AbsolutePath(const std::string& p) {
     return s;
 }
 
+// An input that cannot be used: its absolute path and why.
+struct TUnusableInput {
+    std::string Source, Reason;
+};
+
 // The files to convert: files as given (known audio types only), folders searched.
-void CollectInputs(const std::vector<std::string>& inputs, const std::string& masks,
-                   const std::string& audioMasks, const std::string& outFolder,
-                   TToolFileList& list) {
+// An input that cannot be used is reported and left out.
+std::vector<TUnusableInput> CollectInputs(const std::vector<std::string>& inputs,
+                                          const std::string& masks, const std::string& audioMasks,
+                                          const std::string& outFolder, TToolFileList& list) {
     std::vector<std::string> paths;
     for (const auto& input : inputs)
         paths.push_back(AbsolutePath(input));
-    std::string problems;
-    for (const auto& p : AddSources(paths, masks, audioMasks, outFolder, list))
-        problems += p.Reason + ": '" + inputs[p.Index] + "'\n";
-    if (!problems.empty()) {
-        problems.pop_back();
-        throw TUsageError(problems);
+    std::vector<TUnusableInput> unusable;
+    for (const auto& p : AddSources(paths, masks, audioMasks, outFolder, list)) {
+        std::fprintf(stderr, "zelvic convert: %s: %s\n", inputs[p.Index].c_str(), p.Reason.c_str());
+        unusable.push_back({paths[p.Index], p.Reason});
     }
+    return unusable;
 }
 
 // Empty when folder can receive files, now or once it is created; else why not.
@@ -472,6 +475,23 @@ std::vector<TPlanEntry> BuildPlan(TToolFileList& list, const TEncodeParams& job,
         plan.push_back(std::move(p));
     }
     return plan;
+}
+
+// Every folder the plan writes into must take files, beside the sources too;
+// false (each folder named) when one cannot.
+bool OutputFoldersWritable(const std::vector<TPlanEntry>& plan) {
+    std::set<std::string> folders;
+    for (const auto& p : plan)
+        if (p.File.Converts()) folders.insert(fs::path(p.File.FinalName).parent_path().string());
+    bool ok = true;
+    for (const auto& folder : folders) {
+        bool willCreate = false;
+        if (const auto why = OutputFolderProblem(folder, willCreate); !why.empty()) {
+            std::fprintf(stderr, "zelvic convert: output folder: %s\n", why.c_str());
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 void PrintPlan(const std::vector<TPlanEntry>& plan, const TEncodeParams& job,
@@ -573,9 +593,10 @@ void ApplyNamingOptions(const TOptions& o, TEncodeParams& job) {
 int Convert(const std::vector<std::string>& args) {
     const TOptions o = ParseArgs(args);
     if (o.Help) {
-        std::fputs(kConvertHelp, stdout);
+        std::fputs(HelpText(kConvertCommandLine).c_str(), stdout);
         return 0;
     }
+    const std::vector<std::string> inputs = ExpandStdinOperand(o.Inputs, o.NulSeparated);
     if (!o.To) throw TUsageError("--to FORMAT is required");
     const TEncoderMode mode = ParseFormat(*o.To);
     if (o.Out && o.Beside) throw TUsageError("--out and --beside exclude each other");
@@ -597,17 +618,36 @@ int Convert(const std::vector<std::string>& args) {
     else if (!o.Beside && !settings.OutputToSameFolder)
         outFolder = AbsolutePath(settings.SaveToFolder);
     if (o.Out && o.Out->empty()) throw TUsageError("--out needs a folder");
+    if (inputs.empty()) throw TUsageError("no files or folders to convert");
     bool willCreate = false;
+    // A folder that cannot take the outputs fails the run (it is not a mistake in
+    // the command line), before any work is done.
     if (!outFolder.empty()) {
-        if (const auto why = OutputFolderProblem(outFolder, willCreate); !why.empty())
-            throw TUsageError("output folder: " + why);
+        if (const auto why = OutputFolderProblem(outFolder, willCreate); !why.empty()) {
+            std::fprintf(stderr, "zelvic convert: output folder: %s\n", why.c_str());
+            return 1;
+        }
     }
 
-    if (o.Inputs.empty()) throw TUsageError("no files or folders to convert");
     TToolFileList list;
-    CollectInputs(o.Inputs, settings.AddFolderFormats, g.Session().AllAudioFilesFilter(), outFolder,
-                  list);
-    if (list.Count() == 0) throw TUsageError("no audio files found");
+    const auto unusable = CollectInputs(inputs, settings.AddFolderFormats,
+                                        g.Session().AllAudioFilesFilter(), outFolder, list);
+    // Each unusable input fails the run, after the others converted; --json names it too.
+    const auto reportUnusable = [&](TConvertJsonReport* json, int status) {
+        if (json)
+            for (const auto& u : unusable)
+                json->Unusable(u.Source, u.Reason);
+        return status == 0 && !unusable.empty() ? 1 : status;
+    };
+    if (list.Count() == 0) {
+        if (unusable.empty()) throw TUsageError("no audio files found");
+        if (!o.Json || o.DryRun) return 1;
+        TConvertJsonReport json(stdout);
+        const int status = reportUnusable(&json, 1);
+        json.Summary(false);
+        return status;
+    }
+    if (o.Verbose) g.Logger().SetDetailed(true);
 
     const char* pathEnv = std::getenv("PATH");
     TEncodeParams job = BuildEncodeParams(settings, mode, outFolder, policy, &list,
@@ -635,8 +675,11 @@ int Convert(const std::vector<std::string>& args) {
                 std::fprintf(stderr, "zelvic convert: %s\n", MissingToolText(exe).c_str());
             return 1;
         }
+        if (!OutputFoldersWritable(plan)) return 1;
         std::optional<TConvertJsonReport> json;
         if (o.Json) json.emplace(stdout);
+        TConvertJsonReport* const jsonReport = json ? &*json : nullptr;
+        const int inputsStatus = reportUnusable(jsonReport, 0);
         for (const auto& p : plan)
             if (!p.File.Converts()) {
                 std::fprintf(stderr, "zelvic convert: skipped (%s): %s\n",
@@ -645,23 +688,28 @@ int Convert(const std::vector<std::string>& args) {
             }
         if (converting.Count() == 0) {
             if (json) json->Summary(false);
-            return 0;
+            return inputsStatus;
         }
         if (!outFolder.empty()) {
             std::error_code ec;
             fs::create_directories(outFolder, ec);
-            if (ec)
-                throw TUsageError("output folder: cannot create '" + outFolder +
-                                  "': " + ec.message());
+            if (ec) {
+                std::fprintf(stderr, "zelvic convert: output folder: cannot create '%s': %s\n",
+                             outFolder.c_str(), ec.message().c_str());
+                return 1;
+            }
         }
         job.FileList = &converting;
-        if (!json) return RunConversion(job, EncodeFoldersFromContext());
+        const auto withInputs = [&](int status) { return status == 0 ? inputsStatus : status; };
+        if (!json)
+            return withInputs(
+                RunConversion(job, EncodeFoldersFromContext(), {{}, o.Quiet, o.Verbose}));
         std::vector<std::string> sources;
         converting.GetFileList(sources);
         const int status = RunConversion(job, EncodeFoldersFromContext(),
                                          {json->FileHook(std::move(sources)), true});
         json->Summary(status > 128);
-        return status;
+        return withInputs(status);
     }
     PrintPlan(plan, job, Description(settings, mode), policy, workFolder, willCreate, converting);
     for (const auto& exe : missing)

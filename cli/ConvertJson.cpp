@@ -47,6 +47,13 @@ void TConvertJsonReport::Skipped(const std::string& source, const std::string& r
     Line(source, "skipped", nullptr, &reason, {}, 0);
 }
 
+void TConvertJsonReport::Unusable(const std::string& source, const std::string& reason) {
+    std::lock_guard<std::mutex> g(FLock);
+    ++FFailed;
+    ++FUnusable;
+    Line(source, "failed", nullptr, &reason, {}, 0);
+}
+
 TFileDoneHook TConvertJsonReport::FileHook(std::vector<std::string> sources) {
     FRunCount = sources.size();
     return [this, sources = std::move(sources)](const TFileOutcome& o) {
@@ -74,7 +81,7 @@ void TConvertJsonReport::Summary(bool cancelled) {
     w.Member("converted", FConverted);
     w.Member("failed", FFailed);
     w.Member("skipped", FSkipped);
-    w.Member("total", FRunCount + FSkipped);
+    w.Member("total", FRunCount + FSkipped + FUnusable);
     w.Member("cancelled", cancelled);
     w.Member("seconds", Rounded(seconds));
     w.EndObject();

@@ -19,6 +19,8 @@ class TConvertJsonReport {
 
     // A source the plan leaves out.
     void Skipped(const std::string& source, const std::string& reason);
+    // An input that could not be used (missing, not audio): it fails before the run.
+    void Unusable(const std::string& source, const std::string& reason);
     // The hook for the run, whose list holds sources (in the run's order).
     TFileDoneHook FileHook(std::vector<std::string> sources);
     // The last line; seconds from this object's making. Files of a cancelled run that
@@ -31,7 +33,7 @@ class TConvertJsonReport {
 
     std::FILE* FOut;
     std::mutex FLock; // the hook runs on the worker
-    std::size_t FConverted = 0, FFailed = 0, FSkipped = 0, FRunCount = 0;
+    std::size_t FConverted = 0, FFailed = 0, FSkipped = 0, FRunCount = 0, FUnusable = 0;
     std::chrono::steady_clock::time_point FStarted = std::chrono::steady_clock::now();
 };
 

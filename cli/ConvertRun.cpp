@@ -8,14 +8,17 @@
 #include "engine/EncodeSupervisor.h"
 #include "engine/ToolFileList.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <signal.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zelvic::cli {
 
@@ -80,7 +83,16 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,
 
     TInterruptScope interrupts;
     TEncodeSupervisor run(job, folders);
-    if (reporting.FileDone) run.SetFileDone(reporting.FileDone);
+    // The workers report files as they end; printing waits for the progress line to go.
+    std::mutex doneLock;
+    std::vector<TFileOutcome> converted;
+    if (reporting.FileDone || reporting.Verbose)
+        run.SetFileDone([&](const TFileOutcome& o) {
+            if (reporting.FileDone) reporting.FileDone(o);
+            if (!reporting.Verbose || !o.Converted) return;
+            std::lock_guard lock(doneLock);
+            converted.push_back(o);
+        });
     const auto started = std::chrono::steady_clock::now();
     run.Start();
     bool cancelling = false;
@@ -130,6 +142,13 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,
     for (const auto& item : run.TagsNotHeld())
         std::fprintf(stderr, "zelvic convert: %s: the new format cannot hold: %s\n",
                      item.Filename.c_str(), item.Error.c_str());
+    // --verbose: what became of each source, in the order of the files.
+    std::sort(converted.begin(), converted.end(),
+              [](const TFileOutcome& a, const TFileOutcome& b) { return a.Index < b.Index; });
+    for (const auto& o : converted)
+        std::printf("%s -> %s\n",
+                    o.Index < files.Count() ? files.Item(o.Index).Filename.c_str() : "",
+                    o.Output.c_str());
     if (job.DeleteSourceFile) {
         if (!job.VerifyOutputs)
             std::fprintf(stderr, "zelvic convert: sources kept: the outputs were not verified\n");
@@ -139,11 +158,12 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,
             std::fprintf(reporting.QuietStdout ? stderr : stdout, "Deleted source: %s\n",
                          source.c_str());
     }
-    const std::size_t converted = run.ConvertedCount();
+    const std::size_t convertedCount = run.ConvertedCount();
     const std::size_t total = run.ResultList().Count();
     const std::size_t untagged = run.TagFailures().size();
     if (terminal) {
-        std::printf("Converted %zu of %zu file%s in %s", converted, total, total == 1 ? "" : "s",
+        std::printf("Converted %zu of %zu file%s in %s", convertedCount, total,
+                    total == 1 ? "" : "s",
                     Elapsed(std::chrono::steady_clock::now() - started).c_str());
         if (untagged) std::printf("; tags not carried for %zu", untagged);
         std::printf("\n");
@@ -151,7 +171,17 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,
         std::fprintf(stderr, "zelvic convert: tags not carried for %zu of %zu file%s\n", untagged,
                      total, total == 1 ? "" : "s");
     }
-    return converted == total ? 0 : 1;
+    // Where to look, on a terminal or not: a run without --out writes to a folder of
+    // the settings that the user may not know of.
+    if (!reporting.QuietStdout && convertedCount > 0) {
+        if (job.CustomFolder.empty())
+            std::printf("Output folder: beside each source\n");
+        else
+            std::printf("Output folder: %s\n",
+                        std::filesystem::path(job.CustomFolder).parent_path().c_str());
+    }
+    std::fflush(stdout);
+    return convertedCount == total ? 0 : 1;
 }
 
 } // namespace zelvic::cli

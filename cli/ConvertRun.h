@@ -9,11 +9,13 @@ namespace zelvic::cli {
 struct TRunReporting {
     TFileDoneHook FileDone;   // each file as it ends (on the worker thread)
     bool QuietStdout = false; // nothing on stdout: no progress line, totals or deletions
+    bool Verbose = false;     // a line for each file converted: "SOURCE -> OUTPUT"
 };
 
 // Runs the job (its FileList holds the files to convert) and waits for it: a progress
 // line while stdout is a terminal, Ctrl+C cancels the run cleanly, the errors are
-// printed at the end, one line for each file that failed. Returns the exit status: 0
+// printed at the end, one line for each file that failed, and the last line says
+// where the outputs went (unless QuietStdout). Returns the exit status: 0
 // when every file converted, 128 + the signal when a signal cancelled the run (130 for
 // Ctrl+C, 143 for a polite kill), 1 otherwise.
 int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,

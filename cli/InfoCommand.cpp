@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
 #include "cli/Messages.h"
+#include "cli/OptionTable.h"
 
 #include <cstdio>
 #include <string>
@@ -65,7 +66,7 @@ void WriteFileObject(TJsonWriter& w, const std::string& name, const TQFDAudioFil
     w.EndObject();
     w.Key("tags");
     w.BeginArray();
-    for (const TTagInfo& t : DescribeTags(f)) {
+    for (const TTagInfo& t : DescribeTags(f, true)) {
         w.BeginObject();
         w.Member("type", t.Name);
         w.Member("version", t.Version);
@@ -93,13 +94,19 @@ std::string Indent(const std::string& s) {
     return out;
 }
 
+// The readers' "N/A" in the user's words.
+std::string Shown(const std::string& value, const char* missing = "not present") {
+    return value == kNotAvailable || value.empty() ? missing : value;
+}
+
 void PrintText(const std::string& name, const TQFDAudioFile& f) {
     const TQFDAbstractFile& s = f.ActiveFileClass();
+    const bool recognised = s.Exists() && !f.IsUnknownFile();
     std::printf("%s\n", name.c_str());
-    std::printf("  Container:    %s%s\n", FileTypeName(f.ActiveFileType()),
-                s.Exists() && !f.IsUnknownFile() ? "" : " (not recognised)");
-    std::printf("  Format:       %s\n", s.Version().c_str());
-    std::printf("  Profile:      %s\n", s.ProfileName().c_str());
+    std::printf("  Container:    %s%s\n", FileTypeWords(f.ActiveFileType()),
+                recognised ? "" : " (not recognised)");
+    std::printf("  Format:       %s\n", recognised ? Shown(s.Version()).c_str() : "unknown");
+    std::printf("  Profile:      %s\n", Shown(s.ProfileName()).c_str());
     std::printf("  Length:       %u s\n", s.Duration());
     std::printf("  Bit rate:     %u kbit/s%s\n", s.Bitrate(), s.IsVBR() ? " (VBR)" : "");
     std::printf("  Sample rate:  %u Hz\n", s.SampleRate());
@@ -116,8 +123,10 @@ void PrintText(const std::string& name, const TQFDAudioFile& f) {
         std::printf("    %.*s: %s\n", static_cast<int>(p.Name.size()), p.Name.data(),
                     Indent(value).c_str());
     }
-    for (const TTagInfo& t : DescribeTags(f)) {
-        std::printf("  %s %s (offset %lld, %lld bytes)\n", t.Name.c_str(), t.Version.c_str(),
+    for (const TTagInfo& t : DescribeTags(f, true)) {
+        // Vorbis comments, LIST INFO and ASF attributes have no version of their own.
+        const std::string version = t.Version == kNotAvailable ? std::string() : " " + t.Version;
+        std::printf("  %s%s (offset %lld, %lld bytes)\n", t.Name.c_str(), version.c_str(),
                     static_cast<long long>(t.Offset), static_cast<long long>(t.Size));
         for (const TTagFieldInfo& field : t.Fields) {
             std::string line = field.Key;
@@ -140,26 +149,37 @@ void PrintText(const std::string& name, const TQFDAudioFile& f) {
 
 } // namespace
 
+const TOption kInfoOptions[] = {
+    {"json", 0, nullptr, "print one JSON document instead of text"},
+    {"null", '0', nullptr, "the names read from standard input (\"-\") end with NUL bytes"},
+    {"help", 'h', nullptr, "show this help"},
+};
+
+const TCommandLine kInfoCommandLine = {
+    "info",
+    "[--json] FILE...|-",
+    "Shows the stream properties, the common properties and every tag field of each\n"
+    "file. \"-\" reads the names from standard input, one per line (with -0,\n"
+    "NUL-separated).\n"
+    "\n",
+    kInfoOptions,
+    "0 when every file could be read, 1 when one could not, 2 for a usage error.\n",
+};
+
 int RunInfoCommand(std::vector<std::string> args) {
     bool json = false;
     std::vector<std::string> files;
-    bool optionsDone = false;
-    for (const std::string& a : args) {
-        if (!optionsDone && a == "--") {
-            optionsDone = true;
-        } else if (!optionsDone && a == "--json") {
-            json = true;
-        } else if (!optionsDone && (a == "--help" || a == "-h")) {
-            std::printf(
-                "Usage: zelvic info [--json] FILE...\n"
-                "Shows the stream properties, the common properties and every tag field.\n");
+    try {
+        const TParsedArgs a = ParseCommandLine(args, kInfoOptions);
+        if (a.Has("help")) {
+            std::fputs(HelpText(kInfoCommandLine).c_str(), stdout);
             return 0;
-        } else if (!optionsDone && a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "zelvic info: unknown option '%s'\n", a.c_str());
-            return 2;
-        } else {
-            files.push_back(a);
         }
+        json = a.Has("json");
+        files = ExpandStdinOperand(a.Operands, a.Has("null"));
+    } catch (const TUsageError& e) {
+        std::fprintf(stderr, "zelvic info: %s (try --help)\n", e.what());
+        return 2;
     }
     if (files.empty()) {
         std::fprintf(stderr, "Usage: zelvic info [--json] FILE...\n");

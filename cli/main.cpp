@@ -29,12 +29,31 @@ int RunHelp(std::vector<std::string>);
 const cli::TCommand kCommands[] = {
     {"--help", "show this help and exit", RunHelp},
     {"--version", "show the program version and exit", RunVersion},
-    {"convert", "convert audio files (zelvic convert --help)", cli::RunConvertCommand, true},
-    {"analyse", "check MPEG files for damage and test FLAC files (zelvic analyse --help)",
-     cli::RunAnalyseCommand},
+    {"convert", "convert audio files", cli::RunConvertCommand, true, true,
+     &cli::kConvertCommandLine},
+    {"analyse", "check MPEG files for damage and test FLAC files", cli::RunAnalyseCommand, false,
+     true, &cli::kAnalyseCommandLine},
     {"info", "show stream properties, common properties and every tag field of files",
-     cli::RunInfoCommand},
+     cli::RunInfoCommand, false, false, &cli::kInfoCommandLine},
 };
+
+// Words of text, wrapped at width after the first line's start column.
+std::string Wrapped(const std::string& text, std::size_t column, std::size_t width) {
+    std::string out, line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && column + line.size() + 1 + word.size() > width) {
+            out += line + "\n" + std::string(column, ' ');
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line;
+}
 
 int RunHelp(std::vector<std::string>) {
     std::printf("Usage: zelvic [COMMAND] [OPTIONS]\n"
@@ -42,8 +61,20 @@ int RunHelp(std::vector<std::string>) {
                 "Without a command the graphical user interface starts.\n"
                 "\n"
                 "Commands:\n");
-    for (const auto& c : kCommands)
+    for (const auto& c : kCommands) {
         std::printf("  %-12s %s\n", c.Name, c.Summary);
+        if (!c.Options) continue;
+        const std::string names = "options: " + cli::OptionNames(c.Options->Options) +
+                                  " (details: zelvic " + c.Name + " --help)";
+        std::printf("  %-12s %s\n", "", Wrapped(names, 15, 79).c_str());
+    }
+    std::printf("\n"
+                "Settings: %s\n"
+                "(options not given on the command line take their values from it)\n"
+                "\n"
+                "Exit status: 0 on success, 1 when a file failed, 2 for a usage error,\n"
+                "130 after Ctrl+C, 143 when ended by kill.\n",
+                ACGlobal().OptionsFilename().c_str());
     return 0;
 }
 
@@ -88,7 +119,16 @@ void LoadTexts() {
     if (g.TranslationStatus().OK()) LoadEncoderWords([&](int n) { return g.TM().MiscString(n); });
 }
 
-int Dispatch(int argc, char** argv) {
+// Whether the arguments of a command ask only for its help.
+bool AsksForHelp(const std::vector<std::string>& args) {
+    for (const auto& a : args) {
+        if (a == "--") break;
+        if (a == "-h" || a == "--help") return true;
+    }
+    return false;
+}
+
+int Dispatch(int argc, char** argv, const cli::TCommand* command) {
     if (argc < 2) {
         // Every window text comes from the native language file: without it
         // there is no user interface to show. Headless commands need no texts.
@@ -100,7 +140,6 @@ int Dispatch(int argc, char** argv) {
         LoadTexts();
         return RunGuiModule(argc, argv);
     }
-    const cli::TCommand* command = FindCommand(argv[1]);
     if (!command) {
         std::fprintf(stderr, "zelvic: unknown command '%s' (try --help)\n", argv[1]);
         return 2;
@@ -116,8 +155,15 @@ int main(int argc, char** argv) {
     // settings when it goes, in every mode.
     auto logger = std::make_shared<TLogger>();
     try {
-        TACGlobalScope context(std::make_unique<TACGlobal>(TACPaths::FromSystem(), logger));
-        return Dispatch(argc, argv);
+        // Only work worth looking back on writes a run log: a loop over info or
+        // --help must not push out the logs of real conversions.
+        const cli::TCommand* command = argc < 2 ? nullptr : FindCommand(argv[1]);
+        const bool runLog =
+            argc < 2 || (command && command->WritesRunLog &&
+                         !AsksForHelp(std::vector<std::string>(argv + 2, argv + argc)));
+        TACGlobalScope context(
+            std::make_unique<TACGlobal>(TACPaths::FromSystem(), logger, nullptr, runLog));
+        return Dispatch(argc, argv, command);
     } catch (const std::exception& e) {
         logger->Log(std::string("Unhandled exception: ") + e.what(), TLogLevel::Error);
         std::fprintf(stderr, "zelvic: %s\n", e.what());

@@ -1,9 +1,10 @@
 #include "engine/EncodeParams.h"
 
+#include "base/Cpu.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
-#include <thread>
 
 namespace zelvic {
 
@@ -256,8 +257,7 @@ std::string QualityArgument(const TAACEncodeParams& p) {
 }
 
 int CoreCount() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(std::min(n, 1024u));
+    return std::min(UsableCpuCount(), 1024);
 }
 
 int MaxJobs() {

@@ -172,7 +172,7 @@ struct TEncodeParams {
     bool LoudnessGain = false;
 };
 
-// The processor cores this machine offers (at least one).
+// The processors this process may run on, within its CPU quota (at least one).
 int CoreCount();
 // The most files converted at once: four per core, and never more than 64.
 int MaxJobs();

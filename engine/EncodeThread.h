@@ -1,15 +1,12 @@
 #pragma once
 
 #include "engine/EncodeParams.h"
-#include "engine/FileShare.h"
+#include "engine/FileConverter.h"
 #include "engine/LoudnessMeter.h"
-#include "engine/OutputVerifier.h"
+#include "engine/RunControl.h"
 #include "engine/ToolFileList.h"
 #include "engine/WorkFolder.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -20,6 +17,8 @@
 
 namespace zelvic {
 
+class TEncodeWorker;
+
 // Where a run keeps its work files and its own log.
 struct TEncodeFolders {
     std::string TempFolder; // work folders and private copies go here
@@ -27,13 +26,6 @@ struct TEncodeFolders {
 };
 // The folders of the installed application context (setting TempPath, the logs folder).
 TEncodeFolders EncodeFoldersFromContext();
-
-// Copies the tags of source into output while the output is still in the work folder
-// and returns what the output's format could not hold (listed in TagsNotHeld). Called
-// on the encode thread; whatever it throws is logged, listed in TagFailures and does
-// not fail the file.
-using TTagTransferHook =
-    std::function<std::vector<std::string>(const std::string& source, const std::string& output)>;
 
 // How one file of a run ended.
 struct TFileOutcome {
@@ -58,20 +50,20 @@ struct TRunningFile {
     std::string TrackLength;
 };
 
-// Converts every file of one job on a worker thread: each source is copied privately,
-// decoded, fed to the format's encoder into the run's work folder, its tags are
-// transferred, and after the last file the gain tool runs and the outputs are moved to
-// their final names. Sources are only ever read.
+// Runs one job on a thread of its own: makes the run's work folder, has each file
+// converted into it (TFileConverter), after the last file runs the gain step or
+// writes the loudness values and moves the outputs to their final names, and keeps
+// the run's log. Sources are only ever read.
 //
 // With more than one job (TEncodeParams::Jobs) the files are shared among that many
-// workers, each an object of this class with its own work folder inside the run's and
-// its own encoder process; the run gathers what they leave in file order, then runs
-// the gain step and the moves once, as a run of one worker does.
+// workers (TEncodeWorker), each with its own work folder inside the run's and its own
+// encoder process; the run gathers what they leave in file order, then runs the gain
+// step and the moves once, as a run of one worker does.
 //
 // The progress values (EncoderOperation() to ActiveSplitFile()) are written by the
-// worker only; read them inside the progress callback, which runs on the worker
-// while it waits, or after the run. Pause, Unpause and Terminate may be called from
-// any thread.
+// thread that converts only; read them inside the progress callback, which runs on
+// that thread while it waits, or after the run. Pause, Unpause and Terminate may be
+// called from any thread.
 class TEncodeThread {
   public:
     using TThreadMethod = std::function<void()>;
@@ -95,8 +87,8 @@ class TEncodeThread {
     // Ends the run at the next check (a pause is left at once). Nothing is moved out of
     // the work folder afterwards, and the work folder and private copy are removed.
     void Terminate();
-    bool Terminated() const { return FTerminated.load(); }
-    bool IsPaused() const { return FIsPaused.load(); }
+    bool Terminated() const { return FControl.Terminated(); }
+    bool IsPaused() const { return FControl.IsPaused(); }
 
     // Called on the worker whenever a phase starts or the whole percentage changes;
     // the worker goes on when it returns.
@@ -104,15 +96,15 @@ class TEncodeThread {
     void SetTagTransfer(TTagTransferHook hook) { FTagTransfer = std::move(hook); }
     void SetFileDone(TFileDoneHook hook) { FFileDone = std::move(hook); }
 
-    TEncoderOperation EncoderOperation() const { return FEncoderOperation; }
-    int CurrentFile() const { return FCurrentFile; }
+    TEncoderOperation EncoderOperation() const { return FProgress.Operation; }
+    int CurrentFile() const { return FProgress.CurrentFile; }
     int FileCount() const { return static_cast<int>(FFileList.Count()); }
-    const std::string& TrackLength() const { return FLength; }
-    int Percent() const { return FPercent; }
-    const std::string& CurrentPosition() const { return FCurrentPosition; }
+    const std::string& TrackLength() const { return FProgress.TrackLength; }
+    int Percent() const { return FProgress.Percent; }
+    const std::string& CurrentPosition() const { return FProgress.CurrentPosition; }
     bool IsTrackGain() const { return FIsTrackGain; }
-    int ActiveSplitFile() const { return FActiveSplitFile; }
-    const std::string& EncodedFileName() const { return FEncodedFileName; }
+    int ActiveSplitFile() const { return FProgress.ActiveSplitFile; }
+    const std::string& EncodedFileName() const { return FProgress.EncodedFileName; }
     // While several workers convert: how many, the files handed back so far and the
     // files being converted, in file order (Jobs() is 1 and the rest empty otherwise).
     int Jobs() const { return FJobs; }
@@ -137,80 +129,38 @@ class TEncodeThread {
     void GetEncodedFileNames(std::vector<std::string>& list) const;
 
   private:
-    // A worker that converts the files it takes from share, in its own folder inside
-    // the run's work folder (folders.TempFolder).
-    TEncodeThread(const TEncodeParams& job, TEncodeFolders folders, TFileShare* share);
-
     void Run();
     // The file phase: one file after the other, or shared among workers.
     void ConvertFiles();
-    bool ConvertOne(std::size_t index);
     void ConvertFilesAtOnce(int jobs);
-    void ConvertShare();
-    void HandOver(std::size_t index);
-    void WorkerReport(std::size_t slot, const TEncodeThread& worker);
+    void TakeResult(std::size_t index, TFileResult& result);
+    void WorkerReport(std::size_t slot, const TEncodeWorker& worker);
     // The steps of a run.
     bool InitDecoder();
     bool CreateWorkFolder();
-    void ConvertEntry(std::size_t index);
     void MoveOutputsToFinalNames();
-    // The steps of one file's encoding; false when the file failed.
-    bool PumpSamples();
-    bool WriteToWMAEncoder(const std::uint8_t* data, std::uint32_t got);
-    bool EncoderStillRunning();
-    bool FinishEncoding(bool ok);
-    // Decodes the finished output and compares it with what was fed; a mismatch fails
-    // the file and removes the output.
-    bool VerifyOutput();
     void WriteLog(const std::string& text);
-    void WaitIfPaused();
     void Report();
-    void EncodeFile();
-    void TransferTags(std::size_t index);
     void ReportFileDone(std::size_t index);
     void NormalizeFiles();
     // Writes the ReplayGain values measured while the files were encoded.
     void WriteLoudnessTags();
-    void AddErrorItem(const std::string& text);
-    void FailFile(const std::string& listFormat, const std::string& item, const std::string& log);
-    void EncoderFailed(std::string listText, std::string item, const std::string& log);
-    void StreamFailed(int code);
     void RunFailed(const std::string& text);
     void StopRun(const std::string& why);
-    bool RecogniseSource();
-    bool MakePrivateCopy(const std::string& copy);
-    bool StartEncoder();
 
     TEncodeParams FEncodeParams;
     TToolFileList FFileList;
     TEncodeFolders FFolders;
-
-    std::mutex FPauseLock;
-    std::condition_variable FPauseEvent;
-    bool FPauseEventSet = true; // manual reset: set means run
-    std::atomic<bool> FIsPaused{false};
-    std::atomic<bool> FTerminated{false};
+    TRunControl FControl;
 
     std::string FLocalFolder;
     TWorkFolder FWorkFolder;
-    int FActiveIndex = 0;
-    int FCurrentFile = 0;
-    std::string FSourceFile;
-    std::string FOrgSourceName;
-    std::string FEncodedFileName;
-    std::string FEncoderString;
-    std::uint32_t FChan = 0;
-    std::uint32_t FEncodingChannel = 0;
-    std::uint64_t FPos = 0;
-    TFedPcm FFed; // what the encoder of the current file was fed
+    TConvertProgress FProgress;
+    // The file one after the other is at; what it has left so far.
+    TFileResult FTurn;
     // The loudness of each entry's audio, by entry index (with LoudnessGain).
     std::vector<std::unique_ptr<TLoudnessMeter>> FLoudness;
-    std::string FLength;
-    std::string FCurrentPosition;
-    int FPercent = 0;
-    TEncoderOperation FEncoderOperation = eoUndefined;
     bool FIsTrackGain = false;
-    int FActiveSplitFile = 0;
     TThreadMethod FThreadMethod;
     TTagTransferHook FTagTransfer;
     TFileDoneHook FFileDone;
@@ -229,12 +179,9 @@ class TEncodeThread {
 
     std::thread FThread;
 
-    // A worker: where its files come from and its outputs go.
-    TFileShare* FShare = nullptr;
-    std::string FRunFolder;
-    // The run: its workers, while they live.
+    // The workers, while they live.
     std::mutex FWorkersLock;
-    std::vector<std::unique_ptr<TEncodeThread>> FWorkers;
+    std::vector<std::unique_ptr<TEncodeWorker>> FWorkers;
     std::mutex FReportLock; // one worker's report at a time
     int FJobs = 1;
     int FFilesDone = 0;
@@ -242,7 +189,6 @@ class TEncodeThread {
 };
 
 // The texts of the decoding library's error codes as the run reports them.
-std::string InitErrorText(int code);   // "Code: %d" for codes without a text
-std::string StreamErrorText(int code); // empty for codes without a text
+std::string InitErrorText(int code); // "Code: %d" for codes without a text
 
 } // namespace zelvic

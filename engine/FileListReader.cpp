@@ -51,7 +51,8 @@ TFileListRow ReadFileListRow(const std::string& fileName) {
     row.Duration = stream.Duration();
     row.Bitrate = stream.Bitrate();
     row.Size = stream.FileSize();
-    if (row.ReadError.empty()) row.Format = stream.FileType();
+    // Data no reader recognised is "unknown" to the user, not the reader's own name.
+    if (row.ReadError.empty()) row.Format = file.IsUnknownFile() ? "unknown" : stream.FileType();
     if (row.Size == 0) {
         struct stat st {};
         if (::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode))

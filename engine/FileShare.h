@@ -1,12 +1,10 @@
 #pragma once
 
-#include "engine/EncodeParams.h"
-#include "engine/LoudnessMeter.h"
+#include "engine/FileConverter.h"
 #include "engine/ToolFileList.h"
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,13 +16,7 @@ struct TSharedFileResult {
     bool Delivered = false;
     TFileListItemEx Entry;
     std::vector<std::string> Log;
-    std::vector<std::string> Errors;
-    TEncoderErrorList ErrorItems;
-    TEncoderErrorList TagFailures;
-    TEncoderErrorList TagsNotHeld;
-    // What the file's audio measured, for the run's loudness tags.
-    std::unique_ptr<TLoudnessMeter> Loudness;
-    double Seconds = 0;
+    TFileResult Result;
 };
 
 // The files of one run, shared among the workers that convert them at once: each

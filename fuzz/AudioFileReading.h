@@ -21,8 +21,10 @@ inline void ReadEverything(const TQFDAudioFile& f) {
     sink += s.Bitrate() + s.Duration() + s.Version().size() + s.FileSize() + s.Channels();
     for (const auto& p : DescribeProperties(f))
         sink += p.Name.size() + (p.Text ? p.Text->size() : 0);
-    for (const auto& t : DescribeTags(f))
-        sink += t.Fields.size();
+    // As the window keeps the fields and as zelvic info shows what the file holds.
+    for (const bool asInFile : {false, true})
+        for (const auto& t : DescribeTags(f, asInFile))
+            sink += t.Fields.size();
     volatile size_t keep = sink;
     (void)keep;
 }

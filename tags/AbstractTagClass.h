@@ -11,6 +11,9 @@
 
 namespace zelvic {
 
+// What a tag or stream shows for a version or name it does not have.
+inline constexpr const char* kNotAvailable = "N/A";
+
 // Base of every tag format: an ordered, owning list of fields, an iterator over
 // it and the property getter that answers the common properties from it.
 class TQFDAbstractTagClass {

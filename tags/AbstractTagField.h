@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zelvic {
 
@@ -36,6 +37,9 @@ class TQFDAbstractTagField {
         Describe(info);
         return info;
     }
+    // The field as the file holds it: one entry, or several where one field stands
+    // for several frames of an older version of its format.
+    virtual void DescribeAsRead(std::vector<TTagFieldInfo>& out) const { out.push_back(Info()); }
 
     const std::string& Key() const { return FKey; }
     void SetKey(std::string key) { FKey = std::move(key); }

@@ -565,7 +565,9 @@ QString TMPEGAnalyzeForm::SaveReportTo(int row, const std::string& target) const
     const std::string saved =
         AnalysisKind(n.Filename) == TAnalysisKind::FLAC
             ? TMPEGReportProducer::CreateFLACReport(n, target,
-                                                    {FromQ(MPEGAText(34)), FromQ(MPEGAText(35))})
+                                                    {FromQ(MPEGAText(34)), FromQ(MPEGAText(35)),
+                                                     FromQ(MPEGAText(38)),
+                                                     ACGlobal().TM().Lookup("MP3AXSL", 4)})
             : TMPEGReportProducer::CreateReport(n.Report, target, ACGlobal().GetTemplatePath());
     return saved.empty() ? MPEGAText(12) + ToQ(target) : QString();
 }

@@ -22,7 +22,7 @@ class TQFDWavTag : public TQFDAbstractTagClass {
   public:
     TQFDWavTag();
 
-    std::string GetVersion() const override { return "N/A"; }
+    std::string GetVersion() const override { return kNotAvailable; }
     // 4 (the "INFO" type) + the sizes of the existing fields: the LIST
     // chunk's size field.
     int64_t GetSize() const override;

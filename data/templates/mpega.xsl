@@ -40,6 +40,9 @@
           <xsl:when test="$node/@value = '1'">
             <xsl:value-of select="concat($T_012, ' (', $node/@size, ' ', $T_006, ')')"/>
           </xsl:when>
+          <xsl:when test="$node/@damaged = '1'">
+            <xsl:value-of select="concat($T_064, ' (', $node/@size, ' ', $T_006, ')')"/>
+          </xsl:when>
           <xsl:otherwise><xsl:value-of select="$T_013"/></xsl:otherwise>
         </xsl:choose>
       </xsl:with-param>
@@ -58,6 +61,16 @@
     </xsl:call-template>
   </xsl:template>
 
+  <xsl:template name="count">
+    <xsl:param name="label"/>
+    <xsl:param name="node"/>
+    <xsl:call-template name="row">
+      <xsl:with-param name="label" select="$label"/>
+      <xsl:with-param name="value" select="$node/@value"/>
+      <xsl:with-param name="bad" select="$node/@value != '0'"/>
+    </xsl:call-template>
+  </xsl:template>
+
   <xsl:template match="/Analysis">
     <html>
       <head>
@@ -72,7 +85,6 @@
           .nc { width: 40%; }
           .bc { font-weight: bold; }
           .bcr { font-weight: bold; color: #b00000; }
-          .sev-low { color: #806000; } .sev-medium { color: #c05000; } .sev-high { color: #b00000; }
         </style>
       </head>
       <body>
@@ -83,6 +95,7 @@
         <xsl:apply-templates select="MPEGHeader"/>
         <xsl:apply-templates select="MPEGSyncErrors"/>
         <xsl:apply-templates select="MPEGCRCErrors[MPEGCRCError]"/>
+        <xsl:apply-templates select="SampleRateChanges[*]|ChannelModeChanges[*]|OtherBitrateFrames[*]"/>
         <xsl:apply-templates select="BitrateDistribution"/>
         <xsl:apply-templates select="xing-tag|vbri-tag|lame-tag"/>
       </body>
@@ -154,7 +167,12 @@
       </xsl:call-template>
       <xsl:call-template name="row">
         <xsl:with-param name="label" select="$T_022"/>
-        <xsl:with-param name="value" select="Encoder/@value"/>
+        <xsl:with-param name="value">
+          <xsl:choose>
+            <xsl:when test="Encoder/@value != ''"><xsl:value-of select="Encoder/@value"/></xsl:when>
+            <xsl:otherwise><xsl:value-of select="$T_065"/></xsl:otherwise>
+          </xsl:choose>
+        </xsl:with-param>
       </xsl:call-template>
       <xsl:call-template name="row">
         <xsl:with-param name="label" select="$T_023"/>
@@ -165,7 +183,12 @@
         <xsl:with-param name="value" select="Emphasis/@value"/>
       </xsl:call-template>
       <xsl:call-template name="row">
-        <xsl:with-param name="label" select="$T_025"/>
+        <xsl:with-param name="label">
+          <xsl:choose>
+            <xsl:when test="VBR/@value = '1'"><xsl:value-of select="$T_066"/></xsl:when>
+            <xsl:otherwise><xsl:value-of select="$T_025"/></xsl:otherwise>
+          </xsl:choose>
+        </xsl:with-param>
         <xsl:with-param name="value" select="TotalFrames/@value"/>
       </xsl:call-template>
       <xsl:call-template name="row">
@@ -195,6 +218,10 @@
         <xsl:with-param name="value" select="NumberOfSyncs/@value"/>
       </xsl:call-template>
       <xsl:call-template name="row">
+        <xsl:with-param name="label" select="$T_067"/>
+        <xsl:with-param name="value" select="AudioFrames/@value"/>
+      </xsl:call-template>
+      <xsl:call-template name="row">
         <xsl:with-param name="label" select="$T_037"/>
         <xsl:with-param name="value">
           <xsl:call-template name="yesno"><xsl:with-param name="v" select="CompleteFile/@value"/></xsl:call-template>
@@ -206,6 +233,13 @@
         <xsl:with-param name="value" select="BadLeadingData/@value"/>
         <xsl:with-param name="bad" select="BadLeadingData/@value != '0'"/>
       </xsl:call-template>
+      <xsl:if test="ID3v2FramesStart">
+        <xsl:call-template name="row">
+          <xsl:with-param name="label" select="$T_068"/>
+          <xsl:with-param name="value" select="ID3v2FramesStart/@value"/>
+          <xsl:with-param name="bad" select="true()"/>
+        </xsl:call-template>
+      </xsl:if>
       <xsl:if test="LeadingWAVEHeader/@value = '1'">
         <xsl:call-template name="row">
           <xsl:with-param name="label" select="$T_061"/>
@@ -227,20 +261,14 @@
             <th><xsl:value-of select="$T_029"/></th>
             <th><xsl:value-of select="$T_030"/></th>
             <th><xsl:value-of select="$T_031"/></th>
-            <th><xsl:value-of select="$T_032"/></th>
+            <th><xsl:value-of select="$T_075"/></th>
           </tr>
           <xsl:for-each select="MPEGSyncError">
             <tr>
               <td><xsl:value-of select="Position"/></td>
               <td><xsl:value-of select="SyncNo"/></td>
               <td><xsl:value-of select="Time"/></td>
-              <td class="sev-{@score}">
-                <xsl:choose>
-                  <xsl:when test="@score = 'low'"><xsl:value-of select="$T_056"/></xsl:when>
-                  <xsl:when test="@score = 'medium'"><xsl:value-of select="$T_057"/></xsl:when>
-                  <xsl:otherwise><xsl:value-of select="$T_058"/></xsl:otherwise>
-                </xsl:choose>
-              </td>
+              <td><xsl:value-of select="position()"/></td>
             </tr>
           </xsl:for-each>
         </table>
@@ -253,6 +281,22 @@
     <table>
       <tr><th><xsl:value-of select="$T_029"/></th></tr>
       <xsl:for-each select="MPEGCRCError">
+        <tr><td class="bcr"><xsl:value-of select="Position"/></td></tr>
+      </xsl:for-each>
+    </table>
+  </xsl:template>
+
+  <xsl:template match="SampleRateChanges|ChannelModeChanges|OtherBitrateFrames">
+    <div class="clsSectionHeader">
+      <xsl:choose>
+        <xsl:when test="self::SampleRateChanges"><xsl:value-of select="$T_069"/></xsl:when>
+        <xsl:when test="self::ChannelModeChanges"><xsl:value-of select="$T_070"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="$T_071"/></xsl:otherwise>
+      </xsl:choose>
+    </div>
+    <table>
+      <tr><th><xsl:value-of select="$T_029"/></th></tr>
+      <xsl:for-each select="*">
         <tr><td class="bcr"><xsl:value-of select="Position"/></td></tr>
       </xsl:for-each>
     </table>
@@ -290,13 +334,40 @@
         <xsl:with-param name="value" select="CRCErrors/@value"/>
         <xsl:with-param name="bad" select="CRCErrors/@value != '0'"/>
       </xsl:call-template>
+      <xsl:call-template name="count">
+        <xsl:with-param name="label" select="$T_069"/>
+        <xsl:with-param name="node" select="SampleRateChanges"/>
+      </xsl:call-template>
+      <xsl:call-template name="count">
+        <xsl:with-param name="label" select="$T_070"/>
+        <xsl:with-param name="node" select="ChannelModeChanges"/>
+      </xsl:call-template>
+      <xsl:call-template name="count">
+        <xsl:with-param name="label" select="$T_071"/>
+        <xsl:with-param name="node" select="OtherBitrateFrames"/>
+      </xsl:call-template>
       <xsl:call-template name="flag">
         <xsl:with-param name="label" select="$T_045"/>
         <xsl:with-param name="v" select="BadVBR/@value"/>
       </xsl:call-template>
+      <xsl:if test="VBRNote/@value = '1'">
+        <xsl:call-template name="row">
+          <xsl:with-param name="label" select="$T_072"/>
+          <xsl:with-param name="value" select="$T_051"/>
+        </xsl:call-template>
+      </xsl:if>
       <xsl:call-template name="flag">
-        <xsl:with-param name="label" select="$T_046"/>
+        <xsl:with-param name="label">
+          <xsl:choose>
+            <xsl:when test="BadVBRHeader/@info = '1'"><xsl:value-of select="$T_074"/></xsl:when>
+            <xsl:otherwise><xsl:value-of select="$T_046"/></xsl:otherwise>
+          </xsl:choose>
+        </xsl:with-param>
         <xsl:with-param name="v" select="BadVBRHeader/@value"/>
+      </xsl:call-template>
+      <xsl:call-template name="flag">
+        <xsl:with-param name="label" select="$T_073"/>
+        <xsl:with-param name="v" select="ID3v2SizeWrong/@value"/>
       </xsl:call-template>
       <xsl:call-template name="row">
         <xsl:with-param name="label" select="$T_047"/>

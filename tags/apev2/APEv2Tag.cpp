@@ -56,7 +56,7 @@ void TQFDAPEv2Tag::ResetHeaderFields() {
     FTagSize = FNumberOfItems = 0;
     FHasHeader = FHasFooter = FReadOnly = false;
     FValidFooter = FBadHeader = FVersionMismatch = false;
-    FOffsetInStream = FEnd = 0;
+    FOffsetInStream = FEnd = FBadStart = 0;
 }
 
 void TQFDAPEv2Tag::LoadFromStream(TQFDStream& stream, const std::string&, int64_t offset,
@@ -98,6 +98,8 @@ void TQFDAPEv2Tag::LoadFromStream(TQFDStream& stream, const std::string&, int64_
         ByteReader h(block);
         if (h.Bytes(kPreamble.size()) != kPreamble) {
             FBadHeader = true;
+            FBadStart = start;
+            FEnd = end;
             FOffsetInStream = start + static_cast<int64_t>(kHeaderSize);
             return;
         }

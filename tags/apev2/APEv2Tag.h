@@ -121,6 +121,10 @@ class TQFDAPEv2Tag : public TQFDAbstractTagClass {
     bool ReadOnly() const { return FReadOnly; }
     bool ValidFooter() const { return FValidFooter; }
     bool BadHeader() const { return FBadHeader; }
+    // Where a tag with a bad header begins and ends (its header's place and
+    // behind its footer); both 0 without one.
+    int64_t BadTagStart() const { return FBadHeader ? FBadStart : 0; }
+    int64_t BadTagEnd() const { return FBadHeader ? FEnd : 0; }
     bool VersionMismatch() const { return FVersionMismatch; }
 
   private:
@@ -141,6 +145,7 @@ class TQFDAPEv2Tag : public TQFDAbstractTagClass {
     bool FVersionMismatch = false;
     // Where the tag (its footer) ends in the stream it was read from.
     int64_t FEnd = 0;
+    int64_t FBadStart = 0;
 };
 
 } // namespace zelvic

@@ -19,7 +19,7 @@ class TQFDAudioFileASFTag : public TQFDAbstractTagClass {
   public:
     TQFDAudioFileASFTag();
 
-    std::string GetVersion() const override { return "N/A"; }
+    std::string GetVersion() const override { return kNotAvailable; }
     int64_t GetSize() const override { return -1; }
     // Reads the attributes of the file open in stream (offset and origin are
     // not used: they live in the header at the start). A file that cannot be

@@ -345,10 +345,12 @@ bool TQFDAudioFileID3v2TagClass::TFrameReader::ConvertOnTheWayIn(const TID3v2Fra
         // Version 2.3 frames are kept under their version 2.4 keys.
         it.ContainsConvertedID3v23Tags = true;
         const std::string newKey = k == "TYER" ? "TDRC" : k == "TORY" ? "TDOR" : "TIPL";
-        if (tag_.FindFrame(newKey))
+        if (tag_.FindFrame(newKey)) {
             skip();
-        else
-            Keep(Load(std::make_unique<TQFDID3v2TextField>(h, newKey), n, unsync));
+        } else {
+            auto* f = Keep(Load(std::make_unique<TQFDID3v2TextField>(h, newKey), n, unsync));
+            f->SetAsRead({{k, f->Content()}});
+        }
         return true;
     }
     return false;

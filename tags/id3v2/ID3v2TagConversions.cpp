@@ -54,7 +54,12 @@ void TQFDAudioFileID3v2TagClass::JoinID3v23Date() {
     if (dat.empty()) return;
     std::string date = tdrc->Content() + "-" + dat.substr(2, 2) + "-" + dat.substr(0, 2);
     if (!time.empty()) date += "T" + time.substr(0, 2) + ":" + time.substr(2, 2);
+    auto asRead = tdrc->AsRead();
+    if (asRead.empty()) asRead.emplace_back(tdrc->Key(), tdrc->Content());
+    asRead.emplace_back("TDAT", dat);
+    if (!time.empty()) asRead.emplace_back("TIME", time);
     tdrc->SetContent(date);
+    tdrc->SetAsRead(std::move(asRead));
     RemoveFrame(tdat);
     if (ttime) RemoveFrame(ttime);
 }

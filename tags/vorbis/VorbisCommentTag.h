@@ -39,7 +39,7 @@ class TQFDAudioFileVorbisCommentTag : public TQFDAbstractTagClass {
     // The field in which Ogg comments carry FLAC picture blocks, in base64.
     static constexpr const char* kOggPictureKey = "METADATA_BLOCK_PICTURE";
 
-    std::string GetVersion() const override { return "N/A"; }
+    std::string GetVersion() const override { return kNotAvailable; }
     // The body's size: vendor, count and every field that exists.
     int64_t GetSize() const override;
     // Reads a comment body at offset, up to the end of the stream.

@@ -38,7 +38,7 @@ void MakeFLACPair(const fs::path& dir) {
 
 std::vector<std::string> Labels() {
     std::vector<std::string> labels;
-    for (int i = 1; i <= 63; ++i)
+    for (int i = 1; i <= 75; ++i)
         labels.push_back("L" + std::to_string(i) + " & <" + std::to_string(i) + ">");
     return labels;
 }
@@ -109,15 +109,25 @@ TEST(AnalysisReport, FLACTestFindsADamagedFile) {
     EXPECT_FALSE(
         TFLACTester("/nonexistent/flac", RunTool).Test((dir / "good.flac").string()).Passed);
 
+    // The page is well-formed HTML, titled for FLAC and names the file.
     TMPEGNode node;
+    node.Filename = (dir / "bad & <x>.flac").string();
     node.HasFLACError = true;
     node.FLACError = bad.ErrorText;
     node.FLACState = "<Undefined>";
     const std::string page = (dir / "flac.html").string();
-    ASSERT_EQ(TMPEGReportProducer::CreateFLACReport(node, page), page);
-    const std::string html = ReadFile(page);
-    EXPECT_NE(html.find(bad.ErrorText), std::string::npos);
-    EXPECT_NE(html.find(">Undefined<"), std::string::npos);
+    for (const bool failed : {true, false}) {
+        node.HasFLACError = failed;
+        ASSERT_EQ(TMPEGReportProducer::CreateFLACReport(node, page), page);
+        const std::string html = ReadFile(page);
+        const ProcessResult lint = RunProcess({"xmllint", "--html", "--noout", page});
+        EXPECT_EQ(lint.exitCode, 0) << lint.err;
+        EXPECT_TRUE(lint.err.empty()) << lint.err;
+        EXPECT_NE(html.find("<title>FLAC Analysis Report</title>"), std::string::npos);
+        EXPECT_NE(html.find("bad &amp; &lt;x&gt;.flac"), std::string::npos);
+        EXPECT_EQ(html.find(bad.ErrorText) != std::string::npos, failed);
+        EXPECT_EQ(html.find(">Undefined<") != std::string::npos, failed);
+    }
 }
 
 TEST(AnalysisRun, ResultsInOrderWithProgressAndRatings) {

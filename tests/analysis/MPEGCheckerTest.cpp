@@ -224,10 +224,22 @@ TEST(MPEGChecker, ScanInTwoStretchesFindsWhatOneFinds) {
     for (const size_t i : {l2frames.size() / 4, l2frames.size() * 3 / 4})
         crc[l2frames[i] + 6] = static_cast<char>(crc[l2frames[i] + 6] ^ 0x10);
 
+    // Other streams glued in: mono frames, 48 kHz frames, frames at 320 kbit/s.
+    std::string half;
+    for (int i = 0; i < 4; ++i)
+        half += src.CbrNoInfo;
+    MakeLameMp3(dir / "mono.mp3", 2.0, {"-t", "-m", "m"});
+    MakeLameMp3(dir / "48.mp3", 2.0, {"-t", "--resample", "48"});
+    MakeLameMp3(dir / "320.mp3", 0.2, {"-t", "-b", "320"});
+
     struct {
         std::string name;
         std::string bytes;
     } cases[] = {
+        {"mono in the middle", half + ReadFile(dir / "mono.mp3") + half},
+        {"48 kHz in the middle", half + ReadFile(dir / "48.mp3") + half},
+        {"320 kbit/s frames in both halves",
+         src.CbrNoInfo + ReadFile(dir / "320.mp3") + half + ReadFile(dir / "320.mp3") + half},
         {"clean", cbr},
         {"Info frame first", src.Cbr + cbr},
         {"VBR with a Xing header", src.Vbr + src.VbrNoXing + src.VbrNoXing},
@@ -265,6 +277,21 @@ TEST(MPEGChecker, ScanInTwoStretchesFindsWhatOneFinds) {
     }
     EXPECT_EQ(seen, (std::set<TSplit>{TSplit::Joined, TSplit::Rescanned}));
     // The cases find what they were made to show.
+    TMPEGCheckerObject checker;
+    checker.SetSplitSize(1);
+    TBitrateItem item;
+    const auto check = [&](const std::string& bytes) {
+        WriteFile(dir / "glued.mp3", bytes);
+        checker.CheckMPEG((dir / "glued.mp3").string(), &item, false);
+    };
+    check(cases[0].bytes);
+    EXPECT_EQ(checker.ChannelModeChanges().size(), 2u);
+    EXPECT_EQ(checker.SyncErrors(), 0u);
+    check(cases[1].bytes);
+    EXPECT_EQ(checker.SampleRateChanges().size(), 2u);
+    EXPECT_EQ(checker.SyncErrors(), 0u);
+    check(cases[2].bytes);
+    EXPECT_EQ(checker.OtherRateFrameCount(), 2 * FFprobeFrameCount(dir / "320.mp3"));
     EXPECT_EQ(CheckBytes(junkAt({0.45, 0.5, 0.52, 0.55})).SyncErrors, 4u);
     EXPECT_EQ(CheckFile(dir / "file.mp3", 1).SyncErrors, 1u);
     WriteFile(dir / "crc.mp3", crc);
@@ -280,12 +307,12 @@ TEST(MPEGChecker, ScanInTwoStretchesFindsWhatOneFinds) {
     WriteFile(dir / "late.mp3", late);
     const TChecked r = CheckFile(dir / "late.mp3", 1);
     EXPECT_EQ(r.Split, TSplit::Joined);
-    EXPECT_NE(r.Report.find("<Position>" + std::to_string(at + 4) + "</Position>\r\n    <SyncNo>" +
+    EXPECT_NE(r.Report.find("<Position>" + std::to_string(at) + "</Position>\r\n    <SyncNo>" +
                             std::to_string(6 * frames.size() + 5) + "</SyncNo>"),
               std::string::npos);
-    EXPECT_NE(r.Report.find("<TimeInSeconds>" + std::to_string((at + 4) / 16000 - 2) +
-                            "</TimeInSeconds>"),
-              std::string::npos);
+    EXPECT_NE(
+        r.Report.find("<TimeInSeconds>" + std::to_string(at / 16000 - 2) + "</TimeInSeconds>"),
+        std::string::npos);
 }
 
 TEST(MPEGChecker, LeadingBytes) {

@@ -376,12 +376,15 @@ TEST_F(FLACFile, DamagedPictureBlockIsSkippedAndItsBytesKept) {
     EXPECT_EQ(after.Audio, raw.Audio);
 }
 
-TEST_F(FLACFile, ShortFileHasNoLengthAndNoBitRate) {
+// Under a second: no whole second of length, but the bit rate comes from the exact
+// length, so it is there all the same.
+TEST_F(FLACFile, ShortFileHasNoWholeSecondButItsBitRate) {
     const fs::path file = MakeFlac(dir.path(), "short.flac", 0.5);
     TQFDAudioFile f;
     ASSERT_TRUE(f.LoadFromFile(file.string()));
     EXPECT_EQ(f.ActiveFileClass().Duration(), 0u);
-    EXPECT_EQ(f.ActiveFileClass().Bitrate(), 0u);
+    const auto audio = fs::file_size(file) - uint64_t(f.FLACObject().RawDataStart());
+    EXPECT_NEAR(f.ActiveFileClass().Bitrate(), double(audio) * 8 / 0.5 / 1000, 1.0);
     EXPECT_EQ(f.FLACObject().Samples(), 22050u);
 }
 

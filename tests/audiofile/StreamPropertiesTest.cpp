@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 
 namespace zelvic::test {
 
@@ -58,6 +59,15 @@ void TagWithMutagen(const fs::path& file) {
               {file.string()});
 }
 
+// What mutagen's reader of a format prints of a file's stream info (as "i").
+ProcessResult MutagenInfo(const std::string& module, const std::string& type,
+                          const std::string& values, const fs::path& file) {
+    return RunProcess({"/usr/bin/python3", "-c",
+                       "import sys, mutagen." + module + " as m\ni = m." + type +
+                           "(sys.argv[1]).info\nprint(" + values + ")",
+                       file.string()});
+}
+
 void ExpectLike(const TQFDAudioFile& f, const FFprobe& p) {
     const TQFDAbstractFile& s = f.ActiveFileClass();
     ASSERT_TRUE(s.Exists());
@@ -72,6 +82,16 @@ void ExpectLike(const TQFDAudioFile& f, const FFprobe& p) {
 std::string SV7Header(uint8_t minor, uint32_t frames, uint8_t byte10) {
     std::string h = "MP+" + std::string(1, static_cast<char>(minor)) + U32(frames);
     h += std::string(2, '\0') + static_cast<char>(byte10) + '\0';
+    return h + std::string(32 - h.size(), '\0');
+}
+
+// The header of stream versions 4 and 5 as mutagen and TagLib read it: the version
+// in bits 11-20 of the first word, 128 kbit/s in bits 23-31, the frames in the
+// second word (version 4: its upper half).
+std::string OldHeader(int version, uint32_t frames, uint8_t byte10) {
+    const uint32_t word0 = (128u << 23) | (uint32_t(version) << 11) | 0x600;
+    std::string h = U32(word0) + U32(version == 4 ? frames << 16 : frames);
+    h += std::string(2, '\0') + static_cast<char>(byte10);
     return h + std::string(32 - h.size(), '\0');
 }
 
@@ -115,16 +135,14 @@ TEST(WavPackStream, AgreesWithFFprobe) {
     struct Case {
         const char* name;
         std::vector<std::string> argv; // "IN" and "OUT" are replaced
-        uint32_t bitrate;              // 0: only above 0
         int bits;
     };
     const Case cases[] = {
-        // A lossless file reports the PCM rate of its RIFF header.
-        {"lossless.wv", {"wavpack", "-q", "-y", "IN", "-o", "OUT"}, 1411, 16},
-        {"hybrid.wv", {"wavpack", "-q", "-y", "-b256", "IN", "-o", "OUT"}, 0, 16},
-        {"mono24.wv", {"wavpack", "-q", "-y", "MONO", "-o", "OUT"}, 1152, 24},
+        {"lossless.wv", {"wavpack", "-q", "-y", "IN", "-o", "OUT"}, 16},
+        {"hybrid.wv", {"wavpack", "-q", "-y", "-b256", "IN", "-o", "OUT"}, 16},
+        {"mono24.wv", {"wavpack", "-q", "-y", "MONO", "-o", "OUT"}, 24},
         // FFmpeg's encoder keeps no RIFF header: the block header says it all.
-        {"ffmpeg.wv", {"ffmpeg", "-v", "error", "-i", "IN", "-c:a", "wavpack", "OUT"}, 1411, 16},
+        {"ffmpeg.wv", {"ffmpeg", "-v", "error", "-i", "IN", "-c:a", "wavpack", "OUT"}, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,6 +155,9 @@ TEST(WavPackStream, AgreesWithFFprobe) {
                                          : a);
         MustRun(argv);
         const FFprobe probe = ProbeStream(out);
+        // The rate of the audio as stored, lossless or not (never the PCM rate it
+        // decodes to), and the same once a tag has been added.
+        const double kbps = double(fs::file_size(out)) * 8 / probe.Duration / 1000;
         for (const bool tagged : {false, true}) {
             if (tagged) TagWithMutagen(out);
             TQFDAudioFile f;
@@ -147,15 +168,70 @@ TEST(WavPackStream, AgreesWithFFprobe) {
             EXPECT_EQ(s.Version(), "WavePack (v. 4)");
             EXPECT_EQ(s.ProfileName(), "1040");
             EXPECT_EQ(s.BitsPerSample(), static_cast<uint32_t>(c.bits));
-            if (c.bitrate)
-                EXPECT_EQ(s.Bitrate(), c.bitrate);
-            else
-                EXPECT_NEAR(s.Bitrate(), 256, 60);
+            EXPECT_NEAR(s.Bitrate(), kbps, 1.0);
             // FFmpeg writes a tag of its own.
             if (tagged) {
                 EXPECT_TRUE(f.GetTags().APEv2);
             }
         }
+    }
+}
+
+// DSD in WavPack: a DSF stream of random bits through the real encoder. The header
+// names a quarter of the byte rate that FFmpeg, TagLib and mutagen report.
+TEST(WavPackStream, DSDReportsItsByteRate) {
+    TempDir dir;
+    const fs::path dsf = dir / "in.dsf", wv = dir / "dsd.wv";
+    constexpr uint32_t kRate = 2822400, kBlock = 4096;
+    constexpr uint64_t kSamples = kRate; // one second of each channel
+    const uint64_t blocks = (kSamples / 8 + kBlock - 1) / kBlock;
+    std::string data;
+    uint32_t noise = 12345;
+    for (uint64_t i = 0; i < blocks * kBlock * 2; ++i) {
+        noise = noise * 1103515245 + 12345;
+        data += static_cast<char>(noise >> 24);
+    }
+    const auto u64 = [](uint64_t v) { return U32(uint32_t(v)) + U32(uint32_t(v >> 32)); };
+    const std::string fmt = "fmt " + u64(52) + U32(1) + U32(0) + U32(2) + U32(2) + U32(kRate) +
+                            U32(1) + u64(kSamples) + U32(kBlock) + U32(0);
+    const std::string chunk = "data" + u64(12 + data.size()) + data;
+    WriteFile(dsf, "DSD " + u64(28) + u64(28 + fmt.size() + chunk.size()) + u64(0) + fmt + chunk);
+    MustRun({"wavpack", "-q", "-y", dsf.string(), "-o", wv.string()});
+    const FFprobe probe = ProbeStream(wv);
+    ASSERT_EQ(probe.SampleRate, 352800u);
+
+    TQFDAudioFile f;
+    ASSERT_TRUE(f.LoadFromFile(wv.string()));
+    ExpectLike(f, probe);
+    const TQFDAbstractFile& s = f.ActiveFileClass();
+    EXPECT_NEAR(s.Bitrate(), double(fs::file_size(wv)) * 8 / probe.Duration / 1000, 1.0);
+}
+
+// FLAC: the frames' bytes over the exact length, as TagLib and mutagen count; not
+// the whole file (a large padding block here) over whole seconds.
+TEST(FLACStream, BitRateOfTheAudioOverTheExactLength) {
+    TempDir dir;
+    const fs::path wav = dir / "in.wav", flac = dir / "short.flac";
+    MakeWave(wav, 1.9);
+    MustRun({"flac", "-s", "-f", "--padding=200000", wav.string(), "-o", flac.string()});
+    for (const bool tagged : {false, true}) {
+        SCOPED_TRACE(tagged ? "with an ID3v1 tag behind" : "plain");
+        if (tagged) {
+            std::string bytes = ReadFile(flac);
+            WriteFile(flac, bytes + ID3v1Tag("t", "a", "b", "2001", "c", 1, 0));
+        }
+        const ProcessResult m = MutagenInfo("flac", "FLAC", "i.bitrate", flac);
+        ASSERT_EQ(m.exitCode, 0) << m.err;
+        TQFDAudioFile f;
+        ASSERT_TRUE(f.LoadFromFile(flac.string()));
+        const double mutagenKbps = std::stod(m.out) / 1000;
+        if (!tagged) {
+            EXPECT_NEAR(f.ActiveFileClass().Bitrate(), mutagenKbps, 1.0);
+        } else {
+            // mutagen counts the tag in; the rate must not move.
+            EXPECT_NEAR(f.ActiveFileClass().Bitrate(), mutagenKbps, 2.0);
+        }
+        EXPECT_LT(f.ActiveFileClass().Bitrate(), 1411u);
     }
 }
 
@@ -348,6 +424,11 @@ TEST(MusepackStream, HeadersOfOlderStreamVersions) {
         {"7, no frames", SV7Header(0x07, 0, 0x03), true, "MPC/MusePack SV7", "Unknown", 32000, 0},
         {"4: version bits 3", std::string("\x00\x06", 2) + std::string(30, '\0'), true,
          "MPC/MusePack SV4", "Unknown", 44100, 0},
+        // Before version 7 every stream is 44.1 kHz; byte 10 holds no rate index.
+        {"5, 1,000 frames, byte 10 as a 32 kHz index", OldHeader(5, 1000, 0x02), true,
+         "MPC/MusePack SV5", "Unknown", 44100, 26},
+        {"4, 2,000 frames, byte 10 as a 32 kHz index", OldHeader(4, 2000, 0x02), true,
+         "MPC/MusePack SV4", "Unknown", 44100, 52},
         {"unknown version", "MP+" + std::string(1, '\x08') + std::string(28, '\0'), false, "", "",
          0, 0},
         {"header cut short", SV7Header(0x07, 10000, 0xA0).substr(0, 20), false, "", "", 0, 0},
@@ -370,6 +451,30 @@ TEST(MusepackStream, HeadersOfOlderStreamVersions) {
     mpc.LoadFromStream(big, "", 0);
     mpc.RecalcualteBitrate(0, 0, 0);
     EXPECT_EQ(mpc.Bitrate(), 153u);
+}
+
+// The same headers through mutagen, an independent reader of these old versions.
+TEST(MusepackStream, OldStreamVersionsAgreeWithMutagen) {
+    TempDir dir;
+    for (const int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        const fs::path file = dir / ("sv" + std::to_string(version) + ".mpc");
+        WriteFile(file, OldHeader(version, 3000, 0x02) + std::string(20000, '\x5A'));
+        const ProcessResult m =
+            MutagenInfo("musepack", "Musepack", "i.version, i.sample_rate, i.length", file);
+        ASSERT_EQ(m.exitCode, 0) << m.err;
+        int mVersion = 0;
+        uint32_t mRate = 0;
+        double mLength = 0;
+        std::istringstream(m.out) >> mVersion >> mRate >> mLength;
+        ASSERT_EQ(mVersion, version) << m.out;
+        TQFDAudioFile f;
+        ASSERT_TRUE(f.LoadFromFile(file.string()));
+        const TQFDAbstractFile& s = f.ActiveFileClass();
+        EXPECT_EQ(s.Version(), "MPC/MusePack SV" + std::to_string(version));
+        EXPECT_EQ(s.SampleRate(), mRate);
+        EXPECT_NEAR(s.Duration(), mLength, 1.0);
+    }
 }
 
 TEST(MusepackStream, DamagedPacketsEndTheWalk) {

@@ -143,6 +143,15 @@ std::vector<THeaderCase> HeaderCases() {
          0,
          44100,
          2},
+        // The stream's average, not the file's maximum (far above it for WMA Pro).
+        {"StreamAverageOverTheFileMaximum",
+         {FileProperties(30'000'000, 1000, 576000), AudioStream(2, 44100, 5000),
+          CodecList({{2, "Windows Media Audio 10 Professional", "576 kbps, 44 kHz, stereo"}})},
+         true,
+         2,
+         40,
+         44100,
+         2},
         // The codec list is optional: the audio stream says what the file is.
         {"NoCodecList", {noRate, AudioStream(2, 44100)}, true, 3, 0, 44100, 2},
         // A size that would not move on ends the walk.

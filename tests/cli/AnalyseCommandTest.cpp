@@ -13,12 +13,15 @@ class Analyse : public ::testing::Test {
   protected:
     TempDir home;
 
-    ProcessResult Zelvic(const std::vector<std::string>& args) {
+    ProcessResult Zelvic(const std::vector<std::string>& args,
+                         const fs::path& input = "/dev/null") {
         std::vector<std::string> argv = {ZelvicExe().string(), "analyse"};
         argv.insert(argv.end(), args.begin(), args.end());
-        return RunProcess(argv, {"XDG_CONFIG_HOME=" + (home / "config").string(),
-                                 "HOME=" + home.path().string(),
-                                 "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="});
+        return RunProcess(argv,
+                          {"XDG_CONFIG_HOME=" + (home / "config").string(),
+                           "HOME=" + home.path().string(),
+                           "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="},
+                          input);
     }
 
     // good.mp3 and, in sub/, damaged.mp3 with junk in the middle.
@@ -62,6 +65,17 @@ TEST_F(Analyse, ExitStatus) {
     }
 }
 
+// "-" takes the names from standard input, as find -print0 gives them with -0.
+TEST_F(Analyse, NamesFromStandardInput) {
+    MakeFiles();
+    const fs::path list = home / "list";
+    WriteFile(list, (home / "good.mp3").string() + '\0' + (home / "sub").string() + '\0');
+    const ProcessResult r = Zelvic({"-0", "-"}, list);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.out.find("good.mp3: good\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("damaged.mp3: medium"), std::string::npos) << r.out;
+}
+
 TEST_F(Analyse, LinesAndJsonNameTheFindings) {
     MakeFiles();
     const ProcessResult text = Zelvic({home.path().string()});
@@ -93,6 +107,23 @@ TEST_F(Analyse, ReportsRenderForEveryFile) {
         EXPECT_EQ(lint.exitCode, 0) << lint.err;
         EXPECT_NE(ReadFile(reports / name).find("MPEG Analysis Report"), std::string::npos);
     }
+}
+
+TEST_F(Analyse, AFLACFileTheToolCannotReadNamesNoUndefinedState) {
+    MakeWave(home / "in.wav", 1.0);
+    ASSERT_EQ(RunProcess({"flac", "-s", "-f", "-o", (home / "good.flac").string(),
+                          (home / "in.wav").string()})
+                  .exitCode,
+              0);
+    std::string bytes = ReadFile(home / "good.flac");
+    bytes.replace(0, 4, "fLaX");
+    WriteFile(home / "bad.flac", bytes);
+    const ProcessResult text = Zelvic({(home / "bad.flac").string()});
+    EXPECT_NE(text.out.find("bad; FLAC test failed: "), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("Undefined"), std::string::npos) << text.out;
+    const auto doc = nlohmann::json::parse(Zelvic({"--json", (home / "bad.flac").string()}).out);
+    EXPECT_EQ(doc["files"][0]["flac"]["state"], "");
+    EXPECT_FALSE(doc["files"][0]["flac"]["error"].get<std::string>().empty());
 }
 
 } // namespace zelvic::test

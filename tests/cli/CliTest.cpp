@@ -25,16 +25,35 @@ class Cli : public ::testing::Test {
     }
 };
 
-TEST_F(Cli, VersionOnAFirstRunCreatesTheUserFolderLogAndOptions) {
+std::vector<std::string> Logs(const fs::path& folder) {
+    std::vector<std::string> logs;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        logs.push_back(e.path().filename());
+    return logs;
+}
+
+// Only work writes a run log: a loop over info or --help must not push the logs of
+// real conversions out of the hundred kept.
+TEST_F(Cli, AFirstRunCreatesTheUserFolderAndOptionsAndOnlyWorkWritesALog) {
     fs::create_directories(config);
     const auto r = Run({"--version"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find(VersionUrlText()), std::string::npos) << r.out;
-
     ASSERT_TRUE(fs::is_directory(base));
-    std::vector<std::string> logs;
-    for (const auto& e : fs::directory_iterator(base / "logs"))
-        logs.push_back(e.path().filename());
+    const fs::path mp3 = home / "a.mp3";
+    WriteFile(mp3, "not audio");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"info", mp3},
+                                                 {"info", "--json", mp3},
+                                                 {"convert", "--help"},
+                                                 {"analyse", "-h"},
+                                                 {"-V"}})
+        Run(args);
+    EXPECT_EQ(Logs(base / "logs"), std::vector<std::string>{});
+
+    Run({"analyse", mp3});
+    const std::vector<std::string> logs = Logs(base / "logs");
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_TRUE(
         std::regex_match(logs[0], std::regex(R"(qrt-log_\d{4}-\d\d-\d\d \d\d_\d\d_\d\d\.mjf)")))
@@ -79,7 +98,19 @@ TEST_F(Cli, SettingsSurviveRunsAndABrokenFileIsKeptAside) {
 TEST_F(Cli, HelpListsTheCommandsAndUnknownOnesFail) {
     const auto help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    // Every command with its options or where they are, the settings file, the statuses.
+    for (const std::string& part : std::vector<std::string>{
+             "--version", "convert", "-t/--to, -o/--out", "-j/--jobs", "-n/--dry-run", "-q/--quiet",
+             "-v/--verbose", "--gain", "(details: zelvic convert --help)", "analyse", "--report",
+             "info", "Settings: " + (base / "Options.dat").string() + "\n", "Exit status: "})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
+    for (const char* command : {"convert", "analyse", "info"}) {
+        const auto r = Run({command, "--help"});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out.rfind(std::string("Usage: zelvic ") + command, 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("\nExit status: 0 "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("  -h, --help         show this help"), std::string::npos) << r.out;
+    }
     const auto r = Run({"--no-such-command"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("unknown command"), std::string::npos);

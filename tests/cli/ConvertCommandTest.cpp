@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sched.h>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -332,12 +333,7 @@ TEST_F(Convert, BadInputGivesAClearErrorAndNoPlan) {
         {{"--beside", src}, "--to FORMAT is required"},
         {{"--to", "mp5", src}, "unknown output format 'mp5'"},
         {{"--to", "mp3", "--beside"}, "no files or folders"},
-        {{"--to", "mp3", "--beside", (music / "nope.flac").string()}, "no such file or folder"},
-        {{"--to", "mp3", "--beside", txt}, "not an audio file"},
-        {{"--to", "mp3", "--beside", fifo.string()}, "not a regular file: '" + fifo.string()},
-        {{"--to", "mp3", "--beside", "/dev/null"}, "not a regular file: '/dev/null'"},
         {{"--to", "mp3", "--out", "/x", "--beside", src}, "exclude each other"},
-        {{"--to", "mp3", "--out", (file / "sub").string(), src}, "is not a folder"},
         {{"--to", "mp3", "--beside", "--bitrate", "100", src}, "--bitrate takes one of"},
         {{"--to", "mp3", "--beside", "--mode", "vbr", "--bitrate", "128", src}, "needs --mode cbr"},
         {{"--to", "mp3", "--beside", "--quality", "3", src}, "--quality does not apply to MP3"},
@@ -357,6 +353,9 @@ TEST_F(Convert, BadInputGivesAClearErrorAndNoPlan) {
         {{"--to", "mp3", "--beside", "--jobs", "-1", src}, "--jobs needs a whole number"},
         {{"--to", "mp3", "--beside", "--jobs=", src}, "--jobs needs a whole number"},
         {{"--to", "mp3", src, "--jobs"}, "--jobs needs a value"},
+        {{"-t", "mp3", "-x", src}, "unknown option '-x'"},
+        {{"-t", "mp3", "-qv", src}, "--quiet and --verbose exclude each other"},
+        {{"-t", "mp3", src, "-j"}, "-j needs a value"},
     };
     for (const auto& c : cases) {
         const auto r = Run(c.args);
@@ -364,18 +363,36 @@ TEST_F(Convert, BadInputGivesAClearErrorAndNoPlan) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "") << c.message;
     }
+    // Inputs that cannot be read and folders that cannot take the outputs are no
+    // mistakes of the command line: the run fails (1), before any work.
+    const Case failures[] = {
+        {{"--to", "mp3", "--beside", (music / "nope.flac").string()},
+         (music / "nope.flac").string() + ": no such file or folder"},
+        {{"--to", "mp3", "--beside", txt}, txt + ": not an audio file"},
+        {{"--to", "mp3", "--beside", fifo.string()}, fifo.string() + ": not a regular file"},
+        {{"--to", "mp3", "--beside", "/dev/null"}, "/dev/null: not a regular file"},
+        {{"--to", "mp3", "--out", (file / "sub").string(), src},
+         "output folder: '" + file.string() + "' is not a folder"},
+        {{"--to", "mp3", "--out", "/proc/zelvic-out", src}, "output folder: cannot create"},
+    };
+    for (const auto& c : failures) {
+        const auto r = Run(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.message;
+        EXPECT_NE(r.err.find("zelvic convert: " + c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.message;
+    }
     if (::geteuid() != 0) {
         const fs::path locked = home / "locked";
         fs::create_directories(locked);
         fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
         const auto r = Run({"--to", "mp3", "--out", (locked / "new").string(), src});
-        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.exitCode, 1);
         EXPECT_NE(r.err.find("cannot write into"), std::string::npos) << r.err;
         // The same words as zelvic info for a file that cannot be read.
         fs::permissions(src, fs::perms::none);
         const auto unreadable = Run({"--to", "mp3", "--beside", src});
-        EXPECT_EQ(unreadable.exitCode, 2);
-        EXPECT_NE(unreadable.err.find("permission denied: '" + src), std::string::npos)
+        EXPECT_EQ(unreadable.exitCode, 1);
+        EXPECT_NE(unreadable.err.find(src + ": permission denied"), std::string::npos)
             << unreadable.err;
     }
 }
@@ -484,6 +501,20 @@ TEST_F(Convert, TooManyJobsAreCappedWithANote) {
     const auto r = Run({"--to", "mp3", "--beside", "--jobs", "1", "--dry-run", src});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.find("note"), std::string::npos) << r.err;
+
+    // On one processor of the machine (taskset) the cap is four, whatever it has.
+    cpu_set_t mask;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof mask, &mask), 0);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &mask))
+        ++cpu;
+    const auto narrowed =
+        RunProcess({"taskset", "-c", std::to_string(cpu), ZelvicExe().string(), "convert", "-t",
+                    "mp3", "--beside", "-j", "5", "-n", src},
+                   {"XDG_CONFIG_HOME=" + config.string(), "HOME=" + home.path().string()});
+    EXPECT_EQ(narrowed.exitCode, 0) << narrowed.err;
+    EXPECT_NE(narrowed.err.find("4 files are converted at once"), std::string::npos)
+        << narrowed.err;
 }
 
 TEST_F(Convert, HelpDocumentsEveryOption) {

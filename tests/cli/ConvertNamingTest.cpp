@@ -139,7 +139,8 @@ TEST_F(ConvertNaming, JsonGivesOneParsableLinePerFileAndASummary) {
     MakeFlac(music / "b.flac");
     WriteFile(music / "c.flac", "not audio");
     MakeFlac(out / "b.mp3"); // exists: skipped by the skip policy
-    const auto r = Run({"--out", out.string(), "--on-conflict", "skip", "--json", music.string()});
+    const auto r = Run({"--out", out.string(), "--on-conflict", "skip", "--json", music.string(),
+                        (home / "gone.flac").string()});
     EXPECT_EQ(r.exitCode, 1) << r.err;
 
     // An independent reader checks every line and prints what the test compares.
@@ -161,13 +162,15 @@ for line in sys.stdin:
     const auto check = RunProcess({"/bin/sh", "-c", "/usr/bin/python3 -c \"$0\" < \"$1\"", script,
                                    (home / "lines.txt").string()});
     ASSERT_EQ(check.exitCode, 0) << check.err << r.out;
-    // Skipped first (decided before the run), a failure as soon as its turn ends, the
+    // Skipped next (decided before the run), a failure as soon as its turn ends, the
     // converted file once it has its final name, the summary last.
-    EXPECT_EQ(check.out, "skipped b.flac None the output exists [] True\n"
+    // An input that cannot be used fails first, before the plan's decisions.
+    EXPECT_EQ(check.out, "failed gone.flac None no such file or folder [] True\n"
+                         "skipped b.flac None the output exists [] True\n"
                          "failed c.flac None The file's format is not recognised/supported. [] "
                          "True\n"
                          "converted a.flac a.mp3 None [] True\n"
-                         "summary 1 1 1 3 False True\n")
+                         "summary 1 2 1 4 False True\n")
         << r.out;
 
     // What the new format cannot hold is a warning of its file (the last "--to" counts).

@@ -209,7 +209,8 @@ TEST_F(ConvertRun, ConvertsHostileNamesReportsBadOnesAndExitsByTheOutcome) {
     auto r = Run(
         {"--to", "ogg", "--out", out.string(), music.string(), (music / "empty.flac").string()});
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_EQ(r.out, "") << "quiet when stdout is not a terminal";
+    EXPECT_EQ(r.out, "Output folder: " + out.string() + "\n")
+        << "no progress when stdout is not a terminal, only where the outputs went";
     // One line per failed file, naming it once, with the reason.
     for (const auto& bad : {"text.mp3", "empty.flac"}) {
         const std::string src = (music / bad).string();
@@ -242,6 +243,83 @@ TEST_F(ConvertRun, ConvertsHostileNamesReportsBadOnesAndExitsByTheOutcome) {
              (music / "with blanks.wav").string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("skipped (the output exists)"), std::string::npos) << r.err;
+}
+
+// Short options, a list on standard input, and an input that is missing: that one is
+// named and the others convert; the run fails.
+TEST_F(ConvertRun, StdinListsShortOptionsAndAMissingInputAmongGoodOnes) {
+    for (const char* n : {"a.wav", "c d.wav", "e\nf.wav"})
+        MakeWave(music / n, 0.2);
+    const fs::path list = home / "list";
+    WriteFile(list, (music / "a.wav").string() + "\n" + (music / "gone.wav").string() + "\r\n\n" +
+                        (music / "c d.wav").string() + "\n");
+    std::vector<std::string> argv = {
+        ZelvicExe().string(), "convert", "-tflac", "-o", out.string(), "-j", "2", "-v", "-"};
+    auto r = RunProcess(argv, Env(), list);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err,
+              "zelvic convert: " + (music / "gone.wav").string() + ": no such file or folder\n");
+    EXPECT_EQ(r.out, (music / "a.wav").string() + " -> " + (out / "a.flac").string() + "\n" +
+                         (music / "c d.wav").string() + " -> " + (out / "c d.flac").string() +
+                         "\n" + "Output folder: " + out.string() + "\n");
+    EXPECT_EQ(Tree(out), (std::vector<std::string>{out / "a.flac", out / "c d.flac"}));
+
+    // NUL-separated names may hold line breaks; --quiet leaves stdout empty.
+    WriteFile(list, (music / "e\nf.wav").string() + std::string(1, '\0'));
+    argv = {ZelvicExe().string(), "convert", "-t", "wav", "-qo", out.string(), "-0", "-"};
+    r = RunProcess(argv, Env(), list);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::exists(out / "e\nf.wav"));
+
+    // -n plans and changes nothing.
+    const auto before = Tree(out);
+    argv = {ZelvicExe().string(), "convert", "-nt", "mp3", "-o", out.string(), "-0", "-"};
+    r = RunProcess(argv, Env(), list);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Plan: 1 of 1 files to MP3", 0), 0u) << r.out;
+    EXPECT_EQ(Tree(out), before);
+}
+
+// Without --out the outputs go to the music folder of the settings: the last line
+// on the terminal says so.
+TEST_F(ConvertRun, OnATerminalTheLastLineSaysWhereTheOutputsWent) {
+    MakeWave(music / "a.wav", 0.2);
+    const auto r =
+        RunOnTerminal({ZelvicExe().string(), "convert", "-t", "flac", music / "a.wav"}, Env());
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const fs::path target = home / "Music";
+    EXPECT_TRUE(fs::exists(target / "a.flac"));
+    const std::string last = "Output folder: " + target.string() + "\r\n";
+    ASSERT_GE(r.out.size(), last.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last) << r.out;
+    EXPECT_NE(r.out.find("Converted 1 of 1 file in "), std::string::npos) << r.out;
+}
+
+// A folder beside the sources that cannot take the outputs fails the run before any
+// work: no work folder, no encoder, no output. As root a read-only mount stands in for
+// a folder without write permission.
+TEST_F(ConvertRun, BesideAFolderThatCannotBeWrittenFailsBeforeAnyWork) {
+    MakeWave(music / "a.wav", 0.2);
+    std::vector<std::string> argv = {ZelvicExe().string(), "convert",      "-t", "flac",
+                                     "--beside",           music / "a.wav"};
+    if (::geteuid() == 0) {
+        if (RunProcess({"unshare", "--mount", "true"}).exitCode != 0)
+            GTEST_SKIP() << "no mount namespace for a read-only folder";
+        argv.insert(argv.begin(), {"unshare", "--mount", "sh", "-c",
+                                   "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" "
+                                   "\"$1\" && shift && exec \"$@\"",
+                                   "sh", music.string()});
+    } else {
+        fs::permissions(music, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const auto r = RunProcess(argv, Env());
+    fs::permissions(music, fs::perms::owner_all);
+    if (r.err.find("mount:") != std::string::npos) GTEST_SKIP() << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err, "zelvic convert: output folder: cannot write into '" + music.string() + "'\n");
+    EXPECT_FALSE(fs::exists(music / "a.flac"));
+    EXPECT_EQ(Tree(tmp), std::vector<std::string>{}) << "no work folder was made";
 }
 
 TEST_F(ConvertRun, MissingToolsAreNamedWithTheirPackagesBeforeTheRun) {

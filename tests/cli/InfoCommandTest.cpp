@@ -33,9 +33,10 @@ class Info : public ::testing::Test {
                   0);
         const ProcessResult tag = RunProcess(
             {"/usr/bin/python3", "-c",
-             "import sys\nfrom mutagen.id3 import ID3, TIT2, TRCK, APIC, TXXX\nt=ID3()\n"
+             "import sys\nfrom mutagen.id3 import ID3, TIT2, TRCK, APIC, TXXX, TYER\nt=ID3()\n"
              "t.add(TIT2(encoding=3, text='Caf\\u00e9'))\nt.add(TRCK(encoding=0, text='2/9'))\n"
              "t.add(TXXX(encoding=0, desc='Comment', text='note'))\n"
+             "t.add(TYER(encoding=0, text='1999'))\n"
              "t.add(APIC(encoding=0, mime='image/jpeg', type=3, desc='Front', "
              "data=b'\\xff\\xd8\\xff\\xe0' + b'x' * 996))\n"
              "t.save(sys.argv[1], v2_version=3)",
@@ -81,9 +82,15 @@ TEST_F(Info, JsonShowsStreamPropertiesAndEveryTagField) {
     const auto& id3v2 = f["tags"][0];
     EXPECT_EQ(id3v2["type"], "ID3v2");
     EXPECT_EQ(id3v2["offset"], 0);
-    nlohmann::json picture;
-    for (const auto& field : id3v2["fields"])
+    nlohmann::json picture, year;
+    for (const auto& field : id3v2["fields"]) {
         if (field["key"] == "APIC") picture = field;
+        // A version 2.3 tag shows its own frame, not the 2.4 key the program keeps.
+        EXPECT_NE(field["key"], "TDRC");
+        if (field["key"] == "TYER") year = field;
+    }
+    EXPECT_EQ(year["content"], "1999");
+    EXPECT_EQ(f["properties"]["RecordingDate"], "1999");
     ASSERT_FALSE(picture.is_null());
     EXPECT_EQ(picture["mimeType"], "image/jpeg");
     EXPECT_EQ(picture["pictureType"], 3);
@@ -112,7 +119,12 @@ TEST_F(Info, BadFilesAreReportedAndTheOthersStillShown) {
 
     const ProcessResult text = Zelvic({"info", empty.string()});
     EXPECT_EQ(text.exitCode, 0);
-    EXPECT_NE(text.out.find("Format:       N/A"), std::string::npos) << text.out;
+    // The user's words in the text; --json keeps the documented values.
+    EXPECT_NE(text.out.find("  Container:    MPEG audio (not recognised)\n"
+                            "  Format:       unknown\n"
+                            "  Profile:      not present\n"),
+              std::string::npos)
+        << text.out;
 
     EXPECT_EQ(Zelvic({"info"}).exitCode, 2);
     EXPECT_EQ(Zelvic({"info", "--bogus", empty.string()}).exitCode, 2);

@@ -105,6 +105,7 @@ TEST(FileListRow, FilesThatCannotBeReadKeepTheirRow) {
     const TFileListRow junk = ReadFileListRow((dir / "junk.mp3").string());
     EXPECT_EQ(junk.Size, 5000u);
     EXPECT_EQ(junk.Duration, 0u);
+    EXPECT_EQ(junk.Format, "unknown") << "the user's word, not the reader's";
 
     // A name that is no UTF-8, with a line break: the bytes stay as they are.
     const std::string odd = (dir / "bad\xff\nname.mp3").string();

@@ -41,9 +41,10 @@ inline std::string FileProperties(uint64_t playDuration, uint64_t preroll, uint3
                                             LE(maxBitrate, 4));
 }
 
-inline std::string AudioStream(uint16_t channels, uint32_t sampleRate) {
-    const std::string format = LE(0x161, 2) + LE(channels, 2) + LE(sampleRate, 4) + LE(16000, 4) +
-                               LE(4096, 2) + LE(16, 2) + LE(0, 2);
+// averageBytes: the wave format's average bytes per second (0: not given).
+inline std::string AudioStream(uint16_t channels, uint32_t sampleRate, uint32_t averageBytes = 0) {
+    const std::string format = LE(0x161, 2) + LE(channels, 2) + LE(sampleRate, 4) +
+                               LE(averageBytes, 4) + LE(4096, 2) + LE(16, 2) + LE(0, 2);
     return Object(asf::kStreamProperties, Guid(asf::kAudioMedia) + std::string(16, 'e') + LE(0, 8) +
                                               LE(format.size(), 4) + LE(0, 4) + LE(1, 2) +
                                               LE(0, 4) + format);
@@ -93,7 +94,7 @@ inline std::string File(const std::vector<std::string>& objects, int64_t count =
 
 // A stereo 44.1 kHz audio file of 3 s (preroll 1 s) with one codec entry.
 inline std::vector<std::string> AudioObjects(const std::string& description = "") {
-    return {FileProperties(40'000'000, 1000, 128000), AudioStream(2, 44100),
+    return {FileProperties(40'000'000, 1000, 128000), AudioStream(2, 44100, 16000),
             CodecList({{2, "Windows Media Audio 9.2", description}})};
 }
 

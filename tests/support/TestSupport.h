@@ -29,8 +29,14 @@ struct ProcessResult {
 
 // Runs a program with an argument vector (no shell) and collects its output.
 // extraEnv entries are "NAME=value" strings added to the current environment.
+// Standard input is stdinFile (default /dev/null).
 ProcessResult RunProcess(const std::vector<std::string>& argv,
-                         const std::vector<std::string>& extraEnv = {});
+                         const std::vector<std::string>& extraEnv = {},
+                         const std::filesystem::path& stdinFile = "/dev/null");
+// The same with standard input, output and error on one pseudo-terminal: what a
+// user at a terminal sees (in out; err stays empty).
+ProcessResult RunOnTerminal(const std::vector<std::string>& argv,
+                            const std::vector<std::string>& extraEnv = {});
 
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);

@@ -53,12 +53,24 @@ std::string JoinValues(const std::vector<std::string>& values) {
 void TQFDID3v2TextField::SetContent(std::string content) {
     FContent = std::move(content);
     FValues.clear();
+    FAsRead.clear();
     if (!FContent.empty()) FValues.push_back(FContent);
 }
 
 void TQFDID3v2TextField::SetValues(std::vector<std::string> values) {
     FContent = JoinValues(values);
     FValues = std::move(values);
+    FAsRead.clear();
+}
+
+void TQFDID3v2TextField::DescribeAsRead(std::vector<TTagFieldInfo>& out) const {
+    if (FAsRead.empty()) return TQFDID3v2BaseTagField::DescribeAsRead(out);
+    for (const auto& [key, text] : FAsRead) {
+        TTagFieldInfo info;
+        info.Key = key;
+        info.Content = text;
+        out.push_back(std::move(info));
+    }
 }
 
 bool TQFDID3v2TextField::GetExists() const {

@@ -4,6 +4,7 @@
 #include "tags/id3v2/frames/ID3v2BaseTagField.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelvic {
@@ -46,6 +47,13 @@ class TQFDID3v2TextField : public TQFDID3v2BaseTagField {
     const char* ClassName() const override { return "TQFDID3v2TextField"; }
     std::string ContentText() const override { return FContent; }
     void Describe(TTagFieldInfo& info) const override { info.Content = FContent; }
+    // Version 2.3 frames are kept under their version 2.4 keys (TYER with TDAT and
+    // TIME as one TDRC); the frames as the file had them are remembered for showing
+    // until the content changes.
+    using TReadFrame = std::pair<std::string, std::string>; // key, text
+    void SetAsRead(std::vector<TReadFrame> frames) { FAsRead = std::move(frames); }
+    const std::vector<TReadFrame>& AsRead() const { return FAsRead; }
+    void DescribeAsRead(std::vector<TTagFieldInfo>& out) const override;
 
   protected:
     void Parse(ByteReader& body, bool unsynchronised) override;
@@ -54,6 +62,7 @@ class TQFDID3v2TextField : public TQFDID3v2BaseTagField {
   private:
     std::string FContent;
     std::vector<std::string> FValues;
+    std::vector<TReadFrame> FAsRead;
     TID3v2TextEncoding FTextEncoding = teLatin1;
     // What CalculateFrameSize decided to write.
     std::string FWriteContent;
