@@ -82,6 +82,29 @@ void FoldIntoModel(TQFDAudioFile& f) {
     }
 }
 
+// The text properties of the ID3v2 model that sit in a TXXX frame other than
+// the one they are written to move to their write key.
+void MoveToWriteKeys(TQFDAudioFile& f) {
+    TQFDAudioFileID3v2TagClass& tag = f.ID3v2Tag();
+    for (const TPropertyDef& def : kProperties) {
+        const TPropertyKeys& keys = Keys(tfID3v2, def.Id);
+        // A field of the program's own stays where it is.
+        if (def.Kind != TPropertyKind::Text || keys.Write.find("#Zelvic") != std::string_view::npos)
+            continue;
+        bool moved = false;
+        const std::string value = tag.PropertyGetter()->GetText(def.Id);
+        AnyKey(keys.Read, [&](std::string_view key) {
+            if (key.starts_with("TXXX:") && key != keys.Write &&
+                tag.Iterator()->FindTXXXFrame(key.substr(5))) {
+                tag.SetContentByKey(key, "");
+                moved = true;
+            }
+            return false;
+        });
+        if (moved && !value.empty()) f.SetText(def.Id, value);
+    }
+}
+
 // What a file shows a reader: which properties have a value, how many pictures.
 struct TTagContents {
     std::bitset<pPropertyCount> Has;
@@ -166,16 +189,10 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
     const TTagContents contents = ContentsOf(src);
     const bool iTunes = tagenv::SaveITunesTags();
     if (IsMPEG(dstType)) {
-        // Files of older versions keep the comment and the album artist in
-        // TXXX frames: the frames every other reader looks at take them over.
-        for (const TQFDProperty p : {pComment, pAlbumArtist}) {
-            const std::string value = src.GetText(p);
-            AnyKey(Keys(tfID3v2, p).Read, [&](std::string_view key) {
-                if (key.starts_with("TXXX:")) src.ID3v2Tag().SetContentByKey(key, "");
-                return false;
-            });
-            if (!value.empty()) src.SetText(p, value);
-        }
+        // Files of older versions keep the comment, the album artist and more
+        // in TXXX frames of their own: the frames every other reader looks at
+        // take them over.
+        MoveToWriteKeys(src);
         // Several artists stay apart in TPE1; a private list of them says no more.
         if (ArtistsOnlyRepeatArtist(src)) src.SetMultipleArtists("");
         src.ConvertReplayGainToID3v2(iTunes);

@@ -338,6 +338,39 @@ TEST(TagTranscoder, ARunListsTheFilesWhoseTagsWereNotCarriedAndStillConvertsThem
     EXPECT_EQ(run.TagFailures()[0].Error, "disc full");
 }
 
+// An MP3 of an older version keeps fields in TXXX frames of its own; its MP3
+// output has them where every reader looks, once.
+TEST(TagTranscoder, MP3OutputsMoveTheFieldsOfOlderVersionsToTheStandardFrames) {
+    TTransferFolder folder;
+    const std::string source = (folder.dir / "old.mp3").string();
+    const std::string out = (folder.dir / "out.mp3").string();
+    Encode(folder.wav, source);
+    Encode(folder.wav, out);
+    Python(R"(
+import sys
+from mutagen.id3 import ID3, TPE2, TXXX
+t = ID3()
+for desc, text in (("AlbumArtist", "Album Artist"), ("Comment", "A comment"),
+                   ("#Zelvic Album Artist Sort Order", "Sort"), ("Catalog Number", "CAT-1"),
+                   ("ARTISTS", "Picard's list")):
+    t.add(TXXX(encoding=3, desc=desc, text=text))
+t.add(TPE2(encoding=3, text="Band"))
+t.save(sys.argv[1], v2_version=3)
+)",
+           {source});
+    ASSERT_TRUE(TTagTranscoder::TranscodeTags(source, out).Ok);
+    EXPECT_EQ(Python(R"(
+import sys
+from mutagen.id3 import ID3
+t = ID3(sys.argv[1])
+comments = [str(c.text[0]) for c in t.getall("COMM") if not c.desc]
+print(t["TPE2"].text[0], comments, t["TSO2"].text[0], t["TXXX:CATALOGNUMBER"].text[0],
+      sorted(k for k in t.keys() if k.startswith("TXXX")))
+)",
+                     {out}),
+              "Album Artist ['A comment'] Sort CAT-1 ['TXXX:ARTISTS', 'TXXX:CATALOGNUMBER']\n");
+}
+
 // Clearing removes the tags it is asked to remove and keeps the audio and
 // everything else; a file without tags is not written at all.
 TEST(TagTranscoder, ClearingTagsKeepsTheAudioAndWhatIsNotCleared) {
