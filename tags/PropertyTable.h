@@ -334,15 +334,17 @@ inline constexpr TQFDProperty kRemapOrder[] = {
 //          "TXXX:description", "COMM:description", "UFID:owner", "USLT" (the
 //          first lyrics frame) and "POPM" (the first popularimeter's rating).
 //   Vorbis comments: the field name, compared ignoring case. Track and disc
-//          numbers also fall back on TRACKTOTAL, CDNUMBER, DISCTOTAL, CDCOUNT
-//          and TOTALDISCS, and the rating is the first "e-mail=rating" part
-//          of Q9_RATING (the getter knows these). Several write keys are all
-//          written.
+//          numbers also fall back on TRACKTOTAL, TOTALTRACKS, CDNUMBER, DISCTOTAL,
+//          CDCOUNT and TOTALDISCS; the rating is the first "e-mail=rating" part
+//          of Q9_RATING, else FMPS_RATING (0..1) or RATING (stars), and several
+//          ARTIST fields make the artist list (the getter knows these). Several
+//          write keys are all written.
 //   M4A:   an item key of the MP4 item list ("©nam": the iTunes keys keep their
 //          copyright sign as UTF-8), or "----:description" for the first
 //          free-form item with exactly that description, whatever its namespace.
 //          The getter reads "trkn"/"disk" as number pairs and answers the rating
-//          and the release type by its own rules.
+//          ("rate" as 0..100), the release type and the compilation by its own
+//          rules. A "----:" write key is a free-form item of the iTunes namespace.
 //   WAV:   a LIST INFO identifier ("INAM"); the getter splits "TRKN" and "DISC"
 //          at "/" and falls back to "ITRK" for the track.
 //   ASF:   an attribute name (compared ignoring case); a name that appears
@@ -352,8 +354,9 @@ inline constexpr TQFDProperty kRemapOrder[] = {
 //          rating and year. Write keys after the first are written only when
 //          the file already has them.
 //   APEv2: an item key, compared ignoring case. "Q9_Rating" is the rating
-//          list ("e-mail=rating;..."); the MM/BPM and WM/BPM items are only
-//          updated by a writer where the tag already has them.
+//          list ("e-mail=rating;...") of older files, "Rating" the stars other
+//          players write; the MM/BPM and WM/BPM items are only updated by a
+//          writer where the tag already has them.
 struct TFormatKey {
     TQFDProperty Id;
     std::string_view Read;
@@ -638,9 +641,9 @@ inline constexpr TFormatKey kVorbisKeys[] = {
     {pCustomTagField4, "CUSTOM_4|Q9_CUSTOM_4", "CUSTOM_4"},
     {pCustomTagField5, "CUSTOM_5|Q9_CUSTOM_5", "CUSTOM_5"},
     {pCurrentTrack, "TRACKNUMBER", "TRACKNUMBER"},
-    {pTotalTrack, "TRACKNUMBER|TRACKTOTAL", "TRACKNUMBER|TRACKTOTAL"},
+    {pTotalTrack, "TRACKNUMBER|TRACKTOTAL|TOTALTRACKS", "TRACKTOTAL"},
     {pCurrentCD, "DISCNUMBER|DISC|CDNUMBER", "DISCNUMBER"},
-    {pTotalCD, "DISCNUMBER|DISC|DISCTOTAL|CDCOUNT|TOTALDISCS", "DISCNUMBER|DISCTOTAL"},
+    {pTotalCD, "DISCNUMBER|DISC|DISCTOTAL|CDCOUNT|TOTALDISCS", "DISCTOTAL"},
     {pRating, "Q9_RATING|FMPS_RATING|RATING", "FMPS_RATING|RATING"},
     {pObscure, "OBSCURE|Q9_OBSCURE", "OBSCURE"},
     {pReleaseType, "RELEASE_TYPE|Q9_RELEASE_TYPE", "RELEASE_TYPE"},

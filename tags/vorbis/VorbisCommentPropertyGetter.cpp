@@ -46,8 +46,9 @@ int32_t TQFDAudioFileVorbisCommentPropertyGetter::GetNumber(TQFDProperty p) cons
         const TQFDAudioFileTrackRecord pair = TQFDAudioFileHelper::SplitTrackIntoParts(number);
         if (p == pCurrentTrack) return pair.Current > 0 ? pair.Current : NumberOrAbsent(number);
         if (pair.Total > 0) return pair.Total;
-        const int32_t total = NumberOrAbsent(KeyText("TRACKTOTAL"));
-        return total >= 0 ? total : pair.Total;
+        for (const char* key : {"TRACKTOTAL", "TOTALTRACKS"})
+            if (const int32_t total = NumberOrAbsent(KeyText(key)); total >= 0) return total;
+        return pair.Total;
     }
     case pCurrentCD:
     case pTotalCD: {
