@@ -331,9 +331,11 @@ void TQFDAudioFile::RemapVorbisCommentsToID3v2() {
 
 void TQFDAudioFile::RemapUserFieldsToID3v2(TTagFormat format) {
     const auto add = [&](const std::string& name, const std::string& value) {
-        if (name.empty() || value.empty() || IsKnownFieldKey(format, name) ||
-            IsKnownFieldKey(tfID3v2, name) || FID3v2Tag->Iterator()->FindTXXXFrame(name))
-            return;
+        // A name another format has a property for is that property, not a
+        // field of the user's own (FFmpeg adds "date" beside WM/Year).
+        if (name.empty() || value.empty() || FID3v2Tag->Iterator()->FindTXXXFrame(name)) return;
+        for (int f = 0; f < tfTagFormatCount; ++f)
+            if (IsKnownFieldKey(static_cast<TTagFormat>(f), name)) return;
         FID3v2Tag->SetTXXX(name, value);
     };
     switch (format) {

@@ -53,6 +53,7 @@ const TCase kCases[] = {
     {"eyed3_mp3", "eyed3", "mp3", {kFLAC, kM4A, kWV}},
     {"ffmpeg_flac", "ffmpeg", "flac", {kMP3, kM4A}},
     {"ffmpeg_mp3", "ffmpeg", "mp3", {kFLAC, kOgg}},
+    {"ffmpeg_wma", "ffmpeg", "wma", {kMP3, kFLAC, kM4A}},
 };
 
 fs::path MakeSource(const fs::path& dir, const TCase& c) {

@@ -382,8 +382,17 @@ def read_asf(path):
     from mutagen.asf import ASF
     t = ASF(path)
 
+    def values(key):
+        # FFmpeg writes the author both in the content description and as an
+        # attribute: one value twice is one value.
+        out = []
+        for x in t.get(key, []):
+            if str(x) not in out:
+                out.append(str(x))
+        return out
+
     def g(key):
-        return "; ".join(str(x) for x in t[key]) if key in t else ""
+        return "; ".join(values(key))
 
     shared = {1: 1, 25: 2, 50: 3, 75: 4, 99: 5}
     rating = shared.get(int(str(t["WM/SharedUserRating"][0])), 0) \
@@ -399,9 +408,9 @@ def read_asf(path):
             pos += 2
         pictures.append("%d:%s" % (kind, digest(data[pos:])))
     return {
-        "title": g("Title"), "artist": [str(x) for x in t.get("Author", [])],
+        "title": g("Title"), "artist": values("Author"),
         "albumartist": g("WM/AlbumArtist"), "album": g("WM/AlbumTitle"),
-        "genre": [str(x) for x in t.get("WM/Genre", [])], "date": year(g("WM/Year")),
+        "genre": values("WM/Genre"), "date": year(g("WM/Year")),
         "originaldate": year(g("WM/OriginalReleaseYear")), "track": g("WM/TrackNumber"),
         "disc": g("WM/PartOfSet"), "comment": g("Description"), "composer": g("WM/Composer"),
         "grouping": g("WM/ContentGroupDescription"), "label": g("WM/Publisher"),
