@@ -412,7 +412,8 @@ inline constexpr TFormatKey kID3v2Keys[] = {
     {pInitialKey, "TKEY", "TKEY"},
     {pCatalogNumber, "TXXX:CATALOGNUMBER|COMM:Catalog Number|TXXX:Catalog Number",
      "TXXX:CATALOGNUMBER"},
-    {pContentGroupDescription, "TIT1", "TIT1"},
+    // kid3 writes the grouping into a TXXX frame of that name.
+    {pContentGroupDescription, "TIT1|TXXX:GROUPING", "TIT1"},
     {pPartOfSeries, "TXXX:PartOfSeries|TXXX:#Zelvic2 PartOfSeries", "TXXX:PartOfSeries"},
     {pSubtracks, "TXXX:#Zelvic2 MixTag", "TXXX:#Zelvic2 MixTag"},
     {pArtistURL, "WOAR", "WOAR"},

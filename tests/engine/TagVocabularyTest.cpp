@@ -50,6 +50,7 @@ const TCase kCases[] = {
     {"mutagen_mp3", "mutagen", "mp3", {kFLAC, kM4A, kWMA, kMP3}},
     {"kid3_ogg", "kid3", "ogg", {kMP3, kM4A, kWV}},
     {"kid3_m4a", "kid3", "m4a", {kMP3, kFLAC, kWMA}},
+    {"kid3_mp3", "kid3", "mp3", {kFLAC, kWV, kWMA}},
     {"eyed3_mp3", "eyed3", "mp3", {kFLAC, kM4A, kWV}},
     {"ffmpeg_flac", "ffmpeg", "flac", {kMP3, kM4A}},
     {"ffmpeg_mp3", "ffmpeg", "mp3", {kFLAC, kOgg}},
