@@ -11,9 +11,11 @@
 #include "base/Log.h"
 #include "base/Utf8.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -76,11 +78,21 @@ bool IsDigit(char32_t c) {
     return c >= '0' && c <= '9';
 }
 
+// Starts argv and gives it a moment: xdg-open that finds no handler, or a handler
+// that fails at once, says so by its exit status. One still running then has opened
+// what it was given.
 bool SpawnDetached(const std::vector<std::string>& argv) {
     TSpawnOptions options;
     options.StdOut = options.StdErr = kSpawnInherit;
     const pid_t pid = SpawnProcess(argv, options);
     if (pid < 0) return false;
+    for (int i = 0; i < 75; ++i) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0) return true; // reaped elsewhere: nothing more to learn
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     // Nobody waits for the document viewer; reap it so it leaves no zombie.
     std::thread([pid] { WaitProcess(pid); }).detach();
     return true;
@@ -338,10 +350,16 @@ bool TACGlobal::ExecuteDocument(const std::string& fileName, const std::string& 
     return ok;
 }
 
-void TACGlobal::ExploreFolder(const std::string& folder) {
+bool TACGlobal::ExploreFolder(const std::string& folder) {
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
+        Log("Could not open the folder " + folder + ": it does not exist", TLogLevel::Warning);
+        return false;
+    }
     const std::vector<std::string> argv = {"xdg-open", folder};
     const bool ok = FLauncher ? FLauncher(argv) : SpawnDetached(argv);
     if (!ok) Log("Could not open the folder " + folder, TLogLevel::Warning);
+    return ok;
 }
 
 void TACGlobal::SetFormDimensions(IFormDimensions& form) {

@@ -147,9 +147,12 @@ class TACGlobal {
 
     // Opens a document or web address with the desktop's handler (xdg-open). A file
     // with parameters is started itself with them as separate arguments. Never
-    // through a shell; false (and logged) when it could not be started.
+    // through a shell; false (and logged) when it could not be started or failed at
+    // once (xdg-open's exit status).
     bool ExecuteDocument(const std::string& fileName, const std::string& parameters = "");
-    void ExploreFolder(const std::string& folder);
+    // Shows a folder with the desktop's file manager; false (and logged) when the
+    // folder is not there or the desktop could not open it.
+    bool ExploreFolder(const std::string& folder);
     void SetLauncher(TProcessLauncher launcher);
 
     // Restores and stores a dialog's size as "width|height|maximised|".

@@ -480,6 +480,9 @@ class TQFDAudioFile {
     double ReplayAlbumGain() const;
     double ReplayTrackPeak() const;
     double ReplayAlbumPeak() const;
+    // Whether the tags hold a track or album gain at all (a gain of 0 dB is one).
+    bool HasReplayTrackGain() const;
+    bool HasReplayAlbumGain() const;
     double ReplayGain() const { return 1.0; }
     bool ID3v2TrackGain() const;
     bool ID3v2AlbumGain() const;

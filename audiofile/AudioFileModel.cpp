@@ -440,6 +440,12 @@ double TQFDAudioFile::ReplayTrackGain() const {
 double TQFDAudioFile::ReplayAlbumGain() const {
     return ReplayGainValue(kAlbumGain, true);
 }
+bool TQFDAudioFile::HasReplayTrackGain() const {
+    return !ReplayGainText(kTrackGain).empty();
+}
+bool TQFDAudioFile::HasReplayAlbumGain() const {
+    return !ReplayGainText(kAlbumGain).empty();
+}
 double TQFDAudioFile::ReplayTrackPeak() const {
     return ReplayGainValue(kTrackPeak, false);
 }

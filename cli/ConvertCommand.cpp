@@ -10,6 +10,7 @@
 #include "cli/ConvertRun.h"
 #include "cli/OptionTable.h"
 #include "engine/ConversionPlan.h"
+#include "engine/ConversionStart.h"
 #include "engine/EncoderCommand.h"
 #include "engine/EncoderSettings.h"
 #include "engine/NamePattern.h"
@@ -78,6 +79,10 @@ const TOption kConvertOptions[] = {
     {"json", 0, nullptr,
      "one JSON object per line for each file as it ends, then a\n"
      "summary object (nothing else on standard output)"},
+    {"cancel-discards", 0, nullptr,
+     "Ctrl+C or a polite kill keeps nothing of the run (by default\n"
+     "the files converted before it are kept, with their tags; only\n"
+     "the files in progress are discarded)"},
     {"dry-run", 'n', nullptr,
      "show the plan and change nothing: for each source its output\n"
      "name, the decision on an existing name and the exact command\n"
@@ -130,7 +135,8 @@ const TCommandLine kConvertCommandLine = {
     "--to FORMAT [--out DIR | --beside]\n"
     "[--on-conflict skip|overwrite|number] [FORMAT OPTIONS]\n"
     "[--no-verify] [--delete-sources] [--jobs N] [--keep-structure]\n"
-    "[--name PATTERN] [--json] [--dry-run] [-q|-v] FILES|FOLDERS...|-",
+    "[--name PATTERN] [--json] [--cancel-discards] [--dry-run] [-q|-v]\n"
+    "FILES|FOLDERS...|-",
     "Converts audio files into one output format. Folders are searched with all their\n"
     "subfolders for the file types of the setting AddFolderFormats (letter case does not\n"
     "matter). \"-\" reads the names of files and folders from standard input, one per\n"
@@ -141,7 +147,7 @@ const TCommandLine kConvertCommandLine = {
     kConvertOptions,
     "0 when every file was converted (skipped files do not count), 1 when\n"
     "a file failed or could not be read, 2 for a usage error, 130 after Ctrl+C,\n"
-    "143 when ended by kill.\n",
+    "143 when ended by kill (the files converted before it are kept).\n",
 };
 
 namespace {
@@ -149,7 +155,7 @@ namespace {
 struct TOptions {
     std::optional<std::string> To, Out, OnConflict, Jobs;
     bool Beside = false, DryRun = false, Help = false, NoVerify = false, DeleteSources = false;
-    bool Quiet = false, Verbose = false, NulSeparated = false;
+    bool Quiet = false, Verbose = false, NulSeparated = false, CancelDiscards = false;
     std::optional<bool> KeepStructure;
     std::optional<std::string> NamePattern;
     bool Json = false;
@@ -173,6 +179,7 @@ TOptions ParseArgs(const std::vector<std::string>& args) {
     o.Quiet = a.Has("quiet");
     o.Verbose = a.Has("verbose");
     o.NulSeparated = a.Has("null");
+    o.CancelDiscards = a.Has("cancel-discards");
     o.To = a.Value("to");
     o.Out = a.Value("out");
     o.OnConflict = a.Value("on-conflict");
@@ -690,7 +697,9 @@ int Convert(const std::vector<std::string>& args) {
             if (json) json->Summary(false);
             return inputsStatus;
         }
+        std::string createdTop;
         if (!outFolder.empty()) {
+            createdTop = FirstMissingLevel(outFolder);
             std::error_code ec;
             fs::create_directories(outFolder, ec);
             if (ec) {
@@ -700,16 +709,18 @@ int Convert(const std::vector<std::string>& args) {
             }
         }
         job.FileList = &converting;
-        const auto withInputs = [&](int status) { return status == 0 ? inputsStatus : status; };
-        if (!json)
-            return withInputs(
-                RunConversion(job, EncodeFoldersFromContext(), {{}, o.Quiet, o.Verbose}));
-        std::vector<std::string> sources;
-        converting.GetFileList(sources);
-        const int status = RunConversion(job, EncodeFoldersFromContext(),
-                                         {json->FileHook(std::move(sources)), true});
-        json->Summary(status > 128);
-        return withInputs(status);
+        TRunReporting reporting{{}, o.Quiet, o.Verbose, o.CancelDiscards};
+        if (json) {
+            std::vector<std::string> sources;
+            converting.GetFileList(sources);
+            reporting.FileDone = json->FileHook(std::move(sources));
+            reporting.QuietStdout = true; // the JSON lines only
+            reporting.Verbose = false;
+        }
+        const int status = RunConversion(job, EncodeFoldersFromContext(), reporting);
+        if (json) json->Summary(status > 128);
+        RemoveEmptyFoldersUpTo(outFolder, createdTop);
+        return status == 0 ? inputsStatus : status;
     }
     PrintPlan(plan, job, Description(settings, mode), policy, workFolder, willCreate, converting);
     for (const auto& exe : missing)

@@ -109,7 +109,7 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,
     while (!run.WaitFor(std::chrono::milliseconds(200))) {
         if (gInterrupted && !cancelling) {
             cancelling = true;
-            run.TerminateThread();
+            run.TerminateThread(!reporting.CancelDiscards);
         }
         draw();
     }
@@ -123,10 +123,11 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,
         std::fflush(stdout);
     }
 
-    if (run.Cancelled()) {
+    // The shell's convention for a process ended by a signal.
+    const int cancelStatus = 128 + (gInterrupted ? static_cast<int>(gInterrupted) : SIGINT);
+    if (run.Cancelled() && reporting.CancelDiscards) {
         std::fprintf(stderr, "zelvic convert: cancelled; nothing of this run was kept\n");
-        // The shell's convention for a process ended by a signal.
-        return 128 + (gInterrupted ? static_cast<int>(gInterrupted) : SIGINT);
+        return cancelStatus;
     }
     // One line for each file that failed, naming it once, then what failed the run.
     for (const auto& item : run.ErrorFileList())
@@ -149,6 +150,27 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,
         std::printf("%s -> %s\n",
                     o.Index < files.Count() ? files.Item(o.Index).Filename.c_str() : "",
                     o.Output.c_str());
+    // Where to look, on a terminal or not: a run without --out writes to a folder of
+    // the settings that the user may not know of.
+    auto sayWhere = [&](std::size_t convertedCount) {
+        if (reporting.QuietStdout || convertedCount == 0) return;
+        if (job.CustomFolder.empty())
+            std::printf("Output folder: beside each source\n");
+        else
+            std::printf("Output folder: %s\n",
+                        std::filesystem::path(job.CustomFolder).parent_path().c_str());
+    };
+    if (run.Cancelled()) {
+        const std::size_t kept = run.ConvertedCount();
+        std::fprintf(stderr,
+                     "zelvic convert: cancelled; %zu converted file%s kept, unfinished ones "
+                     "discarded%s\n",
+                     kept, kept == 1 ? "" : "s",
+                     job.DeleteSourceFile ? "; no source was deleted" : "");
+        sayWhere(kept);
+        std::fflush(stdout);
+        return cancelStatus;
+    }
     if (job.DeleteSourceFile) {
         if (!job.VerifyOutputs)
             std::fprintf(stderr, "zelvic convert: sources kept: the outputs were not verified\n");
@@ -171,15 +193,7 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,
         std::fprintf(stderr, "zelvic convert: tags not carried for %zu of %zu file%s\n", untagged,
                      total, total == 1 ? "" : "s");
     }
-    // Where to look, on a terminal or not: a run without --out writes to a folder of
-    // the settings that the user may not know of.
-    if (!reporting.QuietStdout && convertedCount > 0) {
-        if (job.CustomFolder.empty())
-            std::printf("Output folder: beside each source\n");
-        else
-            std::printf("Output folder: %s\n",
-                        std::filesystem::path(job.CustomFolder).parent_path().c_str());
-    }
+    sayWhere(convertedCount);
     std::fflush(stdout);
     return convertedCount == total ? 0 : 1;
 }

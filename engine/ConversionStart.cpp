@@ -72,4 +72,21 @@ void DeleteTemporaryPropertyFiles(const std::string& tempFolder) {
     }
 }
 
+std::string FirstMissingLevel(const std::string& folder) {
+    std::error_code ec;
+    fs::path missing;
+    for (fs::path p(folder); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        missing = p;
+        if (!p.has_relative_path()) break;
+    }
+    return missing.string();
+}
+
+void RemoveEmptyFoldersUpTo(const std::string& folder, const std::string& top) {
+    if (top.empty()) return;
+    std::error_code ec;
+    for (fs::path p(folder); p.string().size() >= top.size(); p = p.parent_path())
+        if (!fs::is_empty(p, ec) || ec || !fs::remove(p, ec)) break;
+}
+
 } // namespace zelvic

@@ -40,6 +40,13 @@ void RebuildFileListFromResult(const TToolFileList& result, TToolFileList& out);
 // cannot be deleted stays (and is logged). Returns the sources deleted.
 std::vector<std::string> DeleteConvertedSources(const TToolFileList& rebuilt, bool outputsVerified);
 
+// The highest level of folder that does not exist yet; empty when it exists. Taken
+// before a run creates its output folder, for RemoveEmptyFoldersUpTo.
+std::string FirstMissingLevel(const std::string& folder);
+// A run that kept nothing leaves none of the folders it made: folder and its parents up
+// to top (as FirstMissingLevel gave it) are removed while they are empty.
+void RemoveEmptyFoldersUpTo(const std::string& folder, const std::string& top);
+
 // Deletes the files in tempFolder (not below it) whose names start with "prop_" or
 // "te_": the file properties and the tag parts leave them. Failures are logged.
 void DeleteTemporaryPropertyFiles(const std::string& tempFolder);

@@ -103,14 +103,14 @@ void TEncodeSupervisor::UnpauseThread() {
     FEncodeThread->Unpause();
 }
 
-void TEncodeSupervisor::TerminateThread() {
+void TEncodeSupervisor::TerminateThread(bool keepFinished) {
     if (FEncodeThread->Terminated()) return;
     {
         std::lock_guard<std::mutex> g(FLock);
         FLocalFolder = FEncodeThread->InternalLocalFolder();
         FCancelled = true;
     }
-    FEncodeThread->Terminate();
+    FEncodeThread->Terminate(keepFinished);
 }
 
 bool TEncodeSupervisor::Cancelled() const {

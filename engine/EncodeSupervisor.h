@@ -63,8 +63,9 @@ class TEncodeSupervisor {
 
     void PauseThread();
     void UnpauseThread();
-    // Tells the worker to end; it cleans up its work folder itself.
-    void TerminateThread();
+    // Tells the worker to end, keeping the files it finished or not (see
+    // TEncodeThread::Terminate); it cleans up its work folder itself.
+    void TerminateThread(bool keepFinished = false);
     bool Cancelled() const;
 
     // The last progress values (any thread).

@@ -112,8 +112,8 @@ void TEncodeThread::Unpause() {
         worker->Unpause();
 }
 
-void TEncodeThread::Terminate() {
-    FControl.Terminate();
+void TEncodeThread::Terminate(bool keepFinished) {
+    FControl.Terminate(keepFinished);
     std::lock_guard<std::mutex> w(FWorkersLock);
     for (auto& worker : FWorkers)
         worker->Terminate();
@@ -185,15 +185,19 @@ void TEncodeThread::Run() {
     }
     ConvertFiles();
     if (!Terminated()) NormalizeFiles();
-    if (Terminated()) {
-        // Nothing of a cancelled run is kept: its outputs are incomplete or unwanted.
+    if (Terminated() && !FControl.KeepFinished()) {
+        // The user chose to keep nothing: every output goes with the work folder.
         WriteLog("Conversion cancelled");
         DeleteFolder(FLocalFolder);
+        for (std::size_t i = 0; i < FFileList.Count(); ++i)
+            FFileList.Item(i).Modified = false;
         return;
     }
+    // A cancelled run keeps what it finished: only the file in progress was lost.
+    if (Terminated()) WriteLog("Conversion cancelled; the converted files are kept");
     MoveOutputsToFinalNames();
     for (std::size_t i = 0; i < FFileList.Count(); ++i)
-        ReportFileDone(i);
+        if (!Terminated() || FFileList.Item(i).Modified) ReportFileDone(i);
     BASS_Free();
     FBASSInited = false;
 }

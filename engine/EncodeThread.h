@@ -38,7 +38,8 @@ struct TFileOutcome {
 };
 // Called on the worker once for each file as soon as its end is known: a failure
 // right after its turn, a converted file once its output has its final name (after the
-// gain step). Not called for the files of a cancelled run.
+// gain step). Of a cancelled run, only the files that failed before the cancel and the
+// finished files it keeps are told of.
 using TFileDoneHook = std::function<void(const TFileOutcome&)>;
 
 // A file that one of the workers of a run is converting at the moment.
@@ -84,9 +85,11 @@ class TEncodeThread {
 
     void Pause();
     void Unpause();
-    // Ends the run at the next check (a pause is left at once). Nothing is moved out of
-    // the work folder afterwards, and the work folder and private copy are removed.
-    void Terminate();
+    // Ends the run at the next check (a pause is left at once); the file in progress is
+    // discarded. With keepFinished the files already converted, with their tags, are
+    // moved to their final names (the gain step does not run); without it nothing is
+    // moved. The work folder and private copy are removed either way.
+    void Terminate(bool keepFinished = false);
     bool Terminated() const { return FControl.Terminated(); }
     bool IsPaused() const { return FControl.IsPaused(); }
 

@@ -112,7 +112,8 @@ bool TFileConverter::Convert(std::size_t i, TFileListItemEx& entry, TFileResult&
     } turnEnd{*this};
     const auto turn = std::chrono::steady_clock::now();
     ConvertEntry(i, entry);
-    TransferTags(entry);
+    // An output without its tags is not finished: a stop here discards it.
+    if (!TransferTags(entry)) entry.Modified = false;
     result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - turn).count();
     return true;
 }
@@ -428,13 +429,13 @@ bool TFileConverter::VerifyOutput() {
     return false;
 }
 
-void TFileConverter::TransferTags(const TFileListItemEx& e) {
-    if (FControl.Terminated()) return;
+bool TFileConverter::TransferTags(const TFileListItemEx& e) {
+    if (FControl.Terminated()) return false;
     FControl.WaitIfPaused();
-    if (FControl.Terminated()) return;
+    if (FControl.Terminated()) return false;
     FProgress.Operation = eoTranscodingTags;
     Report();
-    if (!FTagTransfer || !NameTaken(e.Filename) || !NameTaken(e.OldFilename)) return;
+    if (!FTagTransfer || !NameTaken(e.Filename) || !NameTaken(e.OldFilename)) return true;
     try {
         if (const auto lost = FTagTransfer(e.Filename, e.OldFilename); !lost.empty()) {
             std::string names;
@@ -451,6 +452,7 @@ void TFileConverter::TransferTags(const TFileListItemEx& e) {
         WriteLog("Tag transfer failed");
         FResult->TagFailures.push_back({e.Filename, "unknown error"});
     }
+    return true;
 }
 
 std::string StreamErrorText(int code) {

@@ -85,7 +85,8 @@ class TFileConverter {
     // Decodes the finished output and compares it with what was fed; a mismatch fails
     // the file and removes the output.
     bool VerifyOutput();
-    void TransferTags(const TFileListItemEx& entry);
+    // False when the run was stopped before the tags could be carried.
+    bool TransferTags(const TFileListItemEx& entry);
     void FreeStream();
 
     void WriteLog(const std::string& text) { FLog(text); }

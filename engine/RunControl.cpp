@@ -17,9 +17,10 @@ void TRunControl::Unpause() {
     FEvent.notify_all();
 }
 
-void TRunControl::Terminate() {
+void TRunControl::Terminate(bool keepFinished) {
     {
         std::lock_guard<std::mutex> g(FLock);
+        if (!FTerminated) FKeepFinished = keepFinished;
         FTerminated = true;
     }
     FEvent.notify_all();

@@ -12,9 +12,11 @@ class TRunControl {
   public:
     void Pause();
     void Unpause();
-    // Leaves a pause at once: a stop while paused must end the wait.
-    void Terminate();
+    // Leaves a pause at once: a stop while paused must end the wait. keepFinished: the
+    // run keeps the files finished before the stop; the first stop decides.
+    void Terminate(bool keepFinished = false);
     bool Terminated() const { return FTerminated.load(); }
+    bool KeepFinished() const { return FKeepFinished.load(); }
     bool IsPaused() const { return FIsPaused.load(); }
     // Returns once the run is not paused or has been stopped.
     void WaitIfPaused();
@@ -25,6 +27,7 @@ class TRunControl {
     bool FRun = true; // manual reset: set means run
     std::atomic<bool> FIsPaused{false};
     std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FKeepFinished{false};
 };
 
 } // namespace zelvic

@@ -39,8 +39,8 @@ void TEncodeWaitThread::UnpauseThread() {
     FSupervisor->UnpauseThread();
 }
 
-void TEncodeWaitThread::TerminateThread() {
-    FSupervisor->TerminateThread();
+void TEncodeWaitThread::TerminateThread(bool keepFinished) {
+    FSupervisor->TerminateThread(keepFinished);
 }
 
 } // namespace zelvic::ui

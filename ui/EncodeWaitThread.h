@@ -25,7 +25,8 @@ class TEncodeWaitThread : public QObject {
     void Start();
     void PauseThread();
     void UnpauseThread();
-    void TerminateThread();
+    // keepFinished: the files already converted are kept (see TEncodeThread::Terminate).
+    void TerminateThread(bool keepFinished);
 
     // The run's results and state (after Done, the results are complete).
     const TEncodeSupervisor& Supervisor() const { return *FSupervisor; }

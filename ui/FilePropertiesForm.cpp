@@ -232,8 +232,11 @@ TFilePropertiesForm::TFilePropertiesForm(QWidget* parent, const std::string& fil
     }
     stripLayout->addStretch(1);
     row("TagsLabel", strip);
-    connect(ExploreButton, &QPushButton::clicked, this,
-            [this] { ACGlobal().ExploreFolder(FromQ(PathEdit->text())); });
+    connect(ExploreButton, &QPushButton::clicked, this, [this] {
+        const std::string folder = FromQ(PathEdit->text());
+        if (!ACGlobal().ExploreFolder(folder))
+            QMessageBox::warning(this, windowTitle(), MiscText(268, {folder}));
+    });
 
     // Details.
     TagExaminer = new TTagExaminerFrame(PageControl);
@@ -359,8 +362,12 @@ void TFilePropertiesForm::PopulateOverview() {
     FileSizeValue->setText(ToQ(SizeText(FData.FileSize)));
     VBRValue->setText(MiscText(FData.VBR ? 26 : 27));
     FormatValue->setText(OneLine(ToQ(FData.Version)));
-    TrackGainValue->setText(QString::number(FData.TrackGain, 'g') + QStringLiteral(" dB"));
-    AlbumGainValue->setText(QString::number(FData.AlbumGain, 'g') + QStringLiteral(" dB"));
+    // A file without ReplayGain has no gain to show, which is not 0 dB.
+    auto gainText = [](const std::optional<double>& gain) {
+        return gain ? QString::number(*gain, 'g') + QStringLiteral(" dB") : QStringLiteral("—");
+    };
+    TrackGainValue->setText(gainText(FData.TrackGain));
+    AlbumGainValue->setText(gainText(FData.AlbumGain));
     const auto& present = FData.Tags;
     const char* const names[] = {"ID3v2",   "ID3v1", "Vorbis", "APEv2",
                                  "Lyrics3", "WMA",   "M4A",    "WAV"};

@@ -170,8 +170,8 @@ TFilePropertiesData LoadFileProperties(const std::string& fileName, bool useAPE2
     d.SampleRate = s.SampleRate();
     d.FileSize = s.FileSize();
     d.VBR = s.IsVBR();
-    d.TrackGain = f.ReplayTrackGain();
-    d.AlbumGain = f.ReplayAlbumGain();
+    if (f.HasReplayTrackGain()) d.TrackGain = f.ReplayTrackGain();
+    if (f.HasReplayAlbumGain()) d.AlbumGain = f.ReplayAlbumGain();
     const TContainedTags t = f.GetTags();
     d.Tags = {t.ID3v2, t.ID3v1, t.VorbisComments, t.APEv2, t.Lyrics3v2, t.WMA, t.M4A, t.WAV};
     d.TagInfos = std::make_shared<const std::vector<TTagInfo>>(DescribeTags(f));

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,8 @@ struct TFilePropertiesData {
     uint32_t Duration = 0, Bitrate = 0, SampleRate = 0;
     uint64_t FileSize = 0;
     bool VBR = false;
-    double TrackGain = 0, AlbumGain = 0;
+    // Empty when the file has no such gain.
+    std::optional<double> TrackGain, AlbumGain;
     // ID3v2, ID3v1, Vorbis comments, APEv2, Lyrics3v2, WMA, M4A, WAV.
     std::array<bool, 8> Tags{};
     std::shared_ptr<const std::vector<TTagInfo>> TagInfos;

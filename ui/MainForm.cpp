@@ -43,6 +43,42 @@
 
 namespace zelvic::ui {
 
+std::string RestartListFilename() {
+    return ACGlobal().GetUserBasePath() + "restart-list";
+}
+
+// The names NUL-separated: a file name may hold any other character.
+TFileStatus SaveRestartList(const std::vector<std::string>& files) {
+    std::string text;
+    for (const auto& f : files)
+        text += f + '\0';
+    return ReplaceFile(RestartListFilename(), [&](int fd) {
+        return WriteAll(fd, text.data(), text.size(), "restart list");
+    });
+}
+
+std::vector<std::string> TakeRestartList() {
+    const std::string file = RestartListFilename();
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return {};
+    std::string text;
+    const TFileStatus read = ReadSmallFile(file, 256u << 20, text);
+    // Read once: a later start must not bring the list back again.
+    std::filesystem::remove(file, ec);
+    if (!read) {
+        ACGlobal().Log("The list of the last start was lost: " + read.Error, TLogLevel::Warning);
+        return {};
+    }
+    std::vector<std::string> files;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\0', at);
+        if (end == std::string::npos) break;
+        if (end > at) files.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return files;
+}
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -634,11 +670,36 @@ void TQRTMainForm::PropertiesActionExecute() {
 
 void TQRTMainForm::OptionsActionExecute() {
     if (!OptionsAction->isEnabled()) return;
-    FDialogs.ShowOptions(this);
-    if (ACGlobal().NeedsRestart()) {
+    TACGlobal& g = ACGlobal();
+    const TOptionsRestart restart = FDialogs.ShowOptions(this);
+    if (restart == orUpdate) {
+        // An update installer was handed to the desktop: this program closes for it.
         FDialogs.Information(this, MiscText(54));
         close();
+        return;
     }
+    if (restart != orNewLanguage) return;
+    // Later: the program goes on as it is, and closes as usual, asking first.
+    if (!FDialogs.AskRestart(this)) {
+        g.SetNeedsRestart(false);
+        return;
+    }
+    // The new instance reads the settings and takes the list over from a file.
+    std::vector<std::string> files;
+    for (const TFileListRow& row : FModel->Rows())
+        files.push_back(row.Filename);
+    const TFileStatus saved = SaveRestartList(files);
+    if (!saved || !g.Reg().SaveSettings() || !FDialogs.StartProgramAgain()) {
+        if (!saved)
+            g.Log("The list could not be kept for the restart: " + saved.Error, TLogLevel::Warning);
+        std::error_code ec;
+        fs::remove(RestartListFilename(), ec);
+        // Nothing is lost: this instance stays, the language applies at the next start.
+        FDialogs.Error(this, MiscText(272));
+        g.SetNeedsRestart(false);
+        return;
+    }
+    close();
 }
 
 void TQRTMainForm::MP3SettingsActionExecute() {
@@ -698,6 +759,7 @@ void TQRTMainForm::ConvertActionExecute() {
 
 void TQRTMainForm::StartConversion() {
     FAborted = false;
+    FKeepsConverted = false;
     FErrorFileList.clear();
     FTagsNotHeld.clear();
     FAnalyseResultList.clear();
@@ -737,8 +799,10 @@ void TQRTMainForm::StartConversion() {
         return;
     }
     std::error_code ec;
+    FCreatedFolder.clear();
     if (!folder.empty() && !fs::is_directory(folder, ec)) {
         if (!FDialogs.Confirm(this, MiscText(14))) return;
+        FCreatedFolder = FirstMissingLevel(folder);
         fs::create_directories(folder, ec);
         if (!fs::is_directory(folder, ec)) {
             FDialogs.Error(this,
@@ -761,6 +825,7 @@ void TQRTMainForm::StartConversion() {
     UpdateActionStates();
     form.exec();
     FProgressForm = nullptr;
+    // A cancelled run deletes no source and analyses nothing.
     if (FAborted) return;
 
     if (g.Reg().GetBoolean("DeleteSourceFiles")) {
@@ -803,12 +868,13 @@ void TQRTMainForm::StopThreadActionExecute() {
     if (!run || FAborted) return;
     run->PauseThread();
     QWidget* over = FProgressForm ? static_cast<QWidget*>(FProgressForm) : this;
-    const bool yes = FDialogs.Confirm(over, MiscText(1));
+    const TCancelChoice choice = FDialogs.AskCancel(over);
     // The run may have ended while the question was open; then there is nothing to stop.
     if (!run || run != FEncodeThread) return;
     run->UnpauseThread();
-    if (!yes) return;
-    run->TerminateThread();
+    if (choice == ccGoOn) return;
+    FKeepsConverted = choice == ccKeepConverted;
+    run->TerminateThread(FKeepsConverted);
     FAborted = true;
     if (FProgressForm) FProgressForm->CloseForGood();
     UpdateActionStates();
@@ -819,7 +885,8 @@ void TQRTMainForm::ConversionDone() {
     if (!run) return;
     FEncodeThread = nullptr;
     const TEncodeSupervisor& s = run->Supervisor();
-    if (FAborted || s.Cancelled()) {
+    const bool cancelled = FAborted || s.Cancelled();
+    if (cancelled && !FKeepsConverted) {
         // Nothing of a cancelled run is taken over; its work folder goes.
         DeleteFolder(s.LocalFolder());
     } else {
@@ -827,9 +894,11 @@ void TQRTMainForm::ConversionDone() {
             FProgressForm->ProgressBar1->setValue(FProgressForm->ProgressBar1->maximum());
             FProgressForm->CloseForGood();
         }
-        if (!s.ErrorList().empty()) {
+        // Each file's failure is on its row of the summary; only what stopped the run as
+        // a whole has no row to go on.
+        if (!s.RunErrorList().empty()) {
             QStringList lines;
-            for (const auto& line : s.ErrorList())
+            for (const auto& line : s.RunErrorList())
                 lines << ToQ(line);
             FDialogs.Error(this, lines.join(QLatin1Char('\n')));
         }
@@ -845,9 +914,13 @@ void TQRTMainForm::ConversionDone() {
         RebuildFileListFromResult(s.ResultList(), FFileList);
     }
     DeleteTemporaryPropertyFiles(IncludeTrailingSeparator(ACGlobal().GetTempPath()));
+    // A folder made for this run goes again when the run left nothing in it.
+    RemoveEmptyFoldersUpTo(FOutputFolder, FCreatedFolder);
     SetTaskbarProgress(false, 0, 0);
     run->deleteLater();
     UpdateActionStates();
+    // What a cancelled run kept is named once it has ended.
+    if (cancelled && FKeepsConverted) ShowSummary();
 }
 
 void TQRTMainForm::DeleteConvertedSources() {
@@ -863,6 +936,7 @@ void TQRTMainForm::ShowSummary() {
     summary.Skipped = &FSkippedList;
     summary.FormatName = FromQ(GetFormatCaption(false));
     summary.AnalyseResults = &FAnalyseResultList;
+    summary.Cancelled = FAborted;
     FDialogs.ShowSummary(this, summary);
 }
 
@@ -876,6 +950,11 @@ void TQRTMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (FShownOnce) return;
     FShownOnce = true;
+    // The list of the instance that restarted for a new language comes back.
+    std::vector<TAddSource> kept;
+    for (auto& file : TakeRestartList())
+        kept.push_back({std::move(file), TAddSource::akFile});
+    if (!kept.empty()) AddSources(std::move(kept));
     FDialogs.WindowShown(this);
 }
 

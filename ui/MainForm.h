@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ACGlobal.h"
+#include "base/FileIO.h"
 #include "engine/ConversionStart.h"
 #include "engine/EncodeSupervisor.h"
 #include "engine/EncoderSettings.h"
@@ -30,6 +31,12 @@ class TEncodeWaitThread;
 class TFileListModel;
 class TFileListView;
 class TTranscodeProgressForm;
+
+// The file that hands the list to the instance started again for a new language;
+// the new window takes the names (and removes the file) when it is first shown.
+std::string RestartListFilename();
+TFileStatus SaveRestartList(const std::vector<std::string>& files);
+std::vector<std::string> TakeRestartList();
 
 // The program's main window: the toolbar, the list of source files, the output panel
 // and the conversion it starts.
@@ -153,6 +160,7 @@ class TQRTMainForm : public QMainWindow {
     TToolFileList FFileList;
     TEncoderMode FEncodeMode = emUnknown;
     bool FAborted = false;
+    bool FKeepsConverted = false; // the cancelled run keeps the files it converted
     int FTotalFiles = 0;
     TTranscodeProgressForm* FProgressForm = nullptr;
     TEncodeWaitThread* FEncodeThread = nullptr;
@@ -160,8 +168,9 @@ class TQRTMainForm : public QMainWindow {
     TEncoderErrorList FTagsNotHeld;
     std::vector<TPreConvertItem> FSkippedList;
     std::vector<TAnalyseResult> FAnalyseResultList;
-    std::string FOutputFolder; // of the last run; empty: beside the sources
-    bool FRunVerified = true;  // the last run decoded each output to check it
+    std::string FOutputFolder;  // of the last run; empty: beside the sources
+    std::string FCreatedFolder; // the highest level of it that the last run made
+    bool FRunVerified = true;   // the last run decoded each output to check it
     QString FNoFilesCaption;
     QString FNoFilesDesc;
     TTaskbarProgress FTaskbar;

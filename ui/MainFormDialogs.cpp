@@ -1,12 +1,15 @@
 #include "ui/MainFormDialogs.h"
 
+#include "app/Process.h"
 #include "base/Ascii.h"
+#include "base/FileIO.h"
 #include "ui/AddFolderForm.h"
 #include "ui/EncoderSettingsForm.h"
 #include "ui/FileListModel.h"
 #include "ui/FilePropertiesForm.h"
 #include "ui/MPEGAnalyzeForm.h"
 #include "ui/MainForm.h"
+#include "ui/OptionsForm.h"
 #include "ui/PrecheckForm.h"
 #include "ui/QtText.h"
 #include "ui/TranscodeSummaryForm.h"
@@ -16,8 +19,10 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <filesystem>
 #include <unordered_map>
 
 namespace zelvic::ui {
@@ -33,6 +38,37 @@ QString BoxTitle(QWidget* parent) {
 bool TQtMainFormDialogs::Confirm(QWidget* parent, const QString& text) {
     return QMessageBox::question(parent, BoxTitle(parent), text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::unique_ptr<QMessageBox> NewCancelQuestion(QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, BoxTitle(parent), MiscText(1),
+                                             QMessageBox::NoButton, parent);
+    box->setInformativeText(MiscText(260));
+    box->setDefaultButton(box->addButton(MiscText(261), QMessageBox::AcceptRole));
+    box->addButton(MiscText(262), QMessageBox::DestructiveRole);
+    box->setEscapeButton(box->addButton(MiscText(263), QMessageBox::RejectRole));
+    return box;
+}
+
+std::unique_ptr<QMessageBox> NewRestartQuestion(QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, BoxTitle(parent), MiscText(269),
+                                             QMessageBox::NoButton, parent);
+    box->setDefaultButton(box->addButton(MiscText(270), QMessageBox::AcceptRole));
+    box->setEscapeButton(box->addButton(MiscText(271), QMessageBox::RejectRole));
+    return box;
+}
+
+TCancelChoice TQtMainFormDialogs::AskCancel(QWidget* parent) {
+    const auto box = NewCancelQuestion(parent);
+    box->exec();
+    switch (box->buttonRole(box->clickedButton())) {
+    case QMessageBox::AcceptRole:
+        return ccKeepConverted;
+    case QMessageBox::DestructiveRole:
+        return ccDiscardAll;
+    default:
+        return ccGoOn;
+    }
 }
 
 void TQtMainFormDialogs::Error(QWidget* parent, const QString& text) {
@@ -80,9 +116,16 @@ bool TQtMainFormDialogs::ShowEncoderOptions(QWidget* parent, TEncoderMode mode,
     return ShowEncoderSettings(parent, mode, settings);
 }
 
+void ExploreFolderOrSay(QWidget* parent, IMainFormDialogs& dialogs, const std::string& folder) {
+    if (!ACGlobal().ExploreFolder(folder)) dialogs.Error(parent, MiscText(268, {folder}));
+}
+
 void TQtMainFormDialogs::ShowSummary(QWidget* parent, const TRunSummary& summary) {
     TTranscodeSummaryForm::ViewConversionResults(
-        parent, summary, [](const std::string& folder) { ACGlobal().ExploreFolder(folder); },
+        parent, summary,
+        [this](const std::string& folder) {
+            ExploreFolderOrSay(QApplication::activeModalWidget(), *this, folder);
+        },
         CanShowProperties() ? TTranscodeSummaryForm::TFileAction([this](const std::string& file) {
             ShowProperties(QApplication::activeModalWidget(), file);
         })
@@ -118,8 +161,39 @@ bool TQtMainFormDialogs::RunPreChecks(QWidget* parent, TToolFileList& list,
     });
 }
 
-bool TQtMainFormDialogs::ShowOptions(QWidget* parent) {
-    return ShowOptionsDialog(parent, TUpdateServices(*this));
+bool TQtMainFormDialogs::AskRestart(QWidget* parent) {
+    const auto box = NewRestartQuestion(parent);
+    box->exec();
+    return box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
+}
+
+bool TQtMainFormDialogs::StartProgramAgain() {
+    // The program itself, with no arguments: the list comes back from the file the
+    // window left.
+    TSpawnOptions options;
+    options.StdOut = options.StdErr = kSpawnInherit;
+    std::error_code ec;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    int error = ec ? ec.value() : 0;
+    const pid_t pid = ec ? -1 : SpawnProcess({self}, options, &error);
+    if (pid < 0) {
+        ACGlobal().Log("Could not start the program again: " + ErrnoReason(error),
+                       TLogLevel::Warning);
+        return false;
+    }
+    ACGlobal().AddToLog("Started again for the new language");
+    return true;
+}
+
+TOptionsRestart TQtMainFormDialogs::ShowOptions(QWidget* parent) {
+    switch (ShowOptionsDialog(parent, TUpdateServices(*this))) {
+    case TOptionsForm::ooLanguageChanged:
+        return orNewLanguage;
+    case TOptionsForm::ooUpdateChosen:
+        return ACGlobal().NeedsRestart() ? orUpdate : orNone;
+    default:
+        return orNone;
+    }
 }
 
 void TQtMainFormDialogs::WindowShown(QWidget* window) {

@@ -8,10 +8,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 namespace zelvic::ui {
@@ -20,6 +22,20 @@ namespace zelvic::ui {
 struct TAnalyseResult {
     std::string Filename;
     int Result = 0;
+};
+
+// The answer to the question whether to cancel a run.
+enum TCancelChoice {
+    ccGoOn,          // the run goes on from where it was paused
+    ccKeepConverted, // the run ends; the files converted so far are kept
+    ccDiscardAll     // the run ends and keeps nothing
+};
+
+// What the options dialog changed that the program must restart for.
+enum TOptionsRestart {
+    orNone,
+    orNewLanguage, // a language was chosen; it applies from the next start
+    orUpdate       // an update was handed to the desktop's installer
 };
 
 // What the summary of a run shows.
@@ -32,6 +48,8 @@ struct TRunSummary {
     const std::vector<TAnalyseResult>* AnalyseResults = nullptr;
     // Sources with properties their output's format could not hold.
     const TEncoderErrorList* NotHeld = nullptr;
+    // The run was cancelled; FileList holds what it kept and what it did not finish.
+    bool Cancelled = false;
 };
 
 // Everything the main window asks of the user and of the windows around it. The
@@ -44,6 +62,8 @@ class IMainFormDialogs {
 
     // Yes (true) or No.
     virtual bool Confirm(QWidget* parent, const QString& text) = 0;
+    // Whether and how to cancel a run; keeping the converted files is the default.
+    virtual TCancelChoice AskCancel(QWidget* parent) = 0;
     virtual void Error(QWidget* parent, const QString& text) = 0;
     virtual void Information(QWidget* parent, const QString& text) = 0;
     // The open-file dialog; the chosen files, empty when cancelled.
@@ -91,11 +111,16 @@ class IMainFormDialogs {
     virtual void ShowProperties(QWidget* parent, const std::string& file) {
         (void)parent, (void)file;
     }
-    // True when the program must restart for the changes to take effect.
-    virtual bool ShowOptions(QWidget* parent) {
+    // Whether the program must restart for the changes to take effect, and why.
+    virtual TOptionsRestart ShowOptions(QWidget* parent) {
         (void)parent;
-        return false;
+        return orNone;
     }
+    // A new language was chosen: true to restart now, false for later.
+    virtual bool AskRestart(QWidget* parent) = 0;
+    // Starts the program anew (the caller then closes this one); false when it could
+    // not be started.
+    virtual bool StartProgramAgain() = 0;
     // Edits the settings of the format; true when they changed.
     virtual bool ShowEncoderOptions(QWidget* parent, TEncoderMode mode,
                                     TEncoderSettings& settings) {
@@ -110,6 +135,7 @@ class IMainFormDialogs {
 class TQtMainFormDialogs : public IMainFormDialogs {
   public:
     bool Confirm(QWidget* parent, const QString& text) override;
+    TCancelChoice AskCancel(QWidget* parent) override;
     void Error(QWidget* parent, const QString& text) override;
     void Information(QWidget* parent, const QString& text) override;
     QStringList OpenFiles(QWidget* parent, const QString& caption, const QString& filter) override;
@@ -131,9 +157,20 @@ class TQtMainFormDialogs : public IMainFormDialogs {
     bool ShowEncoderOptions(QWidget* parent, TEncoderMode mode,
                             TEncoderSettings& settings) override;
     bool CanShowOptions() const override { return true; }
-    bool ShowOptions(QWidget* parent) override;
+    TOptionsRestart ShowOptions(QWidget* parent) override;
+    bool AskRestart(QWidget* parent) override;
+    bool StartProgramAgain() override;
     void WindowShown(QWidget* window) override;
 };
+
+// The questions of AskCancel (Keep converted files, the default; Discard all; Continue)
+// and of AskRestart (Restart now, the default; Later).
+std::unique_ptr<QMessageBox> NewCancelQuestion(QWidget* parent);
+std::unique_ptr<QMessageBox> NewRestartQuestion(QWidget* parent);
+
+// Shows folder with the desktop's file manager, or tells the user that the desktop
+// could not open it.
+void ExploreFolderOrSay(QWidget* parent, IMainFormDialogs& dialogs, const std::string& folder);
 
 // The summary's title: misc string 38 when nothing was in the run, 37 when a file
 // failed or the analysis found a problem, else 40 or 34 with the count.

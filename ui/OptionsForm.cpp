@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -80,6 +81,8 @@ TOptionsForm::TOptionsForm(QWidget* parent, TOptionsHooks hooks)
     NamePatternEdit->setObjectName(QStringLiteral("NamePatternEdit"));
     NamePatternPreviewLabel = NamedLabel(names, "NamePatternPreviewLabel");
     NamePatternPreviewLabel->setTextFormat(Qt::PlainText);
+    // Why a pattern cannot be used may be long: it wraps within its column.
+    NamePatternPreviewLabel->setWordWrap(true);
     auto* fields = NamedLabel(names, "NamePatternFieldsLabel");
     fields->setWordWrap(true);
     auto* namesLayout = new QGridLayout(names);
@@ -214,11 +217,35 @@ bool TOptionsForm::ShowNamePreview() {
     const std::string why = NamePatternProblem(pattern);
     if (!why.empty()) {
         NamePatternPreviewLabel->setText(MiscText(251, {why}));
+        FitHeightLater();
         return false;
     }
     NamePatternPreviewLabel->setText(
         MiscText(250, {ExpandNamePattern(pattern, ExampleNameFields()) + ".mp3"}));
+    FitHeightLater();
     return true;
+}
+
+void TOptionsForm::showEvent(QShowEvent* event) {
+    TUIBaseForm::showEvent(event);
+    // A stored pattern's reason may need more room than the design gives.
+    FitHeightLater();
+}
+
+void TOptionsForm::FitHeightLater() {
+    // Once the labels' new sizes have reached the layouts.
+    QTimer::singleShot(0, this, [this] { FitHeight(); });
+}
+
+void TOptionsForm::FitHeight() {
+    // The dialog has a fixed size: it takes the height its wrapped texts need at its
+    // width, so that a long line never runs over the controls below it.
+    // Hidden, the inner layouts have not placed their rows yet; showing fits it.
+    if (!layout() || !isVisible() || minimumSize() != maximumSize()) return;
+    layout()->activate();
+    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                     : layout()->totalSizeHint().height();
+    setFixedHeight(needed);
 }
 
 void TOptionsForm::Finish(TOutcome outcome) {

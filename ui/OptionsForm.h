@@ -72,10 +72,15 @@ class TOptionsForm : public TUIBaseForm {
   public Q_SLOTS:
     void accept() override;
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     // Shows the name the pattern gives for made-up tags, or why it cannot be used;
     // false for the latter.
     bool ShowNamePreview();
+    void FitHeight();
+    void FitHeightLater();
     void Browse();
     void ChangeLanguage();
     void CheckForUpdates();

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <unordered_map>
 
 namespace zelvic::ui {
@@ -63,6 +64,8 @@ std::vector<TSummaryRow> SummaryRows(const TRunSummary& s) {
             const TEncoderErrorItem* error = ItemFor(s.Errors, e.OldFilename);
             if (error && !error->Error.empty())
                 rows.push_back({e.OldFilename, error->Error, srkProblem});
+            else if (s.Cancelled && !e.Modified)
+                rows.push_back({e.OldFilename, FromQ(MiscText(264)), srkSkipped});
             else
                 rows.push_back({e.Filename, done, srkPlain});
         }
@@ -75,7 +78,21 @@ std::vector<TSummaryRow> SummaryRows(const TRunSummary& s) {
 
 QString SummaryTitle(const TRunSummary& summary) {
     const std::size_t count = summary.FileList ? summary.FileList->Count() : 0;
-    if (count == 0) return MiscText(38);
+    if (summary.Cancelled) {
+        long long kept = 0;
+        if (summary.FileList)
+            for (const auto& e : summary.FileList->Items())
+                kept += e.Modified;
+        return MiscText(265, {kept});
+    }
+    if (count == 0) {
+        // Every file was left out: say why, once when the reason is the same for all.
+        if (!summary.Skipped || summary.Skipped->empty()) return MiscText(38);
+        const std::string& first = summary.Skipped->front().Reason;
+        for (const auto& item : *summary.Skipped)
+            if (item.Reason != first) return MiscText(267);
+        return MiscText(266, {first});
+    }
     if (AnyProblem(summary, SummaryRows(summary))) return MiscText(37);
     return MiscText(count == 1 ? 40 : 34, {static_cast<int>(count)});
 }
@@ -127,6 +144,7 @@ TTranscodeSummaryForm::TTranscodeSummaryForm(QWidget* parent, const TRunSummary&
         item->setText(1, OneLine(ToQ(r.Result)));
         item->setToolTip(1, ToQ(r.Result));
         item->setData(0, Qt::UserRole, QByteArray::fromStdString(r.Filename));
+        item->setData(0, Qt::UserRole + 1, ToQ(r.Filename + "\n" + r.Result));
         if (r.Kind == srkPlain) continue;
         QFont f = ResultList->font();
         f.setBold(r.Kind == srkProblem);
@@ -137,6 +155,17 @@ TTranscodeSummaryForm::TTranscodeSummaryForm(QWidget* parent, const TRunSummary&
         }
     }
     ResultList->header()->resizeSection(0, 420);
+    // The list has room for a line of each; the pane below shows the current row whole.
+    DetailsLabel = new QLabel(this);
+    DetailsLabel->setObjectName(QStringLiteral("DetailsLabel"));
+    DetailsLabel->setWordWrap(true);
+    DetailsLabel->setTextFormat(Qt::PlainText);
+    DetailsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    DetailsLabel->setFrameShape(QFrame::StyledPanel);
+    DetailsLabel->setMargin(4);
+    connect(ResultList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        DetailsLabel->setText(item ? item->data(0, Qt::UserRole + 1).toString() : QString());
+    });
     // The fixed width is set by what the dialog holds: room for a path and a result.
     ResultList->setMinimumWidth(660);
 
@@ -176,6 +205,7 @@ TTranscodeSummaryForm::TTranscodeSummaryForm(QWidget* parent, const TRunSummary&
     links->addStretch(1);
     layout->addLayout(links);
     layout->addWidget(ResultList, 1);
+    layout->addWidget(DetailsLabel);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(OpenFolderButton);
     bottom->addStretch(1);
@@ -188,13 +218,24 @@ TTranscodeSummaryForm::TTranscodeSummaryForm(QWidget* parent, const TRunSummary&
     FinishCreate();
     // The title is the run's, not a fixed text.
     TitleLabel->setText(SummaryTitle(summary));
-    SetDetailsShown(AnyProblem(summary, rows));
+    // The first row that says what went wrong, else the first row, is the current one.
+    const auto first = std::find_if(rows.begin(), rows.end(),
+                                    [](const TSummaryRow& r) { return r.Kind != srkPlain; });
+    if (!rows.empty())
+        ResultList->setCurrentItem(
+            ResultList->topLevelItem(first == rows.end() ? 0
+                                                         : static_cast<int>(first - rows.begin())),
+            0, QItemSelectionModel::NoUpdate);
+    // A cancelled run or one that converted nothing shows its files at once.
+    SetDetailsShown(AnyProblem(summary, rows) || summary.Cancelled ||
+                    (summary.FileList && summary.FileList->Count() == 0 && !rows.empty()));
     // The height has changed since the base centred it.
     if (parentWidget()) CenterWindowOver(*this, *parentWidget()->window());
 }
 
 void TTranscodeSummaryForm::SetDetailsShown(bool shown) {
     ResultList->setVisible(shown);
+    DetailsLabel->setVisible(shown);
     ShowDetailsLink->setVisible(!shown);
     HideDetailsLink->setVisible(shown);
     layout()->activate();

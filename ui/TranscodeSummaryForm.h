@@ -49,6 +49,7 @@ class TTranscodeSummaryForm : public TUIBaseForm {
     QPushButton* ShowDetailsLink;
     QPushButton* HideDetailsLink;
     QTreeWidget* ResultList;
+    QLabel* DetailsLabel; // the current row's file and result, whole
     QPushButton* OpenFolderButton;
     QAction* PropertiesAction;
 

@@ -46,9 +46,13 @@ class TUIBaseForm : public QDialog {
     bool FCreated = false;
 };
 
-// Centres window on the screen it is on (the primary one before it is shown).
+// Shrinks window, with room for its frame, to the available area of its screen (its
+// minimum size permitting).
+void FitWindowToScreen(QWidget& window);
+// Centres window on the screen it is on (the primary one before it is shown), its
+// title bar kept on the screen.
 void CenterWindowOnScreen(QWidget& window);
-// Centres window over parent.
+// Centres window over parent, its title bar kept on the screen.
 void CenterWindowOver(QWidget& window, const QWidget& parent);
 
 } // namespace zelvic::ui

@@ -182,7 +182,7 @@ bool DoDownloadUpdate(QWidget* parent, const TUpdateReply& update, const TUpdate
     return true;
 }
 
-bool ShowOptionsDialog(QWidget* parent, const TUpdateServices& s) {
+TOptionsForm::TOutcome ShowOptionsDialog(QWidget* parent, const TUpdateServices& s) {
     std::optional<TUpdateReply> update;
     TOptionsHooks hooks;
     hooks.ChooseLanguage = TLanguageSelectForm::ChooseLanguage;
@@ -190,9 +190,9 @@ bool ShowOptionsDialog(QWidget* parent, const TUpdateServices& s) {
         update = CheckForUpdates(p, s);
         return update.has_value();
     };
-    if (TOptionsForm::ConfigureOptions(parent, hooks) == TOptionsForm::ooUpdateChosen && update)
-        DoDownloadUpdate(parent, *update, s);
-    return ACGlobal().NeedsRestart();
+    const TOptionsForm::TOutcome outcome = TOptionsForm::ConfigureOptions(parent, hooks);
+    if (outcome == TOptionsForm::ooUpdateChosen && update) DoDownloadUpdate(parent, *update, s);
+    return outcome;
 }
 
 void ScheduledUpdateCheck(QWidget* window, const TUpdateServices& s) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/UpdateCheck.h"
+#include "ui/OptionsForm.h"
 #include "ui/UpdateCheckForm.h"
 
 #include <functional>
@@ -40,8 +41,9 @@ std::optional<TUpdateReply> CheckForUpdates(QWidget* parent, const TUpdateServic
 bool DoDownloadUpdate(QWidget* parent, const TUpdateReply& update, const TUpdateServices& s);
 
 // The options dialog with its language picker and its update check (and the download
-// the user chose there). True when the program must restart.
-bool ShowOptionsDialog(QWidget* parent, const TUpdateServices& s);
+// the user chose there). How the dialog ended; NeedsRestart tells whether the program
+// must restart.
+TOptionsForm::TOutcome ShowOptionsDialog(QWidget* parent, const TUpdateServices& s);
 
 // The check of the main window's first show: when it is due, the dialog and the check;
 // after a download the window closes.

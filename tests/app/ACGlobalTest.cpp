@@ -186,19 +186,44 @@ TEST_F(ACGlobalTest, DocumentsAndFoldersOpenWithoutAShell) {
     g->ExecuteDocument("https://example.com/report", "");
     g->ExecuteDocument("/tmp/report $(rm -rf ~); x.html");
     g->ExecuteDocument("/tmp/setup.bin", "/SILENT \"two words\"");
-    g->ExploreFolder("/home/u/My Music");
+    const fs::path music = dir / "My Music";
+    fs::create_directories(music);
+    EXPECT_TRUE(g->ExploreFolder(music.string()));
     const std::vector<std::vector<std::string>> expected = {
         {"xdg-open", "HTTP://Example.COM/Page"},
         {"xdg-open", "https://example.com/report"},
         {"xdg-open", "/tmp/report $(rm -rf ~); x.html"},
         {"/tmp/setup.bin", "/SILENT", "two words"},
-        {"xdg-open", "/home/u/My Music"},
+        {"xdg-open", music.string()},
     };
     EXPECT_EQ(calls, expected);
 
+    // A folder that is gone is not handed to the desktop; one the desktop cannot open
+    // is a failure too.
+    EXPECT_FALSE(g->ExploreFolder("/nowhere"));
+    EXPECT_EQ(calls.size(), expected.size());
+    EXPECT_TRUE(Logged("[Warning] Could not open the folder /nowhere: it does not exist"));
     g->SetLauncher([](const std::vector<std::string>&) { return false; });
-    g->ExploreFolder("/nowhere");
-    EXPECT_TRUE(Logged("[Warning] Could not open the folder /nowhere"));
+    EXPECT_FALSE(g->ExploreFolder(music.string()));
+    EXPECT_TRUE(Logged("[Warning] Could not open the folder " + music.string()));
+}
+
+// The desktop's opener tells by its exit status whether it could open the folder.
+TEST_F(ACGlobalTest, ExploreFolderHearsWhetherTheDesktopOpenedIt) {
+    auto g = Make();
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    const char* path = std::getenv("PATH");
+    const std::string oldPath = path ? path : "";
+    ::setenv("PATH", bin.c_str(), 1);
+    for (const auto& [script, opened] :
+         {std::pair{"exit 3", false}, std::pair{"exit 0", true}, std::pair{"/bin/sleep 3", true}}) {
+        SCOPED_TRACE(script);
+        WriteFile(bin / "xdg-open", std::string("#!/bin/sh\n") + script + "\n");
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        EXPECT_EQ(g->ExploreFolder(dir.path().string()), opened);
+    }
+    ::setenv("PATH", oldPath.c_str(), 1);
 }
 
 TEST_F(ACGlobalTest, DefaultLauncherStartsAndReapsTheProgram) {

@@ -391,6 +391,59 @@ TEST_F(ConvertRun, InterruptAndTerminateCancelCleanly) {
     }
 }
 
+// A cancel keeps the files finished before it, with their tags, and discards the one
+// in progress; --cancel-discards keeps nothing, not even the folder the run made.
+TEST_F(ConvertRun, CancelKeepsTheFinishedFilesUnlessToldToDiscardThem) {
+    const fs::path done = music / "done.flac";
+    const auto made = RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "sine=frequency=440:duration=0.5", "-metadata",
+                                  "title=Finished Song", done.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const fs::path longer = music / "long.wav";
+    MakeWave(longer, 240);
+    struct TCase {
+        bool Discard;
+        int Signal, Status;
+        const char* Message;
+    };
+    for (const TCase c : {TCase{false, SIGINT, 130, "cancelled; 1 converted file kept"},
+                          TCase{true, SIGTERM, 143, "cancelled; nothing of this run was kept"}}) {
+        SCOPED_TRACE(c.Message);
+        const fs::path target = home / "new" / "sub";
+        fs::remove_all(home / "new");
+        // The encoder's slowest switches: the cancel lands on the second file.
+        std::vector<std::string> args = {
+            ZelvicExe().string(), "convert",      "--to", "mp3",   "--custom",
+            "-q 0 -b 320",        "--jobs",       "1",    "--out", target.string(),
+            done.string(),        longer.string()};
+        if (c.Discard) args.push_back("--cancel-discards");
+        TerminalRun run(args, WithEnvironment(Env()));
+        ASSERT_TRUE(run.Started());
+        const bool second = run.WaitFor([](const std::string& screen) {
+            return screen.find("File 2 of 2") != std::string::npos;
+        });
+        const int status = run.Stop(c.Signal);
+        const std::string screen = run.Screen();
+        ASSERT_TRUE(second) << screen;
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.Status);
+        EXPECT_NE(screen.find(std::string("zelvic convert: ") + c.Message), std::string::npos)
+            << screen;
+        EXPECT_EQ(Tree(tmp), std::vector<std::string>{}) << "no work folder, no private copy";
+        if (c.Discard) {
+            EXPECT_FALSE(fs::exists(home / "new")) << "the folder the run made is gone";
+            continue;
+        }
+        const fs::path kept = target / "done.mp3";
+        EXPECT_EQ(Tree(target), std::vector<std::string>{kept.string()});
+        const auto tags =
+            RunProcess({"ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of",
+                        "default=noprint_wrappers=1:nokey=1", kept.string()});
+        EXPECT_EQ(tags.out, "Finished Song\n");
+        EXPECT_FALSE(DecodePcm(kept).empty());
+    }
+}
+
 TEST_F(ConvertRun, SeveralFilesAtOnceWithABadOneInTheMiddle) {
     std::vector<fs::path> sources;
     for (const char* name : {"1", "2", "3", "4", "5", "6"}) {

@@ -543,35 +543,43 @@ TEST_F(SupervisedRun, AnotherRunLeavesALiveRunsWorkFolderAlone) {
     EXPECT_EQ(ListTree(tmp), std::vector<std::string>{});
 }
 
-TEST_F(SupervisedRun, CancelLeavesNoWorkFolderNoCopyAndNoOutput) {
+// Cancel discards the file in progress; the files finished before it are kept with
+// their tags, or discarded too when the caller says so.
+TEST_F(SupervisedRun, CancelKeepsOrDiscardsTheFinishedFilesAndLeavesNoWorkFolder) {
     test::MakeWave(src / "first.wav", 2);
     test::MakeWave(src / "second.wav", 30);
     const std::string digest = test::FileDigest(src / "second.wav");
     struct TCase {
         const char* Name;
-        bool WhilePaused;
+        bool WhilePaused, Keep;
     };
-    for (const TCase c : {TCase{"while running", false}, TCase{"while paused", true}}) {
+    for (const TCase c :
+         {TCase{"discard while running", false, false}, TCase{"discard while paused", true, false},
+          TCase{"keep while running", false, true}, TCase{"keep while paused", true, true}}) {
         SCOPED_TRACE(c.Name);
         acted = false;
+        fs::remove_all(out);
+        fs::create_directories(out);
         TToolFileList list = ListOf({src / "first.wav", src / "second.wav"});
         TEncodeSupervisor run(Job(emToMP3, list), Folders());
         int tagCalls = 0;
+        std::vector<TFileOutcome> told;
         HandleOnce(run, 1, 20, [&] {
             if (c.WhilePaused)
                 run.PauseThread();
             else
-                run.TerminateThread();
+                run.TerminateThread(c.Keep);
         });
         run.SetTagTransfer([&](const std::string&, const std::string&) {
             ++tagCalls;
             return std::vector<std::string>{};
         });
+        run.SetFileDone([&](const TFileOutcome& o) { told.push_back(o); });
         run.Start();
         WaitForAction();
         if (c.WhilePaused) {
             EXPECT_GE(ListTree(tmp).size(), 3u) << "the work folder, an output and the copy";
-            run.TerminateThread(); // must not need an unpause
+            run.TerminateThread(c.Keep); // must not need an unpause
         }
         run.Wait();
         EXPECT_TRUE(run.Cancelled());
@@ -579,10 +587,24 @@ TEST_F(SupervisedRun, CancelLeavesNoWorkFolderNoCopyAndNoOutput) {
         EXPECT_FALSE(run.LocalFolder().empty());
         EXPECT_FALSE(fs::exists(run.LocalFolder()));
         EXPECT_EQ(ListTree(tmp), std::vector<std::string>{}) << "no work folder, no private copy";
-        EXPECT_EQ(Outputs(), std::vector<std::string>{})
-            << "nothing moved, not even the first file";
         EXPECT_EQ(run.ErrorList(), std::vector<std::string>{});
         EXPECT_EQ(test::FileDigest(src / "second.wav"), digest);
+        EXPECT_FALSE(run.ResultList().Item(1).Modified) << "the file in progress is discarded";
+        if (c.Keep) {
+            const std::string first = (out / "first.mp3").string();
+            EXPECT_EQ(Outputs(), std::vector<std::string>{first});
+            EXPECT_EQ(run.ConvertedCount(), 1u);
+            EXPECT_EQ(run.ResultList().Item(0).OldFilename, first);
+            EXPECT_FALSE(test::DecodePcm(first).empty());
+            ASSERT_EQ(told.size(), 1u) << "the kept file is told of, the cancelled one not";
+            EXPECT_TRUE(told[0].Converted);
+            EXPECT_EQ(told[0].Output, first);
+        } else {
+            EXPECT_EQ(Outputs(), std::vector<std::string>{})
+                << "nothing moved, not even the first file";
+            EXPECT_EQ(run.ConvertedCount(), 0u);
+            EXPECT_TRUE(told.empty());
+        }
     }
 }
 

@@ -272,5 +272,40 @@ TEST_F(ParallelRun, CancelLeavesNoOutputAndNoWorkFolder) {
     }
 }
 
+// A cancel that keeps the finished files: the workers' files done before it reach their
+// final names; the ones in progress do not.
+TEST_F(ParallelRun, CancelKeepsTheFilesTheWorkersFinished) {
+    std::vector<fs::path> sources;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        sources.push_back(src / (std::string(name) + ".wav"));
+        test::MakeWave(sources.back(), std::string(name) == "a" ? 0.5 : 25);
+    }
+    TToolFileList list = ListOf(sources);
+    TEncodeSupervisor run(Job(emToMP3, list, 2), Folders());
+    std::mutex lock;
+    std::condition_variable changed;
+    bool acted = false;
+    run.SetThreadMethod([&](const TEncodeProgress& p) {
+        std::lock_guard<std::mutex> g(lock);
+        if (acted || p.FilesDone < 1 || p.Running.empty() ||
+            std::any_of(p.Running.begin(), p.Running.end(),
+                        [](const TRunningFile& r) { return r.Percent < 10; }))
+            return;
+        run.TerminateThread(true);
+        acted = true;
+        changed.notify_all();
+    });
+    run.Start();
+    {
+        std::unique_lock<std::mutex> l(lock);
+        ASSERT_TRUE(changed.wait_for(l, std::chrono::minutes(2), [&] { return acted; }));
+    }
+    run.Wait();
+    EXPECT_TRUE(run.Cancelled());
+    EXPECT_EQ(ListTree(out), std::vector<std::string>{(out / "a.mp3").string()});
+    EXPECT_EQ(run.ConvertedCount(), 1u);
+    EXPECT_EQ(ListTree(tmp), std::vector<std::string>{}) << "no work folder stays";
+}
+
 } // namespace
 } // namespace zelvic

@@ -190,6 +190,32 @@ f.save()
     EXPECT_EQ(ReadFile(flac), before);
 }
 
+// A gain is shown only where the file has one: 0 dB is a gain, no tag is none.
+TEST_F(FileProperties, OverviewShowsOnlyTheGainsTheFileHas) {
+    const fs::path none = dir / "none.flac", track = dir / "track.flac";
+    Flac(none);
+    Flac(track);
+    Python(R"(
+import sys
+from mutagen.flac import FLAC
+f = FLAC(sys.argv[1])
+f["REPLAYGAIN_TRACK_GAIN"] = "0.00 dB"
+f.save()
+)",
+           {track.string()});
+    const struct {
+        fs::path File;
+        const char *Track, *Album;
+    } cases[] = {{none, "—", "—"}, {track, "0 dB", "—"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File.filename());
+        ui::TFilePropertiesForm form(nullptr, c.File.string(), false);
+        WaitLoaded(form);
+        EXPECT_EQ(form.TrackGainValue->text(), QString::fromUtf8(c.Track));
+        EXPECT_EQ(form.AlbumGainValue->text(), QString::fromUtf8(c.Album));
+    }
+}
+
 TEST_F(FileProperties, BadInputIsShownWithoutHarm) {
     // Gone before the window opens: names only, no other page.
     {

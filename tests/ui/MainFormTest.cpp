@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -275,7 +276,7 @@ TEST_F(UiTest, ColumnLayoutAndWindowSizeAreKept) {
         h->moveSection(h->visualIndex(flcArtist), 0);
         h->resizeSection(flcTitle, 222);
         h->setSectionHidden(flcFormat, true);
-        w->resize(830, 555);
+        w->resize(730, 455);
         dialogs.ConfirmAnswers = {true}; // "Do you really want to quit?"
         EXPECT_TRUE(w->close());
         EXPECT_EQ(dialogs.Questions.back(), MiscText(13));
@@ -290,12 +291,26 @@ TEST_F(UiTest, ColumnLayoutAndWindowSizeAreKept) {
         EXPECT_TRUE(h->isSectionHidden(flcFormat));
         EXPECT_FALSE(h->isSectionHidden(flcSize));
         // The window's own size comes back with it.
-        EXPECT_EQ(w->size(), QSize(830, 555));
+        EXPECT_EQ(w->size(), QSize(730, 455));
         EXPECT_EQ(w->Model().headerData(flcArtist, Qt::Horizontal).toString(),
                   QStringLiteral("Artist"));
         // Closing can be refused.
         dialogs.ConfirmAnswers = {false};
         EXPECT_FALSE(w->close());
+    }
+    // A size kept on a larger screen (or at a smaller scale) is fitted to this one, with
+    // room for the title bar, which stays on the screen; so is the design size.
+    for (const char* stored : {"5000|4000|0|", ""}) {
+        SCOPED_TRACE(stored);
+        ACGlobal().Reg().SetString("QRTMainForm", stored);
+        auto big = NewWindow();
+        const QRect area = big->screen()->availableGeometry();
+        EXPECT_LE(big->width(), area.width());
+        EXPECT_LE(big->height() + 32, area.height());
+        // The frame's corner (the title bar's) and its far side are on the screen.
+        EXPECT_GE(big->y(), area.top());
+        EXPECT_GE(big->x(), area.left());
+        EXPECT_LE(big->y() + 32 + big->height(), area.bottom() + 1);
     }
     // A file that is no column file: the design layout.
     WriteFile(ACGlobal().ColumnsFilename(), "zelvic-columns 1\n0 3 10 1\n");
@@ -426,44 +441,76 @@ TEST_F(UiTest, TheEndOfARunListsTheFilesWhoseTagsWereNotCarried) {
     EXPECT_EQ(dialogs.Summaries, 1);
 }
 
-TEST_F(UiTest, CancelAsksAndACancelledRunKeepsNothing) {
+// The cancel question: going on resumes the run where it stood; discarding keeps
+// nothing; keeping (the default) keeps the files finished before it, with their tags,
+// and the summary names them.
+TEST_F(UiTest, CancelGoesOnKeepsTheConvertedFilesOrDiscardsAll) {
     const fs::path src = dir / "music";
-    for (const char* n : {"a.mp3", "b.mp3", "c.mp3"})
+    MakeLameMp3(src / "a.mp3", 3, {"--tt", "Kept Song"});
+    for (const char* n : {"b.mp3", "c.mp3"})
         MakeLameMp3(src / n, 3);
     ACGlobal().Reg().SetInteger("Jobs", 1); // one file after the other
-    auto w = NewWindow();
-    AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
+    ACGlobal().Reg().SetBoolean("DeleteSourceFiles", true);
     const fs::path out = dir / "out";
-    ConvertToFlacInto(*w, out);
+    for (const ui::TCancelChoice choice : {ui::ccDiscardAll, ui::ccKeepConverted}) {
+        SCOPED_TRACE(choice);
+        fs::remove_all(out);
+        dialogs.Summaries = 0;
+        dialogs.CancelQuestions = 0;
+        auto w = NewWindow();
+        AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
+        ConvertToFlacInto(*w, out);
+        fs::remove_all(out); // the run makes it, once asked
 
-    // The first question is answered No: the run goes on from where it stood. The
-    // second, on the second file, Yes.
-    dialogs.ConfirmAnswers = {false, true};
-    int asked = 0;
-    std::vector<int> filesAfterNo;
-    QObject::connect(w.get(), &ui::TQRTMainForm::ProgressShown, [&](const TEncodeProgress& p) {
-        if (p.EncoderOperation != eoTranscoding) return;
-        if (asked == 1) filesAfterNo.push_back(p.CurrentFile);
-        if ((asked == 0 && p.Percent >= 30) ||
-            (asked == 1 && p.CurrentFile == 1 && p.Percent >= 30)) {
-            ++asked;
-            w->StopThreadAction->trigger();
+        // The first question is answered Continue: the run goes on from where it stood.
+        // The second, on the second file, ends it.
+        dialogs.CancelAnswers = {ui::ccGoOn, choice};
+        int asked = 0;
+        std::vector<int> filesAfterGoOn;
+        QObject::connect(w.get(), &ui::TQRTMainForm::ProgressShown, [&](const TEncodeProgress& p) {
+            if (p.EncoderOperation != eoTranscoding) return;
+            if (asked == 1) filesAfterGoOn.push_back(p.CurrentFile);
+            if ((asked == 0 && p.Percent >= 30) ||
+                (asked == 1 && p.CurrentFile == 1 && p.Percent >= 30)) {
+                ++asked;
+                w->StopThreadAction->trigger();
+            }
+        });
+        w->ConvertAction->trigger();
+        WaitForRunEnd(*w);
+
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(dialogs.CancelQuestions, 2);
+        ASSERT_FALSE(filesAfterGoOn.empty());
+        EXPECT_EQ(filesAfterGoOn.front(), 0) << "went on with the same file";
+        EXPECT_TRUE(w->Aborted());
+        EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "no work folder";
+        EXPECT_TRUE(dialogs.Errors.empty());
+        EXPECT_FALSE(w->Taskbar().Shown());
+        EXPECT_TRUE(w->ConvertAction->isEnabled());
+        if (choice == ui::ccDiscardAll) {
+            EXPECT_FALSE(fs::exists(out)) << "no output, and no folder the run made";
+            EXPECT_EQ(dialogs.Summaries, 0);
+            continue;
         }
-    });
-    w->ConvertAction->trigger();
-    WaitForRunEnd(*w);
-
-    EXPECT_EQ(asked, 2);
-    EXPECT_EQ(dialogs.Questions, (std::vector<QString>{MiscText(1), MiscText(1)}));
-    ASSERT_FALSE(filesAfterNo.empty());
-    EXPECT_EQ(filesAfterNo.front(), 0) << "went on with the same file";
-    EXPECT_TRUE(w->Aborted());
-    EXPECT_TRUE(fs::is_empty(out)) << "no output, not even the first file's";
-    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "no work folder";
-    EXPECT_EQ(dialogs.Summaries, 0);
-    EXPECT_TRUE(dialogs.Errors.empty());
-    EXPECT_FALSE(w->Taskbar().Shown());
-    EXPECT_TRUE(w->ConvertAction->isEnabled());
+        std::vector<std::string> kept;
+        for (const auto& e : fs::recursive_directory_iterator(out))
+            kept.push_back(e.path().string());
+        EXPECT_EQ(kept, std::vector<std::string>{(out / "a.flac").string()});
+        const auto title =
+            RunProcess({"ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of",
+                        "default=noprint_wrappers=1:nokey=1", (out / "a.flac").string()});
+        EXPECT_EQ(title.out, "Kept Song\n");
+        ASSERT_EQ(dialogs.Summaries, 1) << "the summary names what was kept";
+        EXPECT_EQ(dialogs.LastSummaryTitle, MiscText(265, {1}));
+        const std::string notConverted = ui::FromQ(MiscText(264));
+        const std::vector<ui::TSummaryRow> rows = {
+            {(out / "a.flac").string(), ui::FromQ(MiscText(44)), ui::srkPlain},
+            {(src / "b.mp3").string(), notConverted, ui::srkSkipped},
+            {(src / "c.mp3").string(), notConverted, ui::srkSkipped}};
+        EXPECT_EQ(dialogs.SummaryRows, rows);
+        EXPECT_TRUE(fs::exists(src / "a.mp3")) << "a cancelled run deletes no source";
+    }
 }
 
 // Several files at once: a row for each running file; a cancel reaches every worker.
@@ -477,7 +524,7 @@ TEST_F(UiTest, AParallelRunShowsItsFilesAndCancelsEveryWorker) {
     const fs::path out = dir / "out";
     ConvertToFlacInto(*w, out);
 
-    dialogs.ConfirmAnswers = {true};
+    dialogs.CancelAnswers = {ui::ccDiscardAll};
     QStringList shownNames;
     QString filesDone;
     bool asked = false;
@@ -554,13 +601,14 @@ TEST_F(UiTest, RunsThatStopEarlyOrLoseFiles) {
     EXPECT_EQ(dialogs.Errors, std::vector<QString>{MiscText(10)});
     EXPECT_EQ(dialogs.Summaries, 0);
 
-    // MP3 to MP3 beside the sources: every file is left out, the summary says so at once.
+    // MP3 to MP3 beside the sources: every file is left out, the summary says so and
+    // why at once.
     AddAndWait(*w, {{src.string(), TAddSource::akFolderTree}});
     ChooseFormat(*w, emToMP3);
     w->OutputToSameFolderCheckBox->setChecked(true);
     w->ConvertAction->trigger();
     EXPECT_EQ(dialogs.Summaries, 1);
-    EXPECT_EQ(dialogs.LastSummaryTitle, MiscText(38));
+    EXPECT_EQ(dialogs.LastSummaryTitle, MiscText(266, {ui::FromQ(MiscText(41))}));
     ASSERT_EQ(dialogs.SummarySkipped.size(), 2u);
     EXPECT_EQ(dialogs.SummarySkipped[0].Filename, (src / "a.mp3").string());
     EXPECT_EQ(dialogs.SummarySkipped[0].Reason, ui::FromQ(MiscText(41)));
@@ -576,14 +624,13 @@ TEST_F(UiTest, RunsThatStopEarlyOrLoseFiles) {
     EXPECT_EQ(dialogs.Summaries, 1);
 
     // A file gone since it was added fails alone; with DeleteSourceFiles on, only the
-    // source that was converted goes.
+    // source that was converted goes. Its reason is on its row of the summary, not
+    // in a box before it.
     ACGlobal().Reg().SetBoolean("DeleteSourceFiles", true);
     fs::remove(src / "a.mp3");
     dialogs.ConfirmAnswers = {true};
     w->ConvertAction->trigger();
-    ASSERT_EQ(dialogs.Errors.size(), 2u);
-    EXPECT_TRUE(dialogs.Errors[1].contains(QStringLiteral("a.mp3")))
-        << dialogs.Errors[1].toStdString();
+    EXPECT_EQ(dialogs.Errors.size(), 1u);
     ASSERT_EQ(w->ErrorFileList().size(), 1u);
     EXPECT_EQ(w->ErrorFileList()[0].Filename, (src / "a.mp3").string());
     EXPECT_TRUE(fs::exists(out / "b.wav"));
@@ -662,6 +709,64 @@ TEST_F(UiTest, ProgressWindowShowsEachPhase) {
     EXPECT_TRUE(album.isVisible());
     album.CloseForGood();
     EXPECT_FALSE(album.isVisible());
+}
+
+// "Open output folder..." says so when the desktop cannot open the folder.
+TEST_F(UiTest, OpenOutputFolderSaysWhenTheDesktopCannotOpenIt) {
+    const std::string folder = (dir / "music").string();
+    ACGlobal().SetLauncher([](const std::vector<std::string>&) { return false; });
+    ui::ExploreFolderOrSay(nullptr, dialogs, folder);
+    EXPECT_EQ(dialogs.Errors, std::vector<QString>{MiscText(268, {folder})});
+    ACGlobal().SetLauncher([](const std::vector<std::string>&) { return true; });
+    ui::ExploreFolderOrSay(nullptr, dialogs, folder);
+    EXPECT_EQ(dialogs.Errors.size(), 1u);
+}
+
+// A new language: "Restart now" starts the program again, which gets the same list;
+// "Later" and a start that fails keep this window and its list.
+TEST_F(UiTest, ANewLanguageRestartsWithTheSameListOrLater) {
+    dialogs.Available = true;
+    dialogs.OptionsOutcome = ui::orNewLanguage;
+    const fs::path src = dir / "music";
+    const std::vector<std::string> names = {(src / "a.mp3").string(),
+                                            (src / "line\nbreak.mp3").string()};
+    for (const auto& n : names)
+        MakeLameMp3(n, 0.3);
+    auto w = NewWindow();
+    w->show();
+    AddAndWait(*w, {{names[0], TAddSource::akFile}, {names[1], TAddSource::akFile}});
+
+    struct TCase {
+        const char* Name;
+        bool Now, Works, Closes;
+    };
+    for (const TCase c :
+         {TCase{"later", false, true, false}, TCase{"the start fails", true, false, false},
+          TCase{"restart now", true, true, true}}) {
+        SCOPED_TRACE(c.Name);
+        dialogs.RestartNow = c.Now;
+        dialogs.StartWorks = c.Works;
+        dialogs.Errors.clear();
+        ACGlobal().SetNeedsRestart(true); // as the options dialog leaves it
+        w->OptionsAction->trigger();
+        EXPECT_EQ(w->isVisible(), !c.Closes);
+        EXPECT_EQ(fs::exists(ui::RestartListFilename()), c.Closes);
+        EXPECT_EQ(dialogs.Errors.size(), c.Now && !c.Works ? 1u : 0u);
+        EXPECT_EQ(w->Model().rowCount(), 2) << "the list is never lost";
+    }
+    EXPECT_EQ(dialogs.Starts, 2);
+    EXPECT_TRUE(dialogs.Questions.empty()) << "closing for the restart asks nothing";
+
+    // The instance started again takes the list over, once.
+    auto again = NewWindow();
+    QSignalSpy added(again.get(), &ui::TQRTMainForm::AddingFinished);
+    again->show();
+    ASSERT_TRUE(added.wait(60000));
+    std::vector<std::string> rows;
+    for (const auto& r : again->Model().Rows())
+        rows.push_back(r.Filename);
+    EXPECT_EQ(rows, names);
+    EXPECT_FALSE(fs::exists(ui::RestartListFilename()));
 }
 
 } // namespace zelvic::test

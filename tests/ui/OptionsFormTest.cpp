@@ -12,6 +12,7 @@
 #include "ui/UpdateCheckForm.h"
 #include "ui/UpdateFlow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -46,6 +47,22 @@ TEST_F(OptionsTest, OutputNameSettingsPreviewAndRefuseABadPattern) {
     form.NamePatternEdit->setText("{artist}/../{title}");
     EXPECT_TRUE(form.NamePatternPreviewLabel->text().startsWith("This pattern cannot be used: "))
         << form.NamePatternPreviewLabel->text().toStdString();
+    // The reason wraps inside the dialog and clear of the help text under it.
+    form.NamePatternEdit->setText("{artist}/{no_such_field_at_all_in_any_tag}/../{title}");
+    form.show();
+    QApplication::processEvents();
+    const QLabel* why = form.NamePatternPreviewLabel;
+    const QLabel* help = form.findChild<QLabel*>("NamePatternFieldsLabel");
+    ASSERT_NE(help, nullptr);
+    EXPECT_GT(why->fontMetrics().horizontalAdvance(why->text()), why->width()) << "long enough";
+    EXPECT_LE(why->heightForWidth(why->width()), why->height()) << "the whole text fits";
+    EXPECT_LE(why->geometry().bottom(), help->geometry().top());
+    EXPECT_LE(why->mapTo(&form, QPoint(why->width(), 0)).x(), form.width());
+    // Typed while the dialog is open, a longer one still fits.
+    form.NamePatternEdit->setText("{artist}/{no_such_field_at_all}/{neither_this_one}/{nor}/..");
+    QApplication::processEvents();
+    EXPECT_LE(why->heightForWidth(why->width()), why->height());
+    EXPECT_LE(why->geometry().bottom(), help->geometry().top());
     form.findChild<QPushButton*>("OKButton")->click();
     EXPECT_EQ(form.Outcome(), ui::TOptionsForm::ooCancelled);
     EXPECT_EQ(Reg().GetString("OutputNamePattern"), "");

@@ -231,6 +231,12 @@ TEST_F(RunFrame, SummaryRowsTitleAndDetails) {
     const TEncoderErrorList notHeld = {{"/in/a.mp3", "Rating, 1 picture"}};
     const std::string ok = FromQ(MiscText(44)), bad = FromQ(MiscText(43));
     const TToolFileList none;
+    const std::vector<TPreConvertItem> skippedForReasons = {{"/in/d.mp3", "Skipped: exists"},
+                                                            {"/in/e.mp3", "Skipped: same name"}};
+    // A cancelled run that kept a and did not finish b.
+    TToolFileList cancelled;
+    cancelled.AddFileEx("/in/a.mp3", "/out/a.mp3", "", -1, true, true, false);
+    cancelled.AddFileEx("/in/b.mp3", "/out/b.mp3", "", -1, false, true, false);
     using R = ui::TSummaryRow;
     struct Case {
         const char* Name;
@@ -256,7 +262,15 @@ TEST_F(RunFrame, SummaryRowsTitleAndDetails) {
         {"everything skipped",
          {"/out/", &none, nullptr, &skipped, "MP3", nullptr},
          {{"/in/d.mp3", "Skipped: exists", ui::srkSkipped}},
-         MiscText(38)},
+         MiscText(266, {"Skipped: exists"})},
+        {"everything skipped, for different reasons",
+         {"/out/", &none, nullptr, &skippedForReasons, "MP3", nullptr},
+         {},
+         MiscText(267)},
+        {"a cancelled run names what it kept",
+         {"/out/", &cancelled, nullptr, nullptr, "MP3", nullptr, nullptr, true},
+         {{"/out/a.mp3", ok, ui::srkPlain}, {"/in/b.mp3", FromQ(MiscText(264)), ui::srkSkipped}},
+         MiscText(265, {1})},
         {"what the new format could not take is named on the converted row",
          {"/out/", &list, &errors, nullptr, "MP3", nullptr, &notHeld},
          {{"/out/a.mp3", FromQ(MiscText(216, {"Rating, 1 picture"})), ui::srkPlain},
@@ -290,6 +304,24 @@ TEST_F(RunFrame, SummaryRowsTitleAndDetails) {
     EXPECT_EQ(shown, std::vector<std::string>{"/in/b.mp3"});
     failed.OpenFolderButton->click();
     EXPECT_EQ(opened, std::vector<std::string>{"/out/"});
+
+    // The first problem is the current row; the pane under the list shows it whole.
+    EXPECT_EQ(failed.DetailsLabel->text(), QStringLiteral("/in/b.mp3\nencoder failed"));
+    EXPECT_FALSE(failed.DetailsLabel->isHidden());
+
+    // A reason far longer than the list is wide wraps in the pane and stays inside it.
+    const std::string reason = "The encoder stopped with exit code 1: " + std::string(40, 'x') +
+                               " and then some more words to make the line far too long for" +
+                               " the window, " + std::string(30, 'y') + " until its end.";
+    const TEncoderErrorList longError = {{"/in/b.mp3", reason}};
+    ui::TTranscodeSummaryForm wrapped(nullptr, {"/out/", &list, &longError, nullptr, "MP3"}, open,
+                                      props);
+    wrapped.show();
+    QApplication::processEvents();
+    EXPECT_EQ(wrapped.DetailsLabel->text().toStdString(), "/in/b.mp3\n" + reason);
+    EXPECT_LE(wrapped.DetailsLabel->geometry().right(), wrapped.width());
+    EXPECT_GT(wrapped.DetailsLabel->height(), 3 * wrapped.DetailsLabel->fontMetrics().height())
+        << "wrapped onto several lines";
 
     ui::TTranscodeSummaryForm fine(nullptr, cases[2].Summary, open, props);
     EXPECT_TRUE(fine.ResultList->isHidden());

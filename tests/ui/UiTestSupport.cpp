@@ -20,6 +20,14 @@ bool TFakeDialogs::Confirm(QWidget*, const QString& text) {
     return answer;
 }
 
+ui::TCancelChoice TFakeDialogs::AskCancel(QWidget*) {
+    ++CancelQuestions;
+    if (CancelAnswers.empty()) return ui::ccKeepConverted;
+    const ui::TCancelChoice answer = CancelAnswers.front();
+    CancelAnswers.pop_front();
+    return answer;
+}
+
 void TFakeDialogs::ShowSummary(QWidget*, const ui::TRunSummary& summary) {
     ++Summaries;
     LastSummaryTitle = ui::SummaryTitle(summary);

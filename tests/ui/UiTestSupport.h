@@ -23,7 +23,9 @@ namespace zelvic::test {
 // Answers the window's questions from a script and records what it showed.
 class TFakeDialogs : public ui::IMainFormDialogs {
   public:
-    std::deque<bool> ConfirmAnswers; // empty: Yes
+    std::deque<bool> ConfirmAnswers;             // empty: Yes
+    std::deque<ui::TCancelChoice> CancelAnswers; // empty: keep the converted files
+    int CancelQuestions = 0;
     std::vector<QString> Questions, Errors, Infos;
     QStringList FilesToOpen;
     std::optional<std::vector<TAddSource>> FoldersToAdd;
@@ -37,8 +39,14 @@ class TFakeDialogs : public ui::IMainFormDialogs {
     bool Available = false; // the windows of other parts
     // Called before a question is answered.
     std::function<void()> OnConfirm;
+    // The options dialog's outcome; the restart question's answer; whether starting
+    // the program again works, and how often it was started.
+    ui::TOptionsRestart OptionsOutcome = ui::orNone;
+    bool RestartNow = true, StartWorks = true;
+    int Starts = 0;
 
     bool Confirm(QWidget*, const QString& text) override;
+    ui::TCancelChoice AskCancel(QWidget*) override;
     void Error(QWidget*, const QString& text) override { Errors.push_back(text); }
     void Information(QWidget*, const QString& text) override { Infos.push_back(text); }
     QStringList OpenFiles(QWidget*, const QString&, const QString& filter) override {
@@ -55,6 +63,12 @@ class TFakeDialogs : public ui::IMainFormDialogs {
     bool CanShowProperties() const override { return Available; }
     bool CanShowOptions() const override { return Available; }
     bool CanShowEncoderOptions() const override { return Available; }
+    ui::TOptionsRestart ShowOptions(QWidget*) override { return OptionsOutcome; }
+    bool AskRestart(QWidget*) override { return RestartNow; }
+    bool StartProgramAgain() override {
+        ++Starts;
+        return StartWorks;
+    }
 
     QString LastFilter;
 };

@@ -31,12 +31,14 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <cstdio>
 
 using namespace zelvic;
@@ -190,7 +192,58 @@ bool Summary(const QString& out, const QString& suffix, const QString& folder) {
     summary.NotHeld = &notHeld;
     summary.FormatName = "Flac";
     TTranscodeSummaryForm form(nullptr, summary, {}, [](const std::string&) {});
-    return Save(form, out + QStringLiteral("/summary") + suffix + QStringLiteral(".png"));
+    bool ok = Save(form, out + QStringLiteral("/summary") + suffix + QStringLiteral(".png"));
+
+    // A reason far longer than its column, shown whole in the pane.
+    const TEncoderErrorList longError = {
+        {in + "03 - Tram 9.mp3",
+         "The encoder stopped with exit code 1: lame: the input could not be read because the "
+         "disc that holds the work folder /home/user/.cache/zelvic/work has no space left"}};
+    summary.Errors = &longError;
+    summary.Skipped = nullptr;
+    summary.NotHeld = nullptr;
+    TTranscodeSummaryForm wide(nullptr, summary, {}, [](const std::string&) {});
+    wide.ResultList->setCurrentItem(wide.ResultList->topLevelItem(2));
+    ok = Save(wide,
+              out + QStringLiteral("/summary-long-reason") + suffix + QStringLiteral(".png")) &&
+         ok;
+
+    // A cancelled run that kept the first two files.
+    TToolFileList cancelled;
+    for (std::size_t i = 0; i < 4; ++i)
+        cancelled.AddFileEx(in + names[i] + ".mp3", to + names[i] + ".flac", "", -1, i < 2, true,
+                            false);
+    TRunSummary stopped;
+    stopped.OutputFolder = to;
+    stopped.FileList = &cancelled;
+    stopped.FormatName = "Flac";
+    stopped.Cancelled = true;
+    TTranscodeSummaryForm kept(nullptr, stopped, {}, [](const std::string&) {});
+    ok = Save(kept, out + QStringLiteral("/summary-cancelled") + suffix + QStringLiteral(".png")) &&
+         ok;
+
+    // Every file left out for the same reason.
+    const TToolFileList none;
+    TRunSummary nothing;
+    nothing.FileList = &none;
+    nothing.Skipped = &skipped;
+    TTranscodeSummaryForm empty(nullptr, nothing, {}, [](const std::string&) {});
+    return Save(empty,
+                out + QStringLiteral("/summary-all-skipped") + suffix + QStringLiteral(".png")) &&
+           ok;
+}
+
+// The questions of a cancel and of a new language.
+bool Questions(const QString& out, const QString& suffix) {
+    const auto cancel = NewCancelQuestion(nullptr);
+    cancel->setWindowTitle(MiscText(3, {4, "Flac"}));
+    bool ok =
+        Save(*cancel, out + QStringLiteral("/cancel-question") + suffix + QStringLiteral(".png"));
+    const auto restart = NewRestartQuestion(nullptr);
+    restart->setWindowTitle(QStringLiteral("Zelvic Audio Converter"));
+    return Save(*restart,
+                out + QStringLiteral("/restart-question") + suffix + QStringLiteral(".png")) &&
+           ok;
 }
 
 // A tagged FLAC with a cover, on each of the three pages.
@@ -244,6 +297,10 @@ bool OptionsDialogs(const QString& out, const QString& suffix) {
     options.KeepStructureCheckBox->setChecked(true);
     options.NamePatternEdit->setText(QStringLiteral("{albumartist}/{album}/{track:02} - {title}"));
     bool ok = Save(options, file("options"));
+    // A pattern that cannot be used: the reason wraps above the help text.
+    options.NamePatternEdit->setText(
+        QStringLiteral("{albumartist}/{album_title_that_no_tag_has}/../{track:02} - {title}"));
+    ok = Save(options, file("options-bad-pattern")) && ok;
     TLanguageSelectForm language(nullptr);
     ok = Save(language, file("language-select")) && ok;
     TProxyForm proxy(nullptr);
@@ -294,6 +351,7 @@ int main(int argc, char** argv) {
     ok = EncoderDialogs(out, suffix) && ok;
     ok = Precheck(out, suffix, folder) && ok;
     ok = Summary(out, suffix, folder) && ok;
+    ok = Questions(out, suffix) && ok;
     // Beside the music folder, so that the main window's list stays as it is.
     const QString flac =
         QFileInfo(folder).absolutePath() + QStringLiteral("/Properties/03 - Harbour Lights.flac");
