@@ -20,6 +20,7 @@ bool IsPNG(std::string_view data) {
 } // namespace
 
 int TQFDAPE2ImageField::PictureTypeOfKey(std::string_view key) {
+    if (text::SameText(key, kOtherCover)) return 0;
     for (size_t i = 0; i < kPictureKeys.size(); ++i)
         if (text::SameText(kPictureKeys[i], key)) return static_cast<int>(i);
     return -1;
@@ -58,7 +59,9 @@ void TQFDAPE2ImageField::SaveToStream(TQFDStream& stream) {
 
 void TQFDAPE2ImageField::AssignFromAPIC(const TQFDID3v2AttachedPictureField& picture) {
     FPictureType = picture.PictureType() <= 20 ? picture.PictureType() : 0;
-    FKey = std::string(kPictureKeys[static_cast<size_t>(FPictureType)]);
+    // Other taggers look for pictures under "Cover Art (...)" keys.
+    FKey = FPictureType == 0 ? std::string(kOtherCover)
+                             : std::string(kPictureKeys[static_cast<size_t>(FPictureType)]);
     FDescription = picture.Description();
     FData = picture.Data();
     FFlags = 2;

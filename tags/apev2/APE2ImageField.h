@@ -38,6 +38,8 @@ class TQFDAPE2ImageField : public TQFDAbstractTagField {
         "Illustration",
         "Band/artist logotype",
         "Publisher/Studio logotype"};
+    // The key written for a picture of type 0 (read beside "Other").
+    static constexpr std::string_view kOtherCover = "Cover Art (Other)";
     // The picture type a key names (ignoring case), -1 when it names none.
     static int PictureTypeOfKey(std::string_view key);
 

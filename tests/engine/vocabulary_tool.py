@@ -355,7 +355,7 @@ def read_ape(path):
 
     pictures = []
     for key, value in t.items():
-        if value.kind == mutagen.apev2.BINARY and b"\0" in value.value:
+        if value.kind == mutagen.apev2.BINARY and key.lower().startswith("cover art"):
             kind = 3 if key.lower() == "cover art (front)" else 4 if \
                 key.lower() == "cover art (back)" else 0
             pictures.append("%d:%s" % (kind, digest(value.value.split(b"\0", 1)[1])))
