@@ -314,7 +314,6 @@ constexpr TASFStep kASFSteps[] = {
     {{pObscure, TKind::Small}},
     {{pReleaseType, TKind::Small}},
     {{pQuality, TKind::Small}},
-    {{pCompilation, TKind::Small}},
     {{pRecordingDate, TKind::Date, "Q9/RecordingYear"}},
     {{pReleaseDate, TKind::Date, "WM/Year"}},
     {{pReleaseDate, TKind::IfPresent, "Q9/ReleaseYear"}},
@@ -543,13 +542,19 @@ void ConvertModelToASF(const TQFDAudioFile& model, TWMAManagerManaged& target) {
             target.UpdateItem(key, values, a.Preserve);
         });
     }
-    // Players keep the rating as a number.
+    // Players keep the rating as a number and the compilation as a flag.
     const std::string rating =
         TQFDClassHelper::RatingToScale(model.GetNumber(pRating), TRatingScale::SharedUser);
     if (rating.empty())
         target.RemoveAttribute("WM/SharedUserRating");
     else
-        target.SetDWordAttribute("WM/SharedUserRating", text::StrToIntDef(rating, 0));
+        target.SetNumberAttribute("WM/SharedUserRating", adtDWord,
+                                  static_cast<uint32_t>(text::StrToIntDef(rating, 0)));
+    const std::string compilation(Keys(tfASF, pCompilation).Write);
+    if (model.GetNumber(pCompilation) > 0)
+        target.SetNumberAttribute(compilation, adtBool, 1);
+    else
+        target.RemoveAttribute(compilation);
     for (const auto& [name, value] : ModelReplayGain(model))
         target.UpdateItem(name, value, false);
     for (const auto& [name, value] : ModelUserFields(model))

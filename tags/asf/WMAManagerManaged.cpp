@@ -114,12 +114,14 @@ void TWMAManagerManaged::AddStringAttribute(const std::string& name, const std::
         FAttributeList.push_back(StringAttribute(name, content));
 }
 
-void TWMAManagerManaged::SetDWordAttribute(const std::string& name, uint32_t value) {
+void TWMAManagerManaged::SetNumberAttribute(const std::string& name, uint16_t dataType,
+                                            uint32_t value) {
     TWMAAttributeInternal* a = GetAttributeByName(name);
     if (!a) a = FAttributeList.emplace_back(std::make_unique<TWMAAttributeInternal>()).get();
     a->Name = name;
-    a->DataType = adtDWord;
+    a->DataType = dataType;
     a->IntegerContent = static_cast<int32_t>(value);
+    a->BooleanContent = value != 0;
     a->StringContent = std::to_string(value);
     a->NumberSet = true;
 }
@@ -213,9 +215,10 @@ void TWMAManagerManaged::ApplyChanges(const std::string& fileName) const {
             if (!text::SameText(a->Name, "WM/Track") && !a->StringContent.empty())
                 m.AddAttribute(TASFAttribute(a->Name, adtString, a->StringContent));
         }
-        if (a->DataType == adtDWord && a->NumberSet) {
+        if (a->NumberSet) {
             m.RemoveAttributes(a->Name);
-            m.AddAttribute(TASFAttribute(a->Name, adtDWord, a->StringContent));
+            m.AddAttribute(
+                TASFAttribute(a->Name, static_cast<uint16_t>(a->DataType), a->StringContent));
         }
         if (a->APIC)
             m.AddPicture({a->APIC->MIMEType(), a->APIC->PictureType(), a->APIC->Description(),

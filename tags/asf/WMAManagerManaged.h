@@ -66,9 +66,10 @@ class TWMAManagerManaged {
     // take the values in order, the rest are removed or appended.
     void UpdateItem(const std::string& name, const std::vector<std::string>& values, bool preserve);
     void RemoveAttribute(std::string_view name);
-    // Sets the first attribute of that name to a 32-bit number (appending one),
-    // as players store counts and ratings.
-    void SetDWordAttribute(const std::string& name, uint32_t value);
+    // Sets the first attribute of that name to a 32-bit number or a Boolean
+    // (dataType adtDWord or adtBool; appending one), as players store counts,
+    // ratings and flags.
+    void SetNumberAttribute(const std::string& name, uint16_t dataType, uint32_t value);
     // Removes every "WM/Picture" attribute.
     void ClearAPIC();
     // Appends an attribute holding a copy of the picture.

@@ -82,6 +82,11 @@ int32_t TQFDAudioFileWMAPropertyGetter::GetNumber(TQFDProperty p) const {
             TQFDAudioFileHelper::SplitTrackIntoParts(TextOrValue(Keys(tfASF, p).Read, false));
         return IsCurrentPart(p) ? pair.Current : pair.Total;
     }
+    if (p == pCompilation) {
+        // A flag, or the text of one.
+        const std::string v = TextOrValue(Keys(tfASF, p).Read, true);
+        return v == "1" || text::SameText(v, "true") ? 1 : 0;
+    }
     if (p == pRating) {
         if (const int32_t rating = text::StrToIntDef(KeyText("Q9/Rating"), 0); rating >= 1)
             return rating;
