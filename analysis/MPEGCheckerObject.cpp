@@ -3,6 +3,7 @@
 #include "audiofile/AudioFile.h"
 #include "base/Cpu.h"
 #include "base/FileIO.h"
+#include "base/Log.h"
 #include "base/XmlEscape.h"
 
 #include <algorithm>
@@ -807,12 +808,17 @@ void TMPEGCheckerObject::ScanFrames(std::string_view data, uint32_t durationLimi
                     if (streamed) tailAhead.emplace(data, resume);
                     ScanPart(data, tail, FMPEGEnd, false, tailAhead ? &*tailAhead : nullptr);
                     tailDone = true;
+                } catch (const std::exception& e) {
+                    // Out of memory in the tail, most likely: the head goes on alone.
+                    LogWarning(std::string("The second stretch of the scan stopped (") + e.what() +
+                               "); the first scans on alone");
                 } catch (...) {
-                    // Out of memory in the tail: the head goes on alone.
+                    LogWarning("The second stretch of the scan stopped; the first scans on alone");
                 }
             });
-        } catch (const std::system_error&) {
-            // No thread to be had: the head goes on alone.
+        } catch (const std::system_error& e) {
+            LogWarning(std::string("No thread for the second stretch of the scan (") + e.what() +
+                       "); the first scans on alone");
         }
         ScanPart(data, head, worker.joinable() ? resume : FMPEGEnd, false, ahead);
         if (worker.joinable()) {

@@ -1,6 +1,7 @@
 #include "analysis/MPEGInfoClass.h"
 
 #include "audiofile/MPEGFile.h"
+#include "tags/id3v1/ID3v1Tag.h"
 
 #include <array>
 #include <cmath>
@@ -33,7 +34,8 @@ uint64_t TMPEGInfoClass::Decode2(TQFDStream& stream, int64_t id3v2Size, bool id3
     file.LoadFromStream(stream, {}, id3v2Size);
     if (!file.Exists()) return 0;
     const int64_t size = stream.GetSize();
-    if (id3v1Exists && size >= 128) file.ExcludeTail(stream, static_cast<uint64_t>(size - 128));
+    if (id3v1Exists && size >= TQFDID3v1Tag::kTagSize)
+        file.ExcludeTail(stream, static_cast<uint64_t>(size - TQFDID3v1Tag::kTagSize));
     FID32Size = id3v2Size < 0 ? 0 : id3v2Size;
     FFrame = file.Frame();
     FVBR = file.VBR();

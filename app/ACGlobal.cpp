@@ -2,6 +2,7 @@
 
 #include "app/Process.h"
 #include "app/SecretStore.h"
+#include "app/SettingKeys.h"
 #include "app/ShellWords.h"
 #include "app/SystemPaths.h"
 #include "app/TextUtil.h"
@@ -111,8 +112,9 @@ bool ValidHost(const std::string& host) {
 TACPaths TACPaths::FromSystem() {
     TACPaths p;
     p.ConfigHome = XdgConfigHome();
-    p.ExecutableFolder = zelvic::ExecutableFolder();
-    p.ShareFolder = ShareFolderFor(p.ExecutableFolder);
+    const fs::path executable = zelvic::ExecutableFolder();
+    p.ExecutableFolder = ProgramFolderFor(executable);
+    p.ShareFolder = ShareFolderFor(executable);
     p.TempFolder = SystemTempFolder();
     p.MusicFolder = XdgMusicFolder(p.ConfigHome);
     return p;
@@ -134,12 +136,11 @@ TACGlobal::TACGlobal(TACPaths paths, std::shared_ptr<TLogger> logger,
 
     TRegistryEnvironment env = TRegistryEnvironment::FromSystem(FPaths.ShareFolder);
     env.MusicFolder = WithTrailingSlash(FPaths.MusicFolder.string());
-    env.TempFolder = WithTrailingSlash(TrimBlanks(FPaths.TempFolder.string()));
     FReg = std::make_unique<TACRegistryUnit>(
         OptionsFilename(), env, secrets ? std::move(secrets) : CreateDesktopSecretStore(),
         FLogger.get());
     FReg->LoadSettings();
-    FActiveLanguage = FReg->GetString("ActiveLanguage");
+    FActiveLanguage = FReg->GetString(setting::kActiveLanguage);
 
     FACSession.SetFLACPath(GetEncoderPaths() + "flac");
     FLogger->SetDetailed(FACSession.DetailedLogging());
@@ -242,11 +243,18 @@ std::string TACGlobal::GetEncoderPaths() const {
 }
 
 std::string TACGlobal::GetLanguagePath() const {
-    return WithTrailingSlash((FPaths.ExecutableFolder / "Languages").string());
+    // The build tree keeps the language files beside the executable, an installation
+    // in the shared data folder.
+    fs::path folder = FPaths.ExecutableFolder / "Languages";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec) && fs::is_directory(FPaths.ShareFolder / "Languages", ec))
+        folder = FPaths.ShareFolder / "Languages";
+    return WithTrailingSlash(folder.string());
 }
 
 std::string TACGlobal::GetTempPath() const {
-    return FReg->GetString("TempPath");
+    const std::string chosen = FReg->GetString(setting::kTempPath);
+    return chosen.empty() ? WithTrailingSlash(TrimBlanks(FPaths.TempFolder.string())) : chosen;
 }
 
 std::string TACGlobal::GetUniqueID32Filename() const {
@@ -389,7 +397,7 @@ void TACGlobal::StoreFormDimensions(const IFormDimensions& form) {
 }
 
 std::string TACGlobal::GetBaseURL() const {
-    std::string host = FReg->GetString("WebHost");
+    std::string host = FReg->GetString(setting::kWebHost);
     // The host is the only part taken from the settings: it must stay a host.
     if (!ValidHost(host)) host = kDefaultWebHost;
     return "https://" + host + "/zelvic-audio-converter";
@@ -401,7 +409,7 @@ std::string TACGlobal::GetUpdatesURL() const {
 }
 
 std::string TACGlobal::GetAppSiteURL() const {
-    std::string host = FReg->GetString("WebHost");
+    std::string host = FReg->GetString(setting::kWebHost);
     if (!ValidHost(host)) host = kDefaultWebHost;
     return "https://" + host +
            "/?utm_source=ZelvicAudioConverter&utm_medium=software&utm_content=" + VersionUrlText() +

@@ -51,7 +51,8 @@ class TACSession {
 struct TACPaths {
     std::filesystem::path ConfigHome;       // $XDG_CONFIG_HOME, default ~/.config
     std::filesystem::path ShareFolder;      // <prefix>/share/zelvic (templates, defaults)
-    std::filesystem::path ExecutableFolder; // holds Encoders/ and Languages/
+    std::filesystem::path ExecutableFolder; // the program folder: modules, Encoders/ (and
+                                            // Languages/ in the build tree)
     std::filesystem::path TempFolder;       // $TMPDIR, default /tmp
     std::filesystem::path MusicFolder;      // XDG music folder, default ~/Music
 
@@ -127,7 +128,9 @@ class TACGlobal {
     std::string OptionsFilename() const;
     std::string GetEncoderPaths() const;
     std::string GetLanguagePath() const;
-    std::string GetTempPath() const; // setting TempPath as stored
+    // The folder chosen in Options (setting TempPath), else this run's $TMPDIR (or
+    // /tmp) with a trailing separator.
+    std::string GetTempPath() const;
 
     // "<temp>/{GUID}.ID32" and so on; every call takes a new GUID.
     std::string GetUniqueID32Filename() const;

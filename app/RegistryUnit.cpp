@@ -2,6 +2,7 @@
 
 #include "app/Logger.h"
 #include "app/SecretStore.h"
+#include "app/SettingKeys.h"
 #include "app/SystemPaths.h"
 #include "app/TextUtil.h"
 #include "app/XMLHelper.h"
@@ -141,7 +142,6 @@ double NowAsDayNumber() {
 TRegistryEnvironment TRegistryEnvironment::FromSystem(const fs::path& shareFolder) {
     TRegistryEnvironment env;
     env.MusicFolder = WithTrailingSlash(XdgMusicFolder(XdgConfigHome()).string());
-    env.TempFolder = WithTrailingSlash(TrimBlanks(SystemTempFolder().string()));
     std::ifstream in(shareFolder / "active-language");
     std::string line;
     if (std::getline(in, line)) env.InstallerLanguage = TrimBlanks(line);
@@ -188,34 +188,36 @@ void TACRegistryUnit::RegisterDefaults(const TRegistryEnvironment& env) {
     // Halves go to the even day (the default rounding mode).
     const int firstUpdateCheck = static_cast<int>(std::nearbyint(env.Now)) + 30;
 
-    folder("SaveToFolder", WithTrailingSlash(env.MusicFolder));
+    folder(setting::kSaveToFolder, WithTrailingSlash(env.MusicFolder));
     // An index into the format list: one outside it falls back to MP3.
-    pick("ActiveEncoderType", 3, 0, 9);
+    pick(setting::kActiveEncoderType, 3, 0, 9);
     flag("OutputToSameFolder", false);
-    flag("PostAnalyse", false);
-    str("AddFolderFormats", "*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;"
-                            "*.mp4;*.m4b;*.wav;*.wave;*.wv;*.wvc;*.aac");
+    flag(setting::kPostAnalyse, false);
+    str(setting::kAddFolderFormats,
+        "*.MP3;*.MP2;*.MPC;*.MP+;*.OGG;*.WMA;*.flac;*.fla;*.ape;*.m4a;*.m4p;"
+        "*.mp4;*.m4b;*.wav;*.wave;*.wv;*.wvc;*.aac");
     // An unknown policy skips, never overwrites.
-    pick("ConflictingFilename", 1, 0, 2);
-    flag("DeleteSourceFiles", false);
-    flag("VerifyOutputs", true);
+    pick(setting::kConflictingFilename, 1, 0, 2);
+    flag(setting::kDeleteSourceFiles, false);
+    flag(setting::kVerifyOutputs, true);
     // Files converted at once; 0: one per core.
-    level("Jobs", 0, 0, 64);
-    flag("KeepFolderStructure", false);
-    str("OutputNamePattern", "");
+    level(setting::kJobs, 0, 0, 64);
+    flag(setting::kKeepFolderStructure, false);
+    str(setting::kOutputNamePattern, "");
     // Loudness measured during the conversion, written as ReplayGain 2.0 tags.
-    flag("LoudnessGain", false);
-    flag("PerformConversionPreChecks", false);
-    pick("PrecheckOption", 0, 0, 1);
-    flag("AutoCheckForUpdates", true);
-    level("UpdateCheckInterval", 30, 1, 365);
-    num("NextUpdateCheck", firstUpdateCheck);
-    str("ProxyAddress", "");
-    str("ProxyUser", "");
+    flag(setting::kLoudnessGain, false);
+    flag(setting::kPerformConversionPreChecks, false);
+    pick(setting::kPrecheckOption, 0, 0, 1);
+    flag(setting::kAutoCheckForUpdates, true);
+    level(setting::kUpdateCheckInterval, 30, 1, 365);
+    num(setting::kNextUpdateCheck, firstUpdateCheck);
+    str(setting::kProxyAddress, "");
+    str(setting::kProxyUser, "");
     str(kProxyPasswordKey, ""); // the value itself lives in the secret store
-    pick("ProxyPort", 80, 1, 65535);
-    str("ActiveLanguage", env.InstallerLanguage);
-    folder("TempPath", WithTrailingSlash(TrimBlanks(env.TempFolder)));
+    pick(setting::kProxyPort, 80, 1, 65535);
+    str(setting::kActiveLanguage, env.InstallerLanguage);
+    // Empty: the temporary folder of the run ($TMPDIR); set only when the user chooses one.
+    folder(setting::kTempPath, "");
     level("AAC_VBRQuality", 3, 0, 10);
     flag("MP3_EncodeInCBR", true);
     level("MP3_CBRPreset", 5, 0, 5);
@@ -248,7 +250,7 @@ void TACRegistryUnit::RegisterDefaults(const TRegistryEnvironment& env) {
     flag("GenerateCueFile", true);
     flag("WarnMixedFileModes", true);
     // Host of the maker's web site and update service.
-    str("WebHost", "www.quenford-software.example");
+    str(setting::kWebHost, "www.quenford-software.example");
 }
 
 void TACRegistryUnit::EnforceRule(const std::string& name) {
@@ -261,7 +263,7 @@ void TACRegistryUnit::EnforceRule(const std::string& name) {
     std::string why, value = fallback;
     long long n = 0;
     if (r.Kind == TRegValueRule::vrFolder) {
-        if (!text.empty() && text[0] == '/') return;
+        if (!text.empty() ? text[0] == '/' : fallback.empty()) return;
         why = "not an absolute folder";
     } else if (!ReadWholeNumber(text, n)) {
         why = "not a number";
@@ -282,7 +284,8 @@ void TACRegistryUnit::EnforceRule(const std::string& name) {
         why = "not one of " + valid;
     }
     if (FLog)
-        FLog->Log("Setting " + name + "=" + Shown(text) + " is " + why + "; using " + value,
+        FLog->Log("Setting " + name + "=" + Shown(text) + " is " + why + "; using " +
+                      (value.empty() ? "the default" : value),
                   TLogLevel::Warning);
     item->second.Value = value;
 }
@@ -396,6 +399,11 @@ void TACRegistryUnit::LoadSettings() {
         fs::path bad = FFilename;
         bad += ".bad";
         fs::rename(FFilename, bad, ec);
+        FLoadProblem =
+            "The settings file " + FFilename.string() + " " + problem +
+            "; every setting is back at its default. " +
+            (ec ? "It could not be kept as " + bad.string() + ": " + ErrnoReason(ec.value()) + "."
+                : "The file is kept as " + bad.string() + ".");
         if (FLog)
             FLog->Log("Options file " + FFilename.string() + " " + problem +
                           "; using the defaults" +
@@ -471,8 +479,10 @@ bool TACRegistryUnit::SaveSettings() const {
         ReplaceFile(name, [&](int fd) { return WriteAll(fd, text.data(), text.size(), name); });
     if (!s) {
         if (FLog) FLog->Log("Could not save the options file: " + s.Error, TLogLevel::Error);
+        FSaveProblem = "The settings cannot be saved: " + s.Error;
         return false;
     }
+    FSaveProblem.clear();
     FStoredText = std::move(text);
     return true;
 }

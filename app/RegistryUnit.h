@@ -42,12 +42,11 @@ struct TRegValueRule {
 // What the defaults are computed from; taken from the system by FromSystem().
 struct TRegistryEnvironment {
     std::string MusicFolder;       // with a trailing separator
-    std::string TempFolder;        // with a trailing separator
     std::string InstallerLanguage; // full path of the language file the package chose, or empty
     double Now = 0;                // local date and time as days since 30 December 1899
 
-    // Music folder from XDG user-dirs (default ~/Music), temporary folder from
-    // $TMPDIR (default /tmp), installer language from share/active-language.
+    // Music folder from XDG user-dirs (default ~/Music), installer language from
+    // share/active-language.
     static TRegistryEnvironment FromSystem(const std::filesystem::path& shareFolder);
 };
 
@@ -88,6 +87,11 @@ class TACRegistryUnit {
     // the defaults, is moved to "<file>.bad" and is logged. A known key's value that
     // breaks its rule is replaced, with one log line for that key.
     void LoadSettings();
+    // Why the options file was not taken, in a sentence for the user that names where
+    // it was kept; empty when it was taken or there was none.
+    const std::string& LoadProblem() const { return FLoadProblem; }
+    // Why the last SaveSettings failed, for the user; empty after one that worked.
+    const std::string& SaveProblem() const { return FSaveProblem; }
     static constexpr std::uintmax_t kMaxOptionsFileSize = 1024 * 1024;
     // Writes every current value through a temporary file renamed over the old one,
     // unless the file already holds exactly that text as it was loaded or last saved
@@ -120,6 +124,8 @@ class TACRegistryUnit {
     void SetProxyPassword(const std::string& value);
 
     std::filesystem::path FFilename;
+    std::string FLoadProblem;
+    mutable std::string FSaveProblem;
     std::map<std::string, TRegValueItem> FKeyList;
     std::map<std::string, TRegValueItem> FDefaultKeyList;
     std::map<std::string, TRegValueRule> FRules; // registered with the defaults

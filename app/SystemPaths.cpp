@@ -49,11 +49,18 @@ fs::path ExecutableFolder() {
     return exe.parent_path();
 }
 
+fs::path ProgramFolderFor(const fs::path& executableFolder) {
+    fs::path installed = executableFolder.parent_path() / "lib" / "zelvic";
+    std::error_code ec;
+    if (executableFolder.filename() == "bin" && fs::is_directory(installed, ec)) return installed;
+    return executableFolder;
+}
+
 fs::path ModulePath(const std::string& file) {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec || !exe.is_absolute()) return {};
-    return exe.parent_path() / file;
+    return ProgramFolderFor(exe.parent_path()) / file;
 }
 
 fs::path ShareFolderFor(const fs::path& executableFolder) {

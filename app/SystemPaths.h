@@ -13,7 +13,10 @@ std::filesystem::path XdgConfigHome();
 std::filesystem::path XdgMusicFolder(const std::filesystem::path& configHome);
 // The folder of the running executable.
 std::filesystem::path ExecutableFolder();
-// file in the folder of the running executable, where the program's modules are;
+// Where the program's modules and its Encoders/ folder are: <prefix>/lib/zelvic for an
+// installed executable in <prefix>/bin, else the executable's own folder (the build tree).
+std::filesystem::path ProgramFolderFor(const std::filesystem::path& executableFolder);
+// file in the program folder of the running executable, where the modules are;
 // empty when that folder cannot be told (never a guess such as the current folder,
 // as code is loaded from there).
 std::filesystem::path ModulePath(const std::string& file);

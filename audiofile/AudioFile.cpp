@@ -396,7 +396,8 @@ void TQFDAudioFile::LoadTailTags(TQFDStream& stream, TLoadKind kind, bool skipID
             }
         }
         if (id3v1) {
-            FID3v1Tag->LoadFromStream(stream, FActiveFilename, end - 128, TSeekOrigin::soBeginning);
+            FID3v1Tag->LoadFromStream(stream, FActiveFilename, end - TQFDID3v1Tag::kTagSize,
+                                      TSeekOrigin::soBeginning);
             if (FID3v1Tag->Exists()) {
                 id3v1 = false;
                 end = FID3v1Tag->OffsetInStream();

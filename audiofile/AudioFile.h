@@ -182,65 +182,25 @@ class TQFDAudioFile {
     std::string GetComment() const { return GetText(pComment); }
     std::string GetGenre() const { return GetText(pGenre); }
     std::string GetLyrics() const { return GetText(pLyrics); }
-    std::string GetISRC() const { return GetText(pISRC); }
-    std::string GetAlbumSortOrder() const { return GetText(pAlbumSortOrder); }
-    std::string GetArtistSortOrder() const { return GetText(pArtistSortOrder); }
-    std::string GetTitleSortOrder() const { return GetText(pTitleSortOrder); }
-    std::string GetAlbumArtistSortOrder() const { return GetText(pAlbumArtistSortOrder); }
     std::string GetBandOrchestra() const { return GetText(pBandOrchestra); }
     std::string GetComposer() const { return GetText(pComposer); }
-    std::string GetConductor() const { return GetText(pConductor); }
     std::string GetLyricist() const { return GetText(pLyricist); }
-    std::string GetOriginalTitle() const { return GetText(pOriginalTitle); }
-    std::string GetOriginalArtist() const { return GetText(pOriginalArtist); }
-    std::string GetOriginalLyricist() const { return GetText(pOriginalLyricist); }
-    std::string GetOriginalFilename() const { return GetText(pOriginalFilename); }
-    std::string GetBiography() const { return GetText(pBiography); }
     std::string GetBPM() const { return GetText(pBPM); }
-    std::string GetTempo() const { return GetText(pTempo); }
-    std::string GetMood() const { return GetText(pMood); }
-    std::string GetSituation() const { return GetText(pSituation); }
-    std::string GetPreference() const { return GetText(pPreference); }
     std::string GetCopyright() const { return GetText(pCopyright); }
     std::string GetEncodedBy() const { return GetText(pEncodedBy); }
-    std::string GetPublisher() const { return GetText(pPublisher); }
-    std::string GetStudio() const { return GetText(pStudio); }
-    std::string GetOwner() const { return GetText(pOwner); }
-    std::string GetProducedNotice() const { return GetText(pProducedNotice); }
-    std::string GetLanguage() const { return GetText(pLanguage); }
     std::string GetMedia() const { return GetText(pMedia); }
-    std::string GetSoftwareSettings() const { return GetText(pSoftwareSettings); }
-    std::string GetInitialKey() const { return GetText(pInitialKey); }
-    std::string GetCatalogNumber() const { return GetText(pCatalogNumber); }
-    std::string GetContentGroupDescription() const { return GetText(pContentGroupDescription); }
-    std::string GetPartOfSeries() const { return GetText(pPartOfSeries); }
-    std::string GetSubtracks() const { return GetText(pSubtracks); }
-    std::string GetArtistURL() const { return GetText(pArtistURL); }
-    std::string GetAudioFileURL() const { return GetText(pAudioFileURL); }
-    std::string GetCommercialURL() const { return GetText(pCommercialURL); }
-    std::string GetRadioStationURL() const { return GetText(pRadioStationURL); }
-    std::string GetPublisherURL() const { return GetText(pPublisherURL); }
     std::string GetTIPL() const { return GetText(pTIPL); }
-    std::string GetTMCL() const { return GetText(pTMCL); }
-    std::string GetPUID() const { return GetText(pPUID); }
     std::string GetMusicBrainzRecordingID() const { return GetText(pMusicBrainzRecordingID); }
     std::string GetMusicBrainzAlbumID() const { return GetText(pMusicBrainzAlbumID); }
     std::string GetMusicBrainzArtistID() const { return GetText(pMusicBrainzArtistID); }
     std::string GetAcoustID_ID() const { return GetText(pAcoustID_ID); }
     std::string GetAcoustID_Fingerprint() const { return GetText(pAcoustID_Fingerprint); }
-    std::string GetAccurateRipId() const { return GetText(pAccurateRipId); }
-    std::string GetAlbumID() const { return GetText(pAlbumID); }
-    std::string GetCustomTagField1() const { return GetText(pCustomTagField1); }
     std::string GetCustomTagField2() const { return GetText(pCustomTagField2); }
-    std::string GetCustomTagField3() const { return GetText(pCustomTagField3); }
-    std::string GetCustomTagField4() const { return GetText(pCustomTagField4); }
-    std::string GetCustomTagField5() const { return GetText(pCustomTagField5); }
     int32_t GetCurrentTrack() const { return GetNumber(pCurrentTrack); }
     int32_t GetTotalTrack() const { return GetNumber(pTotalTrack); }
     int32_t GetCurrentCD() const { return GetNumber(pCurrentCD); }
     int32_t GetTotalCD() const { return GetNumber(pTotalCD); }
     int32_t GetRating() const { return GetNumber(pRating); }
-    int32_t GetObscure() const { return GetNumber(pObscure); }
     TReleaseType GetReleaseType() const {
         return static_cast<TReleaseType>(GetNumber(pReleaseType));
     }
@@ -250,78 +210,33 @@ class TQFDAudioFile {
         return GetDate(pOriginalRecordingDate);
     }
     TQFDAudioFileDateRecord GetReleaseDate() const { return GetDate(pReleaseDate); }
-    TQFDAudioFileDateRecord GetTaggingTime() const { return GetDate(pTaggingTime); }
     TQFDFeaturedArtistRecord GetFeaturedArtist() const;
     void SetTitle(const std::string& v) { SetText(pTitle, v); }
-    void SetSubTitle(const std::string& v) { SetText(pSubTitle, v); }
     void SetArtist(const std::string& v) { SetText(pArtist, v); }
-    void SetAlbumArtist(const std::string& v) { SetText(pAlbumArtist, v); }
     void SetMultipleArtists(const std::string& v) { SetText(pMultipleArtists, v); }
     void SetAlbum(const std::string& v) { SetText(pAlbum, v); }
-    void SetAlbumSubtitle(const std::string& v) { SetText(pAlbumSubtitle, v); }
-    void SetRemix(const std::string& v) { SetText(pRemix, v); }
     void SetComment(const std::string& v) { SetText(pComment, v); }
     void SetGenre(const std::string& v) { SetText(pGenre, v); }
     void SetLyrics(const std::string& v) { SetText(pLyrics, v); }
-    void SetISRC(const std::string& v) { SetText(pISRC, v); }
-    void SetAlbumSortOrder(const std::string& v) { SetText(pAlbumSortOrder, v); }
-    void SetArtistSortOrder(const std::string& v) { SetText(pArtistSortOrder, v); }
-    void SetTitleSortOrder(const std::string& v) { SetText(pTitleSortOrder, v); }
     void SetAlbumArtistSortOrder(const std::string& v) { SetText(pAlbumArtistSortOrder, v); }
     void SetBandOrchestra(const std::string& v) { SetText(pBandOrchestra, v); }
     void SetComposer(const std::string& v) { SetText(pComposer, v); }
-    void SetConductor(const std::string& v) { SetText(pConductor, v); }
-    void SetLyricist(const std::string& v) { SetText(pLyricist, v); }
-    void SetOriginalTitle(const std::string& v) { SetText(pOriginalTitle, v); }
-    void SetOriginalArtist(const std::string& v) { SetText(pOriginalArtist, v); }
-    void SetOriginalLyricist(const std::string& v) { SetText(pOriginalLyricist, v); }
-    void SetOriginalFilename(const std::string& v) { SetText(pOriginalFilename, v); }
-    void SetBiography(const std::string& v) { SetText(pBiography, v); }
     void SetBPM(const std::string& v) { SetText(pBPM, v); }
-    void SetTempo(const std::string& v) { SetText(pTempo, v); }
-    void SetMood(const std::string& v) { SetText(pMood, v); }
-    void SetSituation(const std::string& v) { SetText(pSituation, v); }
-    void SetPreference(const std::string& v) { SetText(pPreference, v); }
-    void SetCopyright(const std::string& v) { SetText(pCopyright, v); }
-    void SetEncodedBy(const std::string& v) { SetText(pEncodedBy, v); }
-    void SetPublisher(const std::string& v) { SetText(pPublisher, v); }
-    void SetStudio(const std::string& v) { SetText(pStudio, v); }
-    void SetOwner(const std::string& v) { SetText(pOwner, v); }
-    void SetProducedNotice(const std::string& v) { SetText(pProducedNotice, v); }
     void SetLanguage(const std::string& v) { SetText(pLanguage, v); }
-    void SetMedia(const std::string& v) { SetText(pMedia, v); }
-    void SetSoftwareSettings(const std::string& v) { SetText(pSoftwareSettings, v); }
     void SetInitialKey(const std::string& v) { SetText(pInitialKey, v); }
-    void SetCatalogNumber(const std::string& v) { SetText(pCatalogNumber, v); }
-    void SetContentGroupDescription(const std::string& v) { SetText(pContentGroupDescription, v); }
-    void SetPartOfSeries(const std::string& v) { SetText(pPartOfSeries, v); }
     void SetSubtracks(const std::string& v) { SetText(pSubtracks, v); }
-    void SetArtistURL(const std::string& v) { SetText(pArtistURL, v); }
-    void SetAudioFileURL(const std::string& v) { SetText(pAudioFileURL, v); }
-    void SetCommercialURL(const std::string& v) { SetText(pCommercialURL, v); }
-    void SetRadioStationURL(const std::string& v) { SetText(pRadioStationURL, v); }
-    void SetPublisherURL(const std::string& v) { SetText(pPublisherURL, v); }
     void SetTIPL(const std::string& v) { SetText(pTIPL, v); }
-    void SetTMCL(const std::string& v) { SetText(pTMCL, v); }
     void SetPUID(const std::string& v) { SetText(pPUID, v); }
     void SetMusicBrainzRecordingID(const std::string& v) { SetText(pMusicBrainzRecordingID, v); }
     void SetMusicBrainzAlbumID(const std::string& v) { SetText(pMusicBrainzAlbumID, v); }
-    void SetMusicBrainzArtistID(const std::string& v) { SetText(pMusicBrainzArtistID, v); }
     void SetAcoustID_ID(const std::string& v) { SetText(pAcoustID_ID, v); }
     void SetAcoustID_Fingerprint(const std::string& v) { SetText(pAcoustID_Fingerprint, v); }
-    void SetAccurateRipId(const std::string& v) { SetText(pAccurateRipId, v); }
-    void SetAlbumID(const std::string& v) { SetText(pAlbumID, v); }
-    void SetCustomTagField1(const std::string& v) { SetText(pCustomTagField1, v); }
     void SetCustomTagField2(const std::string& v) { SetText(pCustomTagField2, v); }
-    void SetCustomTagField3(const std::string& v) { SetText(pCustomTagField3, v); }
-    void SetCustomTagField4(const std::string& v) { SetText(pCustomTagField4, v); }
-    void SetCustomTagField5(const std::string& v) { SetText(pCustomTagField5, v); }
     void SetCurrentTrack(int32_t v) { SetNumber(pCurrentTrack, v); }
     void SetTotalTrack(int32_t v) { SetNumber(pTotalTrack, v); }
     void SetCurrentCD(int32_t v) { SetNumber(pCurrentCD, v); }
     void SetTotalCD(int32_t v) { SetNumber(pTotalCD, v); }
     void SetRating(int32_t v) { SetNumber(pRating, v); }
-    void SetObscure(int32_t v) { SetNumber(pObscure, v); }
     void SetReleaseType(TReleaseType v) { SetNumber(pReleaseType, v); }
     void SetQuality(TTrackQuality v) { SetNumber(pQuality, v); }
     void SetRecordingDate(const TQFDAudioFileDateRecord& v) { SetDate(pRecordingDate, v); }
@@ -329,7 +244,6 @@ class TQFDAudioFile {
         SetDate(pOriginalRecordingDate, v);
     }
     void SetReleaseDate(const TQFDAudioFileDateRecord& v) { SetDate(pReleaseDate, v); }
-    void SetTaggingTime(const TQFDAudioFileDateRecord& v) { SetDate(pTaggingTime, v); }
     void SetiTunesTSO2(const std::string& v);
 
     // --- the ID3v2 model ---

@@ -5,7 +5,7 @@
 #include "audiofile/wav/WAVFile.h"
 #include "base/FileIO.h"
 #include "tags/asf/WMAManagerManaged.h"
-#include "tags/ogg/RemoveOggVorbisTagsHelper.h"
+#include "tags/vorbis/RemoveOggVorbisTagsHelper.h"
 
 #include <algorithm>
 #include <fcntl.h>

@@ -1,10 +1,10 @@
 // Caches and the writers that build a destination's native tag from an ID3v2 cache.
 #include "audiofile/AudioFile.h"
+#include "audiofile/M4ATagConversion.h"
 #include "audiofile/ModelConversion.h"
 #include "audiofile/SaveGuard.h"
-#include "audiofile/mp4/M4ATagConversion.h"
+#include "audiofile/WavTagConversion.h"
 #include "audiofile/mp4/M4AWriter.h"
-#include "audiofile/wav/WavTagConversion.h"
 #include "base/FileIO.h"
 #include "base/Log.h"
 #include "tags/Stream.h"
@@ -41,7 +41,7 @@ std::string ReadCache(const std::string& fileName) {
 
 // An ID3v1 cache whose every field is empty (genre 255) asks for no ID3v1 tag.
 bool EmptyID3v1(std::string_view tag) {
-    if (tag.size() != 128) return true;
+    if (tag.size() != TQFDID3v1Tag::kTagSize) return true;
     for (size_t i = 3; i + 1 < tag.size(); ++i)
         if (tag[i] != 0) return false;
     return static_cast<uint8_t>(tag.back()) == 255;
@@ -218,8 +218,8 @@ bool TQFDAudioFile::SaveAPE2CacheAsFile(const std::string& fileName) {
 
 void TQFDAudioFile::MergeID3v1CacheFile(const std::string& fileName) {
     TQFDID3v1Tag cache;
-    // The tag is the first 128 bytes; a cache is never large.
-    TQFDMemoryStream bytes(ReadWholeFile(fileName, 1u << 16).substr(0, 128));
+    // The tag is the cache's first bytes; a cache is never large.
+    TQFDMemoryStream bytes(ReadWholeFile(fileName, 1u << 16).substr(0, TQFDID3v1Tag::kTagSize));
     cache.LoadFromStream(bytes, fileName, 0, TSeekOrigin::soBeginning);
     if (!cache.Exists()) return;
     for (const auto& [property, key] :

@@ -1,9 +1,9 @@
 #include "audiofile/FLACFile.h"
 
 #include "base/FileIO.h"
+#include "tags/RewriteHelper.h"
 #include "tags/TagRecords.h"
 #include "tags/id3v2/ID3v2Tag.h"
-#include "tags/vorbis/RewriteHelper.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/statvfs.h>
 #include <vector>
 
@@ -188,6 +190,27 @@ unsigned long NextTemporaryNumber() {
     return ++next;
 }
 
+// ".<name>.<pid>-<number>" + kPartialFileSuffix, as ReplaceFile names its files; the pid.
+bool PartialFileWriter(const std::string& name, pid_t& pid) {
+    const std::string_view suffix = kPartialFileSuffix;
+    if (name.size() <= suffix.size() + 4 || name[0] != '.' ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string rest = name.substr(0, name.size() - suffix.size());
+    const auto dash = rest.rfind('-');
+    const auto dot = rest.rfind('.', dash);
+    if (dash == std::string::npos || dot == std::string::npos || dot == 0) return false;
+    const std::string digits = rest.substr(dot + 1, dash - dot - 1);
+    const std::string number = rest.substr(dash + 1);
+    auto allDigits = [](const std::string& s) {
+        return !s.empty() && s.size() < 12 &&
+               std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!allDigits(digits) || !allDigits(number)) return false;
+    pid = static_cast<pid_t>(std::stol(digits));
+    return pid > 0;
+}
+
 // Mode and owner of like for the new file. The owner first: a change of owner
 // clears set-id bits that the mode then restores.
 TFileStatus TakeModeAndOwner(int fd, const struct stat& like, const std::string& target) {
@@ -254,11 +277,17 @@ TFileStatus ReplaceFile(const std::string& target, const std::function<TFileStat
     std::string tmp;
     TFd fd;
     for (unsigned attempt = 0; fd.get() < 0; ++attempt) {
-        tmp = stem + std::to_string(::getpid()) + "-" + std::to_string(NextTemporaryNumber());
+        tmp = stem + std::to_string(::getpid()) + "-" + std::to_string(NextTemporaryNumber()) +
+              kPartialFileSuffix;
         fd = TFd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (fd.get() < 0 && (errno != EEXIST || attempt == 100))
             return FileFailure("Cannot create a temporary file beside", target, errno);
     }
+    // Locked until it has its final name (through a second descriptor, as the
+    // writing one is closed before the rename), so that a later run can tell the
+    // file of a writer that was killed from one being written.
+    TFd lock(::dup(fd.get()));
+    if (lock.get() >= 0) (void)::flock(lock.get(), LOCK_EX | LOCK_NB);
     struct TRemove {
         const std::string& Name;
         bool Keep = false;
@@ -274,6 +303,36 @@ TFileStatus ReplaceFile(const std::string& target, const std::function<TFileStat
     if (auto s = RenameFile(tmp, resolved, options.Mode); !s) return s;
     removeTemporary.Keep = true;
     return FlushFolder(path.parent_path(), target);
+}
+
+int RemoveAbandonedPartialFiles(const std::string& folder) {
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        pid_t pid = 0;
+        if (!PartialFileWriter(name, pid)) continue;
+        // A writer that still lives (or a process of another user by that number)
+        // is left alone; the lock settles a number that was taken again.
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM) continue;
+        const std::string path = it->path().string();
+        TFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat st {
+        }, now{};
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Still the file that was looked at, not one put in its place since.
+        if (::lstat(path.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev)
+            continue;
+        if (::unlink(path.c_str()) != 0) {
+            LogWarning("Cannot delete the partial file \"" + path + "\": " + ErrnoReason(errno));
+            continue;
+        }
+        LogInfo("Removed the partial file of an ended run: " + path);
+        ++removed;
+    }
+    return removed;
 }
 
 namespace {

@@ -117,7 +117,16 @@ TFileStatus RenameFile(const std::string& source, const std::string& target, TRe
 // flushed, and is renamed over target in one step; then the folder is flushed.
 // Kill the writer at any moment and the old or the new file is there, whole.
 // On any failure target is untouched and the temporary file is gone.
+// The temporary file is hidden, ".<name>.<pid>-<n>" + kPartialFileSuffix, and is
+// locked while it is written.
 TFileStatus ReplaceFile(const std::string& target, const std::function<TFileStatus(int fd)>& write,
                         const TReplaceOptions& options = {});
+inline constexpr const char* kPartialFileSuffix = ".zelvic-part";
+
+// Deletes the temporary files that ReplaceFile left in folder when its process was
+// killed: named as it names them, owned by this user, their writer gone (no process
+// of that number, and the lock free). Nothing else is touched. Returns how many went;
+// each is logged.
+int RemoveAbandonedPartialFiles(const std::string& folder);
 
 } // namespace zelvic

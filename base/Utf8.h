@@ -27,6 +27,14 @@ template <typename F> void ForEachCodePoint(std::string_view s, F f) {
         i += n;
     }
 }
+// The longest start of s of at most maxBytes bytes that ends between two characters.
+inline std::string_view Utf8Prefix(std::string_view s, size_t maxBytes) {
+    size_t end = 0;
+    ForEachCodePoint(s, [&](char32_t, size_t at, size_t n) {
+        if (at + n <= maxBytes) end = at + n;
+    });
+    return s.substr(0, end);
+}
 // Code points of a text; a byte that does not start a well-formed sequence is
 // the Latin-1 character of its value, so no input is rejected.
 std::u32string DecodeUtf8Lenient(std::string_view text);

@@ -6,6 +6,7 @@
 #include "app/ACGlobal.h"
 #include "app/CategoryTexts.h"
 #include "app/Process.h"
+#include "base/FileIO.h"
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
 #include "cli/Messages.h"
@@ -20,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,7 +38,8 @@ constexpr size_t kListedOffsets = 3;
 
 const TOption kAnalyseOptions[] = {
     {"json", 0, nullptr, "print one JSON document instead of text lines"},
-    {"report", 0, "DIR", "write each file's HTML report into DIR (created when missing)"},
+    {"report", 0, "DIR", "write each file's HTML report into DIR (created when missing)", nullptr,
+     nullptr, true},
     {"null", '0', nullptr, "the names read from standard input (\"-\") end with NUL bytes"},
     {"help", 'h', nullptr, "show this help"},
 };
@@ -245,13 +248,30 @@ int RunAnalyseCommand(std::vector<std::string> args) {
         inputs.push_back(p.string());
     }
     TToolFileList list;
-    for (const TInputProblem& p : AddSources(inputs, kAnalysedMasks, kAnalysedMasks, "", list)) {
+    // Every file of a folder that has an analysed type is reported, an empty one too.
+    for (const TInputProblem& p :
+         AddSources(inputs, kAnalysedMasks, kAnalysedMasks, "", list, true)) {
         std::fprintf(stderr, "zelvic analyse: %s: %s\n", inputs[p.Index].c_str(), p.Reason.c_str());
         status = 1;
     }
     std::vector<std::string> files;
-    for (size_t i = 0; i < list.Count(); ++i)
-        files.push_back(list.Item(i).Filename);
+    for (size_t i = 0; i < list.Count(); ++i) {
+        const std::string& f = list.Item(i).Filename;
+        // A link that leads nowhere or a pipe is named with why, never opened.
+        struct stat st {};
+        if (::stat(f.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            std::fprintf(stderr, "zelvic analyse: %s: %s\n", f.c_str(), FileReadProblem(f).c_str());
+            status = 1;
+            continue;
+        }
+        files.push_back(f);
+    }
+    if (files.empty()) {
+        // Nothing analysed is no clean bill of health; a JSON reader still gets its document.
+        std::fprintf(stderr, "zelvic analyse: no files found\n");
+        status = 1;
+        if (!u.Json) return status;
+    }
 
     // FLAC files are tested with the FLAC tool, found as the encoders are.
     std::optional<TFLACTester> flac;

@@ -18,6 +18,7 @@ struct TCommand {
     bool UsesTexts = false;    // reads the language files (most commands need no texts)
     bool WritesRunLog = false; // does work worth a log (not for help or a look at files)
     const TCommandLine* Options = nullptr; // its option table, for --help
+    bool Hidden = false; // for the build (the manual page, completions): not in --help
 };
 
 // The sub-commands, each in its own cli/<Name>Command.cpp. A new one declares

@@ -17,6 +17,7 @@
 #include "engine/OutputNaming.h"
 #include "engine/ToolFileList.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -34,20 +36,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::vector<std::string> FormatWords();
+std::vector<std::string> ConflictWords() {
+    return {"skip", "overwrite", "number"};
+}
+std::vector<std::string> ModeWords() {
+    return {"cbr", "vbr"};
+}
+std::vector<std::string> GainWords() {
+    return {"off", "track", "album", "on", "loudness"};
+}
+std::vector<std::string> ProfileWords() {
+    return {"thumb", "radio", "standard", "extreme", "insane", "fast", "high"};
+}
+
 const TOption kConvertOptions[] = {
     {"to", 't', "FORMAT",
      "AAC, FLAC, M4A, MP3, MP4, MPC, Ogg Vorbis (or ogg), Wave (or wav),\n"
-     "WAVPack (or wv), WMA; any letter case"},
+     "WAVPack (or wv), WMA; any letter case",
+     nullptr, FormatWords},
     {"out", 'o', "DIR",
      "write the outputs into DIR (created when the run starts);\n"
      "without --out or --beside the settings decide (by default\n"
-     "the music folder)"},
+     "the music folder)",
+     nullptr, nullptr, true},
     {"beside", 0, nullptr, "write each output beside its source"},
     {"on-conflict", 0, "P",
      "when an output name exists: skip the source, overwrite the\n"
      "file, or number the new name \"name (1).ext\". A source is\n"
      "never replaced, nor the output of another source of the run:\n"
-     "such a source is skipped (numbered with \"number\")"},
+     "such a source is skipped (numbered with \"number\")",
+     nullptr, ConflictWords},
     {"no-verify", 0, nullptr,
      "do not decode each output to compare it with its source (by\n"
      "default, and with the setting VerifyOutputs, an output whose\n"
@@ -96,7 +115,7 @@ const TOption kConvertOptions[] = {
     {"null", '0', nullptr, "the names read from standard input (\"-\") end with NUL bytes"},
     {"help", 'h', nullptr, "show this help"},
     {"mode", 0, "cbr|vbr", "MP3, WMA: constant or variable bit rate",
-     "Format options (each is refused for a format it does not apply to):"},
+     "Format options (each is refused for a format it does not apply to):", ModeWords},
     {"bitrate", 0, "KBPS",
      "MP3: 96, 128, 160, 192, 256 or 320 (implies cbr);\n"
      "WMA: the constant bit rate, 32-320 (implies cbr)"},
@@ -106,7 +125,8 @@ const TOption kConvertOptions[] = {
      "WMA: the variable-rate quality number (implies vbr)"},
     {"profile", 0, "P",
      "MPC: thumb, radio, standard, extreme, insane (or 0-4);\n"
-     "WAVPack: fast or high (or 0-1)"},
+     "WAVPack: fast or high (or 0-1)",
+     nullptr, ProfileWords},
     {"compression", 0, "N", "FLAC: 0-8"},
     {"custom", 0, "ARGS",
      "MP3, FLAC, Ogg Vorbis, MPC, WAVPack, AAC, MP4, M4A: your own\n"
@@ -123,7 +143,8 @@ const TOption kConvertOptions[] = {
      "every format: loudness (EBU R128 measured while converting,\n"
      "written as ReplayGain 2.0 track and album tags; no gain tool\n"
      "runs; Wave files cannot hold the values). Without --gain the\n"
-     "setting LoudnessGain decides."},
+     "setting LoudnessGain decides.",
+     nullptr, GainWords},
     {"frequency", 0, "HZ", "WMA: 44100 or 48000"},
     {"channels", 0, "C", "WMA: 2, 5.1 or 7.1"},
 };
@@ -197,15 +218,30 @@ TOptions ParseArgs(const std::vector<std::string>& args) {
     return o;
 }
 
+// What a shell completes after --to: every name of one word that --to takes.
+std::vector<std::string> FormatWords() {
+    std::vector<std::string> words;
+    for (const auto& f : EncoderFormats()) {
+        if (std::string_view(f.Name).find(' ') == std::string_view::npos)
+            words.push_back(text::LowerAscii(f.Name));
+        for (const char* other : f.ShortNames)
+            if (other) words.push_back(other);
+    }
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    return words;
+}
+
 TEncoderMode ParseFormat(const std::string& text) {
     const std::string t = text::LowerAscii(text);
-    for (const auto& f : EncoderFormats())
+    std::string names;
+    for (const auto& f : EncoderFormats()) {
         if (t == text::LowerAscii(f.Name)) return f.Mode;
-    static const std::map<std::string, TEncoderMode> shortForms = {
-        {"ogg", emToOgg}, {"wav", emToWAVE}, {"wave", emToWAVE}, {"wv", emToWAVPack}};
-    if (auto it = shortForms.find(t); it != shortForms.end()) return it->second;
-    throw TUsageError("unknown output format '" + text +
-                      "' (AAC, FLAC, M4A, MP3, MP4, MPC, Ogg Vorbis, Wave, WAVPack, WMA)");
+        for (const char* other : f.ShortNames)
+            if (other && t == other) return f.Mode;
+        names += (names.empty() ? "" : ", ") + std::string(f.Name);
+    }
+    throw TUsageError("unknown output format '" + text + "' (" + names + ")");
 }
 
 int ParseInt(const std::string& option, const std::string& text, int low, int high) {
@@ -255,21 +291,31 @@ int ParseChoice(const std::string& option, const std::string& text,
 }
 
 // The format options of one command line, taken one by one; what is left at
-// the end does not apply to the chosen format.
+// the end does not apply to the chosen format. Only the options the format lists
+// can be taken, with the ranges and choices it gives them.
 class TFormatOptions {
   public:
-    explicit TFormatOptions(const TOptions& o) : FOptions(o) {}
+    TFormatOptions(const TOptions& o, const TEncoderFormat& format)
+        : FOptions(o), FFormat(format) {}
 
     const std::string* Take(const char* name) {
+        if (!FindFormatOption(FFormat, name)) return nullptr;
         const auto it = FOptions.Format.find(name);
         if (it == FOptions.Format.end()) return nullptr;
         FUsed.insert(name);
         return &it->second;
     }
+    // A whole number in the option's range, or the index of one of its choices.
+    std::optional<int> TakeNumber(const char* name) {
+        const auto* v = Take(name);
+        if (!v) return std::nullopt;
+        const TFormatOption& o = *FindFormatOption(FFormat, name);
+        if (!o.Choices) return ParseInt(name, *v, o.Low, o.High);
+        return ParseChoice(name, *v, {o.Choices, o.Choices + o.ChoiceCount}, o.NumbersToo);
+    }
     // --mode first: --bitrate, --vbr-range and --quality must agree with it.
     void TakeRateMode() {
-        if (const auto* v = Take("mode"))
-            FCbr = ParseChoice("mode", *v, {"vbr", "cbr"}, false) == 1;
+        if (const auto v = TakeNumber("mode")) FCbr = *v == 1;
     }
     void RequireRateMode(bool cbr, const char* by) {
         if (FCbr && *FCbr != cbr)
@@ -281,9 +327,9 @@ class TFormatOptions {
     }
     // --gain off|track|album|loudness.
     void TakeGain(bool& use, bool& track, bool& album) {
-        const auto* v = Take("gain");
+        const auto v = TakeNumber("gain");
         if (!v) return;
-        const int g = ParseChoice("gain", *v, {"off", "track", "album", "loudness"}, false);
+        const int g = *v;
         Loudness = g == 3;
         use = g == 1 || g == 2;
         if (use) {
@@ -293,8 +339,7 @@ class TFormatOptions {
     }
     // --gain off|loudness, for the formats without a gain tool.
     void TakeLoudness() {
-        if (const auto* v = Take("gain"))
-            Loudness = ParseChoice("gain", *v, {"off", "loudness"}, false) == 1;
+        if (const auto v = TakeNumber("gain")) Loudness = *v == 1;
     }
     // Set when --gain chose for or against measuring the loudness.
     std::optional<bool> Loudness;
@@ -309,21 +354,20 @@ class TFormatOptions {
 
   private:
     const TOptions& FOptions;
+    const TEncoderFormat& FFormat;
     std::set<std::string> FUsed;
     std::optional<bool> FCbr;
 };
 
 void ApplyMP3Options(TFormatOptions& f, TMP3EncodeParams& mp3) {
     f.TakeRateMode();
-    if (const auto* v = f.Take("bitrate")) {
+    if (const auto v = f.TakeNumber("bitrate")) {
         f.RequireRateMode(true, "bitrate");
-        mp3.CBRPreset =
-            ParseChoice("bitrate", *v, {"96", "128", "160", "192", "256", "320"}, false);
+        mp3.CBRPreset = *v;
     }
-    if (const auto* v = f.Take("vbr-range")) {
+    if (const auto v = f.TakeNumber("vbr-range")) {
         f.RequireRateMode(false, "vbr-range");
-        mp3.VBRPreset = ParseChoice("vbr-range", *v,
-                                    {"96-128", "128-160", "160-192", "192-256", "256-320"}, false);
+        mp3.VBRPreset = *v;
     }
     f.ApplyRateMode(mp3.EncodeInCBR);
     if (const auto* v = f.Take("custom")) mp3.CustomLameParams = TrimBlanks(*v);
@@ -332,28 +376,23 @@ void ApplyMP3Options(TFormatOptions& f, TMP3EncodeParams& mp3) {
 
 void ApplyWMAOptions(TFormatOptions& f, TWMAEncodeParams& wma) {
     f.TakeRateMode();
-    if (const auto* v = f.Take("bitrate")) {
+    if (const auto v = f.TakeNumber("bitrate")) {
         f.RequireRateMode(true, "bitrate");
-        // The rates the encoder offers lie in this range (the settings keep it too).
-        wma.CBRBitrate = ParseInt("bitrate", *v, 32, 320);
+        wma.CBRBitrate = *v;
     }
-    if (const auto* v = f.Take("quality")) {
+    if (const auto v = f.TakeNumber("quality")) {
         f.RequireRateMode(false, "quality");
-        wma.VBRBitrate = ParseInt("quality", *v, 1, 100);
+        wma.VBRBitrate = *v;
     }
     f.ApplyRateMode(wma.IsCBR);
-    if (const auto* v = f.Take("frequency"))
-        wma.Frequency = ParseChoice("frequency", *v, {"44100", "48000"}, false) ? 48000 : 44100;
-    if (const auto* v = f.Take("channels")) {
-        const int c = ParseChoice("channels", *v, {"2", "5.1", "7.1"}, false);
-        wma.Channels = c == 0 ? 2 : c == 1 ? 6 : 8;
-    }
+    if (const auto v = f.TakeNumber("frequency")) wma.Frequency = *v ? 48000 : 44100;
+    if (const auto c = f.TakeNumber("channels")) wma.Channels = *c == 0 ? 2 : *c == 1 ? 6 : 8;
 }
 
 // Applies the format options to the settings of the chosen format; the loudness
 // choice of --gain, when it made one.
 std::optional<bool> ApplyFormatOptions(const TOptions& o, TEncoderMode mode, TEncoderSettings& s) {
-    TFormatOptions f(o);
+    TFormatOptions f(o, *FindEncoderFormat(mode));
     switch (mode) {
     case emToMP3:
         ApplyMP3Options(f, s.MP3);
@@ -363,30 +402,25 @@ std::optional<bool> ApplyFormatOptions(const TOptions& o, TEncoderMode mode, TEn
         f.TakeLoudness();
         break;
     case emToFLAC:
-        if (const auto* v = f.Take("compression"))
-            s.FLAC.FLACCompression = ParseInt("compression", *v, 0, 8);
+        if (const auto v = f.TakeNumber("compression")) s.FLAC.FLACCompression = *v;
         f.TakeCustom(s.FLAC.CustomString);
-        if (const auto* v = f.Take("gain")) {
-            const int g = ParseChoice("gain", *v, {"off", "on", "track", "loudness"}, false);
-            f.Loudness = g == 3;
-            s.FLAC.UseFLACGain = g == 1 || g == 2;
+        if (const auto g = f.TakeNumber("gain")) { // off, on, track, loudness
+            f.Loudness = *g == 3;
+            s.FLAC.UseFLACGain = *g == 1 || *g == 2;
         }
         break;
     case emToOgg:
-        if (const auto* v = f.Take("quality")) s.Ogg.OggQuality = ParseInt("quality", *v, 0, 10);
+        if (const auto v = f.TakeNumber("quality")) s.Ogg.OggQuality = *v;
         f.TakeCustom(s.Ogg.CustomString);
         f.TakeGain(s.Ogg.UseVorbisGain, s.Ogg.UseVorbisTrackGain, s.Ogg.UseVorbisAlbumGain);
         break;
     case emToMPC:
-        if (const auto* v = f.Take("profile"))
-            s.MPC.Quality = ParseChoice("profile", *v,
-                                        {"thumb", "radio", "standard", "extreme", "insane"}, true);
+        if (const auto v = f.TakeNumber("profile")) s.MPC.Quality = *v;
         f.TakeCustom(s.MPC.CustomString);
         f.TakeLoudness();
         break;
     case emToWAVPack:
-        if (const auto* v = f.Take("profile"))
-            s.WAVPack.Quality = ParseChoice("profile", *v, {"fast", "high"}, true);
+        if (const auto v = f.TakeNumber("profile")) s.WAVPack.Quality = *v;
         f.TakeCustom(s.WAVPack.CustomString);
         f.TakeGain(s.WAVPack.UseWVPackGain, s.WAVPack.UseWVPackTrackGain,
                    s.WAVPack.UseWVPackAlbumGain);
@@ -395,7 +429,7 @@ std::optional<bool> ApplyFormatOptions(const TOptions& o, TEncoderMode mode, TEn
     case emToMP4:
     case emToM4A: {
         auto& r = mode == emToAAC ? s.AAC : mode == emToMP4 ? s.MP4 : s.M4A;
-        if (const auto* v = f.Take("quality")) r.VBRQuality = ParseInt("quality", *v, 0, 10);
+        if (const auto v = f.TakeNumber("quality")) r.VBRQuality = *v;
         f.TakeCustom(r.CustomString);
         f.TakeLoudness();
         break;
@@ -544,23 +578,6 @@ void PrintPlan(const std::vector<TPlanEntry>& plan, const TEncodeParams& job,
     }
 }
 
-// The gain tool the job runs after the last file, if any.
-std::string GainToolPath(const TEncodeParams& job) {
-    if (job.LoudnessGain) return {};
-    switch (job.EncoderMode) {
-    case emToMP3:
-        return job.MP3EncodeParams.UseMP3Gain ? job.MP3EncodeParams.MP3GainPath : "";
-    case emToFLAC:
-        return job.FLACEncodeParams.UseFLACGain ? job.FLACEncodeParams.MetaFlacPath : "";
-    case emToOgg:
-        return job.OggEncodeParams.UseVorbisGain ? job.OggEncodeParams.VorbisGainPath : "";
-    case emToWAVPack:
-        return job.WAVPackEncodeParams.UseWVPackGain ? job.WAVPackEncodeParams.WVPackGainPath : "";
-    default:
-        return {};
-    }
-}
-
 // The executables the job will start that are not there.
 std::vector<std::string> MissingTools(const std::vector<TPlanEntry>& plan,
                                       const TEncodeParams& job) {
@@ -663,7 +680,7 @@ int Convert(const std::vector<std::string>& args) {
     ApplyRunSettings(g.Reg(), job);
     if (o.NoVerify) job.VerifyOutputs = false;
     if (loudness) job.LoudnessGain = *loudness;
-    if (job.LoudnessGain && mode == emToWAVE)
+    if (job.LoudnessGain && !FindEncoderFormat(mode)->HoldsReplayGain)
         std::fprintf(stderr, "zelvic convert: warning: Wave files hold no ReplayGain values; "
                              "the loudness is measured and logged only\n");
     job.DeleteSourceFile = o.DeleteSources;
@@ -709,13 +726,14 @@ int Convert(const std::vector<std::string>& args) {
             }
         }
         job.FileList = &converting;
-        TRunReporting reporting{{}, o.Quiet, o.Verbose, o.CancelDiscards};
+        TRunReporting reporting{{}, o.Quiet, o.Verbose, o.CancelDiscards, {}};
         if (json) {
             std::vector<std::string> sources;
             converting.GetFileList(sources);
             reporting.FileDone = json->FileHook(std::move(sources));
             reporting.QuietStdout = true; // the JSON lines only
             reporting.Verbose = false;
+            reporting.Warning = [&](const std::string& warning) { json->Warning(warning); };
         }
         const int status = RunConversion(job, EncodeFoldersFromContext(), reporting);
         if (json) json->Summary(status > 128);

@@ -69,6 +69,11 @@ TFileDoneHook TConvertJsonReport::FileHook(std::vector<std::string> sources) {
     };
 }
 
+void TConvertJsonReport::Warning(const std::string& text) {
+    std::lock_guard<std::mutex> g(FLock);
+    FWarnings.push_back(text);
+}
+
 void TConvertJsonReport::Summary(bool cancelled) {
     std::lock_guard<std::mutex> g(FLock);
     const double seconds =
@@ -83,6 +88,11 @@ void TConvertJsonReport::Summary(bool cancelled) {
     w.Member("skipped", FSkipped);
     w.Member("total", FRunCount + FSkipped + FUnusable);
     w.Member("cancelled", cancelled);
+    w.Key("warnings");
+    w.BeginArray();
+    for (const auto& warning : FWarnings)
+        w.String(OneLine(warning));
+    w.EndArray();
     w.Member("seconds", Rounded(seconds));
     w.EndObject();
     w.EndObject();

@@ -1,7 +1,7 @@
 #pragma once
 
 // zelvic convert --json: one JSON object per line for each file as it ends, and a
-// summary object last (the schema is in README.md).
+// summary object last (the schema is in docs/reference.md).
 
 #include "engine/EncodeThread.h"
 
@@ -23,6 +23,8 @@ class TConvertJsonReport {
     void Unusable(const std::string& source, const std::string& reason);
     // The hook for the run, whose list holds sources (in the run's order).
     TFileDoneHook FileHook(std::vector<std::string> sources);
+    // A warning of the run as a whole, listed in the summary.
+    void Warning(const std::string& text);
     // The last line; seconds from this object's making. Files of a cancelled run that
     // never ended count in the total only.
     void Summary(bool cancelled);
@@ -33,6 +35,7 @@ class TConvertJsonReport {
 
     std::FILE* FOut;
     std::mutex FLock; // the hook runs on the worker
+    std::vector<std::string> FWarnings;
     std::size_t FConverted = 0, FFailed = 0, FSkipped = 0, FRunCount = 0, FUnusable = 0;
     std::chrono::steady_clock::time_point FStarted = std::chrono::steady_clock::now();
 };

@@ -176,9 +176,15 @@ int RunConversion(const TEncodeParams& job, const TEncodeFolders& folders,
             std::fprintf(stderr, "zelvic convert: sources kept: the outputs were not verified\n");
         TToolFileList rebuilt;
         RebuildFileListFromResult(run.ResultList(), rebuilt);
-        for (const auto& source : DeleteConvertedSources(rebuilt, job.VerifyOutputs))
+        TEncoderErrorList kept;
+        for (const auto& source : DeleteConvertedSources(rebuilt, job.VerifyOutputs, &kept))
             std::fprintf(reporting.QuietStdout ? stderr : stdout, "Deleted source: %s\n",
                          source.c_str());
+        for (const auto& item : kept) {
+            const std::string text = item.Filename + ": source not deleted: " + item.Error;
+            std::fprintf(stderr, "zelvic convert: warning: %s\n", text.c_str());
+            if (reporting.Warning) reporting.Warning(text);
+        }
     }
     const std::size_t convertedCount = run.ConvertedCount();
     const std::size_t total = run.ResultList().Count();

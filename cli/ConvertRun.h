@@ -3,6 +3,9 @@
 #include "engine/EncodeParams.h"
 #include "engine/EncodeThread.h"
 
+#include <functional>
+#include <string>
+
 namespace zelvic::cli {
 
 // What a run reports besides its messages and exit status.
@@ -12,6 +15,9 @@ struct TRunReporting {
     bool Verbose = false;     // a line for each file converted: "SOURCE -> OUTPUT"
     // A cancel discards the files already converted too (by default they are kept).
     bool CancelDiscards = false;
+    // Each warning of the run as a whole (after its stderr line), such as a source
+    // that could not be deleted.
+    std::function<void(const std::string&)> Warning;
 };
 
 // Runs the job (its FileList holds the files to convert) and waits for it: a progress

@@ -19,6 +19,10 @@ struct TOption {
     const char* Value = nullptr;   // the value's name in the help; nullptr for a flag
     const char* Help = "";         // lines separated by '\n'
     const char* Heading = nullptr; // starts a new group of the help with this title
+    // What a shell completes as the value: the words it may be, or (with Value set and
+    // no words) a file name; Folder for a folder name.
+    std::vector<std::string> (*Words)() = nullptr;
+    bool Folder = false;
 };
 
 struct TCommandLine {

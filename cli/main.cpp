@@ -3,6 +3,7 @@
 #include "app/Version.h"
 #include "base/Ascii.h"
 #include "cli/Commands.h"
+#include "cli/Manual.h"
 #include "engine/EncodeParams.h"
 #include "ui/GuiMain.h"
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -24,6 +26,8 @@ int RunVersion(std::vector<std::string>) {
 }
 
 int RunHelp(std::vector<std::string>);
+int RunManualPage(std::vector<std::string>);
+int RunCompletion(std::vector<std::string>);
 
 // Every sub-command, in the order --help lists them.
 const cli::TCommand kCommands[] = {
@@ -35,7 +39,34 @@ const cli::TCommand kCommands[] = {
      true, &cli::kAnalyseCommandLine},
     {"info", "show stream properties, common properties and every tag field of files",
      cli::RunInfoCommand, false, false, &cli::kInfoCommandLine},
+    {"--manual-page", "print the manual page", RunManualPage, false, false, nullptr, true},
+    {"--completion", "print the completion script of a shell", RunCompletion, false, false, nullptr,
+     true},
 };
+
+// The commands a user sees.
+std::vector<cli::TCommand> VisibleCommands() {
+    std::vector<cli::TCommand> visible;
+    for (const auto& c : kCommands)
+        if (!c.Hidden) visible.push_back(c);
+    return visible;
+}
+
+int RunManualPage(std::vector<std::string>) {
+    std::fputs(cli::ManualPage(VisibleCommands(), VersionUrlText(), kReleaseDate).c_str(), stdout);
+    return 0;
+}
+
+int RunCompletion(std::vector<std::string> args) {
+    const std::string script =
+        args.size() == 1 ? cli::CompletionScript(VisibleCommands(), args[0]) : std::string();
+    if (script.empty()) {
+        std::fprintf(stderr, "zelvic: --completion needs bash, zsh or fish\n");
+        return 2;
+    }
+    std::fputs(script.c_str(), stdout);
+    return 0;
+}
 
 // Words of text, wrapped at width after the first line's start column.
 std::string Wrapped(const std::string& text, std::size_t column, std::size_t width) {
@@ -57,11 +88,13 @@ std::string Wrapped(const std::string& text, std::size_t column, std::size_t wid
 
 int RunHelp(std::vector<std::string>) {
     std::printf("Usage: zelvic [COMMAND] [OPTIONS]\n"
+                "       zelvic [FILES|FOLDERS...]\n"
                 "\n"
-                "Without a command the graphical user interface starts.\n"
+                "Without a command the graphical user interface starts, with the files and\n"
+                "folders named in its list (a window that is already open takes them).\n"
                 "\n"
                 "Commands:\n");
-    for (const auto& c : kCommands) {
+    for (const auto& c : VisibleCommands()) {
         std::printf("  %-12s %s\n", c.Name, c.Summary);
         if (!c.Options) continue;
         const std::string names = "options: " + cli::OptionNames(c.Options->Options) +
@@ -119,6 +152,15 @@ void LoadTexts() {
     if (g.TranslationStatus().OK()) LoadEncoderWords([&](int n) { return g.TM().MiscString(n); });
 }
 
+// `zelvic FILES|FOLDERS...` opens the window with them in the list, as a file manager's
+// "Open with" does. A first name that is neither a command nor an existing file or
+// folder stays an unknown command, so that a mistyped command does not open a window.
+bool OpensWindow(int argc, char** argv) {
+    if (argc < 2) return true;
+    std::error_code ec;
+    return argv[1][0] != '-' && !FindCommand(argv[1]) && std::filesystem::exists(argv[1], ec);
+}
+
 // Whether the arguments of a command ask only for its help.
 bool AsksForHelp(const std::vector<std::string>& args) {
     for (const auto& a : args) {
@@ -129,7 +171,7 @@ bool AsksForHelp(const std::vector<std::string>& args) {
 }
 
 int Dispatch(int argc, char** argv, const cli::TCommand* command) {
-    if (argc < 2) {
+    if (OpensWindow(argc, argv)) {
         // Every window text comes from the native language file: without it
         // there is no user interface to show. Headless commands need no texts.
         const TTranslationLoadResult& texts = ACGlobal().TranslationStatus();
@@ -140,6 +182,9 @@ int Dispatch(int argc, char** argv, const cli::TCommand* command) {
         LoadTexts();
         return RunGuiModule(argc, argv);
     }
+    // A broken settings file is said once, where the user looks.
+    if (const std::string& problem = ACGlobal().Reg().LoadProblem(); !problem.empty())
+        std::fprintf(stderr, "zelvic: warning: %s\n", problem.c_str());
     if (!command) {
         std::fprintf(stderr, "zelvic: unknown command '%s' (try --help)\n", argv[1]);
         return 2;
@@ -158,12 +203,15 @@ int main(int argc, char** argv) {
         // Only work worth looking back on writes a run log: a loop over info or
         // --help must not push out the logs of real conversions.
         const cli::TCommand* command = argc < 2 ? nullptr : FindCommand(argv[1]);
-        const bool runLog =
-            argc < 2 || (command && command->WritesRunLog &&
-                         !AsksForHelp(std::vector<std::string>(argv + 2, argv + argc)));
+        const bool runLog = OpensWindow(argc, argv) ||
+                            (command && command->WritesRunLog &&
+                             !AsksForHelp(std::vector<std::string>(argv + 2, argv + argc)));
         TACGlobalScope context(
             std::make_unique<TACGlobal>(TACPaths::FromSystem(), logger, nullptr, runLog));
-        return Dispatch(argc, argv, command);
+        const int status = Dispatch(argc, argv, command);
+        if (!ACGlobal().Reg().SaveSettings())
+            std::fprintf(stderr, "zelvic: warning: %s\n", ACGlobal().Reg().SaveProblem().c_str());
+        return status;
     } catch (const std::exception& e) {
         logger->Log(std::string("Unhandled exception: ") + e.what(), TLogLevel::Error);
         std::fprintf(stderr, "zelvic: %s\n", e.what());

@@ -1,12 +1,14 @@
 #include "engine/ConversionPlan.h"
 
 #include "base/FileIO.h"
+#include "base/Utf8.h"
 #include "engine/FileIdentity.h"
 #include "engine/OutputNaming.h"
 #include "engine/RecursiveScan.h"
 #include "engine/ToolFileList.h"
 
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -41,10 +43,50 @@ std::string PlanSkipReason(TPlanDecision decision) {
         return "the output would replace another source of this run";
     case pdSkipSameName:
         return "another file of this run has the same output name";
+    case pdSkipNameTooLong:
+        return "the output's path is too long for the file system";
     default:
         return {};
     }
 }
+
+namespace {
+
+// Room kept in a shortened name for the number that numbering may add (" (12345)").
+constexpr std::size_t kNumberRoom = 10;
+
+// The longest name the file system of path's nearest existing folder allows.
+std::size_t NameLimit(const fs::path& path) {
+    fs::path p = path.parent_path();
+    while (!p.empty() && !NameTaken(p.string()) && p != p.parent_path())
+        p = p.parent_path();
+    const long limit = ::pathconf(p.empty() ? "." : p.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : 255;
+}
+
+// path with every part cut to what the file system takes (the file name keeps its
+// extension, with room for a number); false when the whole is still too long.
+bool FitToFileSystem(std::string& path) {
+    const std::size_t limit = NameLimit(path);
+    const fs::path given(path);
+    fs::path fitted;
+    for (auto it = given.begin(); it != given.end(); ++it) {
+        std::string part = it->string();
+        if (part.size() > limit) {
+            const bool last = std::next(it) == given.end();
+            std::string ext = last ? fs::path(part).extension().string() : std::string();
+            if (ext.size() + kNumberRoom >= limit) ext.clear();
+            const std::size_t keep = last ? limit - kNumberRoom - ext.size() : limit;
+            part =
+                std::string(text::Utf8Prefix(part.substr(0, part.size() - ext.size()), keep)) + ext;
+        }
+        fitted /= part;
+    }
+    path = fitted.string();
+    return path.size() < PATH_MAX;
+}
+
+} // namespace
 
 std::vector<TPlannedFile> BuildConversionPlan(TToolFileList& list, const TEncodeParams& job) {
     std::map<TFileIdentity, std::size_t> sources;
@@ -66,6 +108,13 @@ std::vector<TPlannedFile> BuildConversionPlan(TToolFileList& list, const TEncode
         TPlannedFile p;
         p.Source = e.Filename;
         p.FinalName = PlannedOutputName(e, job);
+        if (!FitToFileSystem(p.FinalName)) {
+            p.Decision = pdSkipNameTooLong;
+            e.Skipped = true;
+            e.FinalName.clear();
+            plan.push_back(std::move(p));
+            continue;
+        }
         const auto id = TFileIdentity::Of(p.FinalName);
         const bool sameName = claimed.count(id) > 0;
         const auto source = sources.find(id);
@@ -87,6 +136,10 @@ std::vector<TPlannedFile> BuildConversionPlan(TToolFileList& list, const TEncode
         } else {
             p.Decision = pdOverwrite;
         }
+        // A number can push a name that fitted past the limit.
+        if (p.Decision == pdNumber &&
+            fs::path(p.FinalName).filename().string().size() > NameLimit(p.FinalName))
+            p.Decision = pdSkipNameTooLong;
         e.Skipped = !p.Converts();
         e.FinalName = p.Converts() ? p.FinalName : std::string();
         if (p.Converts()) claimed.insert(TFileIdentity::Of(p.FinalName));
@@ -97,7 +150,8 @@ std::vector<TPlannedFile> BuildConversionPlan(TToolFileList& list, const TEncode
 
 std::vector<TInputProblem> AddSources(const std::vector<std::string>& inputs,
                                       const std::string& masks, const std::string& audioMasks,
-                                      const std::string& outputFolder, TToolFileList& list) {
+                                      const std::string& outputFolder, TToolFileList& list,
+                                      bool everyMatch) {
     const auto audio = TRecursiveScan::SplitMasks(audioMasks);
     std::vector<TInputProblem> problems;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -111,6 +165,7 @@ std::vector<TInputProblem> AddSources(const std::vector<std::string>& inputs,
             }
             TRecursiveScan scan;
             scan.SetExcludedFolder(outputFolder);
+            scan.SetTakeEveryMatch(everyMatch);
             scan.AddDirectories(path, masks);
             for (const auto& f : scan.FileList()) {
                 const std::size_t before = list.Count();

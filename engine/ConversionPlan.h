@@ -22,6 +22,7 @@ enum TPlanDecision : std::uint8_t {
     pdSkipIsSource,      // the output would replace its own source
     pdSkipIsOtherSource, // the output would replace another source of this run
     pdSkipSameName,      // an earlier source of this run has the same output name
+    pdSkipNameTooLong,   // the output's path is longer than the file system allows
 };
 
 // "new file", "overwrite: replaces the existing file", "skip: the output exists", ...
@@ -54,9 +55,11 @@ struct TInputProblem {
 // Adds the sources named by inputs (absolute paths) to list: a file when audioMasks
 // takes its type, a folder searched with all its subfolders for masks (mask lists as
 // in TRecursiveScan). A folder scanned never yields the files of outputFolder (empty:
-// none) when that lies below it. Returns the inputs that cannot be used.
+// none) when that lies below it; everyMatch takes every name of a folder that masks
+// match (TRecursiveScan::SetTakeEveryMatch). Returns the inputs that cannot be used.
 std::vector<TInputProblem> AddSources(const std::vector<std::string>& inputs,
                                       const std::string& masks, const std::string& audioMasks,
-                                      const std::string& outputFolder, TToolFileList& list);
+                                      const std::string& outputFolder, TToolFileList& list,
+                                      bool everyMatch = false);
 
 } // namespace zelvic

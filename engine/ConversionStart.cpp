@@ -35,8 +35,8 @@ void RebuildFileListFromResult(const TToolFileList& result, TToolFileList& out) 
                       e.CopyOriginalContents);
 }
 
-std::vector<std::string> DeleteConvertedSources(const TToolFileList& rebuilt,
-                                                bool outputsVerified) {
+std::vector<std::string> DeleteConvertedSources(const TToolFileList& rebuilt, bool outputsVerified,
+                                                TEncoderErrorList* kept) {
     std::vector<std::string> deleted;
     if (!outputsVerified) {
         Log("Sources kept: the outputs of the run were not verified", TLogLevel::Warning);
@@ -50,10 +50,13 @@ std::vector<std::string> DeleteConvertedSources(const TToolFileList& rebuilt,
         // its own output and must stay.
         const TFileIdentity out = TFileIdentity::Of(output);
         if (!out.Exists() || out == TFileIdentity::Of(source)) continue;
-        if (::unlink(source.c_str()) == 0)
+        if (::unlink(source.c_str()) == 0) {
             deleted.push_back(source);
-        else
-            Log("Source not deleted: " + source + ": " + ErrnoReason(errno), TLogLevel::Warning);
+            continue;
+        }
+        const std::string why = ErrnoReason(errno);
+        Log("Source not deleted: " + source + ": " + why, TLogLevel::Warning);
+        if (kept) kept->push_back({source, why});
     }
     return deleted;
 }

@@ -37,8 +37,10 @@ void RebuildFileListFromResult(const TToolFileList& result, TToolFileList& out);
 // Deletes the source of every entry of a rebuilt list that was converted, whose output
 // exists and is another file than the source. Only a run whose outputs were verified
 // deletes anything: an output that was never decoded may be short. A source that
-// cannot be deleted stays (and is logged). Returns the sources deleted.
-std::vector<std::string> DeleteConvertedSources(const TToolFileList& rebuilt, bool outputsVerified);
+// cannot be deleted stays (and is logged, and listed in kept when given, with why).
+// Returns the sources deleted.
+std::vector<std::string> DeleteConvertedSources(const TToolFileList& rebuilt, bool outputsVerified,
+                                                TEncoderErrorList* kept = nullptr);
 
 // The highest level of folder that does not exist yet; empty when it exists. Taken
 // before a run creates its output folder, for RemoveEmptyFoldersUpTo.

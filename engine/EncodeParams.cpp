@@ -1,5 +1,7 @@
 #include "engine/EncodeParams.h"
 
+#include "audiofile/AudioFile.h"
+#include "base/Ascii.h"
 #include "base/Cpu.h"
 
 #include <algorithm>
@@ -12,19 +14,6 @@ namespace {
 
 // Replaced once at start-up, before any worker thread reads it.
 TEncoderWords gWords;
-
-constexpr std::array<TEncoderFormat, 10> kFormats{{
-    {emToAAC, "AAC", 0, ".aac", "AAC", "ToAAC"},
-    {emToFLAC, "FLAC", 1, ".flac", "Flac", "ToFLAC"},
-    {emToM4A, "M4A", 2, ".m4a", "M4A", "ToM4A"},
-    {emToMP3, "MP3", 3, ".mp3", "MP3", "ToMP3"},
-    {emToMP4, "MP4", 4, ".mp4", "MP4", "ToMP4"},
-    {emToMPC, "MPC", 5, ".mpc", "MPC", "ToMPC"},
-    {emToOgg, "Ogg Vorbis", 6, ".ogg", "Ogg Vorbis", "ToOgg"},
-    {emToWAVE, "Wave", 7, ".wav", "Wave", "ToWave"},
-    {emToWAVPack, "WAVPack", 8, ".wv", "WAVPack", "ToWAVPack"},
-    {emToWMA, "WMA", 9, ".wma", "WMA", "ToWMA"},
-}};
 
 // Value of table[index], or fallback when index is outside the table.
 template <class T, std::size_t N> T Pick(const T (&table)[N], int index, T fallback) {
@@ -63,6 +52,259 @@ constexpr const char* kAACRanges[] = {"~25-35",   "~65-75",   "~120-145", "~175-
 constexpr int kAACQualities[] = {10, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500};
 constexpr const char* kWavPackModes[] = {"-i -f", "-i -h"};
 
+// The format options of the command line.
+constexpr const char* kRateModes[] = {"vbr", "cbr"};
+constexpr const char* kMP3Bitrates[] = {"96", "128", "160", "192", "256", "320"};
+constexpr const char* kGainTools[] = {"off", "track", "album", "loudness"};
+constexpr const char* kFLACGain[] = {"off", "on", "track", "loudness"};
+constexpr const char* kLoudnessOnly[] = {"off", "loudness"};
+constexpr const char* kMPCProfileNames[] = {"thumb", "radio", "standard", "extreme", "insane"};
+constexpr const char* kWavPackProfileNames[] = {"fast", "high"};
+constexpr const char* kWMAFrequencies[] = {"44100", "48000"};
+constexpr const char* kWMAChannels[] = {"2", "5.1", "7.1"};
+
+template <std::size_t N>
+constexpr TFormatOption Choice(const char* name, const char* const (&choices)[N],
+                               bool numbersToo = false) {
+    return {name, 0, static_cast<int>(N) - 1, choices, static_cast<int>(N), numbersToo};
+}
+constexpr TFormatOption Range(const char* name, int low, int high) {
+    return {name, low, high, nullptr, 0, false};
+}
+constexpr TFormatOption kCustom{"custom"};
+
+constexpr TCommandLayout kFLACLayout{"{exe} {sw} -f -o {out} -", {"-f", "-o", "{out}", "-"}};
+constexpr TCommandLayout kOggLayout{"{exe} {sw} -o {out} -", {"-o", "{out}", "-"}};
+constexpr TCommandLayout kMP3Layout{"{exe} {sw} - {out}", {"-", "{out}"}};
+constexpr TCommandLayout kMPCLayout{"{exe} {sw} {out}", {"{out}"}};
+// This wavpack reads standard input only when the output comes with -o.
+constexpr TCommandLayout kWavPackLayout{"{exe} {sw} {out}", {"-o", "{out}"}};
+constexpr TCommandLayout kADTSLayout{"{exe} {sw} -o {out} -", {"-o", "{out}", "-"}};
+constexpr TCommandLayout kMP4Layout{"{exe} {sw} -w -o {out} -", {"-w", "-o", "{out}", "-"}};
+constexpr TCommandLayout kAACCustomLayout{"{exe} {sw} {out} -", {"{out}", "-"}};
+
+TEncoderSetup AACSetup(const TAACEncodeParams& p) {
+    return {p.FAACLocation, p.CustomString, QualityArgument(p)};
+}
+
+TGainChoice MP3Gain(const TEncodeParams& j) {
+    const auto& m = j.MP3EncodeParams;
+    return {m.UseMP3Gain, m.UseMP3TrackGain, m.VerboseMP3Gain, m.MP3GainPath};
+}
+TGainChoice FLACGain(const TEncodeParams& j) { // no album mode
+    const auto& f = j.FLACEncodeParams;
+    return {f.UseFLACGain, true, f.VerboseFLACGain, f.MetaFlacPath};
+}
+TGainChoice VorbisGain(const TEncodeParams& j) {
+    const auto& o = j.OggEncodeParams;
+    return {o.UseVorbisGain, o.UseVorbisTrackGain, o.VerboseVorbisGain, o.VorbisGainPath};
+}
+TGainChoice WavPackGain(const TEncodeParams& j) {
+    const auto& w = j.WAVPackEncodeParams;
+    return {w.UseWVPackGain, w.UseWVPackTrackGain, w.VerboseWVPackGain, w.WVPackGainPath};
+}
+
+constexpr std::array<TEncoderFormat, 10> kFormats{{
+    {.Mode = emToAAC,
+     .Name = "AAC",
+     .ListIndex = 0,
+     .Extension = ".aac",
+     .Caption = "AAC",
+     .LogTag = "ToAAC",
+     .Describe = [](const TEncodeParams& j) { return Description(j.AACEncodeParams); },
+     .Bitrate = [](const TEncodeParams& j) { return EstimatedBitrate(j.AACEncodeParams); },
+     .Tool = TEncoderTool::Faac,
+     .Setup = [](const TEncodeParams& j) { return AACSetup(j.AACEncodeParams); },
+     .Layout = kADTSLayout,
+     .CustomLayout = kAACCustomLayout,
+     // no container to record the encoder's delay: a frame more
+     .LengthTolerance = 2 * 1024,
+     .TagWriter = aftAAC,
+     .Options = {Range("quality", 0, 10), kCustom, Choice("gain", kLoudnessOnly)}},
+    {.Mode = emToFLAC,
+     .Name = "FLAC",
+     .ListIndex = 1,
+     .Extension = ".flac",
+     .Caption = "Flac",
+     .LogTag = "ToFLAC",
+     .Describe = [](const TEncodeParams& j) { return Description(j.FLACEncodeParams); },
+     .Bitrate = [](const TEncodeParams&) { return 900; },
+     .Tool = TEncoderTool::Flac,
+     .Setup =
+         [](const TEncodeParams& j) {
+             const auto& f = j.FLACEncodeParams;
+             return TEncoderSetup{f.FLACLocation, f.CustomString,
+                                  "-" + std::to_string(f.FLACCompression)};
+         },
+     .Layout = kFLACLayout,
+     .CustomLayout = kFLACLayout,
+     .Gain = {TEncoderTool::MetaFlac, " --add-replay-gain ", "", "", {"--add-replay-gain"}, {}},
+     .GainOf = FLACGain,
+     .Lossless = true,
+     .TagWriter = aftFLAC,
+     .Options = {Range("compression", 0, 8), kCustom, Choice("gain", kFLACGain)}},
+    {.Mode = emToM4A,
+     .Name = "M4A",
+     .ListIndex = 2,
+     .Extension = ".m4a",
+     .Caption = "M4A",
+     .LogTag = "ToM4A",
+     .Describe = [](const TEncodeParams& j) { return Description(j.M4AEncodeParams); },
+     .Bitrate = [](const TEncodeParams& j) { return EstimatedBitrate(j.M4AEncodeParams); },
+     .Tool = TEncoderTool::Faac,
+     .Setup = [](const TEncodeParams& j) { return AACSetup(j.M4AEncodeParams); },
+     .Layout = kMP4Layout,
+     .CustomLayout = kAACCustomLayout,
+     .LengthTolerance = 1024,
+     .TagWriter = aftM4A,
+     .Options = {Range("quality", 0, 10), kCustom, Choice("gain", kLoudnessOnly)}},
+    {.Mode = emToMP3,
+     .Name = "MP3",
+     .ListIndex = 3,
+     .Extension = ".mp3",
+     .Caption = "MP3",
+     .LogTag = "ToMP3",
+     .Describe = [](const TEncodeParams& j) { return Description(j.MP3EncodeParams); },
+     .Bitrate = [](const TEncodeParams& j) { return EstimatedBitrate(j.MP3EncodeParams); },
+     .Tool = TEncoderTool::Lame,
+     // The LAME arguments are always the job's own: the preset or the user's.
+     .Setup =
+         [](const TEncodeParams& j) {
+             const auto& m = j.MP3EncodeParams;
+             return TEncoderSetup{m.LameLocation,
+                                  m.CustomLameParams.empty() ? m.LamePreset : m.CustomLameParams,
+                                  ""};
+         },
+     .Layout = kMP3Layout,
+     .CustomLayout = kMP3Layout,
+     // LAME resamples by itself but takes at most two channels
+     .MaxChannels = 2,
+     .Gain = {TEncoderTool::MP3Gain, " /r /c ", " /a /c ", ".mp3", {"-r", "-c"}, {"-a", "-c"}},
+     .GainOf = MP3Gain,
+     .LengthTolerance = 1152,
+     .TagWriter = aftMPEG,
+     .Options = {Choice("mode", kRateModes), Choice("bitrate", kMP3Bitrates),
+                 Choice("vbr-range", kMP3VBRRanges), kCustom, Choice("gain", kGainTools)}},
+    {.Mode = emToMP4,
+     .Name = "MP4",
+     .ListIndex = 4,
+     .Extension = ".mp4",
+     .Caption = "MP4",
+     .LogTag = "ToMP4",
+     .Describe = [](const TEncodeParams& j) { return Description(j.MP4EncodeParams); },
+     .Bitrate = [](const TEncodeParams& j) { return EstimatedBitrate(j.MP4EncodeParams); },
+     .Tool = TEncoderTool::Faac,
+     .Setup = [](const TEncodeParams& j) { return AACSetup(j.MP4EncodeParams); },
+     .Layout = kMP4Layout,
+     .CustomLayout = kAACCustomLayout,
+     .LengthTolerance = 1024,
+     .TagWriter = aftM4A,
+     .Options = {Range("quality", 0, 10), kCustom, Choice("gain", kLoudnessOnly)}},
+    {.Mode = emToMPC,
+     .Name = "MPC",
+     .ListIndex = 5,
+     .Extension = ".mpc",
+     .Caption = "MPC",
+     .LogTag = "ToMPC",
+     .Describe = [](const TEncodeParams& j) { return Description(j.MPCEncodeParams); },
+     .Bitrate = [](const TEncodeParams& j) { return EstimatedBitrate(j.MPCEncodeParams); },
+     .Tool = TEncoderTool::MPCEnc,
+     .Setup =
+         [](const TEncodeParams& j) {
+             const auto& m = j.MPCEncodeParams;
+             return TEncoderSetup{m.MPCEncLocation, m.CustomString, ProfileSwitch(m)};
+         },
+     .Layout = kMPCLayout,
+     .CustomLayout = kMPCLayout,
+     // the Musepack encoder knows four rates and two channels
+     .MaxChannels = 2,
+     .Rates = {32000, 37800, 44100, 48000},
+     .FallbackRates = {44100, 48000},
+     // no container to record the encoder's delay: a frame more
+     .LengthTolerance = 2 * 1152,
+     .TagWriter = aftMPEGPlus,
+     .Options = {Choice("profile", kMPCProfileNames, true), kCustom,
+                 Choice("gain", kLoudnessOnly)}},
+    {.Mode = emToOgg,
+     .Name = "Ogg Vorbis",
+     .ListIndex = 6,
+     .Extension = ".ogg",
+     .Caption = "Ogg Vorbis",
+     .LogTag = "ToOgg",
+     .ShortNames = {"ogg"},
+     .Describe = [](const TEncodeParams& j) { return Description(j.OggEncodeParams); },
+     .Bitrate = [](const TEncodeParams& j) { return EstimatedBitrate(j.OggEncodeParams); },
+     .Tool = TEncoderTool::OggEnc,
+     .Setup =
+         [](const TEncodeParams& j) {
+             const auto& o = j.OggEncodeParams;
+             return TEncoderSetup{o.OggLocation, o.CustomString,
+                                  "-q " + std::to_string(o.OggQuality)};
+         },
+     .Layout = kOggLayout,
+     .CustomLayout = kOggLayout,
+     .Gain = {TEncoderTool::VorbisGain, " ", " -a ", ".ogg", {}, {"-a"}},
+     .GainOf = VorbisGain,
+     // Vorbis frames: at most 2048 samples
+     .LengthTolerance = 2048,
+     .TagWriter = aftOGG,
+     .Options = {Range("quality", 0, 10), kCustom, Choice("gain", kGainTools)}},
+    {.Mode = emToWAVE,
+     .Name = "Wave",
+     .ListIndex = 7,
+     .Extension = ".wav",
+     .Caption = "Wave",
+     .LogTag = "ToWave",
+     .ShortNames = {"wav", "wave"},
+     .Describe = [](const TEncodeParams&) { return std::string("Wave"); },
+     .Bitrate = [](const TEncodeParams&) { return 1411; },
+     .Encoder = TEncoderKind::WaveWriter,
+     .Lossless = true,
+     .TagWriter = aftWAVE,
+     .HoldsReplayGain = false,
+     .HasSettings = false,
+     .Options = {Choice("gain", kLoudnessOnly)}},
+    {.Mode = emToWAVPack,
+     .Name = "WAVPack",
+     .ListIndex = 8,
+     .Extension = ".wv",
+     .Caption = "WAVPack",
+     .LogTag = "ToWAVPack",
+     .ShortNames = {"wv"},
+     .Describe = [](const TEncodeParams& j) { return Description(j.WAVPackEncodeParams); },
+     .Bitrate = [](const TEncodeParams&) { return 700; },
+     .Tool = TEncoderTool::WavPack,
+     .Setup =
+         [](const TEncodeParams& j) {
+             const auto& w = j.WAVPackEncodeParams;
+             return TEncoderSetup{w.WAVPackLocation, w.CustomString, ModeSwitch(w)};
+         },
+     .Layout = kWavPackLayout,
+     .CustomLayout = kWavPackLayout,
+     .Gain = {TEncoderTool::WVGain, " ", " -a ", ".wv", {}, {"-a"}},
+     .GainOf = WavPackGain,
+     .Lossless = true,
+     .TagWriter = aftWavePack,
+     .Options = {Choice("profile", kWavPackProfileNames, true), kCustom,
+                 Choice("gain", kGainTools)}},
+    {.Mode = emToWMA,
+     .Name = "WMA",
+     .ListIndex = 9,
+     .Extension = ".wma",
+     .Caption = "WMA",
+     .LogTag = "ToWMA",
+     .Describe = [](const TEncodeParams& j) { return Description(j.WMAEncodeParams); },
+     .Bitrate = [](const TEncodeParams& j) { return EstimatedBitrate(j.WMAEncodeParams); },
+     .Encoder = TEncoderKind::WMAWriter,
+     // WMA drops the last partial frame of at most 2048 samples
+     .LengthTolerance = 2048,
+     .TagWriter = aftWMA,
+     // The rates the encoder offers lie in this range (the settings keep it too).
+     .Options = {Choice("mode", kRateModes), Range("bitrate", 32, 320), Range("quality", 1, 100),
+                 Choice("frequency", kWMAFrequencies), Choice("channels", kWMAChannels),
+                 Choice("gain", kLoudnessOnly)}},
+}};
+
 } // namespace
 
 const TEncoderWords& EncoderWords() {
@@ -87,6 +329,19 @@ TEncoderMode EncoderModeFromListIndex(int index) {
                                                                    : emUnknown;
 }
 
+const TEncoderFormat* FindEncoderFormatByExtension(const std::string& extension) {
+    const std::string ext = text::LowerAscii(extension);
+    for (const auto& f : kFormats)
+        if (ext == f.Extension) return &f;
+    return nullptr;
+}
+
+const TFormatOption* FindFormatOption(const TEncoderFormat& format, const std::string& name) {
+    for (const auto& o : format.Options)
+        if (o.Name && name == o.Name) return &o;
+    return nullptr;
+}
+
 int ListIndexOfEncoderMode(TEncoderMode mode) {
     const auto* f = FindEncoderFormat(mode);
     return f ? f->ListIndex : -1;
@@ -101,37 +356,21 @@ int TEncodingHelpers::GetActiveEncodingBitrate(
     TEncoderMode mode, const TMP3EncodeParams& mp3, const TAACEncodeParams& m4a,
     const TAACEncodeParams& mp4, const TAACEncodeParams& aac, const TWMAEncodeParams& wma,
     const TMPCEncodeParams& mpc, const TOggEncodeParams& ogg) {
-    switch (mode) {
-    case emToWAVE:
-        return 1411;
-    case emToMP3:
-        return EstimatedBitrate(mp3);
-    case emToFLAC:
-        return 900;
-    case emToOgg:
-        return EstimatedBitrate(ogg);
-    case emToMPC:
-        return EstimatedBitrate(mpc);
-    case emToWAVPack:
-        return 700;
-    case emToWMA:
-        return EstimatedBitrate(wma);
-    case emToAAC:
-        return EstimatedBitrate(aac);
-    case emToMP4:
-        return EstimatedBitrate(mp4);
-    case emToM4A:
-        return EstimatedBitrate(m4a);
-    case emUnknown:
-        break;
-    }
-    return 128;
+    TEncodeParams j;
+    j.EncoderMode = mode;
+    j.MP3EncodeParams = mp3;
+    j.M4AEncodeParams = m4a;
+    j.MP4EncodeParams = mp4;
+    j.AACEncodeParams = aac;
+    j.WMAEncodeParams = wma;
+    j.MPCEncodeParams = mpc;
+    j.OggEncodeParams = ogg;
+    return GetActiveEncodingBitrate(j);
 }
 
 int TEncodingHelpers::GetActiveEncodingBitrate(const TEncodeParams& j) {
-    return GetActiveEncodingBitrate(j.EncoderMode, j.MP3EncodeParams, j.M4AEncodeParams,
-                                    j.MP4EncodeParams, j.AACEncodeParams, j.WMAEncodeParams,
-                                    j.MPCEncodeParams, j.OggEncodeParams);
+    const TEncoderFormat* f = FindEncoderFormat(j.EncoderMode);
+    return f ? f->Bitrate(j) : 128;
 }
 
 int EstimatedBitrate(const TMP3EncodeParams& p) {
@@ -201,31 +440,8 @@ std::string Description(const TAACEncodeParams& p) {
 }
 
 std::string Description(const TEncodeParams& j, TEncoderMode mode) {
-    switch (mode) {
-    case emToWAVE:
-        return "Wave";
-    case emToMP3:
-        return Description(j.MP3EncodeParams);
-    case emToFLAC:
-        return Description(j.FLACEncodeParams);
-    case emToOgg:
-        return Description(j.OggEncodeParams);
-    case emToMPC:
-        return Description(j.MPCEncodeParams);
-    case emToWAVPack:
-        return Description(j.WAVPackEncodeParams);
-    case emToWMA:
-        return Description(j.WMAEncodeParams);
-    case emToAAC:
-        return Description(j.AACEncodeParams);
-    case emToMP4:
-        return Description(j.MP4EncodeParams);
-    case emToM4A:
-        return Description(j.M4AEncodeParams);
-    case emUnknown:
-        break;
-    }
-    return {};
+    const TEncoderFormat* f = FindEncoderFormat(mode);
+    return f ? f->Describe(j) : std::string();
 }
 
 std::string ChannelsText(const TWMAEncodeParams& p) {

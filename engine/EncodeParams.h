@@ -223,19 +223,117 @@ template <class MiscStringFn> void LoadEncoderWords(MiscStringFn&& miscString) {
     SetEncoderWords(w);
 }
 
-// One row of the output format table.
+// The external programs a job names, one per Location/Path field.
+enum class TEncoderTool : std::uint8_t {
+    None,
+    Lame,
+    MP3Gain,
+    MPCEnc,
+    WavPack,
+    WVGain,
+    OggEnc,
+    VorbisGain,
+    Flac,
+    MetaFlac,
+    Faac
+};
+
+// Who writes an output: an external encoder fed WAV on its standard input, or the
+// program itself.
+enum class TEncoderKind : std::uint8_t { Tool, WaveWriter, WMAWriter };
+
+// The container types of the tag library (audiofile/AudioFile.h).
+enum TQFDAudioFileFileTypes : std::uint8_t;
+
+// What a format's encoder runs with, taken from the job's record for the format.
+struct TEncoderSetup {
+    std::string Exe;
+    std::string Custom;   // the user's own arguments; empty: Switches
+    std::string Switches; // the designed quality or mode switches
+};
+
+// An encoder's command after its switches: Display is the designed text with
+// {exe}, {sw} and {out} (quoted) in it; Args are the words after the switches,
+// "{out}" standing for the output's name.
+struct TCommandLayout {
+    const char* Display = nullptr;
+    std::array<const char*, 5> Args{};
+};
+
+// The gain tool of a format as the job chose it.
+struct TGainChoice {
+    bool Use = false;
+    bool Track = false;
+    bool Show = false;
+    std::string Exe;
+};
+
+// The gain tool's fixed part: the designed switches for the display, the Linux
+// tools' own spellings for the argv, and the extension album mode looks for.
+struct TGainTool {
+    TEncoderTool Tool = TEncoderTool::None; // None: the format has no gain tool
+    const char* DisplayTrack = "";
+    const char* DisplayAlbum = "";
+    const char* Ext = "";
+    std::array<const char*, 2> TrackArgs{};
+    std::array<const char*, 2> AlbumArgs{};
+};
+
+// A format option of the command line and what it takes: a whole number from Low to
+// High, or one of Choices.
+struct TFormatOption {
+    const char* Name = nullptr;
+    int Low = 0;
+    int High = 0;
+    const char* const* Choices = nullptr;
+    int ChoiceCount = 0;
+    bool NumbersToo = false; // a choice may also be given by its number
+};
+
+// One output format: everything the program does differently for it. The rows are
+// in engine/EncodeParams.cpp; what a row leaves out is the default here.
 struct TEncoderFormat {
-    TEncoderMode Mode;
-    const char* Name;      // as the format list shows it
-    int ListIndex;         // position in the alphabetical format list
-    const char* Extension; // with the dot
-    const char* Caption;   // the name the summary shows
-    const char* LogTag;    // "ToMP3", ...
+    TEncoderMode Mode = emUnknown;
+    const char* Name = "";                   // as the format list shows it
+    int ListIndex = -1;                      // position in the alphabetical format list
+    const char* Extension = "";              // with the dot
+    const char* Caption = "";                // the name the summary shows
+    const char* LogTag = "";                 // "ToMP3", ...
+    std::array<const char*, 2> ShortNames{}; // the command line's other names for it
+    // The settings text the main window shows, and the estimated kbit/s, from the
+    // job's record for the format.
+    std::string (*Describe)(const TEncodeParams& job) = nullptr;
+    int (*Bitrate)(const TEncodeParams& job) = nullptr;
+    TEncoderKind Encoder = TEncoderKind::Tool;
+    TEncoderTool Tool = TEncoderTool::None; // the encoder, for TEncoderKind::Tool
+    TEncoderSetup (*Setup)(const TEncodeParams& job) = nullptr; // for TEncoderKind::Tool
+    TCommandLayout Layout{};                                    // with the designed switches
+    TCommandLayout CustomLayout{};                              // with the user's own arguments
+    // What the encoder takes: at most MaxChannels (0: any), and a rate of Rates
+    // (all zero: any) or else the first of FallbackRates at or above the source's.
+    std::uint32_t MaxChannels = 0;
+    std::array<std::uint32_t, 4> Rates{};
+    std::array<std::uint32_t, 2> FallbackRates{};
+    TGainTool Gain{};                                          // Tool None: no gain tool
+    TGainChoice (*GainOf)(const TEncodeParams& job) = nullptr; // with a gain tool
+    bool Lossless = false;
+    // How far the output's length may stray from what was fed, in sample frames (see
+    // OutputVerifier.h).
+    std::uint32_t LengthTolerance = 0;
+    TQFDAudioFileFileTypes TagWriter{}; // the container whose writer tags the output
+    bool HoldsReplayGain = true;
+    bool HasSettings = true; // the format has a settings dialog
+    std::array<TFormatOption, 6> Options{};
 };
 // The ten output formats in list order (AAC first, WMA last).
 const std::array<TEncoderFormat, 10>& EncoderFormats();
 // nullptr for emUnknown.
 const TEncoderFormat* FindEncoderFormat(TEncoderMode mode);
+// The format whose outputs have the extension (with the dot, any letter case); nullptr
+// for none.
+const TEncoderFormat* FindEncoderFormatByExtension(const std::string& extension);
+// The format's command-line option of that name; nullptr when it takes none.
+const TFormatOption* FindFormatOption(const TEncoderFormat& format, const std::string& name);
 // emUnknown for an index outside 0 to 9.
 TEncoderMode EncoderModeFromListIndex(int index);
 // -1 for emUnknown.

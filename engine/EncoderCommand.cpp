@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -41,54 +42,30 @@ std::string PathArgument(const std::string& path) {
     return !path.empty() && path[0] == '-' ? "./" + path : path;
 }
 
-struct TPieces {
-    std::string Exe;
-    std::string Custom; // empty: the designed quality or mode switches
-};
-
-TPieces PiecesOf(const TEncodeParams& j) {
-    switch (j.EncoderMode) {
-    case emToMP3:
-        return {j.MP3EncodeParams.LameLocation, ActiveCustomArguments(j)};
-    case emToFLAC:
-        return {j.FLACEncodeParams.FLACLocation, j.FLACEncodeParams.CustomString};
-    case emToOgg:
-        return {j.OggEncodeParams.OggLocation, j.OggEncodeParams.CustomString};
-    case emToMPC:
-        return {j.MPCEncodeParams.MPCEncLocation, j.MPCEncodeParams.CustomString};
-    case emToWAVPack:
-        return {j.WAVPackEncodeParams.WAVPackLocation, j.WAVPackEncodeParams.CustomString};
-    case emToAAC:
-        return {j.AACEncodeParams.FAACLocation, j.AACEncodeParams.CustomString};
-    case emToMP4:
-        return {j.MP4EncodeParams.FAACLocation, j.MP4EncodeParams.CustomString};
-    case emToM4A:
-        return {j.M4AEncodeParams.FAACLocation, j.M4AEncodeParams.CustomString};
-    default:
-        return {};
+// The template's {exe}, {sw} and {out} filled in, in one pass.
+std::string Fill(const char* layout, const std::string& exe, const std::string& sw,
+                 const std::string& out) {
+    std::string s;
+    for (const char* c = layout; *c;) {
+        if (std::strncmp(c, "{exe}", 5) == 0) {
+            s += exe;
+            c += 5;
+        } else if (std::strncmp(c, "{sw}", 4) == 0) {
+            s += sw;
+            c += 4;
+        } else if (std::strncmp(c, "{out}", 5) == 0) {
+            s += out;
+            c += 5;
+        } else {
+            s += *c++;
+        }
     }
-}
-
-const TAACEncodeParams* AACRecord(const TEncodeParams& j) {
-    switch (j.EncoderMode) {
-    case emToAAC:
-        return &j.AACEncodeParams;
-    case emToMP4:
-        return &j.MP4EncodeParams;
-    case emToM4A:
-        return &j.M4AEncodeParams;
-    default:
-        return nullptr;
-    }
+    return s;
 }
 
 std::vector<std::string> Words(const std::string& text) {
     // Only called on texts that are either checked already or made by the program.
     return SplitShellWords(text).Words;
-}
-
-void Append(std::vector<std::string>& argv, std::initializer_list<std::string> more) {
-    argv.insert(argv.end(), more);
 }
 
 } // namespace
@@ -155,10 +132,8 @@ void SetEncoderPaths(TEncodeParams& j, const std::string& encodersFolder,
 }
 
 std::string ActiveCustomArguments(const TEncodeParams& j) {
-    if (j.EncoderMode == emToMP3)
-        return j.MP3EncodeParams.CustomLameParams.empty() ? j.MP3EncodeParams.LamePreset
-                                                          : j.MP3EncodeParams.CustomLameParams;
-    return PiecesOf(j).Custom;
+    const TEncoderFormat* f = FindEncoderFormat(j.EncoderMode);
+    return f && f->Setup ? f->Setup(j).Custom : std::string();
 }
 
 std::string CheckCustomArguments(const TEncodeParams& j) {
@@ -178,82 +153,35 @@ std::string GetEncoderString(const TEncodeParams& j, const std::string& out,
 
 TEncoderCommand BuildEncoderCommand(const TEncodeParams& j, const std::string& out) {
     TEncoderCommand c;
-    const TPieces p = PiecesOf(j);
-    const bool custom = !p.Custom.empty();
-    if (custom) {
-        const auto split = SplitShellWords(p.Custom);
-        if (!split.Ok) c.Error = split.Error;
-    }
-    const std::string outArg = PathArgument(out);
-    std::vector<std::string> argv{p.Exe};
-    auto add = [&](const std::string& text) {
-        for (auto& w : Words(text))
-            argv.push_back(std::move(w));
-    };
-
-    switch (j.EncoderMode) {
-    case emUnknown:
-        return c;
-    case emToWAVE:
-    case emToWMA:
+    const TEncoderFormat* f = FindEncoderFormat(j.EncoderMode);
+    if (!f) return c;
+    if (f->Encoder != TEncoderKind::Tool) {
         c.Display = out;
         return c;
-    case emToMP3:
-        c.Display = p.Exe + " " + p.Custom + " - " + Quoted(out);
-        add(p.Custom);
-        Append(argv, {"-", outArg});
-        break;
-    case emToFLAC: {
-        const std::string sw =
-            custom ? p.Custom : "-" + std::to_string(j.FLACEncodeParams.FLACCompression);
-        c.Display = p.Exe + " " + sw + " -f -o " + Quoted(out) + " -";
-        add(sw);
-        Append(argv, {"-f", "-o", outArg, "-"});
-        break;
     }
-    case emToOgg: {
-        const std::string sw =
-            custom ? p.Custom : "-q " + std::to_string(j.OggEncodeParams.OggQuality);
-        c.Display = p.Exe + " " + sw + " -o " + Quoted(out) + " -";
-        add(sw);
-        Append(argv, {"-o", outArg, "-"});
-        break;
+    const TEncoderSetup setup = f->Setup(j);
+    const bool custom = !setup.Custom.empty();
+    if (custom) {
+        const auto split = SplitShellWords(setup.Custom);
+        if (!split.Ok) c.Error = split.Error;
     }
-    case emToMPC: {
-        const std::string sw = custom ? p.Custom : ProfileSwitch(j.MPCEncodeParams);
-        c.Display = p.Exe + " " + sw + " " + Quoted(out);
-        add(sw);
-        argv.push_back(outArg);
-        break;
-    }
-    case emToWAVPack: {
-        const std::string sw = custom ? p.Custom : ModeSwitch(j.WAVPackEncodeParams);
-        c.Display = p.Exe + " " + sw + " " + Quoted(out);
-        add(sw);
-        // This wavpack reads standard input only when the output comes with -o.
-        Append(argv, {"-o", outArg});
-        break;
-    }
-    case emToAAC:
-    case emToMP4:
-    case emToM4A: {
-        if (custom) {
-            c.Display = p.Exe + " " + p.Custom + " " + Quoted(out) + " -";
-            add(p.Custom);
-        } else {
-            const std::string q = QualityArgument(*AACRecord(j));
-            const char* container = j.EncoderMode == emToAAC ? "" : " -w";
-            c.Display = p.Exe + " " + q + container + " -o " + Quoted(out) + " -";
-            add(q);
-            if (j.EncoderMode != emToAAC) argv.push_back("-w");
-            argv.push_back("-o");
-        }
-        Append(argv, {outArg, "-"});
-        break;
-    }
-    }
+    const std::string& sw = custom ? setup.Custom : setup.Switches;
+    const TCommandLayout& layout = custom ? f->CustomLayout : f->Layout;
+    c.Display = Fill(layout.Display, setup.Exe, sw, Quoted(out));
+    std::vector<std::string> argv{setup.Exe};
+    for (auto& w : Words(sw))
+        argv.push_back(std::move(w));
+    for (const char* arg : layout.Args)
+        if (arg) argv.push_back(std::strcmp(arg, "{out}") == 0 ? PathArgument(out) : arg);
     if (c.Ok()) c.Argv = std::move(argv);
     return c;
+}
+
+std::string GainToolPath(const TEncodeParams& j) {
+    const TEncoderFormat* f = FindEncoderFormat(j.EncoderMode);
+    if (j.LoudnessGain || !f || !f->GainOf) return {};
+    const TGainChoice g = f->GainOf(j);
+    return g.Use ? g.Exe : std::string();
 }
 
 namespace {
@@ -272,83 +200,27 @@ std::vector<std::string> FilesWithExtension(const std::string& folder, const std
     return files;
 }
 
-// What the gain step of one format runs: the designed switches for the display, and
-// the Linux tools' own spellings for the argv.
-struct TGainTool {
-    bool Use, Track, Show;
-    std::string Exe;
-    const char* DisplayTrack;
-    const char* DisplayAlbum;
-    const char* Ext;
-    std::vector<std::string> TrackArgs, AlbumArgs;
-};
-
-bool GainToolOf(const TEncodeParams& j, TGainTool& t) {
-    const auto& m = j.MP3EncodeParams;
-    const auto& f = j.FLACEncodeParams;
-    const auto& o = j.OggEncodeParams;
-    const auto& w = j.WAVPackEncodeParams;
-    switch (j.EncoderMode) {
-    case emToMP3:
-        t = {m.UseMP3Gain, m.UseMP3TrackGain, m.VerboseMP3Gain, m.MP3GainPath, " /r /c ", " /a /c ",
-             ".mp3",       {"-r", "-c"},      {"-a", "-c"}};
-        return true;
-    case emToFLAC: // no album mode
-        t = {f.UseFLACGain,
-             true,
-             f.VerboseFLACGain,
-             f.MetaFlacPath,
-             " --add-replay-gain ",
-             "",
-             "",
-             {"--add-replay-gain"},
-             {}};
-        return true;
-    case emToOgg:
-        t = {o.UseVorbisGain,
-             o.UseVorbisTrackGain,
-             o.VerboseVorbisGain,
-             o.VorbisGainPath,
-             " ",
-             " -a ",
-             ".ogg",
-             {},
-             {"-a"}};
-        return true;
-    case emToWAVPack:
-        t = {w.UseWVPackGain,
-             w.UseWVPackTrackGain,
-             w.VerboseWVPackGain,
-             w.WVPackGainPath,
-             " ",
-             " -a ",
-             ".wv",
-             {},
-             {"-a"}};
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 TGainStep BuildGainStep(const TEncodeParams& j, const TToolFileList& list) {
     TGainStep g;
-    TGainTool t;
+    const TEncoderFormat* f = FindEncoderFormat(j.EncoderMode);
     // Measured loudness takes the place of the tools.
-    if (j.LoudnessGain || !GainToolOf(j, t)) return g;
-    g = {t.Use, t.Track, t.Show, {}};
+    if (j.LoudnessGain || !f || !f->GainOf) return g;
+    const TGainTool& t = f->Gain;
+    const TGainChoice choice = f->GainOf(j);
+    g = {choice.Use, choice.Track, choice.Show, {}};
     if (!g.Runs || list.Count() == 0) return g;
-    auto argvOf = [&](const std::vector<std::string>& args) {
-        std::vector<std::string> argv{t.Exe};
-        argv.insert(argv.end(), args.begin(), args.end());
+    auto argvOf = [&](const std::array<const char*, 2>& args) {
+        std::vector<std::string> argv{choice.Exe};
+        for (const char* a : args)
+            if (a) argv.emplace_back(a);
         return argv;
     };
     if (g.IsTrackGain) {
         for (const auto& e : list.Items()) {
             TEncoderCommand c;
-            c.Display = t.Exe + t.DisplayTrack + Quoted(e.OldFilename);
+            c.Display = choice.Exe + t.DisplayTrack + Quoted(e.OldFilename);
             c.Argv = argvOf(t.TrackArgs);
             c.Argv.push_back(PathArgument(e.OldFilename));
             g.Commands.push_back(std::move(c));
@@ -358,7 +230,7 @@ TGainStep BuildGainStep(const TEncodeParams& j, const TToolFileList& list) {
     std::string folder = fs::path(list.Item(0).OldFilename).parent_path().string();
     if (folder.empty() || folder.back() != '/') folder += '/';
     TEncoderCommand c;
-    c.Display = t.Exe + t.DisplayAlbum + folder + "*" + t.Ext;
+    c.Display = choice.Exe + t.DisplayAlbum + folder + "*" + t.Ext;
     // In place of the wildcard the tool gets the files themselves; no shell expands it.
     const auto files = FilesWithExtension(folder, t.Ext);
     if (!files.empty()) {

@@ -11,20 +11,6 @@ namespace zelvic {
 
 class TToolFileList;
 
-// The external programs a job names, one per Location/Path field.
-enum class TEncoderTool {
-    Lame,
-    MP3Gain,
-    MPCEnc,
-    WavPack,
-    WVGain,
-    OggEnc,
-    VorbisGain,
-    Flac,
-    MetaFlac,
-    Faac
-};
-
 struct TEncoderToolInfo {
     TEncoderTool Tool;
     const char* FileName; // the executable's name on this platform
@@ -84,6 +70,8 @@ struct TGainStep {
     // folder holds no such file).
     std::vector<TEncoderCommand> Commands;
 };
+// The gain tool the job runs after the last file; empty when none runs.
+std::string GainToolPath(const TEncodeParams& job);
 // Album mode lists the work folder (the folder of the first entry's OldFilename) now.
 TGainStep BuildGainStep(const TEncodeParams& job, const TToolFileList& list);
 

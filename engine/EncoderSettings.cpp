@@ -1,6 +1,7 @@
 #include "engine/EncoderSettings.h"
 
 #include "app/RegistryUnit.h"
+#include "app/SettingKeys.h"
 #include "app/TextUtil.h"
 #include "engine/EncoderCommand.h"
 
@@ -51,11 +52,11 @@ TEncoderSettings LoadEncoderSettings(const TACRegistryUnit& reg) {
     s.MP3.UseMP3AlbumGain = !s.MP3.UseMP3TrackGain;
     s.Ogg.UseVorbisAlbumGain = !s.Ogg.UseVorbisTrackGain;
     s.WAVPack.UseWVPackAlbumGain = !s.WAVPack.UseWVPackTrackGain;
-    s.ActiveMode = EncoderModeFromListIndex(reg.GetInteger("ActiveEncoderType", -1));
+    s.ActiveMode = EncoderModeFromListIndex(reg.GetInteger(setting::kActiveEncoderType, -1));
     if (s.ActiveMode == emUnknown) s.ActiveMode = emToMP3;
-    s.SaveToFolder = reg.GetString("SaveToFolder");
-    s.Conflict = ConflictPolicyFromSetting(reg.GetInteger("ConflictingFilename", 1));
-    s.AddFolderFormats = reg.GetString("AddFolderFormats");
+    s.SaveToFolder = reg.GetString(setting::kSaveToFolder);
+    s.Conflict = ConflictPolicyFromSetting(reg.GetInteger(setting::kConflictingFilename, 1));
+    s.AddFolderFormats = reg.GetString(setting::kAddFolderFormats);
     return s;
 }
 
@@ -63,8 +64,8 @@ void SaveEncoderSettings(const TEncoderSettings& settings, TACRegistryUnit& reg)
     TEncoderSettings s = settings;
     ForEachIntKey(s, [&](const char* key, int& v) { reg.SetInteger(key, v); });
     ForEachBoolKey(s, [&](const char* key, bool& v) { reg.SetBoolean(key, v); });
-    reg.SetInteger("ActiveEncoderType", ListIndexOfEncoderMode(s.ActiveMode));
-    reg.SetString("SaveToFolder", s.SaveToFolder);
+    reg.SetInteger(setting::kActiveEncoderType, ListIndexOfEncoderMode(s.ActiveMode));
+    reg.SetString(setting::kSaveToFolder, s.SaveToFolder);
 }
 
 namespace {
@@ -107,11 +108,11 @@ TEncodeParams BuildEncodeParams(const TEncoderSettings& s, TEncoderMode mode,
 }
 
 void ApplyRunSettings(const TACRegistryUnit& reg, TEncodeParams& job) {
-    job.VerifyOutputs = reg.GetBoolean("VerifyOutputs");
-    job.LoudnessGain = reg.GetBoolean("LoudnessGain");
-    job.Jobs = reg.GetInteger("Jobs", 0);
-    job.KeepStructure = reg.GetBoolean("KeepFolderStructure");
-    job.NamePattern = TrimBlanks(reg.GetString("OutputNamePattern"));
+    job.VerifyOutputs = reg.GetBoolean(setting::kVerifyOutputs);
+    job.LoudnessGain = reg.GetBoolean(setting::kLoudnessGain);
+    job.Jobs = reg.GetInteger(setting::kJobs, 0);
+    job.KeepStructure = reg.GetBoolean(setting::kKeepFolderStructure);
+    job.NamePattern = TrimBlanks(reg.GetString(setting::kOutputNamePattern));
 }
 
 } // namespace zelvic

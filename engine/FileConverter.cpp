@@ -9,6 +9,7 @@
 #include "engine/bass/Bass.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -23,6 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr DWORD kPassBytes = 20000;
+// How often the pump looks at the room left in the work folder (in passes).
+constexpr unsigned kSpaceCheckPasses = 4;
 constexpr DWORD kFlagWaveFile = 0x80000040; // UTF-16 name, write a WAV file
 constexpr DWORD kFlagProcess = 0x80040000;  // UTF-16 name, ends with the stream
 constexpr DWORD kFlagUnicode = 0x80000000;
@@ -36,22 +39,22 @@ std::string MinutesSeconds(double seconds) {
 }
 
 // The PCM format an external encoder is fed: 0 keeps the source's.
-void EncoderInputFormat(TEncoderMode mode, DWORD rate, DWORD chans, DWORD& outRate,
+void EncoderInputFormat(const TEncoderFormat& f, DWORD rate, DWORD chans, DWORD& outRate,
                         DWORD& outChans) {
+    outChans = f.MaxChannels && chans > f.MaxChannels ? f.MaxChannels : 0;
     outRate = 0;
-    outChans = 0;
-    switch (mode) {
-    case emToMP3: // LAME resamples by itself but takes at most two channels
-        if (chans > 2) outChans = 2;
-        break;
-    case emToMPC: // the Musepack encoder knows four rates and two channels
-        if (chans > 2) outChans = 2;
-        if (rate != 32000 && rate != 37800 && rate != 44100 && rate != 48000)
-            outRate = rate <= 44100 ? 44100 : 48000;
-        break;
-    default:
-        break;
-    }
+    if (f.Rates[0] == 0 || std::find(f.Rates.begin(), f.Rates.end(), rate) != f.Rates.end()) return;
+    outRate = f.FallbackRates.back();
+    for (const std::uint32_t r : f.FallbackRates)
+        if (r >= rate) {
+            outRate = r;
+            break;
+        }
+}
+
+bool WrittenBy(TEncoderMode mode, TEncoderKind kind) {
+    const TEncoderFormat* f = FindEncoderFormat(mode);
+    return f && f->Encoder == kind;
 }
 
 // Whether folder's file system has as good as no room left. Encoders write into the
@@ -129,7 +132,7 @@ void TFileConverter::FailFile(const std::string& listText, const std::string& it
 }
 
 void TFileConverter::EncoderFailed(std::string listText, std::string item, const std::string& log) {
-    if (ShortOfSpace(FLocalFolder)) {
+    if (FFolderWasFull || ShortOfSpace(FLocalFolder)) {
         const std::string cause = ": no space left on device in the work folder";
         if (!listText.empty() && listText.back() == '.') listText.pop_back();
         listText += cause + ".";
@@ -141,13 +144,16 @@ void TFileConverter::EncoderFailed(std::string listText, std::string item, const
 void TFileConverter::StreamFailed(int code) {
     WriteLog("Unable to create source stream. File: " + FSourceFile);
     FResult->Errors.push_back("Unable to create source stream. File: " + FOrgSourceName);
-    const std::string text = StreamErrorText(code);
+    // What is wrong with the file, when the decoder knows, says more than the code.
+    const std::string detail = BASS_ErrorGetDetail();
+    std::string text = StreamErrorText(code);
+    if (!detail.empty()) text = static_cast<char>(std::toupper(detail[0])) + detail.substr(1) + ".";
     if (!text.empty()) {
         FResult->Errors.push_back(text);
         WriteLog("EncodeError: " + text);
     }
     // A source that cannot be opened says why, in the words of zelvic info.
-    std::string item = text;
+    std::string item = detail.empty() ? text : detail;
     if (code == BASS_ERROR_FILEOPEN)
         if (const auto why = FileReadProblem(FOrgSourceName); !why.empty()) item = why;
     AddErrorItem(item);
@@ -235,9 +241,9 @@ void TFileConverter::ConvertEntry(std::size_t i, TFileListItemEx& entry) {
 
 bool TFileConverter::StartEncoder() {
     const TEncoderMode mode = FEncodeParams.EncoderMode;
-    if (mode == emToWAVE) {
+    if (WrittenBy(mode, TEncoderKind::WaveWriter)) {
         FEncodingChannel = BASS_Encode_Start(FChan, FEncoderString, kFlagWaveFile);
-    } else if (mode == emToWMA) {
+    } else if (WrittenBy(mode, TEncoderKind::WMAWriter)) {
         const auto& w = FEncodeParams.WMAEncodeParams;
         const DWORD bitrate =
             w.IsCBR ? static_cast<DWORD>(w.CBRBitrate) * 1000 : static_cast<DWORD>(w.VBRBitrate);
@@ -267,7 +273,7 @@ bool TFileConverter::StartEncoder() {
         c.commandLine = JoinShellWords(cmd.Argv);
         BASS_CHANNELINFO info;
         if (BASS_ChannelGetInfo(FChan, &info))
-            EncoderInputFormat(mode, info.freq, info.chans, c.freq, c.chans);
+            EncoderInputFormat(*FindEncoderFormat(mode), info.freq, info.chans, c.freq, c.chans);
         FEncodingChannel = BASS_Encode_Start(FChan, c, kFlagProcess);
     }
     return FEncodingChannel != 0;
@@ -314,8 +320,10 @@ void TFileConverter::EncodeFile(TFileListItemEx& entry) {
 }
 
 bool TFileConverter::PumpSamples() {
-    const bool wma = FEncodeParams.EncoderMode == emToWMA;
+    const bool wma = WrittenBy(FEncodeParams.EncoderMode, TEncoderKind::WMAWriter);
     int lastPercent = -1;
+    unsigned passes = 0;
+    FFolderWasFull = false;
     std::vector<std::uint8_t> buffer(kPassBytes);
     while (BASS_ChannelIsActive(FChan) && !FControl.Terminated()) {
         FControl.WaitIfPaused();
@@ -341,6 +349,11 @@ bool TFileConverter::PumpSamples() {
             return false;
         }
         if (got != static_cast<DWORD>(-1)) FFed.Add(buffer.data(), got);
+        // An encoder that runs out of room may delete what it wrote before it stops
+        // (flac does), and so may another worker: the room is looked at while it is
+        // used, not only after the failure.
+        if (!FFolderWasFull && ++passes % kSpaceCheckPasses == 0)
+            FFolderWasFull = ShortOfSpace(FLocalFolder);
         if (wma ? !WriteToWMAEncoder(buffer.data(), got) : !EncoderStillRunning()) return false;
     }
     // The position is taken before each pass, so the last one starts short of the end:
@@ -388,7 +401,7 @@ bool TFileConverter::EncoderStillRunning() {
 }
 
 bool TFileConverter::FinishEncoding(bool ok) {
-    const bool wma = FEncodeParams.EncoderMode == emToWMA;
+    const bool wma = WrittenBy(FEncodeParams.EncoderMode, TEncoderKind::WMAWriter);
     // A source that stopped decoding early would give a short output that looks fine.
     if (ok && BASS_ChannelIsDamaged(FChan)) {
         FailFile("The source could not be decoded completely.",

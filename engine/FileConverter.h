@@ -100,6 +100,7 @@ class TFileConverter {
 
     const TEncodeParams& FEncodeParams;
     std::string FLocalFolder;
+    bool FFolderWasFull = false; // the work folder's file system ran full during the pump
     TRunControl& FControl;
     TConvertProgress& FProgress;
     TLogSink FLog;

@@ -5,6 +5,7 @@
 #include "engine/FileIdentity.h"
 #include "engine/NamePattern.h"
 #include "engine/ToolFileList.h"
+#include "engine/WorkFolder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -211,17 +212,49 @@ TFileStatus MoveFileSafely(const std::string& source, const std::string& target,
     return s;
 }
 
-void DeleteFolder(const std::string& folder) {
-    if (folder.empty()) return;
+namespace {
+
+// Removes folder's content below it, never following a link out of it; the mark of a
+// work folder goes last, so that a removal cut short leaves a folder a later run still
+// recognises. Returns false when anything stayed (each failure logged).
+bool RemoveTree(const fs::path& folder) {
+    bool complete = true;
+    auto failed = [&](const fs::path& what, const std::error_code& ec) {
+        Log("Cannot delete \"" + what.string() + "\": " + ErrnoReason(ec.value()),
+            TLogLevel::Warning);
+        complete = false;
+    };
     std::error_code ec;
-    std::vector<fs::path> files;
+    std::vector<fs::path> files, folders;
+    bool marked = false;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code tec;
-        if (!it->is_directory(tec) || it->is_symlink(tec)) files.push_back(it->path());
+        const auto type = it->symlink_status(tec).type();
+        if (type == fs::file_type::directory)
+            folders.push_back(it->path());
+        else if (it->path().filename() == kWorkFolderMark)
+            marked = true;
+        else
+            files.push_back(it->path());
     }
+    if (ec && ec != std::errc::no_such_file_or_directory) failed(folder, ec);
+    for (const auto& f : folders)
+        if (!RemoveTree(f)) complete = false;
     for (const auto& f : files)
-        fs::remove(f, ec);
-    fs::remove(folder, ec);
+        if (!fs::remove(f, ec) && ec) failed(f, ec);
+    if (complete && marked && !fs::remove(folder / kWorkFolderMark, ec) && ec)
+        failed(folder / kWorkFolderMark, ec);
+    if (complete && !fs::remove(folder, ec) && ec) failed(folder, ec);
+    return complete;
+}
+
+} // namespace
+
+bool DeleteFolder(const std::string& folder) {
+    if (folder.empty()) return true;
+    fs::path path(folder);
+    if (!path.has_filename()) path = path.parent_path();
+    return RemoveTree(path);
 }
 
 std::vector<TMoveFailure> RenameEncodedFiles(TToolFileList& list, const TEncodeParams& job,
@@ -240,6 +273,7 @@ std::vector<TMoveFailure> RenameEncodedFiles(TToolFileList& list, const TEncodeP
         if (!e.FinalName.empty()) planned.emplace(ResolvedPath(e.FinalName), i);
     }
     std::set<TFileIdentity> moved;
+    std::set<std::string> swept;
     std::vector<TMoveFailure> failures;
     for (std::size_t i = 0; i < list.Count(); ++i) {
         auto& e = list.Item(i);
@@ -249,6 +283,10 @@ std::vector<TMoveFailure> RenameEncodedFiles(TToolFileList& list, const TEncodeP
         log((job.CustomFolder.empty() ? "DestFile(6): " : "DestFile(5): ") + finalName, false);
         log("SourceFile: " + e.OldFilename, false);
         if (!e.Modified) continue;
+        // What a killed run's moves left half-copied in this folder goes first.
+        if (const std::string folder = fs::path(finalName).parent_path().string();
+            swept.insert(folder).second)
+            RemoveAbandonedPartialFiles(folder.empty() ? "." : folder);
         if (e.OldFilename.empty() || !NameTaken(e.OldFilename)) {
             log("Unable to rename file: " + e.OldFilename, true);
             failures.push_back({i, finalName, ErrnoReason(ENOENT)});

@@ -83,9 +83,10 @@ TFileStatus MoveFileSafely(const std::string& source, const std::string& target,
 // on failure no partial target is left.
 TFileStatus CopyToNewFile(const std::string& source, const std::string& target);
 
-// Deletes the files directly in folder (not its subfolders' files) and then the
-// folder; failures are ignored. Does nothing for an empty name.
-void DeleteFolder(const std::string& folder);
+// Deletes folder and everything below it (links are removed, never followed); a work
+// folder's mark goes last. Each failure is logged; false when anything stayed. Does
+// nothing for an empty name.
+bool DeleteFolder(const std::string& folder);
 
 // A converted output that did not reach its final name.
 struct TMoveFailure {

@@ -8,27 +8,13 @@
 namespace zelvic {
 
 std::uint64_t LengthTolerance(TEncoderMode mode) {
-    switch (mode) {
-    case emToWAVE:
-    case emToFLAC:
-    case emToWAVPack:
-        return 0;
-    case emToMP3:
-        return 1152;
-    case emToMPC:
-        return 2 * 1152;
-    case emToAAC:
-        return 2 * 1024;
-    case emToMP4:
-    case emToM4A:
-        return 1024;
-    default: // Vorbis and WMA frames: at most 2048 samples
-        return 2048;
-    }
+    const TEncoderFormat* f = FindEncoderFormat(mode);
+    return f ? f->LengthTolerance : 2048;
 }
 
 bool IsLosslessOutput(TEncoderMode mode) {
-    return LengthTolerance(mode) == 0;
+    const TEncoderFormat* f = FindEncoderFormat(mode);
+    return f && f->Lossless;
 }
 
 std::string VerifyEncodedOutput(const std::string& output, TEncoderMode mode, TFedPcm& fed) {

@@ -83,7 +83,8 @@ void TRecursiveScan::Scan(const std::string& folder, const std::vector<std::stri
                 st.st_dev == FExcludedDevice && st.st_ino == FExcludedInode)
                 continue;
             if (depth < kMaxDepth) Scan(e.path().string(), masks, depth + 1);
-        } else if (Matches(e.path().filename().string(), masks) && NonEmptyFile(e.path())) {
+        } else if (Matches(e.path().filename().string(), masks) &&
+                   (FEveryMatch || NonEmptyFile(e.path()))) {
             FFileList.push_back(e.path().string());
         }
     }

@@ -8,7 +8,8 @@ namespace zelvic {
 
 // Finds audio files in folders by a mask list: masks such as "*.MP3" separated by
 // semicolons, compared without regard to letter case; "*.*" takes every file.
-// Empty files are never taken. Entries of a folder are met in byte order of their names.
+// Empty files are not taken unless asked for. Entries of a folder are met in byte order
+// of their names.
 class TRecursiveScan {
   public:
     // The folder and all its subfolders (hidden ones too; links to folders are not
@@ -20,6 +21,9 @@ class TRecursiveScan {
     // output folder, whose files are no sources); compared as the same folder however
     // it is spelt. Empty: none.
     void SetExcludedFolder(const std::string& folder);
+    // Takes every name the masks match that is no folder: empty files, links that lead
+    // nowhere and other entries too, for a caller that reports each one.
+    void SetTakeEveryMatch(bool every) { FEveryMatch = every; }
 
     const std::vector<std::string>& FileList() const { return FFileList; }
 
@@ -33,6 +37,7 @@ class TRecursiveScan {
 
     std::vector<std::string> FFileList;
     bool FHasExcluded = false;
+    bool FEveryMatch = false;
     dev_t FExcludedDevice = 0;
     ino_t FExcludedInode = 0;
 };

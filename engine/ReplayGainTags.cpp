@@ -37,7 +37,7 @@ void WriteMPEG(const std::string& file, const TReplayGainFieldList& fields) {
             id3.DeleteTXXXFrame(std::string(t->Description()));
         id3.SetTXXX(name, value);
     }
-    const std::string cache = tagenv::UniqueCacheName(".ID32");
+    const std::string cache = tagenv::CacheNameBeside(file, ".ID32");
     struct TRemove {
         const std::string& Name;
         ~TRemove() {

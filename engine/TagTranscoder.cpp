@@ -5,6 +5,7 @@
 #include "base/Ascii.h"
 #include "base/FileIO.h"
 #include "base/XmlEscape.h"
+#include "engine/EncodeParams.h"
 #include "engine/OutputNaming.h"
 #include "engine/TagTransferEnv.h"
 #include "tags/PropertyTable.h"
@@ -34,6 +35,14 @@ std::string ClassName(const std::exception& e) {
     std::unique_ptr<char, decltype(&std::free)> name(
         abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), &std::free);
     return status == 0 && name ? name.get() : typeid(e).name();
+}
+
+// The container whose writer tags file: an output format's own, else the one its
+// extension names.
+TQFDAudioFileFileTypes TagWriterOf(const TQFDAudioFile& work, const std::string& file) {
+    if (const auto* f = FindEncoderFormatByExtension(fs::path(file).extension().string()))
+        return f->TagWriter;
+    return work.DetectFileType(file);
 }
 
 bool IsMPEG(TQFDAudioFileFileTypes t) {
@@ -178,7 +187,7 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
     TQFDAudioFile dst;
     src.InvalidateTags(true, true, true, true, true);
     dst.InvalidateTags(true, true, true, true, true);
-    const TQFDAudioFileFileTypes dstType = dst.DetectFileType(destination);
+    const TQFDAudioFileFileTypes dstType = TagWriterOf(dst, destination);
     try {
         if (!src.LoadFromFile(source, false))
             return Failed("the tags of the source could not be read: " + src.LoadError());
@@ -201,7 +210,7 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
     // Every native target takes the values as the source had them.
     if (!IsMPEG(dstType)) src.MapReplayGain();
 
-    std::string id3v2Cache = tagenv::UniqueCacheName(".ID32");
+    std::string id3v2Cache = tagenv::CacheNameBeside(destination, ".ID32");
     std::string id3v1Cache;
     std::string lyrics3Cache;
     // Only an MPEG destination takes the cache as its tag; any other reads it
@@ -210,11 +219,11 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
     try {
         src.SaveID3v2CacheAsFile(id3v2Cache, true);
         if (src.ID3v1Tag().Exists() || IsMPEG(dstType)) {
-            id3v1Cache = tagenv::UniqueCacheName(".ID31");
+            id3v1Cache = tagenv::CacheNameBeside(destination, ".ID31");
             src.SaveID3v1CacheAsFile(id3v1Cache, false, false);
         }
         if (src.Lyrics3Tag().Exists()) {
-            lyrics3Cache = tagenv::UniqueCacheName(".L32");
+            lyrics3Cache = tagenv::CacheNameBeside(destination, ".L32");
             src.SaveLyrics3v2CacheAsFile(lyrics3Cache);
         }
     } catch (const std::exception& e) {
@@ -235,8 +244,11 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
     std::string error;
     if (!TThrededTagUpdateManager::ApplyCachedTags(destination, id3v2Cache, id3v1Cache,
                                                    lyrics3Cache, tagenv::UseAPE2AndID3v1(),
-                                                   tagenv::IgnoreReadOnly(), &error))
+                                                   tagenv::IgnoreReadOnly(), &error)) {
+        const std::string apeCache = fs::path(id3v2Cache).replace_extension(".ape2").string();
+        DeleteCaches({&id3v2Cache, &id3v1Cache, &lyrics3Cache, &apeCache});
         return Failed(error);
+    }
     // Nothing is dropped silently: what the format could not take is named.
     TTagTransferResult result;
     try {
@@ -257,10 +269,10 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const std::string& file,
     work.SetOverrideReadOnly(ignoreReadOnly);
     // The APEv2 cache is named after the ID3v2 cache.
     const std::string apeCache =
-        fs::path(id3v2Cache.empty() ? tagenv::UniqueCacheName(".ID32") : id3v2Cache)
+        fs::path(id3v2Cache.empty() ? tagenv::CacheNameBeside(file, ".ID32") : id3v2Cache)
             .replace_extension(".ape2")
             .string();
-    const TQFDAudioFileFileTypes type = work.DetectFileType(file);
+    const TQFDAudioFileFileTypes type = TagWriterOf(work, file);
     if (type == aftCDA) return true;
     try {
         switch (type) {
@@ -307,7 +319,7 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const std::string& file,
                         ", Class: " + ClassName(e),
                     true);
         if (error) *error = e.what();
-        // The caches stay in the temporary folder for a look at what failed.
+        // The caches stay for a look at what failed (the caller decides).
         return false;
     }
     DeleteCaches({&id3v2Cache, &id3v1Cache, &lyrics3Cache, &apeCache});

@@ -1,7 +1,8 @@
 #include "engine/TagTransferEnv.h"
 
 #include "app/ACGlobal.h"
-#include "base/FileIO.h"
+
+#include <filesystem>
 
 namespace zelvic::tagenv {
 
@@ -9,13 +10,8 @@ void Log(const std::string& text, bool error) {
     if (TACGlobal* g = ACGlobalOrNull()) g->Log(text, error ? TLogLevel::Error : TLogLevel::Info);
 }
 
-std::string UniqueCacheName(const std::string& ext) {
-    if (TACGlobal* g = ACGlobalOrNull()) {
-        if (ext == ".ID32") return g->GetUniqueID32Filename();
-        if (ext == ".ID31") return g->GetUniqueID31Filename();
-        return g->GetUniqueLyrics3Filename();
-    }
-    return (SystemTempFolder() / (TACGlobal::GetNewGUID() + ext)).string();
+std::string CacheNameBeside(const std::string& file, const std::string& ext) {
+    return (std::filesystem::path(file).parent_path() / (TACGlobal::GetNewGUID() + ext)).string();
 }
 
 std::string LogsFolder() {

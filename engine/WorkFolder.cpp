@@ -83,9 +83,13 @@ int RemoveAbandonedWorkFolders(const std::string& tempFolder, const TRunLogSink&
         const bool ours = ::fstat(fd, &ms) == 0 && S_ISREG(ms.st_mode) && ms.st_uid == ::geteuid();
         // The lock is free only once the process that made the folder has ended.
         if (ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            DeleteFolder(folder.string());
-            if (log) log("Removed the work folder of an ended run: " + folder.string());
-            ++removed;
+            // What stays keeps its mark, and the next run tries again.
+            const bool gone = DeleteFolder(folder.string());
+            if (log)
+                log((gone ? "Removed the work folder of an ended run: "
+                          : "Could not remove all of the work folder of an ended run: ") +
+                    folder.string());
+            removed += gone ? 1 : 0;
         }
         ::close(fd);
     }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <libxml/parser.h>
 #include <stdexcept>
@@ -19,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path =
         "/tmp/zelvic-fuzz-checker-" + std::to_string(::getpid()) + ".mp3";
     if (!fuzz::Spill(path, {reinterpret_cast<const char*>(data), size})) return 0;
+    // The file goes with every input, however its check ends.
+    struct TRemove {
+        ~TRemove() { std::remove(path.c_str()); }
+    } cleanup;
     static TMPEGCheckerObject checker;
     static TMPEGCheckerObject split;
     split.SetSplitSize(1);

@@ -22,6 +22,13 @@ const std::filesystem::path& Folder() {
     static const std::filesystem::path folder = [] {
         std::string tmpl = (std::filesystem::temp_directory_path() / "zelvic-fuzz-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) std::abort();
+        // Gone when the run ends (a crash keeps it, beside the input that caused it);
+        // the name outlives every static.
+        static const std::string* const made = new std::string(tmpl);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(*made, ec);
+        });
         return std::filesystem::path(tmpl);
     }();
     return folder;
@@ -30,7 +37,6 @@ const std::filesystem::path& Folder() {
 std::unique_ptr<TACRegistryUnit> Load(const std::filesystem::path& file) {
     TRegistryEnvironment env;
     env.MusicFolder = "/home/u/Music/";
-    env.TempFolder = "/tmp/";
     env.Now = 45000;
     auto reg =
         std::make_unique<TACRegistryUnit>(file, env, std::make_unique<TSessionSecretStore>());

@@ -23,6 +23,17 @@ done
 cmake --build "$build" --target $targets
 mkdir -p "$artifacts"
 
+# The longest input each target is given: its format's headers and a picture fit,
+# whatever the longest seed is.
+max_len() {
+    case $1 in
+    ID3v1TagFuzz) echo 1024 ;;
+    ColumnLayoutFuzz) echo 4096 ;;
+    Lyrics3v2TagFuzz | SettingsFileFuzz) echo 16384 ;;
+    *) echo 65536 ;;
+    esac
+}
+
 run() {
     name=$1
     corpus="$work/corpus-$name"
@@ -30,7 +41,7 @@ run() {
     seeds="$root/fuzz/make_seeds_$name.py"
     [ -f "$seeds" ] && /usr/bin/python3 "$seeds" "$corpus"
     if "$build/bin/fuzz_$name" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 \
-        -timeout=10 -artifact_prefix="$artifacts/$name-" -print_final_stats=1 \
+        -max_len="$(max_len "$name")" -timeout=10 -artifact_prefix="$artifacts/$name-" -print_final_stats=1 \
         >"$work/$name.log" 2>&1; then
         echo "fuzz_$name: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$name.log" | grep -o '[0-9]*$') runs, clean"
     else

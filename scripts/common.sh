@@ -39,8 +39,9 @@ zelvic_build() {
     jobs=$(nproc 2>/dev/null || echo 2)
     local werror=OFF
     [ -n "${ZELVIC_WERROR:-}" ] && werror=ON
-    if [ ! -f "$dir/CMakeCache.txt" ]; then
-        cmake -S "$ZELVIC_ROOT" -B "$dir" -G Ninja -DZELVIC_WERROR=$werror "$@"
-    fi
+    # Configured every time, so that the options reach a tree that exists already.
+    local generator=()
+    [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+    cmake -S "$ZELVIC_ROOT" -B "$dir" "${generator[@]}" -DZELVIC_WERROR=$werror "$@"
     cmake --build "$dir" -j "$jobs"
 }

@@ -1,5 +1,6 @@
 #include "ui/AddFolderForm.h"
 
+#include "app/SettingKeys.h"
 #include "base/Ascii.h"
 #include "ui/CheckableFolderModel.h"
 #include "ui/QtText.h"
@@ -70,14 +71,15 @@ TAddFolderForm::TAddFolderForm(QWidget* parent, const QString& startFolder, TErr
     FFormatsLabel->setObjectName(QStringLiteral("FormatsLabel"));
     FormatsList = new QListWidget(this);
     FormatsList->setObjectName(QStringLiteral("FormatsList"));
-    const std::string setting = text::UpperAscii(ACGlobal().Reg().GetString("AddFolderFormats"));
+    const std::string stored =
+        text::UpperAscii(ACGlobal().Reg().GetString(setting::kAddFolderFormats));
     for (const auto& g : FolderFormatGroups()) {
         const QString name = g.FormatString ? FormatName(g.FormatString) : ToQ(g.Name);
         auto* item = new QListWidgetItem(
             name + QStringLiteral(" (") + MaskText(g.Masks) + QStringLiteral(")"), FormatsList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(setting.find(g.Masks) != std::string::npos ? Qt::Checked
-                                                                       : Qt::Unchecked);
+        item->setCheckState(stored.find(g.Masks) != std::string::npos ? Qt::Checked
+                                                                      : Qt::Unchecked);
     }
     // Wide enough for its longest row.
     FormatsList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -162,7 +164,7 @@ void TAddFolderForm::accept() {
         FErrorBox(this, MiscText(212));
         return;
     }
-    ACGlobal().Reg().SetString("AddFolderFormats", masks);
+    ACGlobal().Reg().SetString(setting::kAddFolderFormats, masks);
     FSources = Checks->Checks().Sources();
     TUIBaseForm::accept();
 }

@@ -31,6 +31,14 @@ void Fill(QComboBox* list, const std::vector<const char*>& items) {
         list->addItem(QString::fromUtf8(item));
 }
 
+// The choices the format gives the option, each with suffix (the same lists as the
+// command line's).
+void FillChoices(QComboBox* list, TEncoderMode mode, const char* option, const char* suffix) {
+    const TFormatOption* o = FindFormatOption(*FindEncoderFormat(mode), option);
+    for (int k = 0; o && k < o->ChoiceCount; ++k)
+        list->addItem(QString::fromUtf8(o->Choices[k]) + QString::fromUtf8(suffix));
+}
+
 // An index the list has, else no selection (a stored value from elsewhere).
 void SelectIndex(QComboBox* list, int index) {
     list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
@@ -150,12 +158,10 @@ TMP3SettingsForm::TMP3SettingsForm(QWidget* parent, TMP3EncodeParams& params,
     auto* grid = new QGridLayout;
     CBRRadioButton = Named(new QRadioButton(this), "CBRRadioButton");
     CBRPresetComboBox = Named(new QComboBox(this), "CBRPresetComboBox");
-    Fill(CBRPresetComboBox,
-         {"96 kbps", "128 kbps", "160 kbps", "192 kbps", "256 kbps", "320 kbps"});
+    FillChoices(CBRPresetComboBox, emToMP3, "bitrate", " kbps");
     VBRRadioButton = Named(new QRadioButton(this), "VBRRadioButton");
     VBRPresetComboBox = Named(new QComboBox(this), "VBRPresetComboBox");
-    Fill(VBRPresetComboBox,
-         {"96-128 kbps", "128-160 kbps", "160-192 kbps", "192-256 kbps", "256-320 kbps"});
+    FillChoices(VBRPresetComboBox, emToMP3, "vbr-range", " kbps");
     CustomRadioButton = Named(new QRadioButton(this), "CustomRadioButton");
     CustomEdit = Named(new QLineEdit(this), "CustomEdit");
     CustomEdit->setMinimumWidth(260);
@@ -381,7 +387,7 @@ TWMASettingsForm::TWMASettingsForm(QWidget* parent, TWMAEncodeParams& params, TW
     QualityComboBox = Named(new QComboBox(this), "QualityComboBox");
     auto* frequencyLabel = Named(new QLabel(this), "FrequencyLabel");
     FrequencyComboBox = Named(new QComboBox(this), "FrequencyComboBox");
-    Fill(FrequencyComboBox, {"44100", "48000"});
+    FillChoices(FrequencyComboBox, emToWMA, "frequency", "");
     auto* channelsLabel = Named(new QLabel(this), "ChannelsLabel");
     ChannelsComboBox = Named(new QComboBox(this), "ChannelsComboBox");
     Fill(ChannelsComboBox, {"2 channels", "5.1 channels", "7.1 channels"});

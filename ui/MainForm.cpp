@@ -1,6 +1,7 @@
 #include "ui/MainForm.h"
 
 #include "app/ColumnLayout.h"
+#include "app/SettingKeys.h"
 #include "base/FileIO.h"
 #include "engine/ConversionPlan.h"
 #include "engine/EncoderCommand.h"
@@ -9,6 +10,7 @@
 #include "ui/EncodeWaitThread.h"
 #include "ui/FileListModel.h"
 #include "ui/FileListView.h"
+#include "ui/GuiMain.h"
 #include "ui/QtText.h"
 #include "ui/QtTranslation.h"
 #include "ui/TranscodeProgressForm.h"
@@ -127,6 +129,8 @@ std::string SkipReasonText(TPlanDecision decision) {
         return FromQ(MiscText(209));
     case pdSkipSameName:
         return FromQ(MiscText(210));
+    case pdSkipNameTooLong:
+        return PlanSkipReason(decision);
     default:
         return FromQ(MiscText(41));
     }
@@ -135,9 +139,11 @@ std::string SkipReasonText(TPlanDecision decision) {
 } // namespace
 
 TQRTMainForm::TQRTMainForm(IMainFormDialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), FDialogs(dialogs), FTaskbar(QStringLiteral("zelvic.desktop")) {
+    : QMainWindow(parent), FDialogs(dialogs),
+      FTaskbar(QString::fromLatin1(kDesktopId) + QStringLiteral(".desktop")) {
     setObjectName(QStringLiteral("QRTMainForm"));
-    setWindowIcon(ThemeIcon("audio-x-generic", QStyle::SP_MediaVolume));
+    const QIcon own = QIcon::fromTheme(QString::fromLatin1(kDesktopId));
+    setWindowIcon(own.isNull() ? ThemeIcon("audio-x-generic", QStyle::SP_MediaVolume) : own);
     CreateActions();
     CreateWidgets();
     TranslateWindow(*this);
@@ -361,7 +367,7 @@ void TQRTMainForm::LoadWindowSettings() {
         OutputFormatComboBox->setCurrentIndex(ListIndexOfEncoderMode(FSettings.ActiveMode));
     }
     OutputToSameFolderCheckBox->setChecked(FSettings.OutputToSameFolder);
-    PostAnalyseCheckBox->setChecked(reg.GetBoolean("PostAnalyse"));
+    PostAnalyseCheckBox->setChecked(reg.GetBoolean(setting::kPostAnalyse));
     LoadColumns();
     // The titles follow the language, whatever the column file holds.
     TQtTranslatableWindow w(*this);
@@ -376,7 +382,7 @@ void TQRTMainForm::SaveWindowSettings() {
     const TEncoderMode mode = ActiveEncoderMode();
     if (mode != emUnknown) FSettings.ActiveMode = mode;
     SaveEncoderSettings(FSettings, reg);
-    reg.SetBoolean("PostAnalyse", PostAnalyseCheckBox->isChecked());
+    reg.SetBoolean(setting::kPostAnalyse, PostAnalyseCheckBox->isChecked());
     SaveColumns();
 }
 
@@ -439,9 +445,9 @@ void TQRTMainForm::UpdateActionStates() {
     AnalyseAction->setEnabled(FDialogs.CanAnalyse() && rows > 0 && !running);
     PropertiesAction->setEnabled(FDialogs.CanShowProperties() && selected == 1);
     OptionsAction->setEnabled(FDialogs.CanShowOptions() && !running);
-    MP3SettingsAction->setEnabled(FDialogs.CanShowEncoderOptions() &&
-                                  ActiveEncoderMode() != emToWAVE &&
-                                  ActiveEncoderMode() != emUnknown);
+    const TEncoderFormat* format = FindEncoderFormat(ActiveEncoderMode());
+    MP3SettingsAction->setEnabled(FDialogs.CanShowEncoderOptions() && format &&
+                                  format->HasSettings);
     // A run that is still ending, and rows still coming in, keep a new run back.
     ConvertAction->setEnabled(!running && !Adding());
     const bool beside = OutputToSameFolderCheckBox->isChecked();
@@ -545,9 +551,9 @@ void TQRTMainForm::StartNextReader() {
     std::vector<TAddSource> sources = std::move(FPendingSources.front());
     FPendingSources.pop_front();
     TACGlobal& g = ACGlobal();
-    FReader =
-        std::make_unique<TFileListReader>(std::move(sources), g.Reg().GetString("AddFolderFormats"),
-                                          g.Session().AllAudioFilesFilter());
+    FReader = std::make_unique<TFileListReader>(std::move(sources),
+                                                g.Reg().GetString(setting::kAddFolderFormats),
+                                                g.Session().AllAudioFilesFilter());
     SetBusyCursor(true);
     FAddedRows = 0;
     FAddingLabel->setText(MiscText(206, {0}));
@@ -773,7 +779,7 @@ void TQRTMainForm::StartConversion() {
 
     TACGlobal& g = ACGlobal();
     const TConflictPolicy policy =
-        ConflictPolicyFromSetting(g.Reg().GetInteger("ConflictingFilename", 1));
+        ConflictPolicyFromSetting(g.Reg().GetInteger(setting::kConflictingFilename, 1));
     TEncodeParams job = BuildEncodeParams(FSettings, FEncodeMode, folder, policy, &list,
                                           g.GetEncoderPaths(), SearchPath());
     if (const std::string why = CheckCustomArguments(job); !why.empty()) {
@@ -828,7 +834,7 @@ void TQRTMainForm::StartConversion() {
     // A cancelled run deletes no source and analyses nothing.
     if (FAborted) return;
 
-    if (g.Reg().GetBoolean("DeleteSourceFiles")) {
+    if (g.Reg().GetBoolean(setting::kDeleteSourceFiles)) {
         // Never silently: the user asked for the sources to go.
         if (!FRunVerified) FDialogs.Information(this, MiscText(217));
         DeleteConvertedSources();

@@ -1,6 +1,7 @@
 #include "ui/MainFormDialogs.h"
 
 #include "app/Process.h"
+#include "app/SettingKeys.h"
 #include "base/Ascii.h"
 #include "base/FileIO.h"
 #include "ui/AddFolderForm.h"
@@ -138,7 +139,7 @@ void TQtMainFormDialogs::ShowProperties(QWidget* parent, const std::string& file
 
 bool TQtMainFormDialogs::RunPreChecks(QWidget* parent, TToolFileList& list,
                                       std::vector<TPreConvertItem>& skipped) {
-    if (!ACGlobal().Reg().GetBoolean("PerformConversionPreChecks")) return true;
+    if (!ACGlobal().Reg().GetBoolean(setting::kPerformConversionPreChecks)) return true;
     auto* main = qobject_cast<TQRTMainForm*>(parent);
     if (!main) return true;
     TPreCheckInput input;

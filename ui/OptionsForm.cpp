@@ -1,6 +1,7 @@
 #include "ui/OptionsForm.h"
 
 #include "app/LanguageList.h"
+#include "app/SettingKeys.h"
 #include "app/Version.h"
 #include "engine/EncodeParams.h"
 #include "engine/NamePattern.h"
@@ -17,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -33,8 +35,12 @@ QString SelectFolder(QWidget* parent, const QString& initial) {
     return folder;
 }
 
+void ShowError(QWidget* parent, const QString& text) {
+    QMessageBox::critical(parent, parent ? parent->windowTitle() : QString(), text);
+}
+
 std::string ShownLanguageFile() {
-    const std::string active = ACGlobal().Reg().GetString("ActiveLanguage");
+    const std::string active = ACGlobal().Reg().GetString(setting::kActiveLanguage);
     std::error_code ec;
     if (!active.empty() && std::filesystem::is_regular_file(active, ec)) return active;
     return ACGlobal().GetLanguagePath() + "native.xml";
@@ -162,20 +168,22 @@ TOptionsForm::TOptionsForm(QWidget* parent, TOptionsHooks hooks)
 
 void TOptionsForm::LoadSettings() {
     TACRegistryUnit& reg = ACGlobal().Reg();
-    const int conflict = reg.GetInteger("ConflictingFilename", 1);
+    const int conflict = reg.GetInteger(setting::kConflictingFilename, 1);
     OverwriteRadioButton->setChecked(conflict == 0);
     SkipRadioButton->setChecked(conflict == 1);
     AppendNumberRadioButton->setChecked(conflict == 2);
-    DeleteSourceCheckBox->setChecked(reg.GetBoolean("DeleteSourceFiles"));
-    KeepStructureCheckBox->setChecked(reg.GetBoolean("KeepFolderStructure"));
-    NamePatternEdit->setText(ToQ(reg.GetString("OutputNamePattern")));
+    DeleteSourceCheckBox->setChecked(reg.GetBoolean(setting::kDeleteSourceFiles));
+    KeepStructureCheckBox->setChecked(reg.GetBoolean(setting::kKeepFolderStructure));
+    NamePatternEdit->setText(ToQ(reg.GetString(setting::kOutputNamePattern)));
     ShowNamePreview();
-    VerifyOutputsCheckBox->setChecked(reg.GetBoolean("VerifyOutputs"));
+    VerifyOutputsCheckBox->setChecked(reg.GetBoolean(setting::kVerifyOutputs));
     DeleteSourceCheckBox->setEnabled(VerifyOutputsCheckBox->isChecked());
-    PreChecksCheckBox->setChecked(reg.GetBoolean("PerformConversionPreChecks"));
-    LoudnessCheckBox->setChecked(reg.GetBoolean("LoudnessGain"));
-    JobsSpinBox->setValue(reg.GetInteger("Jobs", 0));
-    TempPathEdit->setText(ToQ(reg.GetString("TempPath")));
+    PreChecksCheckBox->setChecked(reg.GetBoolean(setting::kPerformConversionPreChecks));
+    LoudnessCheckBox->setChecked(reg.GetBoolean(setting::kLoudnessGain));
+    JobsSpinBox->setValue(reg.GetInteger(setting::kJobs, 0));
+    // Unchosen, the run's own temporary folder is shown but not stored.
+    TempPathEdit->setText(ToQ(reg.GetString(setting::kTempPath)));
+    TempPathEdit->setPlaceholderText(ToQ(ACGlobal().GetTempPath()));
     VersionLabel->setText(ToQ(VersionDisplayText()));
     LanguageLabel->setText(ToQ(LanguageNameOf(ShownLanguageFile())));
 }
@@ -186,17 +194,17 @@ void TOptionsForm::SaveSettings() {
     const int conflict = OverwriteRadioButton->isChecked()      ? 0
                          : AppendNumberRadioButton->isChecked() ? 2
                                                                 : 1;
-    reg.SetInteger("ConflictingFilename", conflict);
-    reg.SetBoolean("DeleteSourceFiles", DeleteSourceCheckBox->isChecked());
-    reg.SetBoolean("VerifyOutputs", VerifyOutputsCheckBox->isChecked());
-    reg.SetBoolean("KeepFolderStructure", KeepStructureCheckBox->isChecked());
+    reg.SetInteger(setting::kConflictingFilename, conflict);
+    reg.SetBoolean(setting::kDeleteSourceFiles, DeleteSourceCheckBox->isChecked());
+    reg.SetBoolean(setting::kVerifyOutputs, VerifyOutputsCheckBox->isChecked());
+    reg.SetBoolean(setting::kKeepFolderStructure, KeepStructureCheckBox->isChecked());
     // A pattern that cannot be used is never stored (accept refuses it).
     if (ShowNamePreview())
-        reg.SetString("OutputNamePattern", FromQ(NamePatternEdit->text().trimmed()));
-    reg.SetBoolean("PerformConversionPreChecks", PreChecksCheckBox->isChecked());
-    reg.SetBoolean("LoudnessGain", LoudnessCheckBox->isChecked());
-    reg.SetInteger("Jobs", JobsSpinBox->value());
-    reg.SetString("TempPath", PathFromQ(TempPathEdit->text()));
+        reg.SetString(setting::kOutputNamePattern, FromQ(NamePatternEdit->text().trimmed()));
+    reg.SetBoolean(setting::kPerformConversionPreChecks, PreChecksCheckBox->isChecked());
+    reg.SetBoolean(setting::kLoudnessGain, LoudnessCheckBox->isChecked());
+    reg.SetInteger(setting::kJobs, JobsSpinBox->value());
+    reg.SetString(setting::kTempPath, PathFromQ(TempPathEdit->text()));
 }
 
 void TOptionsForm::accept() {
@@ -252,12 +260,17 @@ void TOptionsForm::Finish(TOutcome outcome) {
     // The dialog also closes for a new language or an update; what was changed in it
     // is kept then too.
     SaveSettings();
+    // Written now, so that a settings file that cannot be written is said while the
+    // user is here to hear it.
+    if (!ACGlobal().Reg().SaveSettings()) FHooks.Error(this, ToQ(ACGlobal().Reg().SaveProblem()));
     FOutcome = outcome;
     TUIBaseForm::accept();
 }
 
 void TOptionsForm::Browse() {
-    const QString chosen = FHooks.ChooseFolder(this, TempPathEdit->text());
+    const QString shown = TempPathEdit->text();
+    const QString chosen =
+        FHooks.ChooseFolder(this, shown.isEmpty() ? TempPathEdit->placeholderText() : shown);
     if (!chosen.isEmpty()) TempPathEdit->setText(chosen);
 }
 
@@ -265,7 +278,7 @@ void TOptionsForm::ChangeLanguage() {
     const std::optional<std::string> file = FHooks.ChooseLanguage(this);
     if (!file) return;
     // The same language again still restarts: the choice is what the user confirmed.
-    ACGlobal().Reg().SetString("ActiveLanguage", *file);
+    ACGlobal().Reg().SetString(setting::kActiveLanguage, *file);
     ACGlobal().SetNeedsRestart(true);
     Finish(ooLanguageChanged);
 }

@@ -20,6 +20,8 @@ namespace zelvic::ui {
 // The folder picker: the platform's folder dialog opened at initial. The chosen folder
 // with a trailing separator; empty when cancelled.
 QString SelectFolder(QWidget* parent, const QString& initial);
+// A message box with the error.
+void ShowError(QWidget* parent, const QString& text);
 
 // What the options dialog opens; tests put their own in place.
 struct TOptionsHooks {
@@ -28,6 +30,8 @@ struct TOptionsHooks {
     std::function<std::optional<std::string>(QWidget* parent)> ChooseLanguage;
     // The update check; true when the user chose to install an update.
     std::function<bool(QWidget* parent)> CheckForUpdates;
+    // Says that the settings could not be saved.
+    std::function<void(QWidget* parent, const QString& text)> Error = ShowError;
 };
 
 // The options dialog: conflicting names, output names and folders, deleting sources, conversion

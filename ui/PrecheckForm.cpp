@@ -1,6 +1,7 @@
 #include "ui/PrecheckForm.h"
 
 #include "app/ACGlobal.h"
+#include "app/SettingKeys.h"
 #include "base/Ascii.h"
 #include "engine/ToolFileList.h"
 #include "ui/QtText.h"
@@ -61,8 +62,8 @@ TSourceKind SourceKindOf(const std::string& fileName) {
 std::vector<TPreConvertItem> FindPreConvertItems(const TToolFileList& list,
                                                  const TPreCheckInput& input) {
     std::vector<TPreConvertItem> items;
-    const bool lossless =
-        input.Mode == emToWAVE || input.Mode == emToFLAC || input.Mode == emToWAVPack;
+    const TEncoderFormat* format = FindEncoderFormat(input.Mode);
+    const bool lossless = format && format->Lossless;
     for (const auto& entry : list.Items()) {
         const TSourceKind kind = SourceKindOf(entry.Filename);
         if (!kind.Lossy) continue;
@@ -141,8 +142,8 @@ TPrecheckForm::TPrecheckForm(QWidget* parent, const std::vector<TPreConvertItem>
     SkipRadioButton->setObjectName(QStringLiteral("SkipRadioButton"));
     ConvertAnywayRadioButton = new QRadioButton(this);
     ConvertAnywayRadioButton->setObjectName(QStringLiteral("ConvertAnywayRadioButton"));
-    (ACGlobal().Reg().GetInteger("PrecheckOption", 0) == 1 ? ConvertAnywayRadioButton
-                                                           : SkipRadioButton)
+    (ACGlobal().Reg().GetInteger(setting::kPrecheckOption, 0) == 1 ? ConvertAnywayRadioButton
+                                                                   : SkipRadioButton)
         ->setChecked(true);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -170,10 +171,10 @@ TPrecheckForm::TPrecheckForm(QWidget* parent, const std::vector<TPreConvertItem>
 void TPrecheckForm::accept() {
     TACRegistryUnit& reg = ACGlobal().Reg();
     if (SkipRadioButton->isChecked()) {
-        reg.SetInteger("PrecheckOption", 0);
+        reg.SetInteger(setting::kPrecheckOption, 0);
         FResult = pcrSkip;
     } else if (ConvertAnywayRadioButton->isChecked()) {
-        reg.SetInteger("PrecheckOption", 1);
+        reg.SetInteger(setting::kPrecheckOption, 1);
         FResult = pcrConvertAnyway;
     } else {
         FResult = pcrUndefined;

@@ -1,5 +1,6 @@
 #include "ui/ProxyForm.h"
 
+#include "app/SettingKeys.h"
 #include "ui/DialogButtons.h"
 #include "ui/QtText.h"
 
@@ -55,18 +56,18 @@ TProxyForm::TProxyForm(QWidget* parent) : TUIBaseForm("ProxyForm", false, parent
 
 void TProxyForm::LoadSettings() {
     const TACRegistryUnit& reg = ACGlobal().Reg();
-    AddressEdit->setText(ToQ(reg.GetString("ProxyAddress")));
-    UsernameEdit->setText(ToQ(reg.GetString("ProxyUser")));
+    AddressEdit->setText(ToQ(reg.GetString(setting::kProxyAddress)));
+    UsernameEdit->setText(ToQ(reg.GetString(setting::kProxyUser)));
     PasswordEdit->setText(ToQ(reg.GetString(TACRegistryUnit::kProxyPasswordKey)));
-    PortSpinEdit->setValue(reg.GetInteger("ProxyPort", -1));
+    PortSpinEdit->setValue(reg.GetInteger(setting::kProxyPort, -1));
 }
 
 void TProxyForm::SaveSettings() {
     TACRegistryUnit& reg = ACGlobal().Reg();
-    reg.SetString("ProxyAddress", FromQ(AddressEdit->text().trimmed()));
-    reg.SetString("ProxyUser", FromQ(UsernameEdit->text()));
+    reg.SetString(setting::kProxyAddress, FromQ(AddressEdit->text().trimmed()));
+    reg.SetString(setting::kProxyUser, FromQ(UsernameEdit->text()));
     reg.SetString(TACRegistryUnit::kProxyPasswordKey, FromQ(PasswordEdit->text()));
-    reg.SetInteger("ProxyPort", PortSpinEdit->value());
+    reg.SetInteger(setting::kProxyPort, PortSpinEdit->value());
 }
 
 bool TProxyForm::ChangeProxySettings(QWidget* parent) {

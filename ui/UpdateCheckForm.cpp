@@ -1,5 +1,6 @@
 #include "ui/UpdateCheckForm.h"
 
+#include "app/SettingKeys.h"
 #include "ui/DialogButtons.h"
 #include "ui/ProxyForm.h"
 
@@ -55,7 +56,7 @@ TUpdateCheckForm::TUpdateCheckForm(QWidget* parent, std::function<void(QWidget*)
     layout->addWidget(buttons);
 
     ProceedRadioButton->setChecked(true);
-    const int interval = ACGlobal().Reg().GetInteger("UpdateCheckInterval", -1);
+    const int interval = ACGlobal().Reg().GetInteger(setting::kUpdateCheckInterval, -1);
     AskAgainComboBox->setCurrentIndex(interval == 7 ? 0 : 1);
     const auto follow = [askAgain, this] {
         askAgain->setEnabled(SkipRadioButton->isChecked());

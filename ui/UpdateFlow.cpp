@@ -1,6 +1,7 @@
 #include "ui/UpdateFlow.h"
 
 #include "app/ACGlobal.h"
+#include "app/SettingKeys.h"
 #include "ui/MainFormDialogs.h"
 #include "ui/OptionsForm.h"
 #include "ui/QtText.h"
@@ -76,10 +77,10 @@ TUpdateServices::TUpdateServices(IMainFormDialogs& dialogs) : Dialogs(dialogs) {
 THttpSettings TUpdateServices::Http() const {
     const TACRegistryUnit& reg = ACGlobal().Reg();
     THttpSettings h;
-    h.ProxyAddress = reg.GetString("ProxyAddress");
-    h.ProxyUser = reg.GetString("ProxyUser");
+    h.ProxyAddress = reg.GetString(setting::kProxyAddress);
+    h.ProxyUser = reg.GetString(setting::kProxyUser);
     h.ProxyPassword = reg.GetString(TACRegistryUnit::kProxyPasswordKey);
-    h.ProxyPort = reg.GetInteger("ProxyPort", -1);
+    h.ProxyPort = reg.GetInteger(setting::kProxyPort, -1);
     h.CAFile = CAFile;
     h.TimeoutMs = TimeoutMs;
     return h;
@@ -90,13 +91,14 @@ std::optional<TUpdateReply> CheckForUpdates(QWidget* parent, const TUpdateServic
     const std::optional<TUpdateCheckChoice> choice = s.AskChoice(parent);
     // The next scheduled check comes after the interval, whatever was chosen.
     if (!choice) {
-        reg.SetInteger("NextUpdateCheck",
-                       NextUpdateCheckDay(s.Now(), reg.GetInteger("UpdateCheckInterval", 30)));
+        reg.SetInteger(
+            setting::kNextUpdateCheck,
+            NextUpdateCheckDay(s.Now(), reg.GetInteger(setting::kUpdateCheckInterval, 30)));
         return std::nullopt;
     }
-    reg.SetBoolean("AutoCheckForUpdates", choice->Kind != TUpdateCheckChoice::ucDisable);
-    reg.SetInteger("UpdateCheckInterval", choice->IntervalDays);
-    reg.SetInteger("NextUpdateCheck", NextUpdateCheckDay(s.Now(), choice->IntervalDays));
+    reg.SetBoolean(setting::kAutoCheckForUpdates, choice->Kind != TUpdateCheckChoice::ucDisable);
+    reg.SetInteger(setting::kUpdateCheckInterval, choice->IntervalDays);
+    reg.SetInteger(setting::kNextUpdateCheck, NextUpdateCheckDay(s.Now(), choice->IntervalDays));
     if (choice->Kind != TUpdateCheckChoice::ucProceed) return std::nullopt;
 
     const std::string url = ACGlobal().GetUpdatesURL();
@@ -197,8 +199,8 @@ TOptionsForm::TOutcome ShowOptionsDialog(QWidget* parent, const TUpdateServices&
 
 void ScheduledUpdateCheck(QWidget* window, const TUpdateServices& s) {
     const TACRegistryUnit& reg = ACGlobal().Reg();
-    if (!UpdateCheckDue(reg.GetBoolean("AutoCheckForUpdates"),
-                        reg.GetInteger("NextUpdateCheck", -1), s.Now()))
+    if (!UpdateCheckDue(reg.GetBoolean(setting::kAutoCheckForUpdates),
+                        reg.GetInteger(setting::kNextUpdateCheck, -1), s.Now()))
         return;
     const std::optional<TUpdateReply> update = CheckForUpdates(window, s);
     if (update && DoDownloadUpdate(window, *update, s)) window->close();

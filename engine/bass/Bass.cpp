@@ -88,6 +88,7 @@ TLayerState& State() {
 }
 
 thread_local int tError = BASS_OK;
+thread_local std::string tErrorDetail;
 
 template <class T> T Fail(int code, T result) {
     tError = code;
@@ -178,6 +179,10 @@ int BASS_ErrorGetCode() {
     return tError;
 }
 
+const char* BASS_ErrorGetDetail() {
+    return tErrorDetail.c_str();
+}
+
 HSTREAM BASS_StreamCreateFile(bool mem, const std::string& file, QWORD offset, QWORD length,
                               DWORD flags) {
     {
@@ -190,7 +195,8 @@ HSTREAM BASS_StreamCreateFile(bool mem, const std::string& file, QWORD offset, Q
     if (!(flags & BASS_STREAM_DECODE)) return Fail(BASS_ERROR_NOTAVAIL, 0);
     QuietFfmpeg();
     int error = BASS_OK;
-    auto decoder = TDecodeStream::Open(file, error);
+    tErrorDetail.clear();
+    auto decoder = TDecodeStream::Open(file, error, &tErrorDetail);
     if (!decoder) return Fail(error, 0);
     auto s = std::make_shared<TStreamObject>();
     s->Decoder = std::move(decoder);

@@ -96,6 +96,9 @@ BOOL BASS_CD_SetInterface(DWORD iface);
 // with BASS_ERROR_FILEOPEN.
 HPLUGIN BASS_PluginLoad(const std::string& file, DWORD flags);
 int BASS_ErrorGetCode();
+// What is wrong with the file when the last BASS_StreamCreateFile of this thread failed
+// and that is known ("damaged MP4 header"); else "". Our own addition to the layer.
+const char* BASS_ErrorGetDetail();
 
 // Opens a decoding stream on a file. Needs BASS_Init. Errors: BASS_ERROR_FILEOPEN
 // (missing or unreadable), BASS_ERROR_FILEFORM (not audio, empty, nothing decodes),

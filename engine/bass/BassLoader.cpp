@@ -110,6 +110,11 @@ int BASS_ErrorGetCode() {
     return api ? api->ErrorGetCode() : tLoadError;
 }
 
+const char* BASS_ErrorGetDetail() {
+    const TBassModuleApi* api = gApi.load();
+    return api ? api->ErrorGetDetail() : "";
+}
+
 HSTREAM BASS_StreamCreateFile(bool mem, const std::string& file, QWORD offset, QWORD length,
                               DWORD flags) {
     return Forward<&TBassModuleApi::StreamCreateFile>(HSTREAM(0), BASS_ERROR_INIT, mem, file,

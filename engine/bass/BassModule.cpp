@@ -39,6 +39,7 @@ const TBassModuleApi kApi = {
     .WmaEncodeWrite = &BASS_WMA_EncodeWrite,
     .WmaEncodeClose = &BASS_WMA_EncodeClose,
     .WmaEncodeGetRates = &BASS_WMA_EncodeGetRates,
+    .ErrorGetDetail = &BASS_ErrorGetDetail,
 };
 
 } // namespace

@@ -14,7 +14,7 @@ inline constexpr const char* kBassModuleFile = "zelvic_bass.so";
 // The module's one exported function, of type TBassModuleOpen.
 inline constexpr const char* kBassModuleEntry = "zelvic_bass_open";
 // Raised whenever TBassModuleApi or TBassModuleHost change.
-inline constexpr std::uint32_t kBassModuleVersion = 1;
+inline constexpr std::uint32_t kBassModuleVersion = 2;
 
 struct TBassModuleHost {
     std::uint32_t Version = kBassModuleVersion;
@@ -50,6 +50,7 @@ struct TBassModuleApi {
     BOOL (*WmaEncodeWrite)(HWMENCODE, const void*, DWORD);
     BOOL (*WmaEncodeClose)(HWMENCODE);
     const DWORD* (*WmaEncodeGetRates)(DWORD, DWORD, DWORD);
+    const char* (*ErrorGetDetail)();
 };
 
 // Null when the module cannot work with host.

@@ -4,14 +4,17 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
+#include "base/Ascii.h"
 #include "engine/bass/Bass.h"
 #include "engine/bass/LayerLog.h"
 
@@ -30,6 +33,8 @@ constexpr std::int64_t kHeaderBytes = std::int64_t{64} << 20;
 // of one frame.
 constexpr std::int64_t kRecogniseBytes = 2 * kProbeBytes;
 constexpr int kIoBufferBytes = 64 * 1024;
+// The highest rate a source may have (eight times 96 kHz, as the fastest converters).
+constexpr int kMaxSampleRate = 768'000;
 
 // Reads a file name as FFmpeg would, without letting it pick another protocol
 // from a colon in the name.
@@ -90,11 +95,13 @@ std::int64_t Sv8Samples(const std::string& file) {
     return 0;
 }
 
-std::unique_ptr<TDecodeStream> TDecodeStream::Open(const std::string& file, int& error) {
+std::unique_ptr<TDecodeStream> TDecodeStream::Open(const std::string& file, int& error,
+                                                   std::string* detail) {
     std::unique_ptr<TDecodeStream> s(new TDecodeStream);
     error = s->OpenFile(file);
-    if (error != BASS_OK) return nullptr;
-    return s;
+    if (error == BASS_OK) return s;
+    if (detail) *detail = s->FProblem;
+    return nullptr;
 }
 
 TDecodeStream::~TDecodeStream() {
@@ -171,6 +178,12 @@ int TDecodeStream::OpenFile(const std::string& file) {
     av_dict_free(&options);
     if (rc < 0) {
         FFormat = nullptr; // freed by avformat_open_input
+        // The demuxers ask for what a size field claims: their lack of memory is a
+        // damaged header, not the machine's.
+        if (rc == AVERROR(ENOMEM)) {
+            FProblem = "damaged " + ContainerName() + " header";
+            return BASS_ERROR_FILEFORM;
+        }
         return FReadLimitHit ? BASS_ERROR_FILEFORM : OpenError(rc);
     }
     FReadLimit = FBytesRead + kRecogniseBytes;
@@ -203,6 +216,11 @@ int TDecodeStream::OpenFile(const std::string& file) {
     // not audio we can use.
     if (!DecodeNextFrame() || FReadLimitHit || FRate <= 0 || Channels() <= 0)
         return BASS_ERROR_FILEFORM;
+    // No encoder takes more, and a header that claims more is broken.
+    if (FRate > kMaxSampleRate) {
+        FProblem = "unsupported sample rate " + std::to_string(FRate) + " Hz";
+        return BASS_ERROR_FILEFORM;
+    }
     // Recognised: decoding reads on to the end.
     FReadLimit = 0;
 
@@ -219,6 +237,21 @@ int TDecodeStream::OpenFile(const std::string& file) {
     FStatedExact = stream->duration != AV_NOPTS_VALUE && stream->duration > 0;
     FStatedBytes = samples > 0 ? static_cast<std::uint64_t>(samples) * FrameBytes() : 0;
     return BASS_OK;
+}
+
+std::string TDecodeStream::ContainerName() const {
+    std::vector<std::uint8_t> head(4096 + AVPROBE_PADDING_SIZE, 0);
+    const ssize_t n = ::pread(FFd, head.data(), 4096, 0);
+    AVProbeData probe{};
+    probe.buf = head.data();
+    probe.buf_size = n > 0 ? static_cast<int>(n) : 0;
+    probe.filename = "";
+    const AVInputFormat* format = av_probe_input_format(&probe, 1);
+    if (!format) return "file";
+    const std::string name = format->name;
+    if (name.find("mp4") != std::string::npos) return "MP4";
+    if (name == "asf") return "WMA";
+    return text::UpperAscii(name.substr(0, name.find(',')));
 }
 
 std::uint64_t TDecodeStream::LengthBytes() const {

@@ -24,7 +24,10 @@ class TDecodeStream {
     // recognising it reads a bounded amount: its header (at most 64 MiB, tags and
     // pictures included) and then at most 10 MB to find the stream and its first frame,
     // so a large file of junk is refused quickly.
-    static std::unique_ptr<TDecodeStream> Open(const std::string& file, int& error);
+    // On failure, detail says what is wrong with the file when that is known
+    // ("damaged MP4 header", "unsupported sample rate 9612356 Hz").
+    static std::unique_ptr<TDecodeStream> Open(const std::string& file, int& error,
+                                               std::string* detail = nullptr);
     ~TDecodeStream();
     TDecodeStream(const TDecodeStream&) = delete;
     TDecodeStream& operator=(const TDecodeStream&) = delete;
@@ -49,6 +52,8 @@ class TDecodeStream {
   private:
     TDecodeStream() = default;
     int OpenFile(const std::string& file);
+    // The container as FFmpeg guesses it from the file's first bytes ("MP4", "WMA").
+    std::string ContainerName() const;
     // FFmpeg's reads and seeks, on our own descriptor and within the read limit.
     static int ReadPacket(void* opaque, std::uint8_t* buffer, int size);
     static std::int64_t SeekPacket(void* opaque, std::int64_t offset, int whence);
@@ -77,6 +82,7 @@ class TDecodeStream {
     int FSourceBits = 0;
     bool FLossless = false;
     std::string FCodecName;
+    std::string FProblem; // what is wrong with the file, when an open fails and it is known
     std::uint64_t FStatedBytes = 0; // from the container; 0 when unknown
     bool FStatedExact = false;
     std::uint64_t FDelivered = 0;

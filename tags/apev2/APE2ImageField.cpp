@@ -20,9 +20,10 @@ bool IsPNG(std::string_view data) {
 } // namespace
 
 int TQFDAPE2ImageField::PictureTypeOfKey(std::string_view key) {
-    if (text::SameText(key, kOtherCover)) return 0;
-    for (size_t i = 0; i < kPictureKeys.size(); ++i)
-        if (text::SameText(kPictureKeys[i], key)) return static_cast<int>(i);
+    // Older versions of the program wrote a picture of no particular type so.
+    if (text::SameText(key, "Other")) return 0;
+    for (size_t i = 0; i < kPictureTypes.size(); ++i)
+        if (text::SameText(kPictureTypes[i].APEv2Key, key)) return static_cast<int>(i);
     return -1;
 }
 
@@ -59,9 +60,7 @@ void TQFDAPE2ImageField::SaveToStream(TQFDStream& stream) {
 
 void TQFDAPE2ImageField::AssignFromAPIC(const TQFDID3v2AttachedPictureField& picture) {
     FPictureType = picture.PictureType() <= 20 ? picture.PictureType() : 0;
-    // Other taggers look for pictures under "Cover Art (...)" keys.
-    FKey = FPictureType == 0 ? std::string(kOtherCover)
-                             : std::string(kPictureKeys[static_cast<size_t>(FPictureType)]);
+    FKey = std::string(kPictureTypes[static_cast<size_t>(FPictureType)].APEv2Key);
     FDescription = picture.Description();
     FData = picture.Data();
     FFlags = 2;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tags/AbstractTagField.h"
+#include "tags/PictureTypes.h"
 
 #include <array>
 #include <cstdint>
@@ -15,31 +16,6 @@ class TQFDID3v2AttachedPictureField;
 // a description ending in NUL followed by the picture data.
 class TQFDAPE2ImageField : public TQFDAbstractTagField {
   public:
-    // The picture types in the order of their numbers, as the item keys name them.
-    static constexpr std::array<std::string_view, 21> kPictureKeys = {
-        "Other",
-        "32x32 pixels 'file icon'",
-        "Other file icon",
-        "Cover Art (Front)",
-        "Cover Art (Back)",
-        "Leaflet page",
-        "Media (e.g. lable side of CD)",
-        "Lead artist/lead performer/soloist",
-        "Artist/performer",
-        "Conductor",
-        "Band/Orchestra",
-        "Composer",
-        "Lyricist/text writer",
-        "Recording Location",
-        "During recording",
-        "During performance",
-        "Movie/video screen capture",
-        "A bright coloured fish",
-        "Illustration",
-        "Band/artist logotype",
-        "Publisher/Studio logotype"};
-    // The key written for a picture of type 0 (read beside "Other").
-    static constexpr std::string_view kOtherCover = "Cover Art (Other)";
     // The picture type a key names (ignoring case), -1 when it names none.
     static int PictureTypeOfKey(std::string_view key);
 

@@ -291,8 +291,7 @@ void TQFDAPEv2Tag::ClearLegacyItems() {
 }
 
 void TQFDAPEv2Tag::AddPictureFromAPIC(const TQFDID3v2AttachedPictureField& picture) {
-    auto item =
-        std::make_unique<TQFDAPE2ImageField>(std::string(TQFDAPE2ImageField::kPictureKeys[0]));
+    auto item = std::make_unique<TQFDAPE2ImageField>(std::string(kPictureTypes[0].APEv2Key));
     item->AssignFromAPIC(picture);
     FAPEIterator->AddAPICFrame(item.get());
     FTagList.push_back(std::move(item));

@@ -11,7 +11,7 @@ namespace zelvic {
 
 namespace {
 
-constexpr size_t kTagSize = 128;
+constexpr size_t kTagSize = TQFDID3v1Tag::kTagSize;
 
 std::string UpToZero(std::string_view bytes) {
     const size_t zero = bytes.find('\0');

@@ -51,10 +51,12 @@ class TQFDID3v1GenreField : public TQFDAbstractTextField {
 // the comment's last byte). Keys: Title, Artist, Album, Year, Comment, Track, Genre.
 class TQFDID3v1Tag : public TQFDAbstractTagClass {
   public:
+    static constexpr int64_t kTagSize = 128; // bytes, the whole tag
+
     TQFDID3v1Tag();
 
     std::string GetVersion() const override;
-    int64_t GetSize() const override { return FExists ? 128 : 0; }
+    int64_t GetSize() const override { return FExists ? kTagSize : 0; }
     // The position given is the start of the tag (-128 from the end where it
     // ends the file; other tags may follow it). A stream without a tag there
     // leaves the object empty.

@@ -2,10 +2,10 @@
 
 #include "base/FileIO.h"
 #include "base/Log.h"
+#include "tags/RewriteHelper.h"
 #include "tags/Stream.h"
 #include "tags/TagRecords.h"
 #include "tags/ogg/OggPage.h"
-#include "tags/vorbis/RewriteHelper.h"
 
 #include <climits>
 #include <fcntl.h>

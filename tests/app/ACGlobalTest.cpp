@@ -61,6 +61,18 @@ TEST_F(ACGlobalTest, FoldersAndFiles) {
     EXPECT_EQ(g->GetEncoderPaths(), (dir / "bin" / "Encoders").string() + "/");
     EXPECT_EQ(g->GetLanguagePath(), (dir / "bin" / "Languages").string() + "/");
     EXPECT_EQ(g->GetTempPath(), (dir / "tmp").string() + "/");
+    // The run's temporary folder is not a choice: saved, it stays out of the settings,
+    // and the next run follows its own $TMPDIR; a folder chosen in Options holds.
+    ASSERT_TRUE(g->Reg().SaveSettings());
+    EXPECT_EQ(ReadFile(base / "Options.dat").find((dir / "tmp").string()), std::string::npos);
+    g.reset();
+    TACPaths moved = Paths();
+    moved.TempFolder = dir / "tmp2";
+    g = std::make_unique<TACGlobal>(moved, log, std::make_unique<TSessionSecretStore>());
+    EXPECT_EQ(g->GetTempPath(), (dir / "tmp2").string() + "/");
+    g->Reg().SetString("TempPath", "/chosen/");
+    EXPECT_EQ(g->GetTempPath(), "/chosen/");
+    g->Reg().SetString("TempPath", "");
     EXPECT_EQ(g->Reg().GetString("SaveToFolder"), (dir / "Music").string() + "/");
     EXPECT_EQ(g->Session().FLACPath(), g->GetEncoderPaths() + "flac");
     EXPECT_FALSE(g->Session().DetailedLogging());

@@ -21,7 +21,6 @@ using test::WriteFile;
 TRegistryEnvironment TestEnv() {
     TRegistryEnvironment env;
     env.MusicFolder = "/home/u/Music";
-    env.TempFolder = " /var/tmp ";
     env.InstallerLanguage = "/usr/share/zelvic/Languages/de.xml";
     env.Now = 45000.5; // a half: rounds to the even day
     return env;
@@ -84,7 +83,7 @@ TEST_F(RegistryUnitTest, FirstRunDefaults) {
         {"NextUpdateCheck", rtInteger, "45030"},
         {"ProxyPort", rtInteger, "80"},
         {"ActiveLanguage", rtString, "/usr/share/zelvic/Languages/de.xml"},
-        {"TempPath", rtString, "/var/tmp/"},
+        {"TempPath", rtString, ""},
         {"WMA_Frequency", rtInteger, "44100"},
         {"WarnMixedFileModes", rtBoolean, "-1"},
         {"VerifyOutputs", rtBoolean, "-1"},
@@ -389,7 +388,8 @@ TEST_F(RegistryUnitTest, LoadBringsOutOfRangeValuesBackWithOneLogLine) {
         {"PrecheckOption", "+1", "+1", nullptr},
         {"UpdateCheckInterval", "0", "1", "out of range 1..365; using 1"},
         {"ProxyPort", "70000", "80", "not one of 1..65535; using 80"},
-        {"TempPath", "", "/var/tmp/", "not an absolute folder; using /var/tmp/"},
+        // A temporary folder is stored only when chosen: empty means the run's own.
+        {"TempPath", "", "", nullptr},
         {"SaveToFolder", "Music/", "/home/u/Music/",
          "not an absolute folder; using /home/u/Music/"},
         {"NextUpdateCheck", "-5", "-5", nullptr},

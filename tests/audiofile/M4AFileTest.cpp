@@ -4,8 +4,8 @@
 // never rewritten.
 
 #include "audiofile/AudioFile.h"
+#include "audiofile/M4ATagConversion.h"
 #include "audiofile/mp4/M4AHelper.h"
-#include "audiofile/mp4/M4ATagConversion.h"
 #include "audiofile/mp4/M4AWriter.h"
 #include "audiofile/mp4/fields/M4ACustomField.h"
 #include "audiofile/mp4/fields/M4AInt16Field.h"

@@ -10,7 +10,7 @@
 #include "audiofile/AudioFixtures.h"
 #include "audiofile/VorbisFixtures.h"
 #include "tags/ogg/OggPage.h"
-#include "tags/ogg/RemoveOggVorbisTagsHelper.h"
+#include "tags/vorbis/RemoveOggVorbisTagsHelper.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

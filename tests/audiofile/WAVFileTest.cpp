@@ -3,7 +3,7 @@
 // files that are not RIFF WAVE are never replaced.
 
 #include "audiofile/AudioFile.h"
-#include "audiofile/wav/WavTagConversion.h"
+#include "audiofile/WavTagConversion.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zelvic::test {
@@ -114,6 +116,75 @@ TEST(FileIO, ReplaceFileKeepsTheOldFileUntilTheNewOneIsWhole) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                   fs::perms::others_read);
     EXPECT_EQ(EntriesIn(dir.path()), 2u);
+}
+
+// A writer killed in the middle leaves a hidden partial file; only the partial
+// files of writers that have ended are removed, and nothing that merely looks alike.
+TEST(FileIO, PartialFilesOfKilledWritersAreRecognisedAndRemoved) {
+    TempDir dir;
+    const fs::path target = dir / "song.flac";
+    WriteFile(target, "old");
+    // Not ours: names of another form, and a folder by a name of ours.
+    const std::vector<std::string> foreign = {".song.flac.2326-42", "song.flac.1-1.zelvic-part",
+                                              ".x.abc-1.zelvic-part"};
+    for (const auto& n : foreign)
+        WriteFile(dir / n, "keep");
+    fs::create_directory(dir / ".dir.999999-1.zelvic-part");
+
+    // A child that starts a replacement and waits in the middle of it.
+    auto startWriter = [&](int& ready) {
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            (void)ReplaceFile(target.string(), [&](int fd) {
+                (void)WriteAll(fd, "par", 3, "song");
+                (void)::write(fds[1], "x", 1);
+                for (;;)
+                    ::pause();
+                return TFileStatus{};
+            });
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        char c = 0;
+        EXPECT_EQ(::read(fds[0], &c, 1), 1);
+        ::close(fds[0]);
+        ready = 1;
+        return pid;
+    };
+    auto partials = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (const auto n = e.path().filename().string();
+                n.starts_with(".song.flac.") && n.ends_with(kPartialFileSuffix))
+                found.push_back(n);
+        return found;
+    };
+    int ready = 0;
+    const pid_t live = startWriter(ready);
+    struct TReap {
+        pid_t Pid;
+        ~TReap() {
+            if (Pid <= 0) return;
+            ::kill(Pid, SIGKILL);
+            ::waitpid(Pid, nullptr, 0);
+        }
+    } reap{live};
+    ASSERT_EQ(ready, 1);
+    ASSERT_EQ(partials().size(), 1u);
+    EXPECT_EQ(RemoveAbandonedPartialFiles(dir.path().string()), 0) << "its writer lives";
+    EXPECT_EQ(partials().size(), 1u);
+    ::kill(live, SIGKILL);
+    ::waitpid(live, nullptr, 0);
+    reap.Pid = -1;
+    EXPECT_EQ(RemoveAbandonedPartialFiles(dir.path().string()), 1);
+    EXPECT_EQ(partials(), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(target), "old");
+    for (const auto& n : foreign)
+        EXPECT_TRUE(fs::exists(dir / n)) << n;
+    EXPECT_TRUE(fs::is_directory(dir / ".dir.999999-1.zelvic-part"));
 }
 
 // A library of links into another folder: the rewrite lands in the file the

@@ -65,6 +65,37 @@ TEST_F(Analyse, ExitStatus) {
     }
 }
 
+// A folder is reported file by file, however broken its files; a folder without any
+// file to analyse says so and is no success.
+TEST_F(Analyse, AFolderReportsEveryMatchingFileAndSaysWhenThereIsNone) {
+    const fs::path broken = home / "broken", none = home / "none";
+    fs::create_directories(broken);
+    fs::create_directories(none);
+    WriteFile(broken / "empty.mp3", "");
+    WriteFile(broken / "junk.mp2", "abc");
+    fs::create_symlink(home / "gone.mp3", broken / "dangling.mp3");
+    WriteFile(none / "notes.txt", "text");
+
+    auto r = Zelvic({broken.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    for (const char* f : {"empty.mp3", "junk.mp2"})
+        EXPECT_NE(r.out.find((broken / f).string() + ": bad; no MPEG audio frames"),
+                  std::string::npos)
+            << r.out;
+    EXPECT_NE(r.err.find((broken / "dangling.mp3").string() + ": no such file or folder"),
+              std::string::npos)
+        << r.err;
+
+    r = Zelvic({none.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("no files found"), std::string::npos) << r.err;
+    r = Zelvic({"--json", none.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    const auto doc = nlohmann::json::parse(r.out);
+    EXPECT_TRUE(doc["files"].empty());
+    EXPECT_EQ(doc["summary"]["files"], 0);
+}
+
 // "-" takes the names from standard input, as find -print0 gives them with -0.
 TEST_F(Analyse, NamesFromStandardInput) {
     MakeFiles();

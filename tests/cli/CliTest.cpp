@@ -88,11 +88,19 @@ TEST_F(Cli, SettingsSurviveRunsAndABrokenFileIsKeptAside) {
     EXPECT_NE(options.find("<item name=\"Foo\" type=\"3\">-1</item>\r\n"), std::string::npos);
     EXPECT_EQ(options.find("plain"), std::string::npos);
 
+    // Said once, with where the broken file is kept; the fresh file is quiet.
     WriteFile(base / "Options.dat", "<items><item");
-    ASSERT_EQ(Run({"--version"}).exitCode, 0);
+    const auto broke = Run({"--version"});
+    ASSERT_EQ(broke.exitCode, 0);
     EXPECT_EQ(ReadFile(base / "Options.dat.bad"), "<items><item");
+    const std::string said = "zelvic: warning: The settings file " +
+                             (base / "Options.dat").string() +
+                             " could not be parsed; every setting is back at its default. The " +
+                             "file is kept as " + (base / "Options.dat.bad").string() + ".\n";
+    EXPECT_EQ(broke.err, said);
     options = ReadFile(base / "Options.dat");
     EXPECT_NE(options.find("<item name=\"ProxyPort\" type=\"2\">80</item>"), std::string::npos);
+    EXPECT_EQ(Run({"--version"}).err, "");
 }
 
 TEST_F(Cli, HelpListsTheCommandsAndUnknownOnesFail) {
@@ -121,6 +129,8 @@ TEST_F(Cli, UnusableConfigFolderStillRuns) {
     const auto r = Run({"--version"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find(VersionUrlText()), std::string::npos);
+    EXPECT_NE(r.err.find("zelvic: warning: The settings cannot be saved: "), std::string::npos)
+        << r.err;
 }
 
 } // namespace zelvic::test

@@ -1,11 +1,13 @@
 #include "app/ShellWords.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <sched.h>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace zelvic::test {
@@ -487,6 +489,79 @@ TEST_F(Convert, DeleteSourcesTakesOnlySourcesOfVerifiedOutputs) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(fs::exists(wav));
     EXPECT_TRUE(fs::exists(home / "out" / "tone.flac"));
+}
+
+// A source that cannot be deleted (a read-only file system) is a warning, on stderr and
+// in the JSON summary; the conversion itself stands.
+TEST_F(Convert, ASourceThatCannotBeDeletedIsAWarning) {
+    const fs::path ro = home / "ro";
+    fs::create_directories(ro);
+    MakeWave(ro / "tone.wav", 0.3);
+    const bool mounted = ::mount(ro.c_str(), ro.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    struct TUnmount {
+        const fs::path& At;
+        bool Mounted;
+        ~TUnmount() {
+            if (Mounted) ::umount2(At.c_str(), MNT_DETACH);
+            ::chmod(At.c_str(), 0755);
+        }
+    } unmount{ro, mounted};
+    if (mounted) {
+        if (::mount(nullptr, ro.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            GTEST_SKIP() << "cannot make a read-only mount here";
+    } else if (::geteuid() != 0) {
+        ::chmod(ro.c_str(), 0555);
+    } else {
+        GTEST_SKIP() << "neither a read-only mount nor permissions hold back this user";
+    }
+    const std::string out = (home / "out").string();
+    const std::string source = (ro / "tone.wav").string();
+    auto r = Run({"--to", "flac", "--delete-sources", "--out", out, source});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::exists(ro / "tone.wav"));
+    EXPECT_NE(r.err.find("warning: " + source + ": source not deleted: "), std::string::npos)
+        << r.err;
+    r = Run({"--to", "flac", "--delete-sources", "--on-conflict", "overwrite", "--json", "--out",
+             out, source});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto summary = r.out.substr(std::min(r.out.find("\"summary\""), r.out.size()));
+    EXPECT_NE(summary.find("\"warnings\": [\"" + source + ": source not deleted: "),
+              std::string::npos)
+        << r.out;
+}
+
+// A damaged file is named for what is wrong with it, not for a fault of the machine
+// or the encoder that its damage led to.
+TEST_F(Convert, ADamagedSourceSaysWhatIsWrongWithIt) {
+    // Patches the 32-bit field at offset after the first box or chunk named tag.
+    auto patch = [](const fs::path& file, const std::string& tag, size_t offset, uint32_t value,
+                    bool bigEndian) {
+        std::string bytes = ReadFile(file);
+        const size_t at = bytes.find(tag);
+        ASSERT_NE(at, std::string::npos) << tag;
+        for (size_t i = 0; i < 4; ++i)
+            bytes[at + offset + i] =
+                static_cast<char>(value >> (bigEndian ? 8 * (3 - i) : 8 * i) & 0xFF);
+        WriteFile(file, bytes);
+    };
+    const fs::path m4a = music / "huge table.m4a", wav = music / "fast.wav";
+    ASSERT_EQ(RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=0.5",
+                          "-c:a", "aac", m4a.string()})
+                  .exitCode,
+              0);
+    patch(m4a, "stco", 8, 0xFFFFFFFF, true); // entry count
+    MakeWave(wav, 0.3);
+    patch(wav, "fmt ", 12, 9612356, false); // sample rate
+    struct {
+        fs::path Source;
+        const char* Says;
+    } cases[] = {{m4a, "damaged MP4 header"}, {wav, "unsupported sample rate 9612356 Hz"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Source);
+        const auto r = Run({"--to", "mp3", "--out", (home / "out").string(), c.Source.string()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.Source.string() + ": " + c.Says + "\n"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(Convert, TooManyJobsAreCappedWithANote) {

@@ -108,6 +108,35 @@ TEST_F(ConvertNaming, NamesComeFromTheTagsAndStayInsideTheOutputFolder) {
         << r.err;
 }
 
+// A name longer than the file system takes is cut (between characters, the extension
+// kept) when the plan is made; a path too long even so is refused before encoding.
+TEST_F(ConvertNaming, OverlongNamesAreShortenedOrRefusedByThePlan) {
+    std::string title;
+    for (int i = 0; i < 150; ++i)
+        title += "ü";
+    MakeFlac(music / "long.flac", {"title=" + title});
+    const auto dry = Run({"--out", out.string(), "--name", "{title}", "--dry-run", music.string()});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    auto r = Run({"--out", out.string(), "--name", "{title}", music.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto files = Files(out);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string& name = files[0];
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_TRUE(name.ends_with("üü.mp3")) << name << " is cut between characters";
+    EXPECT_NE(dry.out.find(name), std::string::npos) << dry.out;
+
+    std::string deep = out.string();
+    while (deep.size() < 4200)
+        deep += "/" + std::string(200, 'd');
+    r = Run({"--out", deep, "--dry-run", music.string()});
+    EXPECT_NE(r.out.find("the output's path is too long for the file system"), std::string::npos)
+        << r.out << r.err;
+    r = Run({"--out", deep, music.string()});
+    EXPECT_NE(r.err.find("the output's path is too long for the file system"), std::string::npos)
+        << r.err;
+}
+
 TEST_F(ConvertNaming, BadPatternsAreUsageErrors) {
     MakeFlac(music / "a.flac");
     const std::pair<const char*, const char*> cases[] = {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -490,11 +492,14 @@ TEST_F(ConvertRun, AnInterruptedParallelRunShowsItsFilesAndKeepsNothing) {
 }
 
 TEST_F(ConvertRun, AKilledRunsWorkFolderGoesWithTheNextRun) {
+    // Two jobs, so that the workers' own folders lie inside the run's.
     const fs::path src = music / "long.wav";
     MakeWave(src, 240);
-    const pid_t pid = Spawn({ZelvicExe().string(), "convert", "--to", "flac", "--compression", "8",
-                             "--out", out.string(), src.string()},
-                            WithEnvironment(Env()), "/dev/null");
+    MakeWave(music / "long2.wav", 240);
+    const pid_t pid =
+        Spawn({ZelvicExe().string(), "convert", "--to", "flac", "--compression", "8", "--jobs", "2",
+               "--out", out.string(), src.string(), (music / "long2.wav").string()},
+              WithEnvironment(Env()), "/dev/null");
     ASSERT_GT(pid, 0);
     const bool encoding = WaitUntilEncoding(tmp, ".flac");
     ::kill(pid, SIGKILL);
@@ -508,7 +513,7 @@ TEST_F(ConvertRun, AKilledRunsWorkFolderGoesWithTheNextRun) {
     ASSERT_EQ(top.size(), 1u) << ::testing::PrintToString(Tree(tmp));
     const fs::path work = top[0];
     bool copy = false;
-    for (const auto& e : fs::directory_iterator(work))
+    for (const auto& e : fs::recursive_directory_iterator(work))
         copy = copy || (e.path().extension() == ".wav" && e.file_size() == fs::file_size(src));
     EXPECT_TRUE(copy) << ::testing::PrintToString(Tree(work));
 
@@ -524,6 +529,49 @@ TEST_F(ConvertRun, AKilledRunsWorkFolderGoesWithTheNextRun) {
     EXPECT_FALSE(fs::exists(work)) << "the dead run's folder went when the next run started";
     EXPECT_EQ(Tree(tmp), (std::vector<std::string>{(tmp / "other").string(), unmarked.string(),
                                                    (unmarked / "keep.flac").string()}));
+}
+
+// With the work folder on a file system of its own, the final move is a copy beside
+// the output; a run killed in the middle of it leaves a hidden partial file, which
+// the next run into that folder removes.
+TEST_F(ConvertRun, APartialFileOfAKilledMoveGoesWithTheNextRun) {
+    if (::mount("none", tmp.c_str(), "tmpfs", 0, "size=512m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct TUnmount {
+        const fs::path& At;
+        ~TUnmount() { ::umount2(At.c_str(), MNT_DETACH); }
+    } unmount{tmp};
+    const fs::path src = music / "long.wav";
+    MakeWave(src, 240);
+    auto partial = [&] {
+        std::error_code ec;
+        for (fs::directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().starts_with(".long.wav.")) return true;
+        return false;
+    };
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+        const pid_t pid = Spawn({ZelvicExe().string(), "convert", "--to", "wav", "--no-verify",
+                                 "--out", out.string(), src.string()},
+                                WithEnvironment(Env()), "/dev/null");
+        ASSERT_GT(pid, 0);
+        for (int i = 0; i < 60000 && !caught; ++i) {
+            caught = partial();
+            if (!caught && ::waitpid(pid, nullptr, WNOHANG) == pid) break;
+            if (!caught) std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        fs::remove(out / "long.wav");
+    }
+    if (!caught) GTEST_SKIP() << "the move was never caught in the middle";
+    ASSERT_TRUE(partial()) << "the killed move left its partial file";
+
+    MakeWave(music / "short.wav", 0.2);
+    const auto r = Run({"--to", "wav", "--out", out.string(), (music / "short.wav").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Tree(out), std::vector<std::string>{(out / "short.wav").string()});
+    EXPECT_EQ(Tree(tmp), std::vector<std::string>{});
 }
 
 TEST_F(ConvertRun, ASourceIsNeverReplacedByItsOwnConversion) {

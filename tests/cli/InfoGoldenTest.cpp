@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,20 @@ class InfoGolden : public ::testing::Test {
         const std::string dir = home.path().string();
         for (size_t at; (at = all.find(dir)) != std::string::npos;)
             all.replace(at, dir.size(), "DIR");
-        return all;
+        return WithoutEncoderVersions(all);
+    }
+
+    // The encoders name their version in the files they write; a Debian update of one
+    // must not fail the references while the program prints the same.
+    static std::string WithoutEncoderVersions(std::string text) {
+        static const std::pair<std::regex, const char*> kVersions[] = {
+            {std::regex(R"(LAME ?[0-9]+(\.[0-9]+)*[a-z]?)"), "LAME VERSION"},
+            {std::regex(R"(libFLAC [0-9]+(\.[0-9]+)* [0-9]{8})"), "libFLAC VERSION"},
+            {std::regex(R"(libVorbis I [0-9]{8})"), "libVorbis I VERSION"},
+        };
+        for (const auto& [pattern, replacement] : kVersions)
+            text = std::regex_replace(text, pattern, replacement);
+        return text;
     }
 
     void ExpectReference(const std::string& name, const std::string& actual) {

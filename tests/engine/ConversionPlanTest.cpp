@@ -61,4 +61,22 @@ TEST(ConversionPlan, DecidesByTheFilesNamesNameHoweverTheyAreSpelt) {
     EXPECT_EQ(PlanDecisionText(pdSkipIsSource), "skip: the output would replace the source");
 }
 
+// A number that would push a name past the file system's limit refuses the source
+// instead of failing its move after the encode.
+TEST(ConversionPlan, ANumberThatMakesTheNameTooLongRefusesTheSource) {
+    TempDir dir;
+    const std::string stem(250, 'n'); // "stem.mp3" fits, "stem (1).mp3" does not
+    WriteFile(dir / (stem + ".flac"), "x");
+    WriteFile(dir / (stem + ".mp3"), "taken");
+    TToolFileList list;
+    list.AddFile((dir / (stem + ".flac")).string(), -1, true);
+    TEncodeParams job;
+    job.EncoderMode = emToMP3;
+    ApplyConflictPolicy(job, cpAppendNumber);
+    const auto plan = BuildConversionPlan(list, job);
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_EQ(plan[0].Decision, pdSkipNameTooLong) << plan[0].FinalName;
+    EXPECT_TRUE(list.Item(0).Skipped);
+}
+
 } // namespace zelvic::test

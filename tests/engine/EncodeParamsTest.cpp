@@ -1,5 +1,8 @@
 #include "engine/EncodeParams.h"
 
+#include "audiofile/AudioFile.h"
+#include "base/Ascii.h"
+#include "engine/ReplayGainTags.h"
 #include "engine/ToolFileList.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +40,24 @@ TEST(EncodeParams, FormatTableMapsListIndexesExtensionsAndEstimates) {
     j.M4AEncodeParams.VBRQuality = 10;
     j.AACEncodeParams.VBRQuality = 0;
     EXPECT_EQ(TEncodingHelpers::GetActiveEncodingBitrate(j), 305) << "takes the M4A record";
+}
+
+// A format's row must agree with what the tag library makes of its outputs: the
+// container chosen by the extension is the one whose writer tags them.
+TEST(EncodeParams, EachFormatsRowAgreesWithTheTagLibrary) {
+    TQFDAudioFile probe;
+    for (const auto& f : EncoderFormats()) {
+        SCOPED_TRACE(f.Name);
+        const std::string output = std::string("out") + f.Extension;
+        EXPECT_EQ(FindEncoderFormatByExtension(text::UpperAscii(f.Extension)), &f);
+        EXPECT_EQ(probe.DetectFileType(output), f.TagWriter);
+        EXPECT_EQ(HoldsReplayGain(output), f.HoldsReplayGain);
+        EXPECT_EQ(f.Encoder == TEncoderKind::Tool, f.Tool != TEncoderTool::None);
+        EXPECT_EQ(f.Encoder == TEncoderKind::Tool, f.Setup != nullptr);
+        EXPECT_TRUE(f.Describe && f.Bitrate);
+        EXPECT_EQ(f.GainOf != nullptr, f.Gain.Tool != TEncoderTool::None);
+    }
+    EXPECT_EQ(FindEncoderFormatByExtension(".ape"), nullptr);
 }
 
 TEST(EncodeParams, EstimatedBitrates) {

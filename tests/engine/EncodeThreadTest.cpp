@@ -608,5 +608,31 @@ TEST_F(SupervisedRun, CancelKeepsOrDiscardsTheFinishedFilesAndLeavesNoWorkFolder
     }
 }
 
+// What an encoder cannot take is converted before it is fed: LAME gets at most two
+// channels, the Musepack encoder one of its rates (a 22050 Hz source becomes 44100 Hz)
+// and two channels.
+TEST_F(EncodeRun, AnEncoderIsFedTheChannelsAndRateItTakes) {
+    const fs::path six = src / "six.wav";
+    ASSERT_EQ(
+        test::RunProcess({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=f=500:d=1:r=22050",
+                          "-af", "pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0", six.string()})
+            .exitCode,
+        0);
+    for (const auto& [mode, expected] :
+         {std::pair{emToMP3, "mp3|22050|2"}, std::pair{emToMPC, "musepack8|44100|2"}}) {
+        SCOPED_TRACE(expected);
+        TToolFileList list = ListOf({six});
+        TEncodeThread run(Job(mode, list), Folders());
+        run.Start();
+        run.WaitFor();
+        EXPECT_EQ(run.ErrorList(), std::vector<std::string>{});
+        ASSERT_TRUE(run.FileList().Item(0).Modified);
+        EXPECT_EQ(test::ProbeStream(run.FileList().Item(0).OldFilename,
+                                    "codec_name,sample_rate,channels"),
+                  expected);
+        fs::remove(run.FileList().Item(0).OldFilename);
+    }
+}
+
 } // namespace
 } // namespace zelvic

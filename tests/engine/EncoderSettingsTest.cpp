@@ -16,7 +16,6 @@ struct Store {
     TACRegistryUnit reg{dir / "Options.dat", [] {
                             TRegistryEnvironment env;
                             env.MusicFolder = "/home/u/Music/";
-                            env.TempFolder = "/tmp/";
                             return env;
                         }()};
 };

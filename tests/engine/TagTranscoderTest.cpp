@@ -9,8 +9,10 @@
 #include "engine/EncodeTestSupport.h"
 #include "support/TestSupport.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,11 +108,6 @@ TEST(TagTranscoder, AFailedTransferLeavesTheOutputAsTheEncoderWroteIt) {
     Python("import sys\nfrom mutagen.flac import FLAC\nf = FLAC(sys.argv[1]); f['TITLE'] = 'T'; "
            "f.save()",
            {source});
-    // The caches go to the system's temporary folder without an application context.
-    const fs::path temp = dir / "tmp";
-    fs::create_directories(temp);
-    ::setenv("TMPDIR", temp.c_str(), 1);
-
     struct TCase {
         const char* Name;
         std::string Source;
@@ -142,21 +139,27 @@ TEST(TagTranscoder, AFailedTransferLeavesTheOutputAsTheEncoderWroteIt) {
         EXPECT_EQ(test::ReadFile(c.Output), before) << "the encoder's output stays";
     }
     ::chmod(locked.c_str(), 0755);
-    // A writer that failed leaves its caches for a look at what went wrong; a source
-    // that could not be read leaves none.
-    size_t caches = 0;
-    for (const auto& e : fs::directory_iterator(temp))
-        caches += e.path().extension() == ".ID32";
-    EXPECT_EQ(caches, cases.size() - 1);
+    // The caches are made beside the output and go, whatever failed.
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+        EXPECT_NE(e.path().extension(), ".ID32") << e.path();
 
-    // A cache that cannot be written (here: its folder is a file) fails the transfer only.
-    ::setenv("TMPDIR", wav.c_str(), 1);
+    // A cache that cannot be written (here: no file may grow past a few bytes) fails
+    // the transfer only.
     const std::string before = test::ReadFile(plain);
+    const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit tiny = old;
+    tiny.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
     const TTagTransferResult r = TTagTranscoder::TranscodeTags(source, plain);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldSignal);
     EXPECT_FALSE(r.Ok);
     EXPECT_NE(r.Error.find("cache could not be written"), std::string::npos) << r.Error;
     EXPECT_EQ(test::ReadFile(plain), before);
-    ::unsetenv("TMPDIR");
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+        EXPECT_NE(e.path().extension(), ".ID32") << e.path();
 }
 
 // Encodes wav into out with the encoder of out's extension.
@@ -275,6 +278,15 @@ TEST(TagTranscoder, AReadOnlyOutputOrAFullDiscKeepsWhatTheEncoderWrote) {
     ASSERT_TRUE(src.LoadFromFile(source));
     src.RemapTagContentsToID3v2();
     const std::string cache = (temp / "model.ID32").string();
+    // A failed transfer leaves no cache of its own anywhere.
+    auto leftCaches = [&] {
+        std::vector<std::string> left;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+            if (const auto x = e.path().extension();
+                (x == ".ID32" || x == ".ID31" || x == ".L32" || x == ".ape2") && e.path() != cache)
+                left.push_back(e.path().filename().string());
+        return left;
+    };
 
     for (const char* ext : {".mp3", ".flac", ".ogg", ".wav", ".m4a", ".wma", ".wv"}) {
         SCOPED_TRACE(ext);
@@ -287,6 +299,7 @@ TEST(TagTranscoder, AReadOnlyOutputOrAFullDiscKeepsWhatTheEncoderWrote) {
         EXPECT_FALSE(r.Ok);
         EXPECT_NE(r.Error.find("read-only"), std::string::npos) << r.Error;
         EXPECT_TRUE(test::ReadFile(out) == encoded) << "the encoder's output stays";
+        EXPECT_EQ(leftCaches(), std::vector<std::string>{});
 
         // Ignoring read-only files writes the tags and leaves the file read-only.
         src.SaveID3v2CacheAsFile(cache, true);
@@ -310,6 +323,7 @@ TEST(TagTranscoder, AReadOnlyOutputOrAFullDiscKeepsWhatTheEncoderWrote) {
         EXPECT_FALSE(r.Ok);
         EXPECT_NE(r.Error.find("free space"), std::string::npos) << r.Error;
         EXPECT_TRUE(test::ReadFile(out) == encoded) << "the encoder's output stays";
+        EXPECT_EQ(leftCaches(), std::vector<std::string>{});
         fs::remove(out);
         for (const auto& e : fs::directory_iterator(temp))
             fs::remove(e.path());

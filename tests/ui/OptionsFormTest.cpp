@@ -122,6 +122,14 @@ TEST_F(OptionsTest, OptionsDialogRoundTrip) {
     EXPECT_EQ(Reg().GetString("TempPath"), "/new/tmp/");
     EXPECT_FALSE(ACGlobal().NeedsRestart());
 
+    // Unchosen, the temporary folder is shown as the run's own and stays unstored.
+    Reg().SetString("TempPath", "");
+    ui::TOptionsForm unchosen(nullptr, hooks);
+    EXPECT_EQ(unchosen.TempPathEdit->text(), "");
+    EXPECT_EQ(unchosen.TempPathEdit->placeholderText(), ui::ToQ(ACGlobal().GetTempPath()));
+    unchosen.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(Reg().GetString("TempPath"), "");
+
     // Cancel writes nothing.
     ui::TOptionsForm again(nullptr, hooks);
     again.SkipRadioButton->setChecked(true);
@@ -129,6 +137,19 @@ TEST_F(OptionsTest, OptionsDialogRoundTrip) {
     again.findChild<QPushButton*>("CancelButton")->click();
     EXPECT_EQ(again.Outcome(), ui::TOptionsForm::ooCancelled);
     EXPECT_EQ(Reg().GetInteger("ConflictingFilename", -1), 0);
+
+    // Settings that cannot be written (a folder holds the file's name) are said at once.
+    QStringList errors;
+    hooks.Error = [&](QWidget*, const QString& text) { errors << text; };
+    const fs::path file = Reg().SettingsFilename();
+    fs::remove(file);
+    fs::create_directories(file);
+    ui::TOptionsForm blocked(nullptr, hooks);
+    blocked.JobsSpinBox->setValue(5);
+    blocked.findChild<QPushButton*>("OKButton")->click();
+    fs::remove(file);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("The settings cannot be saved: ")) << errors[0].toStdString();
 }
 
 TEST_F(OptionsTest, ConflictChoiceOutsideTheThreeIsShownAsNoneAndSavedAsSkip) {

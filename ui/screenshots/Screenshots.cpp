@@ -4,6 +4,8 @@
 // points it at a folder of its own).
 
 #include "app/ACGlobal.h"
+#include "app/SettingKeys.h"
+#include "app/Version.h"
 #include "engine/EncodeSupervisor.h"
 #include "ui/AddFolderForm.h"
 #include "ui/CheckableFolderModel.h"
@@ -27,6 +29,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -58,6 +61,21 @@ bool Save(QWidget& w, const QString& file) {
     Settle(150);
     const bool ok = w.grab().save(file);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", file.toLocal8Bit().constData());
+    return ok;
+}
+
+// Qt's own dialogs as the program opens them: a question with standard buttons and the
+// file dialog, whose texts come from Qt's translations.
+bool QtDialogs(const QString& out, const QString& suffix, const QString& folder) {
+    QMessageBox question(QMessageBox::Question, QString::fromUtf8(kProductName), MiscText(11),
+                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    bool ok =
+        Save(question, out + QStringLiteral("/qt-question") + suffix + QStringLiteral(".png"));
+    QFileDialog files(nullptr, QString(), folder);
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.resize(760, 480);
+    ok = Save(files, out + QStringLiteral("/qt-file-dialog") + suffix + QStringLiteral(".png")) &&
+         ok;
     return ok;
 }
 
@@ -190,7 +208,7 @@ bool Summary(const QString& out, const QString& suffix, const QString& folder) {
     summary.Errors = &errors;
     summary.Skipped = &skipped;
     summary.NotHeld = &notHeld;
-    summary.FormatName = "Flac";
+    summary.FormatName = FindEncoderFormat(emToFLAC)->Caption;
     TTranscodeSummaryForm form(nullptr, summary, {}, [](const std::string&) {});
     bool ok = Save(form, out + QStringLiteral("/summary") + suffix + QStringLiteral(".png"));
 
@@ -333,13 +351,14 @@ int main(int argc, char** argv) {
     {
         // The active language is read when the context is made: store it first.
         TACGlobalScope setup(std::make_unique<TACGlobal>(TACPaths::FromSystem(), logger));
-        setup.Global().Reg().SetString("ActiveLanguage", language);
+        setup.Global().Reg().SetString(setting::kActiveLanguage, language);
     }
     TACGlobalScope context(std::make_unique<TACGlobal>(TACPaths::FromSystem(), logger));
     // As the program does before it loads the user interface.
     LoadEncoderWords([&](int n) { return context.Global().TM().MiscString(n); });
     TZelvicApplication app(argc, argv);
     UseIconThemeFallback();
+    UseQtTranslations();
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString folder = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     QDir().mkpath(out);
@@ -359,5 +378,6 @@ int main(int argc, char** argv) {
     ok =
         Analysis(out, suffix, QFileInfo(folder).absolutePath() + QStringLiteral("/Analysis")) && ok;
     ok = OptionsDialogs(out, suffix) && ok;
+    ok = QtDialogs(out, suffix, folder) && ok;
     return ok ? 0 : 1;
 }

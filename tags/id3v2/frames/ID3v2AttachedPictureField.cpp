@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "tags/AudioFileHelper.h"
+#include "tags/PictureTypes.h"
 #include "tags/TextCodec.h"
 
 #include <array>
@@ -14,28 +15,6 @@ namespace zelvic {
 using H = TID3v2TagHelper;
 
 namespace {
-
-constexpr std::array<std::string_view, 21> kPictureTypes = {"Other",
-                                                            "32x32 pixels 'file icon'",
-                                                            "Other file icon",
-                                                            "Cover (front)",
-                                                            "Cover (back)",
-                                                            "Leaflet page",
-                                                            "Media (e.g. lable side of CD)",
-                                                            "Lead artist/lead performer/soloist",
-                                                            "Artist/performer",
-                                                            "Conductor",
-                                                            "Band/Orchestra",
-                                                            "Composer",
-                                                            "Lyricist/text writer",
-                                                            "Recording Location",
-                                                            "During recording",
-                                                            "During performance",
-                                                            "Movie/video screen capture",
-                                                            "A bright coloured fish",
-                                                            "Illustration",
-                                                            "Band/artist logotype",
-                                                            "Publisher/Studio logotype"};
 
 // UTF-8 descriptions (encoding 3) are common in version 2.4 tags; they are read
 // like Latin-1 ones, decoded as UTF-8.
@@ -99,7 +78,7 @@ std::string TQFDID3v2AttachedPictureField::ExtensionFromMIME(const std::string& 
 }
 
 std::string TQFDID3v2AttachedPictureField::GetPictureTypeDisplay(int value) {
-    return value >= 0 && value <= 20 ? std::string(kPictureTypes[static_cast<size_t>(value)])
+    return value >= 0 && value <= 20 ? std::string(kPictureTypes[static_cast<size_t>(value)].Name)
                                      : std::string("Other");
 }
 

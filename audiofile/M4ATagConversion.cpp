@@ -1,4 +1,4 @@
-#include "audiofile/mp4/M4ATagConversion.h"
+#include "audiofile/M4ATagConversion.h"
 
 #include "audiofile/AudioFile.h"
 #include "audiofile/ModelConversion.h"

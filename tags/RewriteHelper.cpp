@@ -1,4 +1,4 @@
-#include "tags/vorbis/RewriteHelper.h"
+#include "tags/RewriteHelper.h"
 
 #include <algorithm>
 #include <cerrno>

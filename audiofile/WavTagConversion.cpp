@@ -1,4 +1,4 @@
-#include "audiofile/wav/WavTagConversion.h"
+#include "audiofile/WavTagConversion.h"
 
 #include "audiofile/AudioFile.h"
 #include "audiofile/wav/WavTag.h"

@@ -1,4 +1,4 @@
-#include "tags/ogg/RemoveOggVorbisTagsHelper.h"
+#include "tags/vorbis/RemoveOggVorbisTagsHelper.h"
 
 #include "base/Log.h"
 #include "tags/TextCodec.h"
