@@ -369,9 +369,12 @@ class TQFDAudioFile {
     // MP4, APEv2) keeps them apart in its ID3v2 frame; run after
     // RemapTagContentsToID3v2.
     void RemapSeveralValuesToID3v2();
-    // Every Vorbis comment field the program does not know becomes a comment
+    // Every Vorbis comment field the program does not know becomes a user text
     // frame described by the field's name.
     void RemapVorbisCommentsToID3v2();
+    // The same for the user-defined fields of the native tag of that format
+    // (APEv2 items, MP4 free-form items, ASF attributes).
+    void RemapUserFieldsToID3v2(TTagFormat format);
     // Every FLAC picture becomes the picture frame of its type and description.
     void RemapVorbisPicturesToID3v2();
     // Every Vorbis rating becomes a popularimeter, unless one by that e-mail

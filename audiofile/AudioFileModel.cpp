@@ -6,8 +6,10 @@
 #include "audiofile/mp4/fields/M4ATextField.h"
 #include "base/Ascii.h"
 #include "tags/AudioFileHelper.h"
+#include "tags/PropertyList.h"
 #include "tags/TextCodec.h"
 #include "tags/apev2/APE2TextField.h"
+#include "tags/asf/ASFTagFields.h"
 #include "tags/id3v2/ID3v2TagHelper.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 #include "tags/id3v2/frames/ID3v2CommentField.h"
@@ -87,6 +89,9 @@ void TQFDAudioFile::SetNumber(TQFDProperty p, int32_t v) {
     } else if (key.starts_with("TXXX:")) {
         // Obscure and the release type: 0 removes the frame.
         FID3v2Tag->SetTXXXInteger(std::string(key.substr(5)), v);
+    } else if (!key.empty()) {
+        // A flag of its own text frame (the compilation): 0 removes it.
+        FID3v2Tag->SetContentByKey(key, v > 0 ? std::to_string(v) : std::string());
     }
 }
 
@@ -225,8 +230,9 @@ void TQFDAudioFile::RemapM4APicturesToID3v2() {
     const TM4ATagIterator& pictures = *FM4ATag->Iterator();
     for (int i = 0; i < pictures.APICCount(); ++i) {
         const TQFDM4APicture& p = pictures.APIC(i);
+        // The items have no types; every tagger puts the front cover first.
         TQFDID3v2AttachedPictureField& frame =
-            APICOfTypeAndDescription(3, "Attached picture " + std::to_string(i + 1));
+            APICOfTypeAndDescription(i == 0 ? 3 : 0, "Attached picture " + std::to_string(i + 1));
         frame.SetMIMEType(p.MIMEType());
         frame.SetData(p.Data);
     }
@@ -350,8 +356,43 @@ void TQFDAudioFile::RemapSeveralValuesToID3v2() {
 }
 
 void TQFDAudioFile::RemapVorbisCommentsToID3v2() {
-    for (const TQFDVorbisCommentField* f : FVorbisTag->Fields())
-        if (f->Exists() && !f->GetKnowField()) FID3v2Tag->SetCOMM(f->Key(), f->Content());
+    RemapUserFieldsToID3v2(tfVorbis);
+}
+
+void TQFDAudioFile::RemapUserFieldsToID3v2(TTagFormat format) {
+    const auto add = [&](const std::string& name, const std::string& value) {
+        // A name another format has a property for is that property, not a
+        // field of the user's own (FFmpeg adds "date" beside WM/Year).
+        if (name.empty() || value.empty() || FID3v2Tag->Iterator()->FindTXXXFrame(name)) return;
+        for (int f = 0; f < tfTagFormatCount; ++f)
+            if (IsKnownFieldKey(static_cast<TTagFormat>(f), name)) return;
+        FID3v2Tag->SetTXXX(name, value);
+    };
+    switch (format) {
+    case tfVorbis:
+        for (const TQFDVorbisCommentField* f : FVorbisTag->Fields())
+            if (f->Exists()) add(f->Key(), f->Content());
+        break;
+    case tfAPEv2:
+        for (const auto& f : FAPEv2Tag->Iterator()->SourceList())
+            if (const auto* t = dynamic_cast<const TQFDAPE2TextField*>(f.get());
+                t && !t->IsBinary())
+                add(t->Key(), t->Content());
+        break;
+    case tfM4A:
+        for (const auto& f : FM4ATag->Iterator()->SourceList())
+            if (const auto* c = dynamic_cast<const TQFDM4ACustomField*>(f.get()))
+                add(c->Name(), c->Content());
+        break;
+    case tfASF:
+        for (const auto& f : FASFTag->Iterator()->SourceList())
+            if (const auto* t = dynamic_cast<const TQFDASFTextField*>(f.get()))
+                add(t->Key(), t->Content());
+        break;
+    default:
+        break;
+    }
+    FID3v2Tag->Iterator()->UpdateFieldLinks();
 }
 
 void TQFDAudioFile::RemapVorbisPicturesToID3v2() {

@@ -4,6 +4,8 @@
 #include "audiofile/ModelConversion.h"
 #include "audiofile/mp4/M4ATag.h"
 #include "tags/AudioFileHelper.h"
+#include "tags/ClassHelper.h"
+#include "tags/PropertyList.h"
 #include "tags/TextCodec.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
 
@@ -13,7 +15,7 @@ namespace zelvic {
 
 namespace {
 
-enum class TKind { Text, Date, Pair, Number, Custom, Ratings, Featured, ReleaseType, Subtracks };
+enum class TKind { Text, Date, Pair, Number, Custom, Rating, Featured, Subtracks, Artists };
 
 struct TStep {
     TQFDProperty Property;
@@ -32,8 +34,7 @@ constexpr TStep kSteps[] = {
     {pCurrentTrack, TKind::Pair},
     {pBPM, TKind::Number},
     {pCurrentCD, TKind::Pair},
-    {pRating, TKind::Ratings},
-    {pRating, TKind::Number},
+    {pRating, TKind::Rating},
     {pObscure, TKind::Number},
     {pAlbumArtistSortOrder, TKind::Text},
     {pComment, TKind::Text},
@@ -57,7 +58,8 @@ constexpr TStep kSteps[] = {
     {pAlbumArtist, TKind::Text},
     {pRemix, TKind::Text},
     {pFeaturedArtist, TKind::Featured},
-    {pReleaseType, TKind::ReleaseType},
+    {pReleaseType, TKind::Number},
+    {pCompilation, TKind::Number},
     {pAlbumSortOrder, TKind::Text},
     {pArtistSortOrder, TKind::Text},
     {pTitleSortOrder, TKind::Text},
@@ -82,7 +84,7 @@ constexpr TStep kSteps[] = {
     {pPublisherURL, TKind::Text},
     {pTIPL, TKind::Text},
     {pTMCL, TKind::Text},
-    {pMultipleArtists, TKind::Text},
+    {pMultipleArtists, TKind::Artists},
     {pCustomTagField1, TKind::Text},
     {pCustomTagField2, TKind::Text},
     {pCustomTagField3, TKind::Text},
@@ -92,11 +94,22 @@ constexpr TStep kSteps[] = {
     {pISRC, TKind::Text},
     {pCatalogNumber, TKind::Text},
     {pPUID, TKind::Text},
+    {pAcoustID_ID, TKind::Custom},
     {pAcoustID_Fingerprint, TKind::Custom},
     {pMusicBrainzArtistID, TKind::Custom},
     {pMusicBrainzAlbumID, TKind::Custom},
+    {pMusicBrainzAlbumArtistID, TKind::Custom},
+    {pMusicBrainzReleaseGroupID, TKind::Custom},
     {pMusicBrainzRecordingID, TKind::Custom},
 };
+
+// Keys without an item of their own in iTunes' list are free-form items.
+void SetText(TM4ATag& tag, std::string_view key, const std::string& value) {
+    if (!key.starts_with("----:"))
+        tag.SetContentByKey(key, value);
+    else if (!value.empty())
+        tag.SetCustomContentByKey(key.substr(5), value);
+}
 
 int16_t Small(int32_t v) {
     return static_cast<int16_t>(std::clamp<int32_t>(v, 0, INT16_MAX));
@@ -111,7 +124,14 @@ void ConvertModelToM4ATag(const TQFDAudioFile& model, TM4ATag& tag, bool copyOri
         const TQFDProperty p = step.Property;
         const std::string_view key = Keys(tfM4A, p).Write;
         switch (step.Kind) {
+        case TKind::Artists:
+            if (!ArtistsOnlyRepeatArtist(model)) SetText(tag, key, model.GetText(p));
+            break;
         case TKind::Text:
+            if (key.starts_with("----:")) {
+                SetText(tag, key, model.GetText(p));
+                break;
+            }
             // Several values of the model become one item of several values.
             if (std::vector<std::string> values = ModelValues(model, p); values.size() > 1)
                 tag.SetContentByKey(key, std::move(values));
@@ -122,41 +142,47 @@ void ConvertModelToM4ATag(const TQFDAudioFile& model, TM4ATag& tag, bool copyOri
             if (copyOriginalFields) tag.SetContentByKey(key, model.GetText(p));
             break;
         case TKind::Date:
-            tag.SetContentByKey(key,
-                                TQFDAudioFileHelper::GetDateTimeStringForSave(model.GetDate(p)));
+            SetText(tag, key, TQFDAudioFileHelper::GetDateTimeStringForSave(model.GetDate(p)));
             break;
         case TKind::Pair:
             tag.SetTrackContentByKey(key,
                                      {model.GetNumber(p), model.GetNumber(TQFDProperty(p + 1))});
             break;
-        case TKind::Number:
-            if (p == pBPM)
-                tag.SetIntegerContentByKey(key, Small(text::StrToIntDef(model.GetText(pBPM), 0)));
-            else
-                tag.SetIntegerContentByKey(p == pRating ? "rati" : key, Small(model.GetNumber(p)));
+        case TKind::Number: {
+            // No number is written as 0: a reader would show it.
+            int16_t v = p == pBPM ? Small(text::StrToIntDef(model.GetText(pBPM), 0))
+                                  : Small(model.GetNumber(p));
+            if (p == pCompilation) {
+                // A sampler or a soundtrack is a compilation to iTunes too.
+                const TReleaseType type = model.GetReleaseType();
+                if (v > 0 || type == rtSampler || type == rtSoundtrack || type == rtCompilation)
+                    tag.SetBooleanByKey(key, true);
+                break;
+            }
+            if (v > 0) tag.SetIntegerContentByKey(key, v);
             break;
-        case TKind::Ratings:
-            tag.SetContentByKey("q9ra", RatingList(model));
+        }
+        case TKind::Rating:
+            tag.SetContentByKey(
+                key, TQFDClassHelper::RatingToScale(model.GetNumber(p), TRatingScale::Percent));
             break;
         case TKind::Featured:
             tag.SetContentByKey(
                 key, TQFDAudioFileHelper::CompactFeaturedArtistString(model.GetFeaturedArtist()));
             break;
-        case TKind::ReleaseType: {
-            const TReleaseType type = model.GetReleaseType();
-            tag.SetIntegerContentByKey("rtyp", Small(type));
-            if (type == rtSampler || type == rtSoundtrack || type == rtCompilation)
-                tag.SetBooleanByKey("cpil", true);
-            break;
-        }
         case TKind::Custom:
             tag.SetCustomContentByKey(key.substr(5), model.ID3v2Tag().PropertyGetter()->GetText(p));
             break;
         }
     }
+    for (const auto& [name, value] : ModelUserFields(model))
+        if (!IsKnownFieldKey(tfM4A, name)) tag.SetCustomContentByKey(name, value);
+    // The items have no types: readers show the first as the front cover.
     const TID3v2TagIterator& it = *model.ID3v2Tag().Iterator();
-    for (int i = 0; i < it.APICCount(); ++i)
-        tag.SetPictureContentByKey("covr", *it.APIC(i));
+    for (const bool front : {true, false})
+        for (int i = 0; i < it.APICCount(); ++i)
+            if ((it.APIC(i)->PictureType() == 3) == front)
+                tag.SetPictureContentByKey("covr", *it.APIC(i));
 }
 
 } // namespace zelvic

@@ -3,6 +3,9 @@
 #include "audiofile/AudioFile.h"
 #include "base/Ascii.h"
 #include "tags/AudioFileHelper.h"
+#include "tags/ClassHelper.h"
+#include "tags/PropertyList.h"
+#include "tags/TextCodec.h"
 #include "tags/apev2/APEv2Tag.h"
 #include "tags/asf/WMAManagerManaged.h"
 #include "tags/id3v2/frames/ID3v2AttachedPictureField.h"
@@ -11,6 +14,8 @@
 #include "tags/id3v2/frames/ID3v2TextField.h"
 #include "tags/vorbis/VorbisCommentTag.h"
 
+#include <algorithm>
+#include <bitset>
 #include <functional>
 #include <string_view>
 
@@ -24,182 +29,224 @@ enum class TKind {
     Text,      // the values of the property
     Id3Getter, // the ID3v2 tag's own text, no fallback to other tags
     Small,     // decimal text above 0, else removed
-    Decimal,   // decimal text, 0 included
-    Pair,      // current/total of a track or disc pair
+    Pair,      // current/total of a track or disc pair in one field
+    Current,   // the current number of a pair alone
     Date,
     Featured,
-    Ratings,
+    Rating,    // the model's rating on the scale the key's readers use
     Subtracks, // only when the original fields are copied
     IfPresent, // the property's text, only where the target already has the key
+    Artists,   // the artist list, unless it only repeats the artist's values
 };
 
+// One field a writer fills. Without a key it is written under the property's
+// write key(s) of the target's format in the property table.
 struct TStep {
-    std::string_view Key;
     TQFDProperty Property;
     TKind Kind = TKind::Text;
+    std::string_view Key = {};
 };
 
 // Vorbis comments, in the order they are written.
 constexpr TStep kVorbisSteps[] = {
-    {"OBSCURE", pObscure, TKind::Small},
-    {"RELEASE_TYPE", pReleaseType, TKind::Small},
-    {"QUALITY", pQuality, TKind::Small},
-    {"TITLE", pTitle},
-    {"Q9_MULTIPLE_ARTISTS", pMultipleArtists},
-    {"ARTIST", pArtist},
-    {"ALBUM", pAlbum},
-    {"COMMENT", pComment},
-    {"GENRE", pGenre},
-    {"LYRICS", pLyrics},
-    {"Q9_FEAT_ARTIST", pFeaturedArtist, TKind::Featured},
-    {"PART", pSubTitle},
-    {"ALBUM ARTIST", pAlbumArtist},
-    {"ALBUMARTIST", pAlbumArtist},
-    {"VERSION", pRemix},
-    {"ARTISTSORT", pArtistSortOrder},
-    {"ALBUMSORTORDER", pAlbumSortOrder},
-    {"TITLESORTORDER", pTitleSortOrder},
-    {"ENSEMBLE", pBandOrchestra},
-    {"BIOGRAPHY", pBiography},
-    {"BPM", pBPM},
-    {"COMPOSER", pComposer},
-    {"CONDUCTOR", pConductor},
-    {"COPYRIGHT", pCopyright},
-    {"ENCODED-BY", pEncodedBy},
-    {"ENCODED BY", pEncodedBy},
-    {"LYRICIST", pLyricist},
-    {"MOOD", pMood},
-    {"ORIGINALFILENAME", pOriginalFilename},
-    {"PREFERENCE", pPreference},
-    {"PUBLISHER", pPublisher},
-    {"ORGANIZATION", pPublisher},
-    {"SITUATION", pSituation},
-    {"LOCATION", pStudio},
-    {"TEMPO", pTempo},
-    {"ORIGINALTITLE", pOriginalTitle},
-    {"ORIGINALARTIST", pOriginalArtist},
-    {"AUTHORURL", pArtistURL},
-    {"AUDIOFILEURL", pAudioFileURL},
-    {"ORIGINALLYRICIST", pOriginalLyricist},
-    {"LANGUAGE", pLanguage},
-    {"ALBUMARTISTSORT", pAlbumArtistSortOrder},
-    {"PART_OF_SERIES", pPartOfSeries},
-    {"Q9_SUBTRACKS", pSubtracks, TKind::Subtracks},
-    {"ALBUMSUBTITLE", pAlbumSubtitle},
-    {"Q9_ALBUM_GUID", pAlbumID},
-    {"SOURCEMEDIA", pMedia},
-    {"ENCODING", pSoftwareSettings},
-    {"CONTENTGROUPDESCRIPTION", pContentGroupDescription},
-    {"COMMERCIALURL", pCommercialURL},
-    {"RADIOSTATIONURL", pRadioStationURL},
-    {"PUBLISHERURL", pPublisherURL},
-    {"INVOLVEDPEOPLES", pTIPL},
-    {"MUSICIANCREDITS", pTMCL},
-    {"FILEOWNER", pOwner},
-    {"PRODUCEDNOTICE", pProducedNotice},
-    {"TRACKNUMBER", pCurrentTrack, TKind::Pair},
-    {"TRACKTOTAL", pTotalTrack, TKind::IfPresent},
-    {"DISCNUMBER", pCurrentCD, TKind::Pair},
-    {"DISCTOTAL", pTotalCD, TKind::Small},
-    {"Q9_RATING", pRating, TKind::Ratings},
-    {"DATE", pRecordingDate, TKind::Date},
-    {"RELEASEYEAR", pReleaseDate, TKind::Date},
-    {"ORIGYEAR", pOriginalRecordingDate, TKind::Date},
-    {"LABELNO", pCatalogNumber},
-    {"ISRC", pISRC},
-    {"CUSTOM_1", pCustomTagField1},
-    {"CUSTOM_2", pCustomTagField2},
-    {"CUSTOM_3", pCustomTagField3},
-    {"CUSTOM_4", pCustomTagField4},
-    {"CUSTOM_5", pCustomTagField5},
-    {"INITIALKEY", pInitialKey},
-    {"musicip_puid", pPUID, TKind::Id3Getter},
-    {"ACOUSTID_FINGERPRINT", pAcoustID_Fingerprint, TKind::Id3Getter},
-    {"MUSICBRAINZ_ALBUMID", pMusicBrainzAlbumID, TKind::Id3Getter},
-    {"MUSICBRAINZ_ARTISTID", pMusicBrainzArtistID, TKind::Id3Getter},
-    {"MUSICBRAINZ_TRACKID", pMusicBrainzRecordingID, TKind::Id3Getter},
+    {pObscure, TKind::Small},
+    {pReleaseType, TKind::Small},
+    {pQuality, TKind::Small},
+    {pTitle},
+    {pMultipleArtists, TKind::Artists},
+    {pArtist},
+    {pAlbum},
+    {pComment},
+    {pGenre},
+    {pLyrics},
+    {pFeaturedArtist, TKind::Featured},
+    {pSubTitle},
+    {pAlbumArtist},
+    {pRemix},
+    {pArtistSortOrder},
+    {pAlbumSortOrder},
+    {pTitleSortOrder},
+    {pBandOrchestra},
+    {pBiography},
+    {pBPM},
+    {pComposer},
+    {pConductor},
+    {pCopyright},
+    {pEncodedBy},
+    {pLyricist},
+    {pMood},
+    {pOriginalFilename},
+    {pPreference},
+    {pPublisher},
+    {pSituation},
+    {pStudio},
+    {pTempo},
+    {pOriginalTitle},
+    {pOriginalArtist},
+    {pArtistURL},
+    {pAudioFileURL},
+    {pOriginalLyricist},
+    {pLanguage},
+    {pAlbumArtistSortOrder},
+    {pPartOfSeries},
+    {pSubtracks, TKind::Subtracks},
+    {pAlbumSubtitle},
+    {pAlbumID},
+    {pMedia},
+    {pSoftwareSettings},
+    {pContentGroupDescription},
+    {pCommercialURL},
+    {pRadioStationURL},
+    {pPublisherURL},
+    {pTIPL},
+    {pTMCL},
+    {pOwner},
+    {pProducedNotice},
+    // Numbers and totals in fields of their own, as the other taggers write them.
+    {pCurrentTrack, TKind::Current},
+    {pTotalTrack, TKind::Small},
+    {pCurrentCD, TKind::Current},
+    {pTotalCD, TKind::Small},
+    {pCompilation, TKind::Small},
+    {pRating, TKind::Rating, "FMPS_RATING"},
+    {pRating, TKind::Rating, "RATING"},
+    {pRecordingDate, TKind::Date},
+    {pReleaseDate, TKind::Date},
+    {pOriginalRecordingDate, TKind::Date},
+    {pCatalogNumber},
+    {pISRC},
+    {pCustomTagField1},
+    {pCustomTagField2},
+    {pCustomTagField3},
+    {pCustomTagField4},
+    {pCustomTagField5},
+    {pInitialKey},
+    {pPUID, TKind::Id3Getter},
+    {pAcoustID_ID, TKind::Id3Getter},
+    {pAcoustID_Fingerprint, TKind::Id3Getter},
+    {pMusicBrainzAlbumID, TKind::Id3Getter},
+    {pMusicBrainzArtistID, TKind::Id3Getter},
+    {pMusicBrainzAlbumArtistID, TKind::Id3Getter},
+    {pMusicBrainzReleaseGroupID, TKind::Id3Getter},
+    {pMusicBrainzRecordingID, TKind::Id3Getter},
 };
 
+// Names of older versions of the program; a rebuilt comment drops them, as
+// their values are written under the keys above. (VERSION stays: to other
+// taggers it names the version of a track, more than its remixer.)
 constexpr std::string_view kVorbisLegacy[] = {
-    "Q9_RELEASE_TYPE", "Q9_OBSCURE",        "Q9_CUSTOM_1",     "Q9_CUSTOM_2",
-    "Q9_CUSTOM_3",     "Q9_CUSTOM_4",       "Q9_CUSTOM_5",     "Q9_TAGGING_TIME",
-    "Q9_QUALITY",      "Q9_PART_OF_SERIES", "ARTISTSORTORDER", "ALBUMARTISTSORTORDER",
+    "Q9_RELEASE_TYPE",   "Q9_OBSCURE",      "Q9_CUSTOM_1",
+    "Q9_CUSTOM_2",       "Q9_CUSTOM_3",     "Q9_CUSTOM_4",
+    "Q9_CUSTOM_5",       "Q9_TAGGING_TIME", "Q9_QUALITY",
+    "Q9_PART_OF_SERIES", "ARTISTSORTORDER", "ALBUMARTISTSORTORDER",
+    "Q9_RATING",         "ALBUM ARTIST",    "PART",
+    "ENCODED-BY",        "ENCODED BY",      "PUBLISHER",
+    "ORGANIZATION",      "SOURCEMEDIA",     "ENCODING",
+    "INITIALKEY",        "LABELNO",         "ORIGYEAR",
+    "RELEASEYEAR",       "ALBUMSORTORDER",  "TITLESORTORDER",
+    "ORIGINALTITLE",     "AUTHORURL",       "CONTENTGROUPDESCRIPTION",
+    "ALBUMSUBTITLE",
 };
 
 constexpr TStep kAPEv2Steps[] = {
-    {"Artist", pArtist},
-    {"Title", pTitle},
-    {"Album", pAlbum},
-    {"Comment", pComment},
-    {"Genre", pGenre},
-    {"Lyrics", pLyrics},
-    {"Q9_FeaturedArtist", pFeaturedArtist, TKind::Featured},
-    {"Subtitle", pSubTitle},
-    {"AlbumArtist", pAlbumArtist},
-    {"Remix", pRemix},
-    {"ArtistSortOrder", pArtistSortOrder},
-    {"AlbumSortOrder", pAlbumSortOrder},
-    {"TitleSortOrder", pTitleSortOrder},
-    {"AlbumArtistSort", pAlbumArtistSortOrder},
-    {"BandOrchestra", pBandOrchestra},
-    {"Bibliography", pBiography},
-    {"BPM", pBPM},
-    {"MM/BPM", pBPM, TKind::IfPresent},
-    {"WM/BPM", pBPM, TKind::IfPresent},
-    {"Composer", pComposer},
-    {"Conductor", pConductor},
-    {"Copyright", pCopyright},
-    {"EncodedBy", pEncodedBy},
-    {"Lyricist", pLyricist},
-    {"Mood", pMood},
-    {"OriginalFilename", pOriginalFilename},
-    {"Preference", pPreference},
-    {"Publisher", pPublisher},
-    {"Situation", pSituation},
-    {"Record Location", pStudio},
-    {"Tempo", pTempo},
-    {"OriginalTitle", pOriginalTitle},
-    {"OriginalArtist", pOriginalArtist},
-    {"ArtistURL", pArtistURL},
-    {"AudioFileURL", pAudioFileURL},
-    {"OriginalLyricist", pOriginalLyricist},
-    {"Language", pLanguage},
-    {"PartOfSeries", pPartOfSeries},
-    {"Q9_Subtracks", pSubtracks, TKind::Subtracks},
-    {"SetSubtitle", pAlbumSubtitle},
-    {"Q9_AlbumGUID", pAlbumID},
-    {"Media", pMedia},
-    {"SoftwareSettings", pSoftwareSettings},
-    {"ContentGroupDescription", pContentGroupDescription},
-    {"CommercialURL", pCommercialURL},
-    {"RadioStationURL", pRadioStationURL},
-    {"PublisherURL", pPublisherURL},
-    {"Q9_TIPL", pTIPL},
-    {"Q9_TMCL", pTMCL},
-    {"FileOwner", pOwner},
-    {"ProducedNotice", pProducedNotice},
-    {"Track", pCurrentTrack, TKind::Pair},
-    {"CD", pCurrentCD, TKind::Pair},
-    {"Q9_Rating", pRating, TKind::Ratings},
-    {"Obscure", pObscure, TKind::Decimal},
-    {"ReleaseType", pReleaseType, TKind::Decimal},
-    {"Quality", pQuality, TKind::Decimal},
-    {"Year", pRecordingDate, TKind::Date},
-    {"ReleaseYear", pReleaseDate, TKind::Date},
-    {"OriginalRecordingDate", pOriginalRecordingDate, TKind::Date},
-    {"CatalogNumber", pCatalogNumber},
-    {"Q9_MultipleArtists", pMultipleArtists},
-    {"Custom1", pCustomTagField1},
-    {"Custom2", pCustomTagField2},
-    {"Custom3", pCustomTagField3},
-    {"Custom4", pCustomTagField4},
-    {"Custom5", pCustomTagField5},
-    {"InitialKey", pInitialKey},
-    {"Musicip_Puid", pPUID},
-    {"Acoustid_Id", pAcoustID_ID, TKind::Id3Getter},
-    {"Musicbrainz_Artistid", pMusicBrainzArtistID, TKind::Id3Getter},
-    {"Musicbrainz_Albumid", pMusicBrainzAlbumID, TKind::Id3Getter},
-    {"Musicbrainz_Trackid", pMusicBrainzRecordingID, TKind::Id3Getter},
+    {pArtist},
+    {pTitle},
+    {pAlbum},
+    {pComment},
+    {pGenre},
+    {pLyrics},
+    {pFeaturedArtist, TKind::Featured},
+    {pSubTitle},
+    {pAlbumArtist},
+    {pRemix},
+    {pArtistSortOrder},
+    {pAlbumSortOrder},
+    {pTitleSortOrder},
+    {pAlbumArtistSortOrder},
+    {pBandOrchestra},
+    {pBiography},
+    {pBPM},
+    {pBPM, TKind::IfPresent, "MM/BPM"},
+    {pBPM, TKind::IfPresent, "WM/BPM"},
+    {pComposer},
+    {pConductor},
+    {pCopyright},
+    {pEncodedBy},
+    {pLyricist},
+    {pMood},
+    {pOriginalFilename},
+    {pPreference},
+    {pPublisher},
+    {pSituation},
+    {pStudio},
+    {pTempo},
+    {pOriginalTitle},
+    {pOriginalArtist},
+    {pArtistURL},
+    {pAudioFileURL},
+    {pOriginalLyricist},
+    {pLanguage},
+    {pPartOfSeries},
+    {pSubtracks, TKind::Subtracks},
+    {pAlbumSubtitle},
+    {pAlbumID},
+    {pMedia},
+    {pSoftwareSettings},
+    {pContentGroupDescription},
+    {pCommercialURL},
+    {pRadioStationURL},
+    {pPublisherURL},
+    {pTIPL},
+    {pTMCL},
+    {pOwner},
+    {pProducedNotice},
+    {pCurrentTrack, TKind::Pair},
+    {pCurrentCD, TKind::Pair},
+    {pRating, TKind::Rating},
+    {pObscure, TKind::Small},
+    {pReleaseType, TKind::Small},
+    {pQuality, TKind::Small},
+    {pCompilation, TKind::Small},
+    {pRecordingDate, TKind::Date},
+    {pReleaseDate, TKind::Date},
+    {pOriginalRecordingDate, TKind::Date},
+    {pCatalogNumber},
+    {pISRC},
+    {pMultipleArtists, TKind::Artists},
+    {pCustomTagField1},
+    {pCustomTagField2},
+    {pCustomTagField3},
+    {pCustomTagField4},
+    {pCustomTagField5},
+    {pInitialKey},
+    {pPUID},
+    {pAcoustID_ID, TKind::Id3Getter},
+    {pAcoustID_Fingerprint, TKind::Id3Getter},
+    {pMusicBrainzArtistID, TKind::Id3Getter},
+    {pMusicBrainzAlbumID, TKind::Id3Getter},
+    {pMusicBrainzAlbumArtistID, TKind::Id3Getter},
+    {pMusicBrainzReleaseGroupID, TKind::Id3Getter},
+    {pMusicBrainzRecordingID, TKind::Id3Getter},
+};
+
+// Keys of older versions of the program that a rebuilt APEv2 tag drops.
+constexpr std::string_view kAPEv2Legacy[] = {
+    "CD",
+    "AlbumArtist",
+    "Remix",
+    "SetSubtitle",
+    "Q9_Rating",
+    "AlbumSortOrder",
+    "ArtistSortOrder",
+    "TitleSortOrder",
+    "OriginalTitle",
+    "OriginalArtist",
+    "Publisher",
+    "SoftwareSettings",
+    "InitialKey",
+    "ContentGroupDescription",
+    "ArtistURL",
+    "OriginalRecordingDate",
 };
 
 // The rows whose value is kept when the model has none (APreserve).
@@ -209,82 +256,96 @@ struct TASFStep {
 };
 
 constexpr TASFStep kASFSteps[] = {
-    {{"Author", pArtist}},
-    {{"Title", pTitle}},
-    {{"WM/AlbumTitle", pAlbum}},
-    {{"Description", pComment}},
-    {{"WM/Genre", pGenre}},
-    {{"WM/Lyrics", pLyrics}},
-    {{"Q9/FeaturedArtist", pFeaturedArtist, TKind::Featured}},
-    {{"WM/SubTitle", pSubTitle}},
-    {{"WM/AlbumArtist", pAlbumArtist}},
-    {{"WM/ModifiedBy", pRemix}},
-    {{"WM/ArtistSortOrder", pArtistSortOrder}},
-    {{"WM/AlbumSortOrder", pAlbumSortOrder}},
-    {{"WM/TitleSortOrder", pTitleSortOrder}},
-    {{"Q9/BandOrchestra", pBandOrchestra}},
-    {{"Q9/Biography", pBiography}},
-    {{"WM/BeatsPerMinute", pBPM}},
-    {{"MM/BPM", pBPM, TKind::IfPresent}},
-    {{"WM/BPM", pBPM, TKind::IfPresent}},
-    {{"WM/Composer", pComposer}},
-    {{"WM/Conductor", pConductor}},
-    {{"Copyright", pCopyright}},
-    {{"WM/EncodedBy", pEncodedBy}},
-    {{"WM/Writer", pLyricist}},
-    {{"WM/Mood", pMood}},
-    {{"WM/OriginalFilename", pOriginalFilename}},
-    {{"Q9/Preference", pPreference}},
-    {{"WM/Publisher", pPublisher}},
-    {{"Q9/Situation", pSituation}},
-    {{"Q9/Studio", pStudio}},
-    {{"Q9/Tempo", pTempo}},
-    {{"WM/OriginalAlbumTitle", pOriginalTitle}},
-    {{"WM/OriginalArtist", pOriginalArtist}},
-    {{"WM/AuthorURL", pArtistURL}},
-    {{"WM/AudioFileURL", pAudioFileURL}},
-    {{"WM/OriginalLyricist", pOriginalLyricist}},
-    {{"WM/Language", pLanguage}},
-    {{"Q9/PartOfSeries", pPartOfSeries}},
-    {{"Q9/Subtracks", pSubtracks}},
-    {{"WM/SetSubTitle", pAlbumSubtitle}},
-    {{"Q9/AlbumGUID", pAlbumID}},
-    {{"WM/Media", pMedia}},
-    {{"WM/EncodingSettings", pSoftwareSettings}},
-    {{"WM/ContentGroupDescription", pContentGroupDescription}},
-    {{"CopyrightURL", pCommercialURL}},
-    {{"Q9/RadioStationURL", pRadioStationURL}},
-    {{"Q9/PublisherURL", pPublisherURL}},
-    {{"Q9/IPL", pTIPL}},
-    {{"Q9/MCL", pTMCL}},
-    {{"WM/ISRC", pISRC}},
-    {{"Q9/Catalog", pCatalogNumber}},
-    {{"Q9/FileOwner", pOwner}},
-    {{"Q9/ProducedNotice", pProducedNotice}},
-    {{"WM/TrackNumber", pCurrentTrack, TKind::Pair}},
-    {{"WM/PartOfSet", pCurrentCD, TKind::Pair}},
-    {{"Q9/AlbumArtistSo", pAlbumArtistSortOrder}},
-    {{"Q9/Rating", pRating, TKind::Small}},
-    {{"Q9/Obscure", pObscure, TKind::Small}},
-    {{"Q9/ReleaseType", pReleaseType, TKind::Small}},
-    {{"Q9/Quality", pQuality, TKind::Small}},
-    {{"Q9/RecordingYear", pRecordingDate, TKind::Date}},
-    {{"WM/Year", pReleaseDate, TKind::Date}},
-    {{"Q9/ReleaseYear", pReleaseDate, TKind::IfPresent}},
-    {{"WM/OriginalReleaseYear", pOriginalRecordingDate, TKind::Date}},
-    {{"Q9/MultipleArtists", pMultipleArtists}},
-    {{"Q9/Custom1", pCustomTagField1}},
-    {{"Q9/Custom2", pCustomTagField2}},
-    {{"Q9/Custom3", pCustomTagField3}},
-    {{"Q9/Custom4", pCustomTagField4}},
-    {{"Q9/Custom5", pCustomTagField5}},
-    {{"WM/InitialKey", pInitialKey}},
-    {{"MusicIP/PUID", pPUID}, true},
-    {{"Acoustid/Fingerprint", pAcoustID_Fingerprint, TKind::Id3Getter}, true},
-    {{"MusicBrainz/Artist Id", pMusicBrainzArtistID, TKind::Id3Getter}, true},
-    {{"MusicBrainz/Album Id", pMusicBrainzAlbumID, TKind::Id3Getter}, true},
-    {{"MusicBrainz/Track Id", pMusicBrainzRecordingID, TKind::Id3Getter}, true},
+    {{pArtist}},
+    {{pTitle}},
+    {{pAlbum}},
+    {{pComment}},
+    {{pGenre}},
+    {{pLyrics}},
+    {{pFeaturedArtist, TKind::Featured}},
+    {{pSubTitle}},
+    {{pAlbumArtist}},
+    {{pRemix}},
+    {{pArtistSortOrder}},
+    {{pAlbumSortOrder}},
+    {{pTitleSortOrder}},
+    {{pBandOrchestra}},
+    {{pBiography}},
+    {{pBPM, TKind::Text, "WM/BeatsPerMinute"}},
+    {{pBPM, TKind::IfPresent, "MM/BPM"}},
+    {{pBPM, TKind::IfPresent, "WM/BPM"}},
+    {{pComposer}},
+    {{pConductor}},
+    {{pCopyright}},
+    {{pEncodedBy}},
+    {{pLyricist}},
+    {{pMood}},
+    {{pOriginalFilename}},
+    {{pPreference}},
+    {{pPublisher}},
+    {{pSituation}},
+    {{pStudio}},
+    {{pTempo}},
+    {{pOriginalTitle}},
+    {{pOriginalArtist}},
+    {{pArtistURL}},
+    {{pAudioFileURL}},
+    {{pOriginalLyricist}},
+    {{pLanguage}},
+    {{pPartOfSeries}},
+    {{pSubtracks}},
+    {{pAlbumSubtitle}},
+    {{pAlbumID}},
+    {{pMedia}},
+    {{pSoftwareSettings}},
+    {{pContentGroupDescription}},
+    {{pCommercialURL}},
+    {{pRadioStationURL}},
+    {{pPublisherURL}},
+    {{pTIPL}},
+    {{pTMCL}},
+    {{pISRC}},
+    {{pCatalogNumber}},
+    {{pOwner}},
+    {{pProducedNotice}},
+    {{pCurrentTrack, TKind::Pair}},
+    {{pCurrentCD, TKind::Pair}},
+    {{pAlbumArtistSortOrder}},
+    {{pObscure, TKind::Small}},
+    {{pReleaseType, TKind::Small}},
+    {{pQuality, TKind::Small}},
+    {{pRecordingDate, TKind::Date, "Q9/RecordingYear"}},
+    {{pReleaseDate, TKind::Date, "WM/Year"}},
+    {{pReleaseDate, TKind::IfPresent, "Q9/ReleaseYear"}},
+    {{pOriginalRecordingDate, TKind::Date}},
+    {{pMultipleArtists, TKind::Artists}},
+    {{pCustomTagField1}},
+    {{pCustomTagField2}},
+    {{pCustomTagField3}},
+    {{pCustomTagField4}},
+    {{pCustomTagField5}},
+    {{pInitialKey}},
+    {{pPUID}, true},
+    {{pAcoustID_ID, TKind::Id3Getter}, true},
+    {{pAcoustID_Fingerprint, TKind::Id3Getter}, true},
+    {{pMusicBrainzArtistID, TKind::Id3Getter}, true},
+    {{pMusicBrainzAlbumID, TKind::Id3Getter}, true},
+    {{pMusicBrainzAlbumArtistID, TKind::Id3Getter}, true},
+    {{pMusicBrainzReleaseGroupID, TKind::Id3Getter}, true},
+    {{pMusicBrainzRecordingID, TKind::Id3Getter}, true},
 };
+
+// Calls f(key) for every key a step of format fmt is written under.
+template <typename F> void StepKeys(TTagFormat fmt, const TStep& s, F f) {
+    if (!s.Key.empty()) {
+        f(s.Key);
+        return;
+    }
+    AnyKey(Keys(fmt, s.Property).Write, [&](std::string_view k) {
+        f(k);
+        return false;
+    });
+}
 
 std::string SmallText(int32_t v) {
     return v > 0 ? std::to_string(v) : std::string();
@@ -294,37 +355,47 @@ std::string DateText(const TQFDAudioFile& model, TQFDProperty p) {
     return H::GetDateTimeStringForSave(model.GetDate(p), false);
 }
 
-// The values of one step; an empty list removes the key. present tells
-// whether the target already holds a non-empty value under the key.
+// The rating scale of the key a rating is written under.
+TRatingScale ScaleOf(std::string_view key) {
+    if (text::SameText(key, "FMPS_RATING")) return TRatingScale::Fraction;
+    if (text::SameText(key, "rate")) return TRatingScale::Percent;
+    if (text::SameText(key, "WM/SharedUserRating")) return TRatingScale::SharedUser;
+    return TRatingScale::Stars;
+}
+
+// The values of one step under key; an empty list removes the key. present
+// tells whether the target already holds a non-empty value under the key.
 std::vector<std::string> StepValues(const TQFDAudioFile& model, const TStep& s,
-                                    bool copyOriginalFields, bool present) {
+                                    std::string_view key, bool copyOriginalFields, bool present) {
     auto one = [](std::string v) {
         return v.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::move(v)};
     };
     switch (s.Kind) {
     case TKind::Text:
         return ModelValues(model, s.Property);
+    case TKind::Artists:
+        return ArtistsOnlyRepeatArtist(model) ? std::vector<std::string>{}
+                                              : ModelValues(model, s.Property);
     case TKind::Id3Getter:
         return one(model.ID3v2Tag().PropertyGetter()->GetText(s.Property));
     case TKind::Small:
         return one(SmallText(model.GetNumber(s.Property)));
-    case TKind::Decimal:
-        return one(std::to_string(model.GetNumber(s.Property)));
     case TKind::Pair:
         return one(
             H::TrackItemToString({model.GetNumber(s.Property),
                                   model.GetNumber(static_cast<TQFDProperty>(s.Property + 1))}));
+    case TKind::Current:
+        return one(SmallText(model.GetNumber(s.Property)));
     case TKind::Date:
         return one(DateText(model, s.Property));
     case TKind::Featured:
         return one(H::CompactFeaturedArtistString(model.GetFeaturedArtist()));
-    case TKind::Ratings:
-        return one(RatingList(model));
+    case TKind::Rating:
+        return one(TQFDClassHelper::RatingToScale(model.GetNumber(pRating), ScaleOf(key)));
     case TKind::Subtracks:
         return copyOriginalFields ? one(model.GetText(s.Property)) : std::vector<std::string>{};
     case TKind::IfPresent:
         if (!present) return {};
-        if (s.Property == pTotalTrack) return one(SmallText(model.GetNumber(s.Property)));
         if (Property(s.Property).Kind == TPropertyKind::Date)
             return one(DateText(model, s.Property));
         return one(model.GetText(s.Property));
@@ -341,16 +412,37 @@ std::vector<std::string> ASFYear(const TQFDAudioFile& model, std::vector<std::st
     return {std::move(recorded)};
 }
 
+// A field name a Vorbis comment or an APEv2 tag can hold: printable ASCII,
+// no "=" (which ends a Vorbis name).
+bool PlainFieldName(std::string_view name) {
+    return name.size() >= 2 && name.size() <= 255 &&
+           std::all_of(name.begin(), name.end(),
+                       [](char c) { return c >= 0x20 && c < 0x7E && c != '='; });
+}
+
 } // namespace
 
-std::string RatingList(const TQFDAudioFile& model) {
-    std::string list;
+// The artist list as the program packs it ("|A|,|B|") from the artist's values:
+// such a list says nothing the artist field does not, and is not written.
+bool ArtistsOnlyRepeatArtist(const TQFDAudioFile& model) {
+    const std::vector<std::string> artists = ModelValues(model, pArtist);
+    std::string packed;
+    for (size_t i = 0; i < artists.size(); ++i)
+        packed += (i ? ",|" : "|") + artists[i] + "|";
+    return packed == model.GetText(pMultipleArtists);
+}
+
+std::vector<std::pair<std::string, std::string>> ModelUserFields(const TQFDAudioFile& model) {
+    std::vector<std::pair<std::string, std::string>> out;
     const TID3v2TagIterator& it = *model.ID3v2Tag().Iterator();
-    for (int i = 0; i < it.POPMCount(); ++i) {
-        const TQFDID3v2POPMField* popm = it.POPM(i);
-        list += (list.empty() ? "" : ";") + popm->EMail() + "=" + std::to_string(popm->Rating());
+    for (int i = 0; i < it.TXXXCount(); ++i) {
+        const TQFDID3v2TXXXWXXXField* f = it.TXXX(i);
+        if (f->Content().empty() || f->Description().empty() ||
+            IsKnownFieldKey(tfID3v2, f->Description()))
+            continue;
+        out.emplace_back(f->Description(), f->Content());
     }
-    return list;
+    return out;
 }
 
 std::vector<std::pair<std::string, std::string>> ModelReplayGain(const TQFDAudioFile& model) {
@@ -380,19 +472,20 @@ void ConvertModelToVorbisTag(const TQFDAudioFile& model, TQFDAudioFileVorbisComm
     for (std::string_view key : kVorbisLegacy)
         if (target.FindField(key)) target.SetValuesByKey(key, {});
     for (const TStep& s : kVorbisSteps) {
-        const TQFDVorbisCommentField* old = target.FindField(s.Key);
-        const bool present = old && !old->Content().empty();
-        std::vector<std::string> values = StepValues(model, s, copyOriginalFields, present);
-        if (values.empty() && !old) continue;
-        if (s.Kind == TKind::Ratings) {
-            // Setting the rating list also keeps RATING in step.
-            target.SetContentByKey(s.Key, values.empty() ? std::string() : values.front());
-            continue;
-        }
-        target.SetValuesByKey(s.Key, std::move(values));
+        StepKeys(tfVorbis, s, [&](std::string_view key) {
+            const TQFDVorbisCommentField* old = target.FindField(key);
+            const bool present = old && !old->Content().empty();
+            std::vector<std::string> values =
+                StepValues(model, s, key, copyOriginalFields, present);
+            if (values.empty() && !old) return;
+            target.SetValuesByKey(key, std::move(values));
+        });
     }
     for (const auto& [name, value] : ModelReplayGain(model))
         target.SetContentByKey(text::UpperAscii(name), value);
+    for (const auto& [name, value] : ModelUserFields(model))
+        if (PlainFieldName(name) && !IsKnownFieldKey(tfVorbis, name))
+            target.SetContentByKey(text::UpperAscii(name), value);
     if (!pictures) return;
     const TID3v2TagIterator& it = *model.ID3v2Tag().Iterator();
     for (int i = 0; i < it.APICCount(); ++i)
@@ -402,35 +495,70 @@ void ConvertModelToVorbisTag(const TQFDAudioFile& model, TQFDAudioFileVorbisComm
 void ConvertModelToAPEv2Tag(const TQFDAudioFile& model, TQFDAPEv2Tag& target,
                             bool copyOriginalFields) {
     target.ClearLegacyItems();
+    for (std::string_view key : kAPEv2Legacy)
+        if (!target.GetContentByKey(key).empty()) target.SetValuesByKey(key, {});
     for (const TStep& s : kAPEv2Steps) {
-        const bool present = !target.GetContentByKey(s.Key).empty();
-        std::vector<std::string> values = StepValues(model, s, copyOriginalFields, present);
-        if (values.empty() && !present) continue;
-        target.SetValuesByKey(s.Key, std::move(values));
+        StepKeys(tfAPEv2, s, [&](std::string_view key) {
+            const bool present = !target.GetContentByKey(key).empty();
+            std::vector<std::string> values =
+                StepValues(model, s, key, copyOriginalFields, present);
+            if (values.empty() && !present) return;
+            target.SetValuesByKey(key, std::move(values));
+        });
     }
     for (const auto& [name, value] : ModelReplayGain(model))
         target.SetContentByKey(text::UpperAscii(name), value);
+    for (const auto& [name, value] : ModelUserFields(model))
+        if (PlainFieldName(name) && !IsKnownFieldKey(tfAPEv2, name))
+            target.SetContentByKey(name, value);
+    // An item is named after its picture type: a second picture of a type
+    // would take the first one's place (the back cover the front's).
     const TID3v2TagIterator& it = *model.ID3v2Tag().Iterator();
-    for (int i = 0; i < it.APICCount(); ++i)
+    std::bitset<256> types;
+    for (int i = 0; i < it.APICCount(); ++i) {
+        const uint8_t type = it.APIC(i)->PictureType() <= 20 ? it.APIC(i)->PictureType() : 0;
+        if (types[type]) continue;
+        types[type] = true;
         target.AddPictureFromAPIC(*it.APIC(i));
+    }
 }
 
 void ConvertModelToASF(const TQFDAudioFile& model, TWMAManagerManaged& target) {
     for (const TASFStep& a : kASFSteps) {
-        const bool present = target.AttributeExists(a.Step.Key);
-        if (a.Step.Kind == TKind::IfPresent && !present) continue;
-        std::vector<std::string> values = StepValues(model, a.Step, true, present);
-        if (a.Step.Key == "WM/Year") values = ASFYear(model, std::move(values));
-        // A number of 0 removes an attribute that exists and adds none.
-        if (values.empty() && !present) continue;
-        if (a.Step.Kind == TKind::Small && values.empty()) {
-            target.RemoveAttribute(a.Step.Key);
-            continue;
-        }
-        target.UpdateItem(std::string(a.Step.Key), values, a.Preserve);
+        StepKeys(tfASF, a.Step, [&](std::string_view k) {
+            const std::string key(k);
+            const bool present = target.AttributeExists(key);
+            if (a.Step.Kind == TKind::IfPresent && !present) return;
+            std::vector<std::string> values = StepValues(model, a.Step, key, true, present);
+            if (key == "WM/Year") values = ASFYear(model, std::move(values));
+            // WM/Year holds the recording date when there is no release date.
+            if (key == "Q9/RecordingYear" && DateText(model, pReleaseDate).empty()) values.clear();
+            // A number of 0 removes an attribute that exists and adds none.
+            if (values.empty() && !present) return;
+            if (a.Step.Kind == TKind::Small && values.empty()) {
+                target.RemoveAttribute(key);
+                return;
+            }
+            target.UpdateItem(key, values, a.Preserve);
+        });
     }
+    // Players keep the rating as a number and the compilation as a flag.
+    const std::string rating =
+        TQFDClassHelper::RatingToScale(model.GetNumber(pRating), TRatingScale::SharedUser);
+    if (rating.empty())
+        target.RemoveAttribute("WM/SharedUserRating");
+    else
+        target.SetNumberAttribute("WM/SharedUserRating", adtDWord,
+                                  static_cast<uint32_t>(text::StrToIntDef(rating, 0)));
+    const std::string compilation(Keys(tfASF, pCompilation).Write);
+    if (model.GetNumber(pCompilation) > 0)
+        target.SetNumberAttribute(compilation, adtBool, 1);
+    else
+        target.RemoveAttribute(compilation);
     for (const auto& [name, value] : ModelReplayGain(model))
         target.UpdateItem(name, value, false);
+    for (const auto& [name, value] : ModelUserFields(model))
+        if (!IsKnownFieldKey(tfASF, name)) target.UpdateItem(name, value, false);
     target.ClearAPIC();
     const TID3v2TagIterator& it = *model.ID3v2Tag().Iterator();
     for (int i = 0; i < it.APICCount(); ++i)

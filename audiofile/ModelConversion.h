@@ -28,8 +28,11 @@ void ConvertModelToASF(const TQFDAudioFile& model, TWMAManagerManaged& target);
 // The values of a text property in the model: the separate values of its
 // ID3v2 text frame when it holds several, else the resolved text.
 std::vector<std::string> ModelValues(const TQFDAudioFile& model, int property);
-// The model's ratings as "e-mail=rating" parts joined by ";".
-std::string RatingList(const TQFDAudioFile& model);
+// Whether the model's artist list only packs the artist's own values.
+bool ArtistsOnlyRepeatArtist(const TQFDAudioFile& model);
+// The user-defined fields of the model that the property table does not know,
+// by their names: every format carries them under those names.
+std::vector<std::pair<std::string, std::string>> ModelUserFields(const TQFDAudioFile& model);
 // The model's ReplayGain texts by their lower-case names, as the source had them.
 std::vector<std::pair<std::string, std::string>> ModelReplayGain(const TQFDAudioFile& model);
 

@@ -1,6 +1,8 @@
 #include "engine/TagTranscoder.h"
 
 #include "audiofile/AudioFile.h"
+#include "audiofile/ModelConversion.h"
+#include "base/Ascii.h"
 #include "base/FileIO.h"
 #include "base/XmlEscape.h"
 #include "engine/EncodeParams.h"
@@ -17,6 +19,7 @@
 #include <execinfo.h>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <typeinfo>
 #include <vector>
@@ -94,11 +97,37 @@ void FoldIntoModel(TQFDAudioFile& f) {
         f.RemapVorbisCommentsToID3v2();
         f.RemapVorbisPicturesToID3v2();
     } else if (type == aftWMA) {
+        f.RemapUserFieldsToID3v2(tfASF);
         f.RemapWMAPicturesToID3v2();
     } else if (type == aftM4A) {
+        f.RemapUserFieldsToID3v2(tfM4A);
         f.RemapM4APicturesToID3v2();
     } else if (f.APEv2Tag().Exists()) {
+        if (!IsMPEG(type)) f.RemapUserFieldsToID3v2(tfAPEv2);
         f.RemapAPEPicturesToID3v2();
+    }
+}
+
+// The text properties of the ID3v2 model that sit in a TXXX frame other than
+// the one they are written to move to their write key.
+void MoveToWriteKeys(TQFDAudioFile& f) {
+    TQFDAudioFileID3v2TagClass& tag = f.ID3v2Tag();
+    for (const TPropertyDef& def : kProperties) {
+        const TPropertyKeys& keys = Keys(tfID3v2, def.Id);
+        // A field of the program's own stays where it is.
+        if (def.Kind != TPropertyKind::Text || keys.Write.find("#Zelvic") != std::string_view::npos)
+            continue;
+        bool moved = false;
+        const std::string value = tag.PropertyGetter()->GetText(def.Id);
+        AnyKey(keys.Read, [&](std::string_view key) {
+            if (key.starts_with("TXXX:") && key != keys.Write &&
+                tag.Iterator()->FindTXXXFrame(key.substr(5))) {
+                tag.SetContentByKey(key, "");
+                moved = true;
+            }
+            return false;
+        });
+        if (moved && !value.empty()) f.SetText(def.Id, value);
     }
 }
 
@@ -108,6 +137,8 @@ struct TTagContents {
     int Pictures = 0;
     bool TrackGain = false;
     bool AlbumGain = false;
+    // The user-defined fields by their names in upper case (Vorbis names are).
+    std::set<std::string> UserFields;
 };
 
 TTagContents ContentsOf(const TQFDAudioFile& f) {
@@ -134,9 +165,13 @@ TTagContents ContentsOf(const TQFDAudioFile& f) {
             break;
         }
     }
+    // A list the artist's own values make is not a field a reader would miss.
+    if (ArtistsOnlyRepeatArtist(f)) c.Has[pMultipleArtists] = false;
     c.Pictures = f.ID3v2Tag().Iterator()->APICCount();
     c.TrackGain = f.ReplayTrackGain() != 0 || f.ReplayTrackPeak() != 0;
     c.AlbumGain = f.ReplayAlbumGain() != 0 || f.ReplayAlbumPeak() != 0;
+    for (const auto& [name, value] : ModelUserFields(f))
+        c.UserFields.insert(text::UpperAscii(name));
     return c;
 }
 
@@ -156,6 +191,8 @@ std::vector<std::string> NotHeld(const TTagContents& source, const std::string& 
     }
     if (source.TrackGain && !held.TrackGain) lost.emplace_back("ReplayGain (track)");
     if (source.AlbumGain && !held.AlbumGain) lost.emplace_back("ReplayGain (album)");
+    for (const std::string& name : source.UserFields)
+        if (!held.UserFields.count(name)) lost.push_back(name);
     return lost;
 }
 
@@ -178,12 +215,12 @@ TTagTransferResult TTagTranscoder::TranscodeTags(const std::string& source,
     const TTagContents contents = ContentsOf(src);
     const bool iTunes = tagenv::SaveITunesTags();
     if (IsMPEG(dstType)) {
-        // What every other reader of an MP3 file looks at: the comment without
-        // description and TPE2 for the album artist (unless it names a band).
-        const std::string comment = src.GetComment();
-        if (!comment.empty() && !src.ID3v2Tag().Iterator()->FindCOMMFrame(""))
-            src.AddCOMMItemToID3v2List("", comment);
-        if (src.GetBandOrchestra().empty()) src.SetBandOrchestra(src.GetAlbumArtist());
+        // Files of older versions keep the comment, the album artist and more
+        // in TXXX frames of their own: the frames every other reader looks at
+        // take them over.
+        MoveToWriteKeys(src);
+        // Several artists stay apart in TPE1; a private list of them says no more.
+        if (ArtistsOnlyRepeatArtist(src)) src.SetMultipleArtists("");
         src.ConvertReplayGainToID3v2(iTunes);
         if (iTunes) src.ConvertITunesTags();
     }

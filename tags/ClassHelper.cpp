@@ -1,5 +1,11 @@
 #include "tags/ClassHelper.h"
 
+#include "tags/TextCodec.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
 namespace zelvic {
 
 namespace {
@@ -24,6 +30,67 @@ int32_t TQFDClassHelper::CheckRatingBounds(int32_t rating) {
     for (const uint8_t level : kLevels)
         if (level >= wanted) return level;
     return 255;
+}
+
+namespace {
+
+// Half stars, 0..10, of a level.
+int HalfStars(int32_t rating) {
+    return TQFDClassHelper::DownsizeRating(
+        static_cast<uint8_t>(TQFDClassHelper::CheckRatingBounds(rating)));
+}
+
+uint8_t FromHalfStars(double halfStars) {
+    const long i = std::lround(halfStars);
+    return kLevels[i < 0 ? 0 : i > 10 ? 10 : i];
+}
+
+// Stars as the number a reader of that scale shows: halves go up.
+int WholeStars(int halfStars) {
+    return (halfStars + 1) / 2;
+}
+
+} // namespace
+
+uint8_t TQFDClassHelper::RatingFromScale(std::string_view text, TRatingScale scale) {
+    const std::string t = text::Trim(text);
+    double v = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || r.ec != std::errc() || !(v > 0)) return 0;
+    switch (scale) {
+    case TRatingScale::Fraction:
+        return FromHalfStars(std::min(v, 1.0) * 10);
+    case TRatingScale::Stars:
+        // "0.8" is a fraction, 80 a percentage, 4 four stars.
+        if (v <= 1 && t.find('.') != std::string::npos) return FromHalfStars(v * 10);
+        if (v <= 5) return FromHalfStars(v * 2);
+        return FromHalfStars(std::min(v, 100.0) / 10);
+    case TRatingScale::Percent:
+        return FromHalfStars(std::min(v, 100.0) / 10);
+    case TRatingScale::SharedUser:
+        // The player's own steps sit in the middle of these ranges.
+        return FromHalfStars(v < 13 ? 2 : v < 38 ? 4 : v < 63 ? 6 : v < 87 ? 8 : 10);
+    }
+    return 0;
+}
+
+std::string TQFDClassHelper::RatingToScale(int32_t rating, TRatingScale scale) {
+    const int half = HalfStars(rating);
+    if (half == 0) return {};
+    switch (scale) {
+    case TRatingScale::Fraction:
+        // Built by hand: the decimal point must not follow the user's locale.
+        return half == 10 ? "1.0" : "0." + std::to_string(half);
+    case TRatingScale::Stars:
+        return std::to_string(WholeStars(half));
+    case TRatingScale::Percent:
+        return std::to_string(half * 10);
+    case TRatingScale::SharedUser: {
+        static constexpr int kSteps[] = {0, 1, 25, 50, 75, 99};
+        return std::to_string(kSteps[WholeStars(half)]);
+    }
+    }
+    return {};
 }
 
 } // namespace zelvic

@@ -7,14 +7,14 @@ namespace zelvic {
 
 // The picture types of ID3v2's APIC frame, in the order of their numbers: the name
 // the program shows, and the APEv2 item key that stores a picture of the type
-// (the two differ for the covers only).
+// (the two differ for the covers only; other taggers look for "Cover Art (...)").
 struct TPictureType {
     std::string_view Name;
     std::string_view APEv2Key;
 };
 
 inline constexpr std::array<TPictureType, 21> kPictureTypes = {{
-    {"Other", "Other"},
+    {"Other", "Cover Art (Other)"},
     {"32x32 pixels 'file icon'", "32x32 pixels 'file icon'"},
     {"Other file icon", "Other file icon"},
     {"Cover (front)", "Cover Art (Front)"},

@@ -18,4 +18,10 @@ struct TPropertyValue {
 // ordinal.
 std::vector<TPropertyValue> ListProperties(const TQFDAudioFileAbstractPropertyGetter& getter);
 
+// Whether key is a read or write key of format f in the property table, or a
+// field the tag library handles itself (ReplayGain, ratings, pictures, the
+// program's private fields), letter case ignored. Every other user-defined
+// field is carried between formats under its own name.
+bool IsKnownFieldKey(TTagFormat f, std::string_view key);
+
 } // namespace zelvic

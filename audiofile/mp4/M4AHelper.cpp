@@ -26,7 +26,7 @@ constexpr std::string_view kTextAtoms[] = {
     "astt", "oyer", "agui", "tmed", "curl", "owne", "pron", "purl", "tipl", "tmcl", "soaa", "©cpy",
     "©day", "©ART", "©gen", "labl", "©alb", "©cmt", "©too", "©wrt", "furl", "aurl", "surl", "rurl",
     "burl", "orch", "cond", "lyrt", "olyr", "rnam", "©ope", "©url", "©enc", "mood", "ISRC", "cat#",
-    "©grp", "©lyr", "puid", "qcf1", "qcf2", "qcf3", "qcf4", "qcf5", "q9ra", "tkey"};
+    "©grp", "©lyr", "puid", "qcf1", "qcf2", "qcf3", "qcf4", "qcf5", "q9ra", "tkey", "cprt", "rate"};
 constexpr std::string_view kInt16Atoms[] = {"gnre", "obsc", "rtyp", "qual", "tmpo", "rati"};
 constexpr std::string_view kTrackAtoms[] = {"trkn", "disk"};
 
@@ -110,8 +110,10 @@ bool TM4AHelper::IsCustomAtom(std::string_view key) {
     return key == "----";
 }
 
-uint32_t TM4AHelper::GetFlagsForTextAtom(std::string_view key) {
-    return key.starts_with("©") || text::SameText(key, "aART") ? 1 : 0;
+// Every text is marked UTF-8: a reader skips an item it does not know whose
+// data says "implicit" (mutagen drops "rate" then).
+uint32_t TM4AHelper::GetFlagsForTextAtom(std::string_view) {
+    return 1;
 }
 
 std::string_view TM4AHelper::DataPayload(ByteReader& body, uint32_t& type) {

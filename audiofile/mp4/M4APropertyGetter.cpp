@@ -5,6 +5,7 @@
 #include "audiofile/mp4/fields/M4AInt16Field.h"
 #include "audiofile/mp4/fields/M4ATrackNumberField.h"
 #include "tags/AudioFileHelper.h"
+#include "tags/ClassHelper.h"
 #include "tags/TextCodec.h"
 
 namespace zelvic {
@@ -45,17 +46,21 @@ int32_t TQFDAudioFileM4APropertyGetter::GetNumber(TQFDProperty p) const {
     case pRating: {
         if (const TM4ARating* r = FM4AIterator->FindRating("Default")) return r->Rating;
         if (FM4AIterator->RatingCount() > 0) return FM4AIterator->Rating(0).Rating;
-        const auto* rati = Item<TQFDM4AInt16Field>(it, "rati");
-        if (!rati) return 0;
-        const int32_t v = rati->Content();
-        return v >= 1 && v <= 5 ? TQFDAudioFileHelper::UpsizeSmallRating(v) : v;
+        if (const auto* rati = Item<TQFDM4AInt16Field>(it, "rati")) {
+            const int32_t v = rati->Content();
+            return v >= 1 && v <= 5 ? TQFDAudioFileHelper::UpsizeSmallRating(v) : v;
+        }
+        // Other players keep 0..100 as text.
+        return TQFDClassHelper::RatingFromScale(KeyText("rate"), TRatingScale::Percent);
     }
     case pReleaseType: {
         const auto* rtyp = Item<TQFDM4AInt16Field>(it, "rtyp");
-        if (rtyp && rtyp->Content() > 0)
-            return rtyp->Content() <= rtEP ? rtyp->Content() : int32_t{rtUndefined};
+        return rtyp && rtyp->Content() > 0 && rtyp->Content() <= rtEP ? rtyp->Content()
+                                                                      : int32_t{rtUndefined};
+    }
+    case pCompilation: {
         const auto* cpil = Item<TQFDM4ABooleanField>(it, "cpil");
-        return cpil && cpil->Value() ? int32_t{rtCompilation} : int32_t{rtUndefined};
+        return cpil && cpil->Value() ? 1 : 0;
     }
     default:
         return TQFDAudioFileAbstractPropertyGetter::GetNumber(p);

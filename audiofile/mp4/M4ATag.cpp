@@ -219,14 +219,16 @@ void TM4ATag::PrepareForSave() {
                 "feat", "remx", "soal", "soar", "sonm", "biog", "orfn", "pref", "situ", "stud",
                 "otit", "mlng", "pose", "rely", "qual", "astt", "oyer", "agui", "tmed", "curl",
                 "owne", "pron", "purl", "tipl", "tmcl", "qcf1", "qcf2", "qcf3", "qcf4", "qcf5",
-                "q9ra", "soaa", "muar", "tkey", "puid"});
+                "q9ra", "soaa", "muar", "tkey", "puid", "cprt", "rate"});
     std::erase_if(FTagList, [](const auto& f) {
         const auto* c = dynamic_cast<const TQFDM4ACustomField*>(f.get());
         if (!c) return false;
-        for (std::string_view written : {"Acoustid Fingerprint", "MusicBrainz Artist Id",
-                                         "MusicBrainz Album Id", "MusicBrainz Track Id"})
-            if (c->Name() == written) return true;
-        return false;
+        // The free-form items of the property table.
+        return std::any_of(std::begin(kM4AKeys), std::end(kM4AKeys), [&](const TFormatKey& row) {
+            return AnyKey(row.Write, [&](std::string_view k) {
+                return k.starts_with("----:") && k.substr(5) == c->Name();
+            });
+        });
     });
     FM4AIterator->ClearAll();
     FM4AIterator->UpdateFieldLinks();

@@ -20,6 +20,8 @@ bool IsPNG(std::string_view data) {
 } // namespace
 
 int TQFDAPE2ImageField::PictureTypeOfKey(std::string_view key) {
+    // Older versions of the program wrote a picture of no particular type so.
+    if (text::SameText(key, "Other")) return 0;
     for (size_t i = 0; i < kPictureTypes.size(); ++i)
         if (text::SameText(kPictureTypes[i].APEv2Key, key)) return static_cast<int>(i);
     return -1;

@@ -1,5 +1,6 @@
 #include "tags/apev2/APE2TextField.h"
 
+#include "tags/PropertyList.h"
 #include "tags/TextCodec.h"
 #include "tags/apev2/APEItem.h"
 
@@ -180,7 +181,10 @@ bool TQFDAPE2TextField::IsCopyNeeded() const {
         return true;
     for (const std::string_view key : kAlwaysCopied)
         if (text::SameText(FKey, key)) return true;
-    return std::find(std::begin(kMappedKeys), std::end(kMappedKeys), FKey) == std::end(kMappedKeys);
+    // Every key of the property table is written from the model, or removed.
+    return std::find(std::begin(kMappedKeys), std::end(kMappedKeys), FKey) ==
+               std::end(kMappedKeys) &&
+           !IsKnownFieldKey(tfAPEv2, FKey);
 }
 
 void TQFDAPE2TextField::Describe(TTagFieldInfo& info) const {

@@ -1,5 +1,7 @@
 #include "tags/apev2/APEv2PropertyGetter.h"
 
+#include "tags/ClassHelper.h"
+
 namespace zelvic {
 
 std::string TQFDAudioFileAPEv2PropertyGetter::GetText(TQFDProperty p) const {
@@ -11,7 +13,8 @@ std::string TQFDAudioFileAPEv2PropertyGetter::GetText(TQFDProperty p) const {
 int32_t TQFDAudioFileAPEv2PropertyGetter::GetNumber(TQFDProperty p) const {
     if (p == pRating) {
         if (const TAPERating* r = FAPEIterator->FindRating("Default")) return r->Rating;
-        return FAPEIterator->RatingCount() > 0 ? FAPEIterator->Rating(0).Rating : 0;
+        if (FAPEIterator->RatingCount() > 0) return FAPEIterator->Rating(0).Rating;
+        return TQFDClassHelper::RatingFromScale(KeyText("Rating"), TRatingScale::Stars);
     }
     // The next key is asked while a key gives no usable number: a disc part
     // not above 0, an obscure, release type or quality of 0.

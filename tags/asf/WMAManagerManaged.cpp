@@ -114,6 +114,18 @@ void TWMAManagerManaged::AddStringAttribute(const std::string& name, const std::
         FAttributeList.push_back(StringAttribute(name, content));
 }
 
+void TWMAManagerManaged::SetNumberAttribute(const std::string& name, uint16_t dataType,
+                                            uint32_t value) {
+    TWMAAttributeInternal* a = GetAttributeByName(name);
+    if (!a) a = FAttributeList.emplace_back(std::make_unique<TWMAAttributeInternal>()).get();
+    a->Name = name;
+    a->DataType = dataType;
+    a->IntegerContent = static_cast<int32_t>(value);
+    a->BooleanContent = value != 0;
+    a->StringContent = std::to_string(value);
+    a->NumberSet = true;
+}
+
 void TWMAManagerManaged::UpdateItem(const std::string& name, const std::string& content,
                                     bool preserve) {
     UpdateItem(name, std::vector<std::string>{content}, preserve);
@@ -202,6 +214,11 @@ void TWMAManagerManaged::ApplyChanges(const std::string& fileName) const {
             // An empty text is no attribute: writing one removes it.
             if (!text::SameText(a->Name, "WM/Track") && !a->StringContent.empty())
                 m.AddAttribute(TASFAttribute(a->Name, adtString, a->StringContent));
+        }
+        if (a->NumberSet) {
+            m.RemoveAttributes(a->Name);
+            m.AddAttribute(
+                TASFAttribute(a->Name, static_cast<uint16_t>(a->DataType), a->StringContent));
         }
         if (a->APIC)
             m.AddPicture({a->APIC->MIMEType(), a->APIC->PictureType(), a->APIC->Description(),

@@ -22,6 +22,8 @@ struct TWMAAttributeInternal {
     bool BooleanContent = false;
     int32_t IntegerContent = 0;
     uint64_t QWordContent = 0;
+    // A number the program set, written over the file's attributes of that name.
+    bool NumberSet = false;
     // Bytes of the stored value, for listings of binary attributes.
     size_t ValueSize = 0;
     // The picture of a "WM/Picture" attribute, or a picture added by the program.
@@ -64,6 +66,10 @@ class TWMAManagerManaged {
     // take the values in order, the rest are removed or appended.
     void UpdateItem(const std::string& name, const std::vector<std::string>& values, bool preserve);
     void RemoveAttribute(std::string_view name);
+    // Sets the first attribute of that name to a 32-bit number or a Boolean
+    // (dataType adtDWord or adtBool; appending one), as players store counts,
+    // ratings and flags.
+    void SetNumberAttribute(const std::string& name, uint16_t dataType, uint32_t value);
     // Removes every "WM/Picture" attribute.
     void ClearAPIC();
     // Appends an attribute holding a copy of the picture.

@@ -2,6 +2,7 @@
 
 #include "tags/AbstractTagIterator.h"
 #include "tags/AudioFileHelper.h"
+#include "tags/ClassHelper.h"
 #include "tags/TextCodec.h"
 #include "tags/asf/ASFTagFields.h"
 #include "tags/asf/WMATagIterator.h"
@@ -17,24 +18,6 @@ std::string Join(const std::vector<std::string>& values, std::string_view separa
         out += values[i];
     }
     return out;
-}
-
-// The shared user rating of another player (0..99) on the rating scale.
-int32_t SharedUserRating(int64_t value) {
-    switch (value) {
-    case 1:
-        return 51;
-    case 25:
-        return 102;
-    case 50:
-        return 153;
-    case 75:
-        return 204;
-    case 99:
-        return 255;
-    default:
-        return 0;
-    }
 }
 
 // The getter is made by the ASF tag over its own iterator.
@@ -99,10 +82,16 @@ int32_t TQFDAudioFileWMAPropertyGetter::GetNumber(TQFDProperty p) const {
             TQFDAudioFileHelper::SplitTrackIntoParts(TextOrValue(Keys(tfASF, p).Read, false));
         return IsCurrentPart(p) ? pair.Current : pair.Total;
     }
+    if (p == pCompilation) {
+        // A flag, or the text of one.
+        const std::string v = TextOrValue(Keys(tfASF, p).Read, true);
+        return v == "1" || text::SameText(v, "true") ? 1 : 0;
+    }
     if (p == pRating) {
         if (const int32_t rating = text::StrToIntDef(KeyText("Q9/Rating"), 0); rating >= 1)
             return rating;
-        return SharedUserRating(Value("WM/SharedUserRating"));
+        return TQFDClassHelper::RatingFromScale(TextOrValue("WM/SharedUserRating", true),
+                                                TRatingScale::SharedUser);
     }
     return TQFDAudioFileAbstractPropertyGetter::GetNumber(p);
 }

@@ -3,6 +3,8 @@
 #include "tags/TextCodec.h"
 #include "tags/asf/ASFTagFields.h"
 
+#include <algorithm>
+
 namespace zelvic {
 
 void TWMATagIterator::ClearAll() {
@@ -44,9 +46,12 @@ TQFDID3v2TXXXWXXXField* TWMATagIterator::FindTXXXFrame(std::string_view descript
 
 std::vector<std::string> TWMATagIterator::TextValues(std::string_view name) const {
     std::vector<std::string> out;
+    // FFmpeg writes the title, author and copyright both in the content
+    // description and as attributes: one value twice is one value.
     if (const auto* fields = NamedFields(name))
         for (const TNamedField& f : *fields)
-            if (f.Text) out.push_back(f.Text->Content());
+            if (f.Text && std::find(out.begin(), out.end(), f.Text->Content()) == out.end())
+                out.push_back(f.Text->Content());
     return out;
 }
 

@@ -56,10 +56,12 @@ void TQFDAudioFileID3v2TagClass::ConvertMultipleArtists() {
         start = zero + 1;
     }
     if (!parts.empty() && text::Trim(parts.back()).empty()) parts.pop_back();
-    // Joined by "," as the content; kept apart as the frame's values.
+    // Joined by "," as the content; kept apart as the frame's values, from
+    // which the getter answers the artist list (no frame is made up for it:
+    // it would be listed, and saved, as if the file had it).
     tpe1->SetValues(std::move(parts));
-    HasConvertedMultipleArtists = true;
     FID3v2Iterator->UpdateFieldLinks();
+    HasConvertedMultipleArtists = !FID3v2Iterator->FindTXXXFrame("#Zelvic Multiple Artists");
 }
 
 void TQFDAudioFileID3v2TagClass::JoinID3v23Date() {

@@ -1,5 +1,6 @@
 #include "tags/vorbis/VorbisCommentField.h"
 
+#include "tags/PropertyList.h"
 #include "tags/TextCodec.h"
 
 #include <algorithm>
@@ -185,7 +186,7 @@ bool TQFDVorbisCommentField::GetIsReplayGainField() const {
 }
 
 bool TQFDVorbisCommentField::GetKnowField() const {
-    return OneOf(FKey, kKnownFields);
+    return OneOf(FKey, kKnownFields) || IsKnownFieldKey(tfVorbis, FKey);
 }
 
 bool TQFDVorbisCommentField::GetIsCopyNeeded() const {

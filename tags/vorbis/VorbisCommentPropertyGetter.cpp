@@ -1,7 +1,9 @@
 #include "tags/vorbis/VorbisCommentPropertyGetter.h"
 
 #include "tags/AudioFileHelper.h"
+#include "tags/ClassHelper.h"
 #include "tags/TextCodec.h"
+#include "tags/vorbis/VorbisCommentField.h"
 #include "tags/vorbis/VorbisCommentTagIterator.h"
 
 namespace zelvic {
@@ -24,6 +26,18 @@ std::string TQFDAudioFileVorbisCommentPropertyGetter::KeyText(std::string_view k
     return f ? f->ContentText() : std::string();
 }
 
+std::string TQFDAudioFileVorbisCommentPropertyGetter::GetText(TQFDProperty p) const {
+    std::string value = TQFDAudioFileAbstractPropertyGetter::GetText(p);
+    if (p != pMultipleArtists || !value.empty()) return value;
+    // Several ARTIST fields make the artist list, packed as the program keeps it.
+    const auto* artist =
+        dynamic_cast<const TQFDVorbisCommentField*>(FVorbisIterator->FindByKey("ARTIST"));
+    if (!artist || artist->Values().size() < 2) return value;
+    for (const std::string& a : artist->Values())
+        value += (value.empty() ? "|" : ",|") + a + "|";
+    return value;
+}
+
 int32_t TQFDAudioFileVorbisCommentPropertyGetter::GetNumber(TQFDProperty p) const {
     switch (p) {
     case pCurrentTrack:
@@ -32,8 +46,9 @@ int32_t TQFDAudioFileVorbisCommentPropertyGetter::GetNumber(TQFDProperty p) cons
         const TQFDAudioFileTrackRecord pair = TQFDAudioFileHelper::SplitTrackIntoParts(number);
         if (p == pCurrentTrack) return pair.Current > 0 ? pair.Current : NumberOrAbsent(number);
         if (pair.Total > 0) return pair.Total;
-        const int32_t total = NumberOrAbsent(KeyText("TRACKTOTAL"));
-        return total >= 0 ? total : pair.Total;
+        for (const char* key : {"TRACKTOTAL", "TOTALTRACKS"})
+            if (const int32_t total = NumberOrAbsent(KeyText(key)); total >= 0) return total;
+        return pair.Total;
     }
     case pCurrentCD:
     case pTotalCD: {
@@ -60,7 +75,12 @@ int32_t TQFDAudioFileVorbisCommentPropertyGetter::GetNumber(TQFDProperty p) cons
         return pair.Total;
     }
     case pRating:
-        return FVorbisIterator->RatingCount() > 0 ? FVorbisIterator->Rating(0).Rating : 0;
+        if (FVorbisIterator->RatingCount() > 0) return FVorbisIterator->Rating(0).Rating;
+        // What other players write: a fraction, or stars (a percentage for some).
+        if (const uint8_t r =
+                TQFDClassHelper::RatingFromScale(KeyText("FMPS_RATING"), TRatingScale::Fraction))
+            return r;
+        return TQFDClassHelper::RatingFromScale(KeyText("RATING"), TRatingScale::Stars);
     default:
         return TQFDAudioFileAbstractPropertyGetter::GetNumber(p);
     }

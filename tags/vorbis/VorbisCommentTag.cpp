@@ -238,13 +238,9 @@ void TQFDAudioFileVorbisCommentTag::ParseFields(ByteReader& body, uint32_t count
     ConvertAfterLoad();
 }
 
-// Several ARTIST fields stay the field's values: no list of them is made up as
-// a field of its own, which the file does not hold and other readers do not know.
+// The artist list of repeated ARTIST fields is answered by the getter: a field
+// made up here would be listed, and written back, as if the file had it.
 void TQFDAudioFileVorbisCommentTag::ConvertAfterLoad() {
-    if (const auto* rating = FindField("RATING"); rating && !FindField("Q9_RATING")) {
-        const int64_t value = int64_t{text::StrToIntDef(text::Trim(rating->Content()), 0)} * 51;
-        AppendField("Q9_RATING", value < 1 ? std::string() : std::to_string(value));
-    }
     FVorbisIterator->UpdateFieldLinks();
 }
 

@@ -111,8 +111,8 @@ TEST_F(FLACFile, MutagenTagsLoadWithEveryValueRight) {
     // Every value of a repeated name, joined as ID3v2 joins its values.
     EXPECT_EQ(f.GetArtist(), "First Artist,\xD0\x91\xD1\x8C\xD0\xBE\xD1\x80\xD0\xBA");
     EXPECT_EQ(f.GetGenre(), "Rock,\xC3\x89lectronique");
-    // No private list is made of them.
-    EXPECT_EQ(f.GetMultipleArtists(), "");
+    // The list is answered from them; no private field is made of it.
+    EXPECT_EQ(f.GetMultipleArtists(), "|First Artist|,|\xD0\x91\xD1\x8C\xD0\xBE\xD1\x80\xD0\xBA|");
     EXPECT_EQ(f.GetAlbumArtist(), "Album \xC3\x84rtist");
     EXPECT_EQ(f.GetComment(), LongComment());
     EXPECT_EQ(f.GetLyrics(), "Line one\r\nLine two\nLine three");
@@ -420,11 +420,13 @@ TEST_F(FLACFile, RemapsCarryUnknownFieldsPicturesAndRatingsIntoTheModel) {
     f.RemapVorbisRatingsToID3v2(); // a rating already there is not added again
 
     const TID3v2TagIterator* it = f.ID3v2Tag().Iterator();
-    const auto* custom = it->FindCOMMFrame("MY_CUSTOM_KEY");
+    // A field of the user's own is a user text of that name, not a comment.
+    const auto* custom = it->FindTXXXFrame("MY_CUSTOM_KEY");
     ASSERT_NE(custom, nullptr);
     EXPECT_EQ(custom->Content(), "custom \xE2\x98\x83 value");
-    EXPECT_NE(it->FindCOMMFrame("MUSICBRAINZ_TRACKID"), nullptr); // not a name the program knows
-    EXPECT_EQ(it->FindCOMMFrame("TITLE"), nullptr);
+    EXPECT_EQ(it->FindCOMMFrame("MY_CUSTOM_KEY"), nullptr);
+    EXPECT_EQ(it->FindTXXXFrame("MUSICBRAINZ_TRACKID"), nullptr); // a property of its own
+    EXPECT_EQ(it->FindTXXXFrame("TITLE"), nullptr);
     ASSERT_EQ(it->APICCount(), 2);
     const TFLACPicture* source = f.VorbisCommentIterator()->APIC(0);
     const int front = it->FindAPICIndexByTypeAndDescription(3, source->Description());

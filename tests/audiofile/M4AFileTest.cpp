@@ -274,7 +274,8 @@ TEST_P(M4AMakers, SavedTagReadsBackThroughMutagenAndTheAudioStays) {
         ExpectModelWritten(d, picture);
         // What the model does not write stays.
         EXPECT_EQ(d["----:org.example:Keep Me"], json({"kept"}));
-        EXPECT_EQ(d["----:com.apple.iTunes:Acoustid Id"], json({"acoustid-4"}));
+        // The AcoustID is one of the model's own fields now: it has none.
+        EXPECT_FALSE(d.contains("----:com.apple.iTunes:Acoustid Id"));
         EXPECT_EQ(d["pgap"], true);
         EXPECT_EQ(DecodeStream(file, 0, errors), audio);
         EXPECT_EQ(errors, "");

@@ -97,13 +97,14 @@ TEST_F(OggVorbisFile, MutagenCommentsOverManyPagesLoadWithEveryValueRight) {
     EXPECT_EQ(f.VorbisTag().FindField("METADATA_BLOCK_PICTURE"), nullptr);
 
     // Saved as it was loaded, it reads back the same: the pictures as the same
-    // base64 text, the rating field the load derives before them.
+    // base64 text, the rating the load derives beside them.
     const json before = VorbisDump(file);
     const std::string pcm = DecodePcm(file);
     TQFDAudioFileOGGVorbisFile::SaveTag(file.string(), f.VorbisTag());
     json expected = json::array();
-    for (const auto& kv : before["fields"])
+    for (const auto& kv : before["fields"]) {
         expected.push_back(kv[0] == "Q9_RATING" ? json::array({"Q9_RATING", "204"}) : kv);
+    }
     EXPECT_EQ(VorbisDump(file)["fields"], expected);
     ExpectOgginfoAccepts(file);
     EXPECT_EQ(DecodePcm(file), pcm);

@@ -204,7 +204,8 @@ TEST(PropertyResolution, SettersWriteTheModel) {
     const ProcessResult dump = RunProcess(
         {"/usr/bin/python3", "-c",
          "import sys\nfrom mutagen.id3 import ID3\nt=ID3(sys.argv[1])\n"
-         "print(t['TIT2'].text[0], t['TRCK'].text[0], t['TXXX:Comment'].text[0],"
+         "print(t['TIT2'].text[0], t['TRCK'].text[0], [c for c in t.getall('COMM') if not "
+         "c.desc][0].text[0],"
          " t['TXXX:#Zelvic Custom Field 2'].text[0], t['COMM:Songs-DB_Preference:ENG'].text[0],"
          " t['UFID:http://musicbrainz.org'].data.decode(), t['TDRL'].text[0], sep='|')",
          saved.string()});

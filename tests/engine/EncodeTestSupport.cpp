@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -93,6 +94,28 @@ TScopedTmpfs::TScopedTmpfs(const std::filesystem::path& where, const std::string
 
 TScopedTmpfs::~TScopedTmpfs() {
     if (FMounted) RunProcess({"umount", FWhere.string()});
+}
+
+std::vector<std::unique_ptr<TEncodeSupervisor>>
+ConvertIntoEach(const fs::path& source, const std::vector<TOutputRun>& outputs,
+                const fs::path& work) {
+    std::deque<TToolFileList> lists;
+    std::vector<std::unique_ptr<TEncodeSupervisor>> runs;
+    constexpr size_t kInFlight = 3;
+    for (size_t started = 0, done = 0; done < outputs.size();) {
+        while (started < outputs.size() && started - done < kInFlight) {
+            const TOutputRun& out = outputs[started++];
+            fs::create_directories(out.Folder);
+            TToolFileList& list = lists.emplace_back();
+            list.AddFile(source.string(), -1, false);
+            runs.push_back(std::make_unique<TEncodeSupervisor>(
+                MakeJob(out.Mode, list, out.Folder.string() + "/"),
+                TEncodeFolders{work.string(), ""}));
+            runs.back()->Start();
+        }
+        runs[done++]->Wait();
+    }
+    return runs;
 }
 
 } // namespace zelvic::test

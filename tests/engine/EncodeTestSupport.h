@@ -3,12 +3,14 @@
 // Real audio files and jobs for the encode thread tests.
 
 #include "engine/EncodeParams.h"
+#include "engine/EncodeSupervisor.h"
 #include "engine/EncodeThread.h"
 #include "engine/ToolFileList.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,18 @@ std::vector<TAudioSource> MakeSources(const std::filesystem::path& folder, doubl
 // A job for mode over list, written into outFolder (empty: beside the sources), with
 // the built encoders folder and PATH, and settings that every format accepts.
 TEncodeParams MakeJob(TEncoderMode mode, TToolFileList& list, const std::string& outFolder);
+
+// One output of a source: the format and the folder it is written into.
+struct TOutputRun {
+    TEncoderMode Mode;
+    std::filesystem::path Folder;
+};
+// Converts source into each output (folders are made), each in a run of its own, a few
+// runs at a time; returns the finished runs in the order of outputs. work holds the
+// work folders.
+std::vector<std::unique_ptr<TEncodeSupervisor>>
+ConvertIntoEach(const std::filesystem::path& source, const std::vector<TOutputRun>& outputs,
+                const std::filesystem::path& work);
 
 // ffprobe's fields of the first audio stream, comma-separated ("codec_name,channels"),
 // as their values joined by "|" in ffprobe's order of the stream fields.

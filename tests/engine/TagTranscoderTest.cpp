@@ -354,6 +354,39 @@ TEST(TagTranscoder, ARunListsTheFilesWhoseTagsWereNotCarriedAndStillConvertsThem
     EXPECT_EQ(run.TagFailures()[0].Error, "disc full");
 }
 
+// An MP3 of an older version keeps fields in TXXX frames of its own; its MP3
+// output has them where every reader looks, once.
+TEST(TagTranscoder, MP3OutputsMoveTheFieldsOfOlderVersionsToTheStandardFrames) {
+    TTransferFolder folder;
+    const std::string source = (folder.dir / "old.mp3").string();
+    const std::string out = (folder.dir / "out.mp3").string();
+    Encode(folder.wav, source);
+    Encode(folder.wav, out);
+    Python(R"(
+import sys
+from mutagen.id3 import ID3, TPE2, TXXX
+t = ID3()
+for desc, text in (("AlbumArtist", "Album Artist"), ("Comment", "A comment"),
+                   ("#Zelvic Album Artist Sort Order", "Sort"), ("Catalog Number", "CAT-1"),
+                   ("ARTISTS", "Picard's list")):
+    t.add(TXXX(encoding=3, desc=desc, text=text))
+t.add(TPE2(encoding=3, text="Band"))
+t.save(sys.argv[1], v2_version=3)
+)",
+           {source});
+    ASSERT_TRUE(TTagTranscoder::TranscodeTags(source, out).Ok);
+    EXPECT_EQ(Python(R"(
+import sys
+from mutagen.id3 import ID3
+t = ID3(sys.argv[1])
+comments = [str(c.text[0]) for c in t.getall("COMM") if not c.desc]
+print(t["TPE2"].text[0], comments, t["TSO2"].text[0], t["TXXX:CATALOGNUMBER"].text[0],
+      sorted(k for k in t.keys() if k.startswith("TXXX")))
+)",
+                     {out}),
+              "Album Artist ['A comment'] Sort CAT-1 ['TXXX:ARTISTS', 'TXXX:CATALOGNUMBER']\n");
+}
+
 // Clearing removes the tags it is asked to remove and keeps the audio and
 // everything else; a file without tags is not written at all.
 TEST(TagTranscoder, ClearingTagsKeepsTheAudioAndWhatIsNotCleared) {
@@ -367,10 +400,10 @@ r = subprocess.run([sys.executable, sys.argv[1], "dump", sys.argv[2]], capture_o
 d = json.loads(r.stdout) if r.returncode == 0 else {}  # no tag at all
 print(" ".join(sorted(k for k, v in d.items() if v)))
 )";
-    // FLAC keeps replay gain, pictures and the fields it does not know (the
-    // totals of track and disc, the MusicBrainz id): what reads back of them.
+    // FLAC keeps replay gain and pictures: every field of the typical set is
+    // one the program knows, totals and identifiers included.
     const std::pair<const char*, const char*> cases[] = {
-        {".mp3", "\n"}, {".wv", "\n"},  {".flac", "cover custom disc mbid rg_gain rg_peak track\n"},
+        {".mp3", "\n"}, {".wv", "\n"},  {".flac", "cover rg_gain rg_peak\n"},
         {".ogg", "\n"}, {".m4a", "\n"}, {".wma", "\n"},
         {".wav", "\n"},
     };

@@ -7,7 +7,6 @@
 #include "support/TestSupport.h"
 
 #include <cstdlib>
-#include <deque>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -140,39 +139,21 @@ TEST_P(TagTransferMatrix, EveryOutputHoldsTheTagsItsFormatCan) {
     const TValues written = Lines("-");
 
     // The outputs of one source convert a few at a time, each in a run of its own.
-    struct TRun {
-        const TOutput* Out;
-        fs::path Folder;
-        TToolFileList List;
-        std::unique_ptr<TEncodeSupervisor> Run;
-    };
-    std::deque<TRun> runs;
-    for (const TOutput& out : kOutputs) {
-        TRun& r = runs.emplace_back();
-        r.Out = &out;
-        r.Folder = dir / (std::string("out_") + out.Ext);
-        fs::create_directories(r.Folder);
-        r.List.AddFile(src.string(), -1, false);
-    }
-    constexpr size_t kInFlight = 3;
-    for (size_t started = 0, done = 0; done < runs.size();) {
-        while (started < runs.size() && started - done < kInFlight) {
-            TRun& r = runs[started++];
-            r.Run = std::make_unique<TEncodeSupervisor>(
-                test::MakeJob(r.Out->Mode, r.List, r.Folder.string() + "/"),
-                TEncodeFolders{dir.path().string(), ""});
-            r.Run->Start();
-        }
-        runs[done++].Run->Wait();
-    }
+    std::vector<test::TOutputRun> outputs;
+    for (const TOutput& out : kOutputs)
+        outputs.push_back({out.Mode, dir / (std::string("out_") + out.Ext)});
+    const auto runs = test::ConvertIntoEach(src, outputs, dir.path());
 
-    for (TRun& r : runs) {
-        const std::string ext = r.Out->Ext;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const TEncodeSupervisor& run = *runs[i];
+        const TOutput& out = kOutputs[i];
+        const std::string ext = out.Ext;
         SCOPED_TRACE(source.Name + std::string(" -> ") + ext);
-        ASSERT_EQ(r.Run->ConvertedCount(), 1u);
-        for (const auto& f : r.Run->TagFailures())
+        ASSERT_EQ(run.ConvertedCount(), 1u);
+        for (const auto& f : run.TagFailures())
             ADD_FAILURE() << "tags not carried: " << f.Error;
-        const fs::path output = r.Folder / (fs::path(source.File).stem().string() + "." + ext);
+        const fs::path output =
+            outputs[i].Folder / (fs::path(source.File).stem().string() + "." + ext);
         ASSERT_TRUE(fs::exists(output)) << output;
         const TValues got = Lines(output.string());
         const auto limits = kOutputCannotHold.find(ext);
@@ -191,7 +172,7 @@ TEST_P(TagTransferMatrix, EveryOutputHoldsTheTagsItsFormatCan) {
             for (const auto& key : limits->second)
                 if (!source.CannotHold.count(key) && written.count(key) && kReportedAs.count(key))
                     dropped.insert(key);
-        const TEncoderErrorList& notHeld = r.Run->TagsNotHeld();
+        const TEncoderErrorList& notHeld = run.TagsNotHeld();
         if (dropped.empty()) {
             EXPECT_TRUE(notHeld.empty()) << "named as not held: " << notHeld[0].Error;
         } else {
@@ -201,7 +182,7 @@ TEST_P(TagTransferMatrix, EveryOutputHoldsTheTagsItsFormatCan) {
                 EXPECT_NE(notHeld[0].Error.find(kReportedAs.at(key)), std::string::npos)
                     << key << " not named in: " << notHeld[0].Error;
         }
-        if (r.Out->Lossless && source.Lossless) {
+        if (out.Lossless && source.Lossless) {
             EXPECT_TRUE(test::DecodePcm(output) == sourcePcm) << "audio changed";
         }
     }

@@ -254,7 +254,8 @@ TEST(APEv2Tag, CopyRuleKeepsWhatTheModelDoesNotMap) {
                  {"ISBN", true},
                  {"Q9_Subtracks", true},
                  {"MyCustomKey", true},
-                 {"Album Artist", true},
+                 {"Album Artist", false}, // the key the model writes
+                 {"Disc", false},
                  {"Title", false},
                  {"Track", false},
                  {"Q9_Rating", false},

@@ -185,6 +185,44 @@ TEST(ClassHelper, RatingScale) {
         EXPECT_EQ(TQFDClassHelper::DownsizeObscure(TQFDClassHelper::UpsizeObscure(uint8_t(i))), i);
 }
 
+// Each scale other players use: what a level is written as, and what is read back.
+TEST(ClassHelper, RatingsOnTheScalesOfOtherPlayers) {
+    using S = TRatingScale;
+    struct Case {
+        S scale;
+        int32_t level;
+        const char* text;
+    };
+    for (const Case& c : {Case{S::Fraction, 204, "0.8"}, Case{S::Fraction, 255, "1.0"},
+                          Case{S::Fraction, 25, "0.1"}, Case{S::Stars, 204, "4"},
+                          Case{S::Percent, 153, "60"}, Case{S::Percent, 127, "50"},
+                          Case{S::SharedUser, 51, "1"}, Case{S::SharedUser, 255, "99"}}) {
+        EXPECT_EQ(TQFDClassHelper::RatingToScale(c.level, c.scale), c.text) << c.text;
+        EXPECT_EQ(TQFDClassHelper::RatingFromScale(c.text, c.scale), c.level) << c.text;
+    }
+    // A half star is a whole one where the scale has none; a byte off the levels snaps.
+    EXPECT_EQ(TQFDClassHelper::RatingToScale(127, S::Stars), "3");
+    EXPECT_EQ(TQFDClassHelper::RatingToScale(25, S::SharedUser), "1");
+    EXPECT_EQ(TQFDClassHelper::RatingToScale(196, S::Percent), "80");
+    EXPECT_EQ(TQFDClassHelper::RatingToScale(0, S::Fraction), "");
+    // Stars, fractions and percentages as other taggers put them in one field.
+    for (const auto& [text, level] :
+         std::initializer_list<std::pair<const char*, int>>{{"5", 255},
+                                                            {"0.6", 153},
+                                                            {"80", 204},
+                                                            {"100", 255},
+                                                            {"0", 0},
+                                                            {"abc", 0},
+                                                            {"-3", 0},
+                                                            {"", 0},
+                                                            {"250", 255}})
+        EXPECT_EQ(TQFDClassHelper::RatingFromScale(text, S::Stars), level) << text;
+    // The player's own steps and what lies between them.
+    for (const auto& [value, level] : std::initializer_list<std::pair<const char*, int>>{
+             {"12", 51}, {"13", 102}, {"50", 153}, {"75", 204}, {"86", 204}, {"87", 255}})
+        EXPECT_EQ(TQFDClassHelper::RatingFromScale(value, S::SharedUser), level) << value;
+}
+
 TEST(TextCodec, RoundTripsAndRepairs) {
     const std::string s = "A\xC3\xA9\xE6\x97\xA5\xF0\x9F\x8E\xB5"; // A é 日 🎵
     EXPECT_EQ(text::Utf16ToUtf8(text::Utf8ToUtf16LE(s), false), s);

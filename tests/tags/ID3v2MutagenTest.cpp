@@ -81,7 +81,8 @@ TEST_P(MutagenTags, LoadWithEveryValueRight) {
     EXPECT_EQ(g.GetText(pArtist), e.artist);
     EXPECT_EQ(g.GetText(pAlbum), e.album);
     EXPECT_EQ(g.GetText(pSubTitle), "Subtitle");
-    EXPECT_EQ(g.GetText(pBandOrchestra), "Band");
+    // TPE2 is the album artist to every reader; here a TXXX frame names that.
+    EXPECT_EQ(g.GetText(pBandOrchestra), "");
     EXPECT_EQ(g.GetText(pComposer), "Composer");
     // mutagen itself rewrites the reference as a name for version 2.3.
     EXPECT_EQ(g.GetText(pGenre), v.version == 4 ? "Rock, Hard" : "Rock/Hard");
@@ -109,7 +110,7 @@ TEST_P(MutagenTags, LoadWithEveryValueRight) {
     EXPECT_EQ(g.GetText(pArtistURL), "http://artist.example.com/");
     EXPECT_EQ(g.GetNumber(pRating), 204); // 196 snapped to the next level
     const auto all = ListProperties(g);
-    ASSERT_EQ(all.size(), 77u);
+    ASSERT_EQ(all.size(), static_cast<size_t>(pPropertyCount));
     const auto named = [&](std::string_view name) {
         for (const auto& p : all)
             if (p.Name == name) return p.Text;
@@ -252,8 +253,8 @@ TEST(ID3v2MultipleValues, StayApartInEveryEncoding) {
         EXPECT_EQ(g.GetText(pGenre), "Rock,\xC3\x89lectronique");
         EXPECT_EQ(g.GetText(pComposer), "Anna,Bj\xC3\xB6rn,Cl\xC3\xA9o");
         EXPECT_EQ(g.GetText(pArtist), "First,Second");
-        // The artists are the frame's values; no private list is made of them.
-        EXPECT_EQ(g.GetText(pMultipleArtists), "");
+        // The artists are the frame's values; the list is answered from them.
+        EXPECT_EQ(g.GetText(pMultipleArtists), "|First|,|Second|");
         using Values = std::vector<std::string>;
         EXPECT_EQ(tag.FindTextFrame("TCON")->Values(), (Values{"Rock", "\xC3\x89lectronique"}));
         EXPECT_EQ(tag.FindTextFrame("TCOM")->Values(),

@@ -122,7 +122,7 @@ TEST(ID3v2Tag, LoadTimeConversions) {
     auto tag = LoadBytes(Tag(4, frames));
     const auto& g = *tag->Getter();
     EXPECT_EQ(g.GetText(pArtist), "A,B");
-    EXPECT_EQ(g.GetText(pMultipleArtists), "");
+    EXPECT_EQ(g.GetText(pMultipleArtists), "|A|,|B|");
     EXPECT_TRUE(tag->HasConvertedMultipleArtists);
     EXPECT_FALSE(tag->Iterator()->FindTXXXFrame("#Zelvic Multiple Artists"));
     EXPECT_EQ(g.GetNumber(pCurrentTrack), 5);
@@ -374,7 +374,7 @@ TEST(ID3v2Mapping, TagOperations) {
                                     Frame("COMM", Text("engMusicMatch_Preference\0Good"s)) +
                                     Frame("COMM", Text("eng\0native"s))));
     tag->ConvertITunesTags();
-    EXPECT_EQ(tag->Getter()->GetText(pBandOrchestra), "AA");
+    EXPECT_EQ(tag->FindTextFrame("TPE2")->Content(), "AA");
     EXPECT_EQ(tag->Iterator()->APIC(0)->Description(), "Artist - Title");
 
     EXPECT_EQ(tag->PCNTValue(), 0u);

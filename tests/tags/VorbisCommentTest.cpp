@@ -70,6 +70,9 @@ TEST(VorbisComment, NamesAreUpperCasedRenamedAndRepeatsKeptAsValues) {
     ASSERT_NE(artist, nullptr);
     EXPECT_EQ(artist->Values(), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(tag->GetContentByKey("ARTIST"), "A,B,C");
+    // The artist list is answered, not made up as a field of the tag.
+    EXPECT_EQ(tag->FindField("Q9_MULTIPLE_ARTISTS"), nullptr);
+    EXPECT_EQ(tag->Getter()->GetText(pMultipleArtists), "|A|,|B|,|C|");
     // Line breaks stay as they were read.
     EXPECT_EQ(tag->GetContentByKey("LYRICS"), "one\r\ntwo\nthree");
 
@@ -117,11 +120,18 @@ TEST(VorbisComment, SavedBodyLoadsTheSameAndWritesEachValueAsAField) {
 }
 
 TEST(VorbisComment, RatingsFollowEachOther) {
-    const auto fromStars = Load(Body({"RATING=4"}));
-    EXPECT_EQ(fromStars->GetContentByKey("Q9_RATING"), "204");
-    ASSERT_EQ(fromStars->Iterator()->RatingCount(), 1);
-    EXPECT_EQ(fromStars->Iterator()->Rating(0).Rating, 204);
-    EXPECT_EQ(fromStars->Getter()->GetNumber(pRating), 204);
+    // What other players write is read as it stands; no field is made up for it.
+    struct Other {
+        const char* field;
+        int32_t rating;
+    };
+    for (const Other& o :
+         {Other{"RATING=4", 204}, Other{"FMPS_RATING=0.6", 153}, Other{"RATING=0.8", 204},
+          Other{"RATING=60", 153}, Other{"FMPS_RATING=x", 0}, Other{"FMPS_RATING=0.5", 127}}) {
+        const auto tag = Load(Body({o.field}));
+        EXPECT_EQ(tag->Getter()->GetNumber(pRating), o.rating) << o.field;
+        EXPECT_EQ(tag->GetContentByKey("Q9_RATING"), "") << o.field;
+    }
 
     const auto small = Load(Body({"Q9_RATING=3"}));
     EXPECT_EQ(small->GetContentByKey("Q9_RATING"), "153");

@@ -160,8 +160,9 @@ std::string TQFDID3v2TextField::WriteKey(TID3v2TagModes modes) const {
 
 void TQFDID3v2TextField::CalculateFrameSize(TID3v2TagModes modes) {
     FWriteContent = FContent;
-    // Version 2.4 keeps several values apart, separated by NUL.
-    if (modes.Has(tmSaveID3v24) && FValues.size() > 1) {
+    // Several values are kept apart by NUL in version 2.3 too: that is what
+    // the readers that split values at all split (a "/" is part of "AC/DC").
+    if (FValues.size() > 1) {
         FWriteContent.clear();
         for (size_t i = 0; i < FValues.size(); ++i)
             FWriteContent += (i ? std::string(1, '\0') : std::string()) + FValues[i];
