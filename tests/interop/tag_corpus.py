@@ -31,7 +31,7 @@ import zlib
 
 # Share of the holdable fields that must arrive exactly, over all outputs. Raised as
 # the tag transfer improves.
-FLOOR_PERCENT = 68.0
+FLOOR_PERCENT = 96.0
 
 # Hard checks: every source converts, every output decodes in FFmpeg without an error, no
 # source's tags vanish without a warning. The failures known today are listed here by
