@@ -158,12 +158,12 @@ std::string ZshScript(std::span<const TCommand> commands) {
                 else
                     value = ":" + name + ":_files";
             }
-            const std::string spec = "[" + help + "]" + value;
+            const std::string field = "[" + help + "]" + value;
             if (o.Short)
                 s += "            '(-" + std::string(1, o.Short) + " --" + o.Long + ")'{-" +
-                     std::string(1, o.Short) + ",--" + o.Long + "}'" + spec + "' \\\n";
+                     std::string(1, o.Short) + ",--" + o.Long + "}'" + field + "' \\\n";
             else
-                s += "            '--" + std::string(o.Long) + spec + "' \\\n";
+                s += "            '--" + std::string(o.Long) + field + "' \\\n";
         }
         s += "            '*:file:_files'\n        ;;\n";
     }
