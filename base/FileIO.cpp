@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/statvfs.h>
 #include <vector>
 
@@ -123,44 +125,98 @@ TFileStatus WriteAll(int fd, const void* data, size_t size, const std::string& f
     return {};
 }
 
-TFileStatus CopyToEnd(int from, int to, uint64_t atLeast, const std::string& fileName) {
-    std::vector<char> buf(1 << 20);
-    uint64_t copied = 0;
-    for (;;) {
-        const ssize_t n = ::read(from, buf.data(), buf.size());
+namespace {
+
+TFileStatus EndedEarly(uint64_t copied, uint64_t expected, const std::string& fileName) {
+    TFileStatus s;
+    s.Cause = "the file ended after " + std::to_string(copied) + " of " + std::to_string(expected) +
+              " bytes";
+    s.Error = "Error reading \"" + fileName + "\": " + s.Cause;
+    return s;
+}
+
+// Errors by which copy_file_range says that it cannot copy between these two files
+// (another file system, a pipe, a device, an old kernel); read and write still can.
+bool KernelCannotCopy(int err) {
+    return err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP ||
+           err == EBADF || err == EPERM;
+}
+
+// Copies up to limit bytes from the current position of from in the kernel, moving
+// both positions; copied counts them. Ends at the end of from, at limit, or where the
+// kernel cannot go on (some file systems stop short of the end and say 0): the rest
+// is left to read and write, which find the true end.
+TFileStatus KernelCopy(int from, int to, uint64_t limit, uint64_t& copied,
+                       const std::string& fileName) {
+    constexpr uint64_t kStep = uint64_t{1} << 30;
+    while (copied < limit) {
+        const ssize_t n = ::copy_file_range(
+            from, nullptr, to, nullptr, static_cast<size_t>(std::min(limit - copied, kStep)), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && KernelCannotCopy(errno)) break;
+        if (n < 0) return FileFailure("Error copying", fileName, errno);
+        if (n == 0) break;
+        copied += static_cast<uint64_t>(n);
+    }
+    return {};
+}
+
+// Copies up to limit bytes from the current position of from: in the kernel where it
+// can, the rest through a buffer. Returns the bytes copied in copied.
+TFileStatus CopyUpTo(int from, int to, uint64_t limit, uint64_t& copied,
+                     const std::string& fileName, bool inKernel = true) {
+    copied = 0;
+    if (inKernel)
+        if (auto s = KernelCopy(from, to, limit, copied, fileName); !s) return s;
+    if (copied == limit) return {};
+    std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(limit - copied, 1 << 20)));
+    while (copied < limit) {
+        const ssize_t n = ::read(
+            from, buf.data(), static_cast<size_t>(std::min<uint64_t>(limit - copied, buf.size())));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return FileFailure("Error reading", fileName, errno);
         if (n == 0) break;
         if (auto s = WriteAll(to, buf.data(), static_cast<size_t>(n), fileName); !s) return s;
         copied += static_cast<uint64_t>(n);
     }
-    if (copied < atLeast) {
-        TFileStatus s;
-        s.Cause = "the file ended after " + std::to_string(copied) + " of " +
-                  std::to_string(atLeast) + " bytes";
-        s.Error = "Error reading \"" + fileName + "\": " + s.Cause;
-        return s;
-    }
+    return {};
+}
+
+} // namespace
+
+TFileStatus CopyToEnd(int from, int to, uint64_t atLeast, const std::string& fileName) {
+    uint64_t copied = 0;
+    if (auto s = CopyUpTo(from, to, UINT64_MAX, copied, fileName); !s) return s;
+    if (copied < atLeast) return EndedEarly(copied, atLeast, fileName);
     return {};
 }
 
 TFileStatus CopyBytes(int from, int to, uint64_t count, const std::string& fileName) {
-    std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(count, 1 << 20)));
-    for (uint64_t left = count; left > 0;) {
-        const ssize_t n =
-            ::read(from, buf.data(), static_cast<size_t>(std::min<uint64_t>(left, buf.size())));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return FileFailure("Error reading", fileName, errno);
-        if (n == 0) {
-            TFileStatus s;
-            s.Cause = "the file ended after " + std::to_string(count - left) + " of " +
-                      std::to_string(count) + " bytes";
-            s.Error = "Error reading \"" + fileName + "\": " + s.Cause;
-            return s;
-        }
-        if (auto s = WriteAll(to, buf.data(), static_cast<size_t>(n), fileName); !s) return s;
-        left -= static_cast<uint64_t>(n);
+    uint64_t copied = 0;
+    if (auto s = CopyUpTo(from, to, count, copied, fileName); !s) return s;
+    if (copied < count) return EndedEarly(copied, count, fileName);
+    return {};
+}
+
+TFileStatus CopyWholeFile(int from, int to, const std::string& fileName, TCopyWay fastest,
+                          TCopyWay* used) {
+    struct stat st {};
+    if (::fstat(from, &st) != 0) return FileFailure("Cannot read", fileName, errno);
+    const auto size = static_cast<uint64_t>(st.st_size);
+    if (fastest == TCopyWay::Reflink && ::ioctl(to, FICLONE, from) == 0) {
+        if (used) *used = TCopyWay::Reflink;
+        return {};
     }
+    uint64_t copied = 0;
+    if (fastest != TCopyWay::ReadWrite) {
+        if (auto s = KernelCopy(from, to, UINT64_MAX, copied, fileName); !s) return s;
+    }
+    // What the kernel did not copy, read and write do, from where it stopped.
+    if (used) *used = copied > 0 || size == 0 ? TCopyWay::InKernel : TCopyWay::ReadWrite;
+    uint64_t rest = 0;
+    if (auto s = CopyUpTo(from, to, UINT64_MAX, rest, fileName, false); !s) return s;
+    if (rest > 0 && used) *used = TCopyWay::ReadWrite;
+    if (copied + rest < size) return EndedEarly(copied + rest, size, fileName);
     return {};
 }
 

@@ -77,6 +77,22 @@ TFileStatus CopyToEnd(int from, int to, uint64_t atLeast, const std::string& fil
 // Copies exactly count bytes from the current position of from; a file that
 // ends before is a failure.
 TFileStatus CopyBytes(int from, int to, uint64_t count, const std::string& fileName);
+// Both copy in the kernel (copy_file_range) where the two files allow it, and by
+// read and write where they do not (another file system, a pipe, a device).
+
+// How CopyWholeFile made its copy, from the cheapest way.
+enum class TCopyWay {
+    Reflink,  // the file system shares the blocks until either file changes (FICLONE)
+    InKernel, // copy_file_range: copied in the kernel, or shared where it can
+    ReadWrite // through a buffer of ours
+};
+// Copies the whole of from (read from its start) into to, which must be empty, the
+// cheapest way the file systems offer; every way makes a private copy, which a later
+// change of from leaves alone. A file that ends before the size it had when the copy
+// began is a failure. fastest caps the ways tried (to measure them); used (if given)
+// tells which one made the copy.
+TFileStatus CopyWholeFile(int from, int to, const std::string& fileName,
+                          TCopyWay fastest = TCopyWay::Reflink, TCopyWay* used = nullptr);
 // fsync and a checked close.
 TFileStatus SyncAndClose(TFd& fd, const std::string& fileName);
 // Makes a rename in folder durable.

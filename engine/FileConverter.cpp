@@ -173,8 +173,14 @@ bool TFileConverter::RecogniseSource() {
 }
 
 bool TFileConverter::MakePrivateCopy(const std::string& copy) {
-    const TFileStatus copied = CopyToNewFile(FOrgSourceName, copy);
-    if (copied) return true;
+    TCopyWay way = TCopyWay::ReadWrite;
+    const TFileStatus copied = CopyToNewFile(FOrgSourceName, copy, &way);
+    if (copied) {
+        WriteLog(way == TCopyWay::Reflink    ? "Private copy: a reflink"
+                 : way == TCopyWay::InKernel ? "Private copy: copied in the kernel"
+                                             : "Private copy: read and written");
+        return true;
+    }
     // Not the source's fault, most of the time: say what stopped the copy.
     const std::string text = "Unable to copy the source into the work folder: " + copied.Cause;
     WriteLog(text);

@@ -184,12 +184,12 @@ std::string GetUniqueFilenameAppendNumber(const std::string& folder, const std::
     return result;
 }
 
-TFileStatus CopyToNewFile(const std::string& source, const std::string& target) {
+TFileStatus CopyToNewFile(const std::string& source, const std::string& target, TCopyWay* used) {
     TFd in;
     if (auto s = OpenRegularFile(source, O_RDONLY, in); !s) return s;
     TFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0) return FileFailure("Cannot create", target, errno);
-    TFileStatus s = CopyToEnd(in.get(), out.get(), 0, target);
+    TFileStatus s = CopyWholeFile(in.get(), out.get(), target, TCopyWay::Reflink, used);
     if (s && !out.Close()) s = FileFailure("Error writing", target, errno);
     if (!s) ::unlink(target.c_str());
     return s;

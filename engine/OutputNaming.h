@@ -79,9 +79,11 @@ std::string NewTemporaryOutputName(const std::string& workFolder, TEncoderMode m
 // partial target is left; error (if given) says why.
 TFileStatus MoveFileSafely(const std::string& source, const std::string& target, bool replace);
 
-// Copies the bytes of source into target, a new file (an existing name is refused);
-// on failure no partial target is left.
-TFileStatus CopyToNewFile(const std::string& source, const std::string& target);
+// Copies the bytes of source into target, a new file (an existing name is refused),
+// the cheapest way the file systems offer (CopyWholeFile); on failure no partial
+// target is left. used (if given) tells the way.
+TFileStatus CopyToNewFile(const std::string& source, const std::string& target,
+                          TCopyWay* used = nullptr);
 
 // Deletes folder and everything below it (links are removed, never followed); a work
 // folder's mark goes last. Each failure is logged; false when anything stayed. Does

@@ -6,11 +6,13 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace zelvic::test {
 
@@ -318,14 +320,24 @@ TEST(MoveFileSafely, RefusesAnExistingTargetUnlessReplacing) {
     EXPECT_FALSE(fs::exists(dir / "x"));
 }
 
-TEST(MoveFileSafely, CrossesFileSystems) {
-    // /dev/shm is a tmpfs on Linux; the test folder usually is not.
-    TempDir here;
+namespace {
+
+// A folder on /dev/shm (a tmpfs on Linux) named after here, when that is another file
+// system than here's (the test folder usually is); else empty.
+fs::path OnSecondFileSystem(const TempDir& here) {
     struct stat a {
     }, b{};
     if (::stat("/dev/shm", &b) != 0 || ::stat(here.path().c_str(), &a) != 0 || a.st_dev == b.st_dev)
-        GTEST_SKIP() << "no second file system to move across";
-    const fs::path other = fs::path("/dev/shm") / here.path().filename();
+        return {};
+    return fs::path("/dev/shm") / here.path().filename();
+}
+
+} // namespace
+
+TEST(MoveFileSafely, CrossesFileSystems) {
+    TempDir here;
+    const fs::path other = OnSecondFileSystem(here);
+    if (other.empty()) GTEST_SKIP() << "no second file system to move across";
     fs::create_directory(other);
     const std::string big(3 << 20, 'z');
     WriteFile(here / "src.mp3", big);
@@ -345,6 +357,60 @@ TEST(MoveFileSafely, CrossesFileSystems) {
         leftovers += e.path().extension() == ".part";
     EXPECT_EQ(leftovers, 0u);
     fs::remove_all(other);
+}
+
+// The private copy of a source: the kernel copies within one file system (a tmpfs
+// cannot reflink, so copy_file_range does it there), read and write across two; each
+// way is a whole copy that a later change of the source leaves alone.
+TEST(CopyToNewFile, TakesTheCheapestWayAndStaysPrivate) {
+    TempDir here;
+    const fs::path shm = OnSecondFileSystem(here);
+    if (shm.empty()) GTEST_SKIP() << "no tmpfs beside the test folder";
+    fs::create_directory(shm);
+    std::string audio(5 << 20, '\0');
+    for (std::size_t i = 0; i < audio.size(); ++i)
+        audio[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const fs::path source = shm / "source.flac";
+    WriteFile(source, audio);
+    struct Case {
+        const char* what;
+        fs::path target;
+        TCopyWay way;
+    } cases[] = {
+        {"same tmpfs", shm / "copy.flac", TCopyWay::InKernel},
+        {"across file systems", here / "copy.flac", TCopyWay::ReadWrite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TCopyWay way = TCopyWay::Reflink;
+        ASSERT_TRUE(CopyToNewFile(source.string(), c.target.string(), &way));
+        EXPECT_EQ(way, c.way);
+        EXPECT_EQ(ReadFile(c.target), audio);
+        EXPECT_EQ(fs::status(c.target).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_FALSE(CopyToNewFile(source.string(), c.target.string())) << "a name taken";
+    }
+    // The source rewritten in place and cut short: both copies keep what they had.
+    {
+        const int fd = ::open(source.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "changed", 7, 4096), 7);
+        ASSERT_EQ(::ftruncate(fd, 1 << 20), 0);
+        ::close(fd);
+    }
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadFile(c.target), audio) << c.what;
+
+    // The plain way alone, as a file system without either fast way would give.
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open((shm / "plain").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    TCopyWay way = TCopyWay::Reflink;
+    EXPECT_TRUE(CopyWholeFile(in, out, "plain", TCopyWay::ReadWrite, &way));
+    EXPECT_EQ(way, TCopyWay::ReadWrite);
+    ::close(in);
+    ::close(out);
+    EXPECT_EQ(ReadFile(shm / "plain"), ReadFile(source));
+    fs::remove_all(shm);
 }
 
 TEST(RecursiveScan, FindsMatchingNonEmptyFilesInEveryFolder) {
