@@ -14,7 +14,8 @@
 # of the pair ratios is what the transfer adds (target <= 1.05).
 #
 # The cost of verification: a 4-minute FLAC converted with the check and with
-# --no-verify, in interleaved pairs (target for MP3 <= 1.10).
+# --no-verify, in interleaved pairs, to MP3 and to each lossless format (target for
+# every format <= 1.10).
 #
 # Several files at once: 8 sources of 60 s FLAC to MP3 at 320 kbit/s, the serial loop
 # `ffmpeg -i f.flac -f wav - | lame -h -b 320 - out.mp3` over the 8 files (lame with
@@ -99,7 +100,7 @@ verify_figures() {
     flac -s -f -5 -o "$work/four.flac" "$work/four.wav"
     echo "== Verification: checked / unchecked, $runs interleaved pairs"
     printf '%-22s %8s %10s %10s\n' case paired "checked s" "plain s"
-    for to in mp3 flac; do
+    for to in mp3 flac wv wav; do
         /usr/bin/python3 - "$runs" "$zelvic" "$to" "$work" <<'PY'
 import statistics, subprocess, sys, time
 runs, zelvic, to, work = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]

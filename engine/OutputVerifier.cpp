@@ -3,9 +3,33 @@
 #include "engine/bass/Bass.h"
 
 #include <cmath>
+#include <cstdio>
+#include <new>
 #include <vector>
+#include <xxhash.h>
 
 namespace zelvic {
+
+TPcmDigest::TPcmDigest() : FState(XXH3_createState()) {
+    if (!FState) throw std::bad_alloc();
+    XXH3_128bits_reset(FState.get());
+}
+
+void TPcmDigest::TFree::operator()(XXH3_state_s* s) const {
+    XXH3_freeState(s);
+}
+
+void TPcmDigest::Update(const void* data, std::size_t size) {
+    XXH3_128bits_update(FState.get(), data, size);
+}
+
+std::string TPcmDigest::Hex() const {
+    const XXH128_hash_t h = XXH3_128bits_digest(FState.get());
+    char text[33];
+    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(h.high64),
+                  static_cast<unsigned long long>(h.low64));
+    return text;
+}
 
 std::uint64_t LengthTolerance(TEncoderMode mode) {
     const TEncoderFormat* f = FindEncoderFormat(mode);
@@ -18,7 +42,8 @@ bool IsLosslessOutput(TEncoderMode mode) {
 }
 
 std::string VerifyEncodedOutput(const std::string& output, TEncoderMode mode, TFedPcm& fed) {
-    const HSTREAM chan = BASS_StreamCreateFile(false, output, 0, 0, BASS_STREAM_DECODE);
+    const HSTREAM chan =
+        BASS_StreamCreateFile(false, output, 0, 0, BASS_STREAM_DECODE | BASS_STREAM_THREADS);
     if (!chan)
         return "the output cannot be decoded (error " + std::to_string(BASS_ErrorGetCode()) + ")";
     BASS_CHANNELINFO info;
@@ -47,7 +72,7 @@ std::string VerifyEncodedOutput(const std::string& output, TEncoderMode mode, TF
                " samples) differs from the source's (" + std::to_string(std::llround(fedFrames)) +
                ")";
     if (got.HashAudio && got.Rate == fed.Rate && got.Channels == fed.Channels &&
-        got.Md5.FinalHex() != fed.Md5.FinalHex())
+        got.Digest.Hex() != fed.Digest.Hex())
         return "the output's audio differs from the source's";
     return "";
 }

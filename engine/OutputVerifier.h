@@ -1,13 +1,32 @@
 #pragma once
 
-#include "base/Md5.h"
 #include "engine/EncodeParams.h"
 #include "engine/LoudnessMeter.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+struct XXH3_state_s;
+
 namespace zelvic {
+
+// A digest of PCM as it passes, made for speed (XXH3, 128 bits): it compares what was
+// fed with what an output decodes to, at the pace of memory, and guards against no
+// attacker.
+class TPcmDigest {
+  public:
+    TPcmDigest();
+    void Update(const void* data, std::size_t size);
+    // The digest of everything fed so far, as 32 hex digits.
+    std::string Hex() const;
+
+  private:
+    struct TFree {
+        void operator()(XXH3_state_s* s) const;
+    };
+    std::unique_ptr<XXH3_state_s, TFree> FState;
+};
 
 // The PCM a run fed to the encoder: 16-bit interleaved, as the decoding layer
 // delivers it.
@@ -17,13 +36,13 @@ struct TFedPcm {
     std::uint32_t Channels = 0;
     // Only a lossless output is compared sample by sample: the others skip the hash.
     bool HashAudio = false;
-    TMd5 Md5;
+    TPcmDigest Digest;
     // Measures the loudness of what passes when set (owned by the run).
     TLoudnessMeter* Loudness = nullptr;
 
     void Add(const void* data, std::uint64_t size) {
         Bytes += size;
-        if (HashAudio) Md5.Update(data, static_cast<std::size_t>(size));
+        if (HashAudio) Digest.Update(data, static_cast<std::size_t>(size));
         if (Loudness) Loudness->Add(data, size);
     }
     std::uint64_t Frames() const { return Channels ? Bytes / (2 * Channels) : 0; }

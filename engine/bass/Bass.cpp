@@ -196,7 +196,8 @@ HSTREAM BASS_StreamCreateFile(bool mem, const std::string& file, QWORD offset, Q
     QuietFfmpeg();
     int error = BASS_OK;
     tErrorDetail.clear();
-    auto decoder = TDecodeStream::Open(file, error, &tErrorDetail);
+    auto decoder =
+        TDecodeStream::Open(file, error, &tErrorDetail, (flags & BASS_STREAM_THREADS) != 0);
     if (!decoder) return Fail(error, 0);
     auto s = std::make_shared<TStreamObject>();
     s->Decoder = std::move(decoder);

@@ -53,6 +53,8 @@ enum : int {
 // Flags.
 constexpr DWORD BASS_UNICODE = 0x80000000;
 constexpr DWORD BASS_STREAM_DECODE = 0x200000;
+// Decodes with FFmpeg's frame threads where the codec has them (one file read fast).
+constexpr DWORD BASS_STREAM_THREADS = 0x4000000;
 constexpr DWORD BASS_ENCODE_NOHEAD = 0x1;       // no WAV header before the PCM
 constexpr DWORD BASS_ENCODE_PCM = 0x40;         // write a WAV file instead of starting a process
 constexpr DWORD BASS_ENCODE_AUTOFREE = 0x40000; // ends with the stream (always the case here)

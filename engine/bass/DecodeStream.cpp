@@ -144,9 +144,9 @@ std::int64_t Sv8Samples(const std::string& file) {
 }
 
 std::unique_ptr<TDecodeStream> TDecodeStream::Open(const std::string& file, int& error,
-                                                   std::string* detail) {
+                                                   std::string* detail, bool threads) {
     std::unique_ptr<TDecodeStream> s(new TDecodeStream);
-    error = s->OpenFile(file);
+    error = s->OpenFile(file, threads);
     if (error == BASS_OK) return s;
     if (detail) *detail = s->FProblem;
     return nullptr;
@@ -196,7 +196,7 @@ std::int64_t TDecodeStream::SeekPacket(void* opaque, std::int64_t offset, int wh
     return at < 0 ? AVERROR(errno) : at;
 }
 
-int TDecodeStream::OpenFile(const std::string& file) {
+int TDecodeStream::OpenFile(const std::string& file, bool threads) {
     FFileName = file;
     // Decided here, as FFmpeg reports a missing file, a folder and an empty file in
     // ways that differ between demuxers. Opened without waiting, as a pipe would wait
@@ -262,6 +262,10 @@ int TDecodeStream::OpenFile(const std::string& file) {
     if (!FCodec) return BASS_ERROR_MEM;
     if (avcodec_parameters_to_context(FCodec, stream->codecpar) < 0) return BASS_ERROR_CODEC;
     FCodec->pkt_timebase = stream->time_base;
+    if (threads) {
+        FCodec->thread_count = 0; // FFmpeg's choice: one per core
+        FCodec->thread_type = FF_THREAD_FRAME;
+    }
     if (avcodec_open2(FCodec, decoder, nullptr) < 0) return BASS_ERROR_CODEC;
     FCodecName = decoder->name;
     const AVCodecDescriptor* desc = avcodec_descriptor_get(decoder->id);

@@ -25,9 +25,10 @@ class TDecodeStream {
     // pictures included) and then at most 10 MB to find the stream and its first frame,
     // so a large file of junk is refused quickly.
     // On failure, detail says what is wrong with the file when that is known
-    // ("damaged MP4 header", "unsupported sample rate 9612356 Hz").
+    // ("damaged MP4 header", "unsupported sample rate 9612356 Hz"). threads decodes
+    // with FFmpeg's frame threads, one per core, where the codec has them.
     static std::unique_ptr<TDecodeStream> Open(const std::string& file, int& error,
-                                               std::string* detail = nullptr);
+                                               std::string* detail = nullptr, bool threads = false);
     ~TDecodeStream();
     TDecodeStream(const TDecodeStream&) = delete;
     TDecodeStream& operator=(const TDecodeStream&) = delete;
@@ -51,7 +52,7 @@ class TDecodeStream {
 
   private:
     TDecodeStream() = default;
-    int OpenFile(const std::string& file);
+    int OpenFile(const std::string& file, bool threads);
     // The container as FFmpeg guesses it from the file's first bytes ("MP4", "WMA").
     std::string ContainerName() const;
     // FFmpeg's reads and seeks, on our own descriptor and within the read limit.

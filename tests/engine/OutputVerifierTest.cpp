@@ -33,11 +33,23 @@ TEST(OutputVerifier, TheLengthAndTheAudioOfALosslessOutputMustAgree) {
     Ffmpeg({"-i", fedWave, "-t", "1.2", out("short.mp3")});
     Ffmpeg({"-i", fedWave, out("whole.mp3")});
     test::WriteFile(out("noise.flac"), std::string(5000, 'x'));
+    Ffmpeg({"-i", fedWave, out("same.wv")});
+    Ffmpeg({"-i", fedWave, "-af", "volume=0.9", out("quieter.wv")});
+    Ffmpeg({"-i", fedWave, out("same.wav")});
+    // Outputs cut short on the disc, and one sample changed in the middle.
+    for (const char* name : {"same.flac", "same.wv"}) {
+        const std::string whole = test::ReadFile(out(name));
+        test::WriteFile(out((std::string("cut-") + name).c_str()),
+                        whole.substr(0, whole.size() * 2 / 3));
+    }
+    std::string altered = test::ReadFile(out("same.wav"));
+    altered[altered.size() / 2] ^= 0x10;
+    test::WriteFile(out("altered.wav"), altered);
 
     const struct {
         const char* file;
         TEncoderMode mode;
-        const char* reason; // "" when the output agrees
+        const char* reason; // "" when the output agrees, nullptr for any failure
     } cases[] = {
         {"same.flac", emToFLAC, ""},
         {"quieter.flac", emToFLAC, "audio differs"},
@@ -46,6 +58,12 @@ TEST(OutputVerifier, TheLengthAndTheAudioOfALosslessOutputMustAgree) {
         {"short.mp3", emToMP3, "length"},
         {"noise.flac", emToFLAC, "cannot be decoded"},
         {"gone.flac", emToFLAC, "cannot be decoded"},
+        {"cut-same.flac", emToFLAC, nullptr},
+        {"same.wv", emToWAVPack, ""},
+        {"quieter.wv", emToWAVPack, "audio differs"},
+        {"cut-same.wv", emToWAVPack, nullptr},
+        {"same.wav", emToWAVE, ""},
+        {"altered.wav", emToWAVE, "audio differs"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -55,7 +73,9 @@ TEST(OutputVerifier, TheLengthAndTheAudioOfALosslessOutputMustAgree) {
         fed.HashAudio = true;
         fed.Add(pcm.data(), pcm.size());
         const std::string why = VerifyEncodedOutput(out(c.file), c.mode, fed);
-        if (*c.reason == 0)
+        if (!c.reason)
+            EXPECT_NE(why, "");
+        else if (*c.reason == 0)
             EXPECT_EQ(why, "");
         else
             EXPECT_NE(why.find(c.reason), std::string::npos) << why;
