@@ -1,9 +1,12 @@
 #include "audiofile/WavTagConversion.h"
 
 #include "audiofile/AudioFile.h"
+#include "audiofile/SaveGuard.h"
+#include "audiofile/TagWriter.h"
 #include "audiofile/wav/WavTag.h"
 #include "base/Ascii.h"
 #include "tags/AudioFileHelper.h"
+#include "tags/Stream.h"
 #include "tags/id3v2/frames/ID3v2TXXXWXXXField.h"
 #include "tags/id3v2/frames/ID3v2TextField.h"
 
@@ -186,6 +189,40 @@ bool WavTagHoldsModel(const TQFDAudioFile& model, const TQFDWavTag& tag) {
             t && t->Values().size() > 1)
             return false;
     return true;
+}
+
+namespace {
+
+class TWAVTagWriter final : public ITagWriter {
+  public:
+    void Write(const std::string& fileName, const TTagCaches& caches,
+               bool overrideReadOnly) const override {
+        TQFDAudioFile work;
+        tagcache::RequireLoad(work, fileName);
+        TQFDWavTag target;
+        const auto model = tagcache::LoadModel(caches.ID3v2);
+        ConvertModelToWavTag(*model, work.WAVTag(), target, false);
+        // What LIST INFO cannot take travels in an ID3 chunk beside it, the whole
+        // model as version 2.4, as other taggers write it.
+        std::string id3;
+        if (!WavTagHoldsModel(*model, target)) {
+            TQFDAudioFileID3v2TagClass& tag = model->ID3v2Tag();
+            tag.ID3v2TagModes.Set(tmSaveID3v24, true);
+            TQFDMemoryStream bytes;
+            tag.SaveToStream(bytes);
+            id3 = bytes.Data();
+        }
+        const TSaveGuard guard(fileName, tagcache::RewriteSize(fileName, caches.ID3v2),
+                               overrideReadOnly);
+        TQFDWAVFile::SaveTag(fileName, target, true, id3);
+    }
+};
+
+} // namespace
+
+const ITagWriter& WAVTagWriter() {
+    static const TWAVTagWriter writer;
+    return writer;
 }
 
 } // namespace zelvic
