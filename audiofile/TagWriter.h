@@ -23,7 +23,7 @@ struct TTagCaches {
 // rewrites the file in one step; it throws naming the file, which is then
 // unchanged. overrideReadOnly writes a tag marked read-only all the same.
 class ITagWriter {
-public:
+  public:
     virtual ~ITagWriter() = default;
     virtual void Write(const std::string& fileName, const TTagCaches& caches,
                        bool overrideReadOnly) const = 0;
