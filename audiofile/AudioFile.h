@@ -285,7 +285,7 @@ class TQFDAudioFile {
     // EQFDFileWrite when it cannot be rewritten. The file is untouched then.
     void SaveAPEv2Tag();
 
-    // --- caches and the writers from an ID3v2 cache ---
+    // --- caches (the writers from them are in audiofile/TagWriter.h) ---
     // Each cache holds one serialised tag and is written through a file beside
     // it. The ID3v2 cache of an empty model is written only when forced; true
     // when a cache was written. Throw EQFDFileWrite when it cannot be written.
@@ -293,35 +293,6 @@ class TQFDAudioFile {
     // Fills the ID3v1 tag from the model first unless useCustomData.
     bool SaveID3v1CacheAsFile(const std::string& fileName, bool useCustomData, bool forceEmptyYear);
     bool SaveLyrics3v2CacheAsFile(const std::string& fileName);
-    // The writers build the destination's native tag from the cache (a
-    // missing cache: an empty model) and rewrite it through its container's
-    // writer, which replaces the file in one step. They throw naming the file;
-    // the destination is then unchanged.
-    void WriteVorbisTagToFLACFileFromID3v2Tag(const std::string& fileName,
-                                              const std::string& cacheName,
-                                              bool copyOriginalFields);
-    void WriteVorbisTagToOGGFileFromID3v2Tag(const std::string& fileName,
-                                             const std::string& cacheName, bool copyOriginalFields);
-    void WriteTagToWAVFileFromID3v2Tag(const std::string& fileName, const std::string& cacheName,
-                                       bool copyOriginalFields);
-    void WriteM4ATagToFileFromID3v2Tag(const std::string& fileName, const std::string& cacheName,
-                                       bool copyOriginalFields);
-    void WriteASFTagToWMAFileFromID3v2Tag(const std::string& fileName, const std::string& cacheName,
-                                          const std::string& tempPath);
-    // Builds the APEv2 tag, writes it to the APEv2 cache apeCacheName and
-    // applies that with ApplyCachedAPE2Tag.
-    void WriteAPETagToFileFromID3v2Tag(const std::string& fileName,
-                                       const std::string& id3v1CacheName,
-                                       const std::string& id3v2CacheName,
-                                       const std::string& apeCacheName, bool copyOriginalFields);
-    // A raw AAC file: the APEv2 tag as for WavPack, but only with the pictures
-    // that hold no ADTS sync word (0xFFF): FFmpeg reads on past the last frame
-    // and decodes any other picture's bytes as frames. (A leading ID3v2 tag
-    // would keep them, but mutagen then takes the file for MP3 and fails.)
-    void WriteAACTagsToFileFromID3v2Tag(const std::string& fileName,
-                                        const std::string& id3v1CacheName,
-                                        const std::string& id3v2CacheName,
-                                        const std::string& apeCacheName);
     // Loads the file and puts the APEv2 cache's tag in behind the audio, the
     // Lyrics3v2 tag it has behind that, and the ID3v1 cache's tag last (an
     // empty ID3v1 cache removes the ID3v1 tag; without an ID3v1 cache the
@@ -334,13 +305,6 @@ class TQFDAudioFile {
     // genre, release year, track) from the ID3v1 tag at the start of the
     // cache file. Throws EQFDFileOpen when it cannot be read.
     void MergeID3v1CacheFile(const std::string& fileName);
-    // Loads the MPEG file and rewrites it with the caches' tags: ID3v2 in
-    // front, the APEv2 tag it has, Lyrics3v2 and ID3v1 behind (an empty ID3v1
-    // cache removes the ID3v1 tag).
-    void ApplyID3AndLyricsTagsToMPEGFile(const std::string& fileName, const std::string& id3v2Cache,
-                                         const std::string& lyrics3Cache,
-                                         const std::string& id3v1Cache, bool clearID31);
-
     // Which tags ClearTags removes.
     struct TClearSwitches {
         bool ID3v2 = true, ID3v1 = true, Lyrics3 = true, APEv2 = true, Vorbis = true;
@@ -447,8 +411,6 @@ class TQFDAudioFile {
     void RunUnknownFallback(TQFDStream& stream, const TQFDAbstractFile* parser);
     void LoadWAVID3Chunk(TQFDStream& stream, TLoadKind kind);
     void LoadWMA(TQFDStream& stream, TLoadKind kind);
-    void WriteVorbisTag(const std::string& fileName, const std::string& cacheName,
-                        bool copyOriginalFields, bool flac);
     // Writes tail behind the audio of the loaded file, keeping its Lyrics3v2
     // tag, then id3v1, or the file's own ID3v1 tag when there is none.
     void WriteAPEv2Tail(std::string tail, const std::optional<std::string>& id3v1);

@@ -2,7 +2,10 @@
 
 #include "audiofile/AudioFile.h"
 #include "audiofile/ModelConversion.h"
+#include "audiofile/SaveGuard.h"
+#include "audiofile/TagWriter.h"
 #include "audiofile/mp4/M4ATag.h"
+#include "audiofile/mp4/M4AWriter.h"
 #include "tags/AudioFileHelper.h"
 #include "tags/ClassHelper.h"
 #include "tags/PropertyList.h"
@@ -183,6 +186,31 @@ void ConvertModelToM4ATag(const TQFDAudioFile& model, TM4ATag& tag, bool copyOri
         for (int i = 0; i < it.APICCount(); ++i)
             if ((it.APIC(i)->PictureType() == 3) == front)
                 tag.SetPictureContentByKey("covr", *it.APIC(i));
+}
+
+namespace {
+
+class TM4ATagWriter final : public ITagWriter {
+  public:
+    void Write(const std::string& fileName, const TTagCaches& caches,
+               bool overrideReadOnly) const override {
+        TQFDAudioFile work;
+        tagcache::RequireLoad(work, fileName);
+        const auto model = tagcache::LoadModel(caches.ID3v2);
+        ConvertModelToM4ATag(*model, work.M4ATag(), false);
+        for (const auto& [name, value] : ModelReplayGain(*model))
+            work.M4ATag().SetCustomContentByKey(name, value);
+        const TSaveGuard guard(fileName, tagcache::RewriteSize(fileName, caches.ID3v2),
+                               overrideReadOnly);
+        TM4AWriter::SaveTag(fileName, work.M4ATag());
+    }
+};
+
+} // namespace
+
+const ITagWriter& M4ATagWriter() {
+    static const TM4ATagWriter writer;
+    return writer;
 }
 
 } // namespace zelvic

@@ -1,6 +1,8 @@
 #include "audiofile/ModelConversion.h"
 
 #include "audiofile/AudioFile.h"
+#include "audiofile/SaveGuard.h"
+#include "audiofile/TagWriter.h"
 #include "base/Ascii.h"
 #include "tags/AudioFileHelper.h"
 #include "tags/ClassHelper.h"
@@ -563,6 +565,75 @@ void ConvertModelToASF(const TQFDAudioFile& model, TWMAManagerManaged& target) {
     const TID3v2TagIterator& it = *model.ID3v2Tag().Iterator();
     for (int i = 0; i < it.APICCount(); ++i)
         target.AddPictureFromAPIC(*it.APIC(i));
+}
+
+namespace {
+
+// The destination's fields that survive a rewrite (replay gain, unknown fields).
+void CopyNeededVorbisFields(const TQFDAudioFileVorbisCommentTag& from,
+                            TQFDAudioFileVorbisCommentTag& to, bool all) {
+    for (const TQFDVorbisCommentField* f : from.Fields())
+        if (f->Exists() && (all || f->GetIsCopyNeeded())) to.SetValuesByKey(f->Key(), f->Values());
+}
+
+// The Vorbis comments of a FLAC or an Ogg file.
+class TVorbisTagWriter final : public ITagWriter {
+  public:
+    explicit TVorbisTagWriter(bool flac) : FFLAC(flac) {}
+    void Write(const std::string& fileName, const TTagCaches& caches,
+               bool overrideReadOnly) const override {
+        TQFDAudioFile work;
+        tagcache::RequireLoad(work, fileName, FFLAC);
+        TQFDAudioFileVorbisCommentTag target;
+        target.SetIsFLAC(FFLAC);
+        CopyNeededVorbisFields(work.VorbisTag(), target, false);
+        const auto model = tagcache::LoadModel(caches.ID3v2);
+        // Ogg files carry pictures as METADATA_BLOCK_PICTURE comments since the
+        // comment header is repaginated.
+        ConvertModelToVorbisTag(*model, target, false, true);
+        const TSaveGuard guard(fileName, tagcache::RewriteSize(fileName, caches.ID3v2),
+                               overrideReadOnly);
+        if (FFLAC)
+            TQFDAudioFileFLACFile::SaveTag(fileName, target, true);
+        else
+            TQFDAudioFileOGGVorbisFile::SaveTag(fileName, target, true);
+    }
+
+  private:
+    bool FFLAC;
+};
+
+class TWMATagWriter final : public ITagWriter {
+  public:
+    void Write(const std::string& fileName, const TTagCaches& caches,
+               bool overrideReadOnly) const override {
+        TWMAManagerManaged attributes;
+        attributes.ReadFile(fileName);
+        if (attributes.ErrorDuringLoad())
+            throw EQFDAudioFile("Cannot read the ASF header of \"" + fileName + "\"");
+        const auto model = tagcache::LoadModel(caches.ID3v2);
+        ConvertModelToASF(*model, attributes);
+        const TSaveGuard guard(fileName, tagcache::RewriteSize(fileName, caches.ID3v2),
+                               overrideReadOnly);
+        attributes.ApplyChanges(fileName);
+    }
+};
+
+} // namespace
+
+const ITagWriter& FLACTagWriter() {
+    static const TVorbisTagWriter writer(true);
+    return writer;
+}
+
+const ITagWriter& OggTagWriter() {
+    static const TVorbisTagWriter writer(false);
+    return writer;
+}
+
+const ITagWriter& WMATagWriter() {
+    static const TWMATagWriter writer;
+    return writer;
 }
 
 } // namespace zelvic

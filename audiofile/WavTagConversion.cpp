@@ -1,87 +1,37 @@
 #include "audiofile/WavTagConversion.h"
 
 #include "audiofile/AudioFile.h"
+#include "audiofile/SaveGuard.h"
+#include "audiofile/TagWriter.h"
 #include "audiofile/wav/WavTag.h"
 #include "base/Ascii.h"
 #include "tags/AudioFileHelper.h"
+#include "tags/Stream.h"
 #include "tags/id3v2/frames/ID3v2TXXXWXXXField.h"
 #include "tags/id3v2/frames/ID3v2TextField.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace zelvic {
 
 namespace {
 
-// The order the fields are set in.
-constexpr TQFDProperty kOrder[] = {
-    pTitle,
-    pArtist,
-    pSoftwareSettings,
-    pAlbum,
-    pRecordingDate,
-    pGenre,
-    pCurrentTrack,
-    pBPM,
-    pCurrentCD,
-    pCatalogNumber,
-    pISRC,
-    pRating,
-    pObscure,
-    pAlbumArtistSortOrder,
-    pComment,
-    pLyrics,
-    pBandOrchestra,
-    pComposer,
-    pConductor,
-    pCopyright,
-    pEncodedBy,
-    pLyricist,
-    pMood,
-    pPublisher,
-    pOriginalArtist,
-    pArtistURL,
-    pAudioFileURL,
-    pOriginalLyricist,
-    pContentGroupDescription,
-    pRadioStationURL,
-    pTempo,
-    pSubTitle,
-    pAlbumArtist,
-    pRemix,
-    pFeaturedArtist,
-    pReleaseType,
-    pAlbumSortOrder,
-    pArtistSortOrder,
-    pTitleSortOrder,
-    pBiography,
-    pOriginalFilename,
-    pPreference,
-    pSituation,
-    pStudio,
-    pOriginalTitle,
-    pLanguage,
-    pPartOfSeries,
-    pSubtracks,
-    pReleaseDate,
-    pQuality,
-    pAlbumSubtitle,
-    pOriginalRecordingDate,
-    pAlbumID,
-    pMedia,
-    pCommercialURL,
-    pOwner,
-    pProducedNotice,
-    pPublisherURL,
-    pTIPL,
-    pTMCL,
-    pMultipleArtists,
-    pCustomTagField1,
-    pCustomTagField2,
-    pCustomTagField3,
-    pCustomTagField4,
-    pCustomTagField5,
-    pInitialKey,
-    pPUID,
-};
+// The order the fields are set in: the model's remap order, then the fields the
+// remap leaves alone in the key table's order. The totals go with the currents.
+std::vector<TQFDProperty> FieldOrder() {
+    std::vector<TQFDProperty> order;
+    const auto add = [&](TQFDProperty p) {
+        if (p != pTotalTrack && p != pTotalCD && !Keys(tfWAV, p).Write.empty() &&
+            std::ranges::find(order, p) == order.end())
+            order.push_back(p);
+    };
+    for (const TQFDProperty p : kRemapOrder)
+        add(p);
+    for (const TFormatKey& k : FormatKeys(tfWAV))
+        add(k.Id);
+    return order;
+}
 
 } // namespace
 
@@ -96,7 +46,8 @@ void ConvertModelToWavTag(const TQFDAudioFile& model, const TQFDWavTag& destinat
         else if (field->IsCopyNeeded())
             target.AddField(field->Key(), field->Content());
     }
-    for (const TQFDProperty p : kOrder) {
+    static const std::vector<TQFDProperty> order = FieldOrder();
+    for (const TQFDProperty p : order) {
         const std::string_view key = Keys(tfWAV, p).Write;
         switch (p) {
         case pCurrentTrack: {
@@ -186,6 +137,40 @@ bool WavTagHoldsModel(const TQFDAudioFile& model, const TQFDWavTag& tag) {
             t && t->Values().size() > 1)
             return false;
     return true;
+}
+
+namespace {
+
+class TWAVTagWriter final : public ITagWriter {
+  public:
+    void Write(const std::string& fileName, const TTagCaches& caches,
+               bool overrideReadOnly) const override {
+        TQFDAudioFile work;
+        tagcache::RequireLoad(work, fileName);
+        TQFDWavTag target;
+        const auto model = tagcache::LoadModel(caches.ID3v2);
+        ConvertModelToWavTag(*model, work.WAVTag(), target, false);
+        // What LIST INFO cannot take travels in an ID3 chunk beside it, the whole
+        // model as version 2.4, as other taggers write it.
+        std::string id3;
+        if (!WavTagHoldsModel(*model, target)) {
+            TQFDAudioFileID3v2TagClass& tag = model->ID3v2Tag();
+            tag.ID3v2TagModes.Set(tmSaveID3v24, true);
+            TQFDMemoryStream bytes;
+            tag.SaveToStream(bytes);
+            id3 = bytes.Data();
+        }
+        const TSaveGuard guard(fileName, tagcache::RewriteSize(fileName, caches.ID3v2),
+                               overrideReadOnly);
+        TQFDWAVFile::SaveTag(fileName, target, true, id3);
+    }
+};
+
+} // namespace
+
+const ITagWriter& WAVTagWriter() {
+    static const TWAVTagWriter writer;
+    return writer;
 }
 
 } // namespace zelvic

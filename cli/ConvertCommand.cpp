@@ -313,10 +313,8 @@ class TFormatOptions {
         if (!o.Choices) return ParseInt(name, *v, o.Low, o.High);
         return ParseChoice(name, *v, {o.Choices, o.Choices + o.ChoiceCount}, o.NumbersToo);
     }
-    // --mode first: --bitrate, --vbr-range and --quality must agree with it.
-    void TakeRateMode() {
-        if (const auto v = TakeNumber("mode")) FCbr = *v == 1;
-    }
+    // --mode comes first: the options of one rate mode must agree with it.
+    void SetRateMode(bool cbr) { FCbr = cbr; }
     void RequireRateMode(bool cbr, const char* by) {
         if (FCbr && *FCbr != cbr)
             throw TUsageError(std::string("--") + by + " needs --mode " + (cbr ? "cbr" : "vbr"));
@@ -325,27 +323,8 @@ class TFormatOptions {
     void ApplyRateMode(bool& cbr) const {
         if (FCbr) cbr = *FCbr;
     }
-    // --gain off|track|album|loudness.
-    void TakeGain(bool& use, bool& track, bool& album) {
-        const auto v = TakeNumber("gain");
-        if (!v) return;
-        const int g = *v;
-        Loudness = g == 3;
-        use = g == 1 || g == 2;
-        if (use) {
-            track = g == 1;
-            album = g == 2;
-        }
-    }
-    // --gain off|loudness, for the formats without a gain tool.
-    void TakeLoudness() {
-        if (const auto v = TakeNumber("gain")) Loudness = *v == 1;
-    }
     // Set when --gain chose for or against measuring the loudness.
     std::optional<bool> Loudness;
-    void TakeCustom(std::string& custom) {
-        if (const auto* v = Take("custom")) custom = *v;
-    }
     void RefuseTheRest(const std::string& formatName) const {
         for (const auto& [name, value] : FOptions.Format)
             if (!FUsed.count(name))
@@ -359,86 +338,29 @@ class TFormatOptions {
     std::optional<bool> FCbr;
 };
 
-void ApplyMP3Options(TFormatOptions& f, TMP3EncodeParams& mp3) {
-    f.TakeRateMode();
-    if (const auto v = f.TakeNumber("bitrate")) {
-        f.RequireRateMode(true, "bitrate");
-        mp3.CBRPreset = *v;
-    }
-    if (const auto v = f.TakeNumber("vbr-range")) {
-        f.RequireRateMode(false, "vbr-range");
-        mp3.VBRPreset = *v;
-    }
-    f.ApplyRateMode(mp3.EncodeInCBR);
-    if (const auto* v = f.Take("custom")) mp3.CustomLameParams = TrimBlanks(*v);
-    f.TakeGain(mp3.UseMP3Gain, mp3.UseMP3TrackGain, mp3.UseMP3AlbumGain);
-}
-
-void ApplyWMAOptions(TFormatOptions& f, TWMAEncodeParams& wma) {
-    f.TakeRateMode();
-    if (const auto v = f.TakeNumber("bitrate")) {
-        f.RequireRateMode(true, "bitrate");
-        wma.CBRBitrate = *v;
-    }
-    if (const auto v = f.TakeNumber("quality")) {
-        f.RequireRateMode(false, "quality");
-        wma.VBRBitrate = *v;
-    }
-    f.ApplyRateMode(wma.IsCBR);
-    if (const auto v = f.TakeNumber("frequency")) wma.Frequency = *v ? 48000 : 44100;
-    if (const auto c = f.TakeNumber("channels")) wma.Channels = *c == 0 ? 2 : *c == 1 ? 6 : 8;
-}
-
-// Applies the format options to the settings of the chosen format; the loudness
-// choice of --gain, when it made one.
+// Applies the format options to the settings of the chosen format, each where its
+// row puts it; the loudness choice of --gain, when it made one.
 std::optional<bool> ApplyFormatOptions(const TOptions& o, TEncoderMode mode, TEncoderSettings& s) {
-    TFormatOptions f(o, *FindEncoderFormat(mode));
-    switch (mode) {
-    case emToMP3:
-        ApplyMP3Options(f, s.MP3);
-        break;
-    case emToWMA:
-        ApplyWMAOptions(f, s.WMA);
-        f.TakeLoudness();
-        break;
-    case emToFLAC:
-        if (const auto v = f.TakeNumber("compression")) s.FLAC.FLACCompression = *v;
-        f.TakeCustom(s.FLAC.CustomString);
-        if (const auto g = f.TakeNumber("gain")) { // off, on, track, loudness
-            f.Loudness = *g == 3;
-            s.FLAC.UseFLACGain = *g == 1 || *g == 2;
+    const TEncoderFormat& format = *FindEncoderFormat(mode);
+    TFormatOptions f(o, format);
+    bool& (*rateFlag)(TEncoderSettings&) = nullptr;
+    for (const TFormatOption& option : format.Options) {
+        if (!option.Name) continue;
+        if (option.SetText) {
+            if (const auto* v = f.Take(option.Name)) option.SetText(s, *v);
+            continue;
         }
-        break;
-    case emToOgg:
-        if (const auto v = f.TakeNumber("quality")) s.Ogg.OggQuality = *v;
-        f.TakeCustom(s.Ogg.CustomString);
-        f.TakeGain(s.Ogg.UseVorbisGain, s.Ogg.UseVorbisTrackGain, s.Ogg.UseVorbisAlbumGain);
-        break;
-    case emToMPC:
-        if (const auto v = f.TakeNumber("profile")) s.MPC.Quality = *v;
-        f.TakeCustom(s.MPC.CustomString);
-        f.TakeLoudness();
-        break;
-    case emToWAVPack:
-        if (const auto v = f.TakeNumber("profile")) s.WAVPack.Quality = *v;
-        f.TakeCustom(s.WAVPack.CustomString);
-        f.TakeGain(s.WAVPack.UseWVPackGain, s.WAVPack.UseWVPackTrackGain,
-                   s.WAVPack.UseWVPackAlbumGain);
-        break;
-    case emToAAC:
-    case emToMP4:
-    case emToM4A: {
-        auto& r = mode == emToAAC ? s.AAC : mode == emToMP4 ? s.MP4 : s.M4A;
-        if (const auto v = f.TakeNumber("quality")) r.VBRQuality = *v;
-        f.TakeCustom(r.CustomString);
-        f.TakeLoudness();
-        break;
+        if (option.ConstantRate) rateFlag = option.ConstantRate;
+        const auto v = f.TakeNumber(option.Name);
+        if (!v) continue;
+        if (option.ConstantRate) f.SetRateMode(*v == 1);
+        if (option.NeedsRate) f.RequireRateMode(option.NeedsRate > 0, option.Name);
+        if (std::string_view(option.Name) == "gain")
+            f.Loudness = std::string_view(option.Choices[*v]) == "loudness";
+        if (option.SetNumber) option.SetNumber(s, *v);
     }
-    default: // Wave
-        f.TakeLoudness();
-        break;
-    }
-    f.RefuseTheRest(FindEncoderFormat(mode)->Name);
+    if (rateFlag) f.ApplyRateMode(rateFlag(s));
+    f.RefuseTheRest(format.Name);
     return f.Loudness;
 }
 

@@ -1,8 +1,10 @@
 #include "engine/EncodeParams.h"
 
+#include "app/TextUtil.h"
 #include "audiofile/AudioFile.h"
 #include "base/Ascii.h"
 #include "base/Cpu.h"
+#include "engine/EncoderSettings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,13 +67,42 @@ constexpr const char* kWMAChannels[] = {"2", "5.1", "7.1"};
 
 template <std::size_t N>
 constexpr TFormatOption Choice(const char* name, const char* const (&choices)[N],
+                               void (*set)(TEncoderSettings&, int) = nullptr,
                                bool numbersToo = false) {
-    return {name, 0, static_cast<int>(N) - 1, choices, static_cast<int>(N), numbersToo};
+    return {name, 0, static_cast<int>(N) - 1, choices, static_cast<int>(N), numbersToo, set};
 }
-constexpr TFormatOption Range(const char* name, int low, int high) {
-    return {name, low, high, nullptr, 0, false};
+constexpr TFormatOption Range(const char* name, int low, int high,
+                              void (*set)(TEncoderSettings&, int)) {
+    return {.Name = name, .Low = low, .High = high, .SetNumber = set};
 }
-constexpr TFormatOption kCustom{"custom"};
+// An option only a constant (+1) or a variable (-1) rate takes.
+constexpr TFormatOption Needs(int rate, TFormatOption o) {
+    o.NeedsRate = rate;
+    return o;
+}
+constexpr TFormatOption Custom(void (*set)(TEncoderSettings&, const std::string&)) {
+    return {.Name = "custom", .SetText = set};
+}
+constexpr TFormatOption RateMode(bool& (*flag)(TEncoderSettings&)) {
+    return {
+        .Name = "mode", .High = 1, .Choices = kRateModes, .ChoiceCount = 2, .ConstantRate = flag};
+}
+// --gain off|track|album|loudness for a gain tool with both modes.
+void SetGain(int g, bool& use, bool& track, bool& album) {
+    use = g == 1 || g == 2;
+    if (use) {
+        track = g == 1;
+        album = g == 2;
+    }
+}
+constexpr TFormatOption kLoudness = Choice("gain", kLoudnessOnly);
+// The three AAC encoders' records take the same options.
+template <TAACEncodeParams TEncoderSettings::*R> constexpr TFormatOption AACQuality() {
+    return Range("quality", 0, 10, [](TEncoderSettings& s, int v) { (s.*R).VBRQuality = v; });
+}
+template <TAACEncodeParams TEncoderSettings::*R> constexpr TFormatOption AACCustom() {
+    return Custom([](TEncoderSettings& s, const std::string& v) { (s.*R).CustomString = v; });
+}
 
 constexpr TCommandLayout kFLACLayout{"{exe} {sw} -f -o {out} -", {"-f", "-o", "{out}", "-"}};
 constexpr TCommandLayout kOggLayout{"{exe} {sw} -o {out} -", {"-o", "{out}", "-"}};
@@ -120,7 +151,8 @@ constexpr std::array<TEncoderFormat, 10> kFormats{{
      // no container to record the encoder's delay: a frame more
      .LengthTolerance = 2 * 1024,
      .TagWriter = aftAAC,
-     .Options = {Range("quality", 0, 10), kCustom, Choice("gain", kLoudnessOnly)}},
+     .Options = {AACQuality<&TEncoderSettings::AAC>(), AACCustom<&TEncoderSettings::AAC>(),
+                 kLoudness}},
     {.Mode = emToFLAC,
      .Name = "FLAC",
      .ListIndex = 1,
@@ -142,7 +174,12 @@ constexpr std::array<TEncoderFormat, 10> kFormats{{
      .GainOf = FLACGain,
      .Lossless = true,
      .TagWriter = aftFLAC,
-     .Options = {Range("compression", 0, 8), kCustom, Choice("gain", kFLACGain)}},
+     .Options = {Range("compression", 0, 8,
+                       [](TEncoderSettings& s, int v) { s.FLAC.FLACCompression = v; }),
+                 Custom([](TEncoderSettings& s, const std::string& v) { s.FLAC.CustomString = v; }),
+                 Choice(
+                     "gain", kFLACGain,
+                     [](TEncoderSettings& s, int g) { s.FLAC.UseFLACGain = g == 1 || g == 2; })}},
     {.Mode = emToM4A,
      .Name = "M4A",
      .ListIndex = 2,
@@ -157,7 +194,8 @@ constexpr std::array<TEncoderFormat, 10> kFormats{{
      .CustomLayout = kAACCustomLayout,
      .LengthTolerance = 1024,
      .TagWriter = aftM4A,
-     .Options = {Range("quality", 0, 10), kCustom, Choice("gain", kLoudnessOnly)}},
+     .Options = {AACQuality<&TEncoderSettings::M4A>(), AACCustom<&TEncoderSettings::M4A>(),
+                 kLoudness}},
     {.Mode = emToMP3,
      .Name = "MP3",
      .ListIndex = 3,
@@ -183,8 +221,19 @@ constexpr std::array<TEncoderFormat, 10> kFormats{{
      .GainOf = MP3Gain,
      .LengthTolerance = 1152,
      .TagWriter = aftMPEG,
-     .Options = {Choice("mode", kRateModes), Choice("bitrate", kMP3Bitrates),
-                 Choice("vbr-range", kMP3VBRRanges), kCustom, Choice("gain", kGainTools)}},
+     .Options = {RateMode([](TEncoderSettings& s) -> bool& { return s.MP3.EncodeInCBR; }),
+                 Needs(1, Choice("bitrate", kMP3Bitrates,
+                                 [](TEncoderSettings& s, int v) { s.MP3.CBRPreset = v; })),
+                 Needs(-1, Choice("vbr-range", kMP3VBRRanges,
+                                  [](TEncoderSettings& s, int v) { s.MP3.VBRPreset = v; })),
+                 Custom([](TEncoderSettings& s, const std::string& v) {
+                     s.MP3.CustomLameParams = TrimBlanks(v);
+                 }),
+                 Choice("gain", kGainTools,
+                        [](TEncoderSettings& s, int g) {
+                            SetGain(g, s.MP3.UseMP3Gain, s.MP3.UseMP3TrackGain,
+                                    s.MP3.UseMP3AlbumGain);
+                        })}},
     {.Mode = emToMP4,
      .Name = "MP4",
      .ListIndex = 4,
@@ -199,7 +248,8 @@ constexpr std::array<TEncoderFormat, 10> kFormats{{
      .CustomLayout = kAACCustomLayout,
      .LengthTolerance = 1024,
      .TagWriter = aftM4A,
-     .Options = {Range("quality", 0, 10), kCustom, Choice("gain", kLoudnessOnly)}},
+     .Options = {AACQuality<&TEncoderSettings::MP4>(), AACCustom<&TEncoderSettings::MP4>(),
+                 kLoudness}},
     {.Mode = emToMPC,
      .Name = "MPC",
      .ListIndex = 5,
@@ -223,8 +273,11 @@ constexpr std::array<TEncoderFormat, 10> kFormats{{
      // no container to record the encoder's delay: a frame more
      .LengthTolerance = 2 * 1152,
      .TagWriter = aftMPEGPlus,
-     .Options = {Choice("profile", kMPCProfileNames, true), kCustom,
-                 Choice("gain", kLoudnessOnly)}},
+     .Options = {Choice(
+                     "profile", kMPCProfileNames,
+                     [](TEncoderSettings& s, int v) { s.MPC.Quality = v; }, true),
+                 Custom([](TEncoderSettings& s, const std::string& v) { s.MPC.CustomString = v; }),
+                 kLoudness}},
     {.Mode = emToOgg,
      .Name = "Ogg Vorbis",
      .ListIndex = 6,
@@ -248,7 +301,13 @@ constexpr std::array<TEncoderFormat, 10> kFormats{{
      // Vorbis frames: at most 2048 samples
      .LengthTolerance = 2048,
      .TagWriter = aftOGG,
-     .Options = {Range("quality", 0, 10), kCustom, Choice("gain", kGainTools)}},
+     .Options = {Range("quality", 0, 10, [](TEncoderSettings& s, int v) { s.Ogg.OggQuality = v; }),
+                 Custom([](TEncoderSettings& s, const std::string& v) { s.Ogg.CustomString = v; }),
+                 Choice("gain", kGainTools,
+                        [](TEncoderSettings& s, int g) {
+                            SetGain(g, s.Ogg.UseVorbisGain, s.Ogg.UseVorbisTrackGain,
+                                    s.Ogg.UseVorbisAlbumGain);
+                        })}},
     {.Mode = emToWAVE,
      .Name = "Wave",
      .ListIndex = 7,
@@ -263,7 +322,7 @@ constexpr std::array<TEncoderFormat, 10> kFormats{{
      .TagWriter = aftWAVE,
      .HoldsReplayGain = false,
      .HasSettings = false,
-     .Options = {Choice("gain", kLoudnessOnly)}},
+     .Options = {kLoudness}},
     {.Mode = emToWAVPack,
      .Name = "WAVPack",
      .ListIndex = 8,
@@ -285,8 +344,16 @@ constexpr std::array<TEncoderFormat, 10> kFormats{{
      .GainOf = WavPackGain,
      .Lossless = true,
      .TagWriter = aftWavePack,
-     .Options = {Choice("profile", kWavPackProfileNames, true), kCustom,
-                 Choice("gain", kGainTools)}},
+     .Options = {Choice(
+                     "profile", kWavPackProfileNames,
+                     [](TEncoderSettings& s, int v) { s.WAVPack.Quality = v; }, true),
+                 Custom(
+                     [](TEncoderSettings& s, const std::string& v) { s.WAVPack.CustomString = v; }),
+                 Choice("gain", kGainTools,
+                        [](TEncoderSettings& s, int g) {
+                            SetGain(g, s.WAVPack.UseWVPackGain, s.WAVPack.UseWVPackTrackGain,
+                                    s.WAVPack.UseWVPackAlbumGain);
+                        })}},
     {.Mode = emToWMA,
      .Name = "WMA",
      .ListIndex = 9,
@@ -300,9 +367,18 @@ constexpr std::array<TEncoderFormat, 10> kFormats{{
      .LengthTolerance = 2048,
      .TagWriter = aftWMA,
      // The rates the encoder offers lie in this range (the settings keep it too).
-     .Options = {Choice("mode", kRateModes), Range("bitrate", 32, 320), Range("quality", 1, 100),
-                 Choice("frequency", kWMAFrequencies), Choice("channels", kWMAChannels),
-                 Choice("gain", kLoudnessOnly)}},
+     .Options = {RateMode([](TEncoderSettings& s) -> bool& { return s.WMA.IsCBR; }),
+                 Needs(1, Range("bitrate", 32, 320,
+                                [](TEncoderSettings& s, int v) { s.WMA.CBRBitrate = v; })),
+                 Needs(-1, Range("quality", 1, 100,
+                                 [](TEncoderSettings& s, int v) { s.WMA.VBRBitrate = v; })),
+                 Choice("frequency", kWMAFrequencies,
+                        [](TEncoderSettings& s, int v) { s.WMA.Frequency = v ? 48000 : 44100; }),
+                 Choice("channels", kWMAChannels,
+                        [](TEncoderSettings& s, int c) {
+                            s.WMA.Channels = c == 0 ? 2 : c == 1 ? 6 : 8;
+                        }),
+                 kLoudness}},
 }};
 
 } // namespace

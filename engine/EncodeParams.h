@@ -279,8 +279,12 @@ struct TGainTool {
     std::array<const char*, 2> AlbumArgs{};
 };
 
+struct TEncoderSettings;
+
 // A format option of the command line and what it takes: a whole number from Low to
-// High, or one of Choices.
+// High, or one of Choices (a "gain" option's "loudness" asks for the loudness step).
+// Its value lands in the settings through SetNumber (the number, or the index of
+// the choice) or SetText; the options are taken in the row's order.
 struct TFormatOption {
     const char* Name = nullptr;
     int Low = 0;
@@ -288,6 +292,12 @@ struct TFormatOption {
     const char* const* Choices = nullptr;
     int ChoiceCount = 0;
     bool NumbersToo = false; // a choice may also be given by its number
+    void (*SetNumber)(TEncoderSettings& s, int value) = nullptr;
+    void (*SetText)(TEncoderSettings& s, const std::string& value) = nullptr;
+    // The rate mode: the "mode" option's flag (cbr when set); an option that only
+    // a constant (+1) or a variable (-1) rate takes.
+    bool& (*ConstantRate)(TEncoderSettings& s) = nullptr;
+    int NeedsRate = 0;
 };
 
 // One output format: everything the program does differently for it. The rows are

@@ -1,6 +1,7 @@
 #include "engine/ReplayGainTags.h"
 
 #include "audiofile/AudioFile.h"
+#include "audiofile/TagWriter.h"
 #include "audiofile/mp4/M4AWriter.h"
 #include "base/Ascii.h"
 #include "engine/TagTransferEnv.h"
@@ -46,8 +47,7 @@ void WriteMPEG(const std::string& file, const TReplayGainFieldList& fields) {
         }
     } removeCache{cache};
     work.SaveID3v2CacheAsFile(cache, true);
-    TQFDAudioFile writer;
-    writer.ApplyID3AndLyricsTagsToMPEGFile(file, cache, "", "", false);
+    MPEGTagWriter().Write(file, {.ID3v2 = cache}, false);
     // Readers that look at an APEv2 tag (mp3gain writes its values there) see the same;
     // the file is read again for it, as the rewrite moved the tag.
     if (!hasAPEv2) return;

@@ -2,6 +2,7 @@
 
 #include "audiofile/AudioFile.h"
 #include "audiofile/ModelConversion.h"
+#include "audiofile/TagWriter.h"
 #include "base/Ascii.h"
 #include "base/FileIO.h"
 #include "base/XmlEscape.h"
@@ -283,7 +284,6 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const std::string& file,
                                                bool ignoreReadOnly, std::string* error) {
     tagenv::Log("TThrededTagUpdateManager.ApplyCachedTags(1)");
     TQFDAudioFile work;
-    work.SetOverrideReadOnly(ignoreReadOnly);
     // The APEv2 cache is named after the ID3v2 cache.
     const std::string apeCache =
         fs::path(id3v2Cache.empty() ? tagenv::CacheNameBeside(file, ".ID32") : id3v2Cache)
@@ -291,47 +291,17 @@ bool TThrededTagUpdateManager::ApplyCachedTags(const std::string& file,
             .string();
     const TQFDAudioFileFileTypes type = TagWriterOf(work, file);
     if (type == aftCDA) return true;
+    const ITagWriter& writer = TagWriterFor(type, useAPE2OnMPEG);
+    const bool id3Writer = &writer == &MPEGTagWriter();
     try {
-        switch (type) {
-        case aftOGG:
-            work.WriteVorbisTagToOGGFileFromID3v2Tag(file, id3v2Cache, false);
-            break;
-        case aftM4A:
-            work.WriteM4ATagToFileFromID3v2Tag(file, id3v2Cache, false);
-            break;
-        case aftWAVE:
-            work.WriteTagToWAVFileFromID3v2Tag(file, id3v2Cache, false);
-            break;
-        case aftFLAC:
-            work.WriteVorbisTagToFLACFileFromID3v2Tag(file, id3v2Cache, false);
-            break;
-        case aftWMA:
-            work.WriteASFTagToWMAFileFromID3v2Tag(file, id3v2Cache, SystemTempFolder().string());
-            break;
-        case aftMPEGPlus:
-        case aftWavePack:
-            // FFmpeg takes an ID3v1 tag behind the APEv2 tag of a Musepack file
-            // for audio (mpcdec does not), and of a WavPack file for a broken
-            // block: no ID3v1 tag there. The APEv2 tag holds all of it.
-            work.WriteAPETagToFileFromID3v2Tag(file, "", id3v2Cache, apeCache, false);
-            break;
-        case aftAAC:
-            work.WriteAACTagsToFileFromID3v2Tag(file, id3v1Cache, id3v2Cache, apeCache);
-            break;
-        case aftMonkey:
-            work.WriteAPETagToFileFromID3v2Tag(file, id3v1Cache, id3v2Cache, apeCache, false);
-            break;
-        default:
-            if (type == aftMPEG && useAPE2OnMPEG) {
-                work.WriteAPETagToFileFromID3v2Tag(file, id3v1Cache, id3v2Cache, apeCache, false);
-                break;
-            }
+        if (id3Writer) {
             tagenv::Log("TThrededTagUpdateManager.ApplyCachedTags(2)");
             tagenv::Log("TThrededTagUpdateManager.ApplyCachedTags(3)");
-            work.ApplyID3AndLyricsTagsToMPEGFile(file, id3v2Cache, lyrics3Cache, id3v1Cache, false);
+        }
+        writer.Write(file, {id3v2Cache, id3v1Cache, lyrics3Cache, apeCache}, ignoreReadOnly);
+        if (id3Writer) {
             tagenv::Log("TThrededTagUpdateManager.ApplyCachedTags(5)");
             tagenv::Log("Tags Applied");
-            break;
         }
     } catch (const std::exception& e) {
         DumpCallstack(file, e, true);

@@ -330,6 +330,23 @@ TEST(WAVFile, TheConversionCarriesFieldsOverAndLeavesNoStaleTrack) {
     EXPECT_EQ(subtracks, 1);
 }
 
+TEST(WAVFile, TheConversionWritesEveryTextPropertyWithAListInfoField) {
+    TQFDAudioFile model;
+    model.SetForceSaveContentsFromID3v2(true);
+    std::vector<TQFDProperty> texts;
+    for (const TPropertyDef& def : kProperties)
+        if (def.Kind == TPropertyKind::Text && !Keys(tfWAV, def.Id).Write.empty()) {
+            texts.push_back(def.Id);
+            model.SetText(def.Id, "v" + std::to_string(def.Id));
+        }
+    ASSERT_GT(texts.size(), 30u);
+    // Subtracks are written only with the original fields.
+    TQFDWavTag target;
+    ConvertModelToWavTag(model, TQFDWavTag(), target, true);
+    for (const TQFDProperty p : texts)
+        EXPECT_EQ(target.PropertyGetter()->GetText(p), "v" + std::to_string(p)) << Property(p).Name;
+}
+
 TEST(WAVFile, FilesThatAreNotRiffWaveAreNeverReplaced) {
     TempDir dir;
     const std::pair<const char*, std::string> cases[] = {

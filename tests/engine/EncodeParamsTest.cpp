@@ -56,6 +56,20 @@ TEST(EncodeParams, EachFormatsRowAgreesWithTheTagLibrary) {
         EXPECT_EQ(f.Encoder == TEncoderKind::Tool, f.Setup != nullptr);
         EXPECT_TRUE(f.Describe && f.Bitrate);
         EXPECT_EQ(f.GainOf != nullptr, f.Gain.Tool != TEncoderTool::None);
+        // Each command-line option lands in the settings; --gain only with a gain tool
+        // (and every format's --gain can ask for the loudness step).
+        for (const auto& o : f.Options) {
+            if (!o.Name) continue;
+            SCOPED_TRACE(o.Name);
+            if (std::string_view(o.Name) == "gain") {
+                EXPECT_EQ(o.SetNumber != nullptr, f.GainOf != nullptr);
+                EXPECT_EQ(std::string_view(o.Choices[o.ChoiceCount - 1]), "loudness");
+            } else {
+                EXPECT_EQ((o.SetNumber != nullptr) + (o.SetText != nullptr) +
+                              (o.ConstantRate != nullptr),
+                          1);
+            }
+        }
     }
     EXPECT_EQ(FindEncoderFormatByExtension(".ape"), nullptr);
 }
