@@ -31,17 +31,6 @@ class ConvertSources : public ::testing::Test {
                                  "TMPDIR=" + (home / "tmp").string(), "DBUS_SESSION_BUS_ADDRESS=",
                                  "XDG_RUNTIME_DIR=", "PATH=" + std::string(path ? path : "")});
     }
-    static void Tool(const std::vector<std::string>& argv) {
-        const auto r = RunProcess(argv);
-        ASSERT_EQ(r.exitCode, 0) << argv[0] << ": " << r.err;
-    }
-    static std::string Python(const std::string& code, const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {"/usr/bin/python3", "-c", code};
-        argv.insert(argv.end(), args.begin(), args.end());
-        const auto r = RunProcess(argv);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        return r.out;
-    }
 };
 
 // The title and the number of pictures of a file as mutagen reads it.
@@ -60,12 +49,13 @@ TEST_F(ConvertSources, OtherWritersRawAACAndOgaSourcesConvertAndAnOpusFileIsSkip
     MakeWave(wav, 1.0);
     // A cover of about a megabyte of noise: its bytes hold many false ADTS sync words.
     const std::string png = (home / "cover.png").string();
-    Tool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=640x480,noise=alls=100",
-          "-frames:v", "1", png});
+    RunChecked({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                "testsrc2=s=640x480,noise=alls=100", "-frames:v", "1", png});
     const std::string leading = (music / "leading.aac").string();
     const std::string trailing = (music / "trailing.aac").string();
     for (const std::string& f : {leading, trailing})
-        Tool({"ffmpeg", "-v", "error", "-y", "-i", wav.string(), "-c:a", "aac", "-f", "adts", f});
+        RunChecked(
+            {"ffmpeg", "-v", "error", "-y", "-i", wav.string(), "-c:a", "aac", "-f", "adts", f});
     Python(R"py(
 import sys
 from mutagen.id3 import ID3, TIT2
@@ -77,10 +67,10 @@ a.save(sys.argv[2])
 )py",
            {leading, trailing, png});
     const std::string oga = (music / "vorbis.oga").string();
-    Tool({"ffmpeg", "-v", "error", "-y", "-i", wav.string(), "-c:a", "libvorbis", "-metadata",
-          "title=Oga", oga});
+    RunChecked({"ffmpeg", "-v", "error", "-y", "-i", wav.string(), "-c:a", "libvorbis", "-metadata",
+                "title=Oga", oga});
     const std::string opus = (music / "speech.opus").string();
-    Tool({"ffmpeg", "-v", "error", "-y", "-i", wav.string(), "-c:a", "libopus", opus});
+    RunChecked({"ffmpeg", "-v", "error", "-y", "-i", wav.string(), "-c:a", "libopus", opus});
     ASSERT_FALSE(HasFatalFailure());
 
     const auto r = Run({"--to", "flac", "--out", out.string(), leading, trailing, oga, opus});
@@ -99,8 +89,8 @@ a.save(sys.argv[2])
     // A raw AAC output decodes cleanly in FFmpeg: a cover whose bytes FFmpeg would
     // take for frames stays out of it, and the run says so; a small one goes in.
     const std::string small = (home / "small.png").string();
-    Tool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=16x16", "-frames:v",
-          "1", small});
+    RunChecked({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=16x16",
+                "-frames:v", "1", small});
     Python(R"py(
 import sys
 from mutagen.flac import FLAC, Picture

@@ -12,20 +12,9 @@ namespace zelvic {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Python;
+using test::RunChecked;
 using test::TempDir;
-
-std::string Python(const std::string& code, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"/usr/bin/python3", "-c", code};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const auto r = test::RunProcess(argv);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
-}
-
-void RunTool(const std::vector<std::string>& argv) {
-    const auto r = test::RunProcess(argv);
-    ASSERT_EQ(r.exitCode, 0) << argv[0] << ": " << r.err;
-}
 
 // Title, artist, album, date and track of a file as mutagen's easy interface
 // reads them (MP3 through EasyID3), "|" between the fields.
@@ -80,23 +69,23 @@ TEST(TagReaders, TheOtherTagsOfASourceFillWhatItsMainTagLacks) {
         SCOPED_TRACE(c.Name);
         const std::string mp3 = (dir / (std::string("src.") + c.Source)).string();
         if (std::string(c.Source) == "flac")
-            RunTool({"flac", "-s", "-f", "-o", mp3, wav});
+            RunChecked({"flac", "-s", "-f", "-o", mp3, wav});
         else
-            RunTool({"lame", "--quiet", wav, mp3});
+            RunChecked({"lame", "--quiet", wav, mp3});
         if (c.Mutagen) Python(c.Mutagen, {mp3});
         if (!c.EyeD3.empty()) {
             std::vector<std::string> argv = c.EyeD3;
             argv.push_back(mp3);
-            RunTool(argv);
+            RunChecked(argv);
         }
         ASSERT_FALSE(HasFatalFailure());
         for (const char* ext : {"flac", "mp3"}) {
             SCOPED_TRACE(ext);
             const std::string out = (dir / (std::string("out.") + ext)).string();
             if (std::string(ext) == "flac")
-                RunTool({"flac", "-s", "-f", "-o", out, wav});
+                RunChecked({"flac", "-s", "-f", "-o", out, wav});
             else
-                RunTool({"lame", "--quiet", wav, out});
+                RunChecked({"lame", "--quiet", wav, out});
             const TTagTransferResult r = TTagTranscoder::TranscodeTags(mp3, out);
             ASSERT_TRUE(r.Ok) << r.Error;
             EXPECT_TRUE(r.NotHeld.empty()) << r.NotHeld.front();
@@ -108,8 +97,8 @@ TEST(TagReaders, TheOtherTagsOfASourceFillWhatItsMainTagLacks) {
 // A PNG cover made by FFmpeg.
 std::string MakePng(const TempDir& dir) {
     const std::string png = (dir / "cover.png").string();
-    RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=16x16", "-frames:v",
-             "1", png});
+    RunChecked({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=16x16",
+                "-frames:v", "1", png});
     return png;
 }
 
@@ -149,7 +138,7 @@ w.save()
 )",
            {id3Wav, png});
     const std::string flac = (dir / "src.flac").string();
-    RunTool({"flac", "-s", "-f", "-o", flac, wav});
+    RunChecked({"flac", "-s", "-f", "-o", flac, wav});
     Python(R"(
 import sys
 from mutagen.flac import FLAC, Picture
@@ -159,7 +148,7 @@ f.add_picture(p); f.save()
 )",
            {flac, png});
     const std::string plainFlac = (dir / "plain.flac").string();
-    RunTool({"flac", "-s", "-f", "-o", plainFlac, wav});
+    RunChecked({"flac", "-s", "-f", "-o", plainFlac, wav});
     Python("import sys\nfrom mutagen.flac import FLAC\nf = FLAC(sys.argv[1])\nf['TITLE'] = 'T'\n"
            "f['ARTIST'] = 'A'\nf['DATE'] = '2013'\nf.save()",
            {plainFlac});
@@ -180,7 +169,7 @@ f.add_picture(p); f.save()
         SCOPED_TRACE(c.Source + " -> " + c.Ext);
         const std::string out = (dir / (std::string("out.") + c.Ext)).string();
         if (std::string(c.Ext) == "flac")
-            RunTool({"flac", "-s", "-f", "-o", out, wav});
+            RunChecked({"flac", "-s", "-f", "-o", out, wav});
         else
             fs::copy_file(wav, out, fs::copy_options::overwrite_existing);
         const std::string pcm = test::DecodePcm(out);

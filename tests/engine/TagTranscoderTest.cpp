@@ -20,20 +20,9 @@ namespace zelvic {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Python;
+using test::RunChecked;
 using test::TempDir;
-
-std::string Python(const std::string& code, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"/usr/bin/python3", "-c", code};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const auto r = test::RunProcess(argv);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
-}
-
-void RunTool(const std::vector<std::string>& argv) {
-    const auto r = test::RunProcess(argv);
-    ASSERT_EQ(r.exitCode, 0) << argv[0] << ": " << r.err;
-}
 
 // The artists and genres of a file as mutagen lists them, "|" between values.
 const char* kReadLists = R"(
@@ -59,10 +48,10 @@ TEST(TagTranscoder, SeveralValuesOfAFieldStayApartInEveryFormatThatHasLists) {
     const std::string mp3 = (dir / "src.mp3").string();
     const std::string wma = (dir / "src.wma").string();
     const std::string m4a = (dir / "src.m4a").string();
-    RunTool({"flac", "-s", "-f", "-o", flac, wav});
-    RunTool({"lame", "--quiet", wav, mp3});
-    RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-map_metadata", "-1", wma});
-    RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-map_metadata", "-1", m4a});
+    RunChecked({"flac", "-s", "-f", "-o", flac, wav});
+    RunChecked({"lame", "--quiet", wav, mp3});
+    RunChecked({"ffmpeg", "-v", "error", "-y", "-i", wav, "-map_metadata", "-1", wma});
+    RunChecked({"ffmpeg", "-v", "error", "-y", "-i", wav, "-map_metadata", "-1", m4a});
     Python(R"(
 import sys
 from mutagen.flac import FLAC
@@ -91,7 +80,7 @@ f = MP4(sys.argv[4]); f["\xa9ART"] = ["One", "Two"]; f["\xa9gen"] = ["Jazz", "Ro
                 encode = {"wavpack", "-q", "-y", wav, "-o", out};
             else
                 encode = {"ffmpeg", "-v", "error", "-y", "-i", wav, out};
-            RunTool(encode);
+            RunChecked(encode);
             const TTagTransferResult r = TTagTranscoder::TranscodeTags(source, out);
             ASSERT_TRUE(r.Ok) << r.Error;
             EXPECT_EQ(Python(kReadLists, {out}), "One|Two;Jazz|Rock\n");
@@ -104,7 +93,7 @@ TEST(TagTranscoder, AFailedTransferLeavesTheOutputAsTheEncoderWroteIt) {
     const std::string wav = (dir / "tone.wav").string();
     test::MakeWave(wav, 0.5);
     const std::string source = (dir / "src.flac").string();
-    RunTool({"flac", "-s", "-f", "-o", source, wav});
+    RunChecked({"flac", "-s", "-f", "-o", source, wav});
     Python("import sys\nfrom mutagen.flac import FLAC\nf = FLAC(sys.argv[1]); f['TITLE'] = 'T'; "
            "f.save()",
            {source});
@@ -119,10 +108,10 @@ TEST(TagTranscoder, AFailedTransferLeavesTheOutputAsTheEncoderWroteIt) {
     const fs::path locked = dir / "locked";
     fs::create_directories(locked);
     const std::string inLocked = (locked / "out.ogg").string();
-    RunTool({"oggenc", "-Q", "-o", inLocked, wav});
+    RunChecked({"oggenc", "-Q", "-o", inLocked, wav});
     ::chmod(locked.c_str(), 0555);
     const std::string plain = (dir / "plain.ogg").string();
-    RunTool({"oggenc", "-Q", "-o", plain, wav});
+    RunChecked({"oggenc", "-Q", "-o", plain, wav});
     std::vector<TCase> cases = {
         {"source missing", (dir / "gone.flac").string(), plain, "could not be read"},
         {"output not what its name says", source, notFlac, "not.flac"},
@@ -166,19 +155,19 @@ TEST(TagTranscoder, AFailedTransferLeavesTheOutputAsTheEncoderWroteIt) {
 void Encode(const std::string& wav, const std::string& out) {
     const std::string ext = fs::path(out).extension().string();
     if (ext == ".flac")
-        RunTool({"flac", "-s", "-f", "-o", out, wav});
+        RunChecked({"flac", "-s", "-f", "-o", out, wav});
     else if (ext == ".ogg")
-        RunTool({"oggenc", "-Q", "-o", out, wav});
+        RunChecked({"oggenc", "-Q", "-o", out, wav});
     else if (ext == ".wv")
-        RunTool({"wavpack", "-q", "-y", wav, "-o", out});
+        RunChecked({"wavpack", "-q", "-y", wav, "-o", out});
     else if (ext == ".mpc")
-        RunTool({"mpcenc", "--silent", "--overwrite", wav, out});
+        RunChecked({"mpcenc", "--silent", "--overwrite", wav, out});
     else if (ext == ".mp3")
-        RunTool({"lame", "--quiet", wav, out});
+        RunChecked({"lame", "--quiet", wav, out});
     else if (ext == ".wav")
         fs::copy_file(wav, out, fs::copy_options::overwrite_existing);
     else
-        RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, out});
+        RunChecked({"ffmpeg", "-v", "error", "-y", "-i", wav, out});
 }
 
 // A folder with a short tone, whose "tmp" folder takes the caches while it lives.
@@ -412,7 +401,7 @@ print(" ".join(sorted(k for k, v in d.items() if v)))
         const std::string out = (dir / (std::string("out") + ext)).string();
         Encode(folder.wav, out);
         const std::string audio = test::DecodePcm(out);
-        RunTool({"/usr/bin/python3", tool, "tag", out});
+        RunChecked({"/usr/bin/python3", tool, "tag", out});
         TQFDAudioFile().ClearTags(out, {});
         EXPECT_EQ(Python(left, {tool, out}), expected);
         EXPECT_TRUE(test::DecodePcm(out) == audio) << "the audio stays";

@@ -21,6 +21,7 @@ namespace zelvic {
 namespace {
 
 namespace fs = std::filesystem;
+using test::RunChecked;
 using test::TempDir;
 
 const std::string kTool = std::string(ZELVIC_SOURCE_DIR) + "/tests/engine/transfer_tool.py";
@@ -29,11 +30,6 @@ int TrialsPerFormat() {
     const char* v = std::getenv("ZELVIC_CRASH_TRIALS");
     const int n = v ? std::atoi(v) : 0;
     return n > 0 ? n : 8;
-}
-
-void RunTool(const std::vector<std::string>& argv) {
-    const auto r = test::RunProcess(argv);
-    ASSERT_EQ(r.exitCode, 0) << argv[0] << ": " << r.err;
 }
 
 struct TCaches {
@@ -74,12 +70,12 @@ TEST(TagTransferCrash, AKilledWriterLeavesTheOldOrTheNewFile) {
     const std::string wav = (dir / "tone.wav").string();
     test::MakeWave(wav, 1.0);
     const std::string flac = (dir / "tagged.flac").string();
-    RunTool({"flac", "-s", "-f", "-o", flac, wav});
-    RunTool({"/usr/bin/python3", kTool, "tag", flac});
-    RunTool({"lame", "--quiet", wav, (dir / "d.mp3").string()});
-    RunTool({"flac", "-s", "-f", "-o", (dir / "d.flac").string(), wav});
-    RunTool({"oggenc", "-Q", "-o", (dir / "d.ogg").string(), wav});
-    RunTool({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "aac", (dir / "d.m4a").string()});
+    RunChecked({"flac", "-s", "-f", "-o", flac, wav});
+    RunChecked({"/usr/bin/python3", kTool, "tag", flac});
+    RunChecked({"lame", "--quiet", wav, (dir / "d.mp3").string()});
+    RunChecked({"flac", "-s", "-f", "-o", (dir / "d.flac").string(), wav});
+    RunChecked({"oggenc", "-Q", "-o", (dir / "d.ogg").string(), wav});
+    RunChecked({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "aac", (dir / "d.m4a").string()});
     fs::copy_file(wav, dir / "d.wav");
     ASSERT_FALSE(HasFatalFailure());
 

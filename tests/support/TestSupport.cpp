@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <random>
@@ -151,6 +152,19 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
     ::waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+void RunChecked(const std::vector<std::string>& argv) {
+    const auto r = RunProcess(argv);
+    ASSERT_EQ(r.exitCode, 0) << argv[0] << ": " << r.err;
+}
+
+std::string Python(const std::string& code, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/usr/bin/python3", "-c", code};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto r = RunProcess(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
 }
 
 std::string ReadFile(const fs::path& p) {

@@ -38,6 +38,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
 ProcessResult RunOnTerminal(const std::vector<std::string>& argv,
                             const std::vector<std::string>& extraEnv = {});
 
+// Runs a tool that makes or reads test material; the test fails when it does not
+// exit 0.
+void RunChecked(const std::vector<std::string>& argv);
+// Runs Python code with Debian's python3 (where mutagen is) and args; the test fails
+// when it does not exit 0. Returns what it printed.
+std::string Python(const std::string& code, const std::vector<std::string>& args);
+
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 

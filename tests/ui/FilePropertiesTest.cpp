@@ -23,13 +23,6 @@ namespace {
 
 using FileProperties = UiTest;
 
-void Python(const std::string& script, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const auto r = RunProcess(argv);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-}
-
 void Image(const fs::path& file, const char* size, const char* colour) {
     const auto r = RunProcess({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                std::string("color=") + colour + ":s=" + size, "-frames:v", "1",
