@@ -68,10 +68,16 @@ std::string Join(const std::vector<std::string>& words) {
     return s;
 }
 
-std::string BashScript(std::span<const TCommand> commands) {
+// The commands' names, separated by blanks.
+std::string CommandNames(std::span<const TCommand> commands) {
     std::string names;
     for (const auto& c : commands)
         names += (names.empty() ? "" : " ") + std::string(c.Name);
+    return names;
+}
+
+std::string BashScript(std::span<const TCommand> commands) {
+    const std::string names = CommandNames(commands);
     std::string s = "# bash completion for zelvic; made from its option tables.\n"
                     "_zelvic() {\n"
                     "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
@@ -92,14 +98,13 @@ std::string BashScript(std::span<const TCommand> commands) {
     for (const auto& c : commands) {
         const TCommandLine* cl = c.Options;
         if (!cl) continue;
-        std::string options, valued, cases;
+        std::string options, cases;
         for (const auto& o : cl->Options) {
             options += " --" + std::string(o.Long);
             if (o.Short) options += " -" + std::string(1, o.Short);
             if (!o.Value) continue;
             std::string spellings = "--" + std::string(o.Long);
             if (o.Short) spellings += "|-" + std::string(1, o.Short);
-            valued += (valued.empty() ? "" : "|") + spellings;
             std::string action;
             if (o.Words)
                 action = "COMPREPLY=($(IFS=' '; compgen -W '" + Join(o.Words()) + "' -- \"$cur\"))";
@@ -174,9 +179,7 @@ std::string ZshScript(std::span<const TCommand> commands) {
 }
 
 std::string FishScript(std::span<const TCommand> commands) {
-    std::string names;
-    for (const auto& c : commands)
-        names += (names.empty() ? "" : " ") + std::string(c.Name);
+    const std::string names = CommandNames(commands);
     std::string s = "# fish completion for zelvic; made from its option tables.\n";
     for (const auto& c : commands)
         s += "complete -c zelvic -n 'not __fish_seen_subcommand_from " + names + "' -a '" +
